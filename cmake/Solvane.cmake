@@ -1,0 +1,52 @@
+# Shared build rules: every subsystem folder is one static library built from its *.cpp files,
+# with one test program built from tests/*.cpp.
+
+set(SOLVANE_WARNINGS -Wall -Wextra)
+set(SOLVANE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+function(solvane_sanitize target)
+  if(SOLVANE_SANITIZE)
+    target_compile_options(${target} PRIVATE ${SOLVANE_SANITIZER_FLAGS})
+    target_link_options(${target} PRIVATE ${SOLVANE_SANITIZER_FLAGS})
+  endif()
+endfunction()
+
+# solvane_library(<name> [LINK <libs>...])
+function(solvane_library name)
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(NOT sources)
+    # A subsystem whose code has not arrived yet still takes part in the dependency graph.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} INTERFACE ${ARG_LINK})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_compile_options(${name} PRIVATE ${SOLVANE_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  solvane_sanitize(${name})
+endfunction()
+
+# solvane_tests(<name> [LINK <libs>...]): one GoogleTest program from tests/*.cpp, each case a CTest test.
+function(solvane_tests name)
+  if(NOT SOLVANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_compile_options(${name} PRIVATE ${SOLVANE_WARNINGS})
+  target_compile_definitions(${name} PRIVATE
+    SOLVANE_SHARED_DIR="${SOLVANE_SHARED_DIR}"
+    SOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    SOLVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gmock GTest::gtest_main Threads::Threads)
+  solvane_sanitize(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120)
+endfunction()

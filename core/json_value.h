@@ -1,0 +1,94 @@
+// JSONValue: the one JSON model of Solvane. Action arguments and results, schemas, MCP messages,
+// the command line's JSON and mailbox command arguments are all JSONValues.
+//
+// Numbers are 64-bit floats (5 and 5.0 are the same value). Objects keep no member order; they are
+// written with keys in ascending order. Strings compare by Unicode canonical equivalence.
+// Values are immutable once built and may be shared between threads.
+#ifndef SOLVANE_CORE_JSON_VALUE_H_
+#define SOLVANE_CORE_JSON_VALUE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace solvane {
+
+// Thrown by JSONValue::parse; what() is the reader's description of the fault.
+class JSONParseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class JSONValue {
+ public:
+  enum class Kind { boolean, number, string, array, object, null };
+  using Array = std::vector<JSONValue>;
+  using Object = std::map<std::string, JSONValue, std::less<>>;
+
+  // Literal construction.
+  JSONValue() noexcept;
+  JSONValue(std::nullptr_t) noexcept;
+  JSONValue(bool value) noexcept;
+  JSONValue(int value) noexcept;
+  JSONValue(long value) noexcept;
+  JSONValue(long long value) noexcept;
+  JSONValue(unsigned value) noexcept;
+  JSONValue(unsigned long value) noexcept;
+  JSONValue(unsigned long long value) noexcept;
+  JSONValue(double value) noexcept;
+  JSONValue(const char* text);
+  JSONValue(std::string text);
+  JSONValue(std::string_view text);
+  JSONValue(Array elements);
+  JSONValue(Object members);
+
+  // JSONValue::array({1, "a", nullptr}) and JSONValue::object({{"a", 1}, {"b", true}});
+  // in an object literal a repeated key keeps its later value.
+  static JSONValue array(std::initializer_list<JSONValue> elements);
+  static JSONValue object(std::initializer_list<std::pair<std::string, JSONValue>> members);
+
+  Kind kind() const noexcept;
+  bool isNull() const noexcept { return kind() == Kind::null; }
+
+  // Typed accessors; none converts between kinds.
+  std::optional<std::string> stringValue() const;
+  std::optional<double> doubleValue() const noexcept;
+  // The number truncated toward zero; none when NaN, infinite or outside the int64 range.
+  std::optional<int64_t> intValue() const noexcept;
+  std::optional<bool> boolValue() const noexcept;
+  std::optional<Array> arrayValue() const;
+  std::optional<Object> objectValue() const;
+
+  // Borrowed views for callers that only read; null when the kind differs.
+  const std::string* asString() const noexcept;
+  const Array* asArray() const noexcept;
+  const Object* asObject() const noexcept;
+
+  // The member under key of an object; none for a missing key or any other kind.
+  std::optional<JSONValue> operator[](std::string_view key) const;
+
+  // Reads one JSON text (any value at the top level). Throws JSONParseError.
+  static JSONValue parse(std::string_view text);
+  // Compact one-line text with sorted keys and unescaped slashes; "null" when the value holds a
+  // NaN or an infinity anywhere.
+  std::string jsonLine() const;
+  // The same text indented over several lines.
+  std::string prettyJSON() const;
+
+  friend bool operator==(const JSONValue& a, const JSONValue& b);
+
+ private:
+  std::variant<bool, double, std::string, Array, Object, std::nullptr_t> value_;
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_CORE_JSON_VALUE_H_

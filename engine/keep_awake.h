@@ -1,0 +1,131 @@
+// The values the keep-awake engine, its stop rules, the agent actions and the app exchange: what a
+// session waits for, a running session, a one-off sleep or shutdown, why a session ended, the body
+// of state.json, and the injected view of the system that the stop rules read.
+//
+// All are plain values compared field by field; the engine relies on that to notice whether a
+// stop-rule check changed a session. Their English texts are meant for agents and the state file.
+#ifndef SOLVANE_ENGINE_KEEP_AWAKE_H_
+#define SOLVANE_ENGINE_KEEP_AWAKE_H_
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/date.h"
+
+namespace solvane {
+
+enum class PowerAction { none, sleep, shutdown };
+
+namespace power_action {
+// Exact, case-sensitive: "Sleep" gives none.
+std::optional<PowerAction> fromRawValue(std::string_view raw);
+std::string_view rawValue(PowerAction action);
+inline constexpr std::array<PowerAction, 3> allCases{PowerAction::none, PowerAction::sleep,
+                                                     PowerAction::shutdown};
+}  // namespace power_action
+
+struct KeepAwakeRequest {
+  std::optional<Date> until;
+  std::optional<std::string> whileApp;  // as the requester typed it
+  std::optional<int32_t> whilePID;
+  bool untilDownloadsDone = false;
+  bool keepDisplayOn = false;
+  PowerAction then = PowerAction::none;
+  std::optional<std::string> reason;
+  std::optional<bool> whileAgents;  // only true adds a condition
+  std::optional<int64_t> minBattery = 10;
+
+  // No condition that can end the session by itself; a battery floor does not count.
+  bool isIndefinite() const;
+
+  friend bool operator==(const KeepAwakeRequest&, const KeepAwakeRequest&) = default;
+};
+
+struct AwakeSession {
+  std::string id;  // canonical upper-case UUID
+  Date started;
+  KeepAwakeRequest request;
+  std::optional<Date> downloadsQuietSince;
+  bool sawDownloadActivity = false;
+  std::optional<Date> agentsQuietSince;
+
+  AwakeSession() = default;
+  AwakeSession(std::string id, Date started, KeepAwakeRequest request);
+
+  // The English sentence describing the session, e.g. "Keeping Mac awake indefinitely."
+  std::string summary(Date now) const;
+
+  friend bool operator==(const AwakeSession&, const AwakeSession&) = default;
+};
+
+struct PowerSchedule {
+  PowerAction action = PowerAction::none;
+  Date at;
+
+  friend bool operator==(const PowerSchedule&, const PowerSchedule&) = default;
+};
+
+// The body of state.json.
+struct AwakeState {
+  std::optional<AwakeSession> session;
+  std::optional<PowerSchedule> schedule;
+  std::optional<std::string> lastEnded;
+  std::optional<int32_t> appPID;
+  Date updated;
+
+  AwakeState() : updated(currentDate()) {}
+  AwakeState(std::optional<AwakeSession> session, std::optional<PowerSchedule> schedule, Date updated)
+      : session(std::move(session)), schedule(std::move(schedule)), updated(updated) {}
+
+  friend bool operator==(const AwakeState&, const AwakeState&) = default;
+};
+
+// Why a session ended.
+struct StopReason {
+  struct AppQuit { std::string app; friend bool operator==(const AppQuit&, const AppQuit&) = default; };
+  struct ProcessExited { int32_t pid; friend bool operator==(const ProcessExited&, const ProcessExited&) = default; };
+  struct LowBattery { int64_t percent; friend bool operator==(const LowBattery&, const LowBattery&) = default; };
+  struct TimeUp { friend bool operator==(const TimeUp&, const TimeUp&) = default; };
+  struct DownloadsDone { friend bool operator==(const DownloadsDone&, const DownloadsDone&) = default; };
+  struct UserStopped { friend bool operator==(const UserStopped&, const UserStopped&) = default; };
+  struct AgentsDone { friend bool operator==(const AgentsDone&, const AgentsDone&) = default; };
+
+  std::variant<AppQuit, ProcessExited, LowBattery, TimeUp, DownloadsDone, UserStopped, AgentsDone> value;
+
+  static StopReason appQuit(std::string app) { return {AppQuit{std::move(app)}}; }
+  static StopReason processExited(int32_t pid) { return {ProcessExited{pid}}; }
+  static StopReason lowBattery(int64_t percent) { return {LowBattery{percent}}; }
+  static StopReason timeUp() { return {TimeUp{}}; }
+  static StopReason downloadsDone() { return {DownloadsDone{}}; }
+  static StopReason userStopped() { return {UserStopped{}}; }
+  static StopReason agentsDone() { return {AgentsDone{}}; }
+
+  // The fixed English text, e.g. "battery low (8%) — stopped to save power".
+  std::string text() const;
+
+  friend bool operator==(const StopReason&, const StopReason&) = default;
+};
+
+struct BatteryReading {
+  int64_t percent = 0;
+  bool onBattery = false;
+};
+
+// The injected view of the system that the stop rules read. Each operation can be replaced on its
+// own and may be called from any thread.
+struct Observations {
+  std::function<bool(const std::string& app)> isAppRunning;
+  std::function<bool(int32_t pid)> isProcessAlive;
+  std::function<bool()> downloadsBusy;
+  std::function<bool()> agentsWorking;
+  std::function<std::optional<BatteryReading>()> battery;
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_ENGINE_KEEP_AWAKE_H_
