@@ -11,7 +11,8 @@ namespace solvane {
 BatterySnapshot::BatterySnapshot(bool hasBattery, int64_t percent, bool isCharging, bool isPluggedIn,
                                  bool isFull, std::optional<int64_t> minutesRemaining,
                                  std::optional<int64_t> cycleCount, std::optional<int64_t> designCapacity,
-                                 std::optional<int64_t> fullChargeCapacity, std::optional<double> temperatureC)
+                                 std::optional<int64_t> fullChargeCapacity,
+                                 std::optional<double> temperatureC)
     : hasBattery(hasBattery),
       percent(percent),
       isCharging(isCharging),
@@ -59,8 +60,8 @@ std::string BatterySnapshot::summary() const {
 
   std::vector<std::string> details;
   if (auto health = healthPercent()) {
-    details.push_back("health " + std::to_string(*health) + "% (" + std::to_string(*fullChargeCapacity) + "/" +
-                      std::to_string(*designCapacity) + " mAh)");
+    details.push_back("health " + std::to_string(*health) + "% (" + std::to_string(*fullChargeCapacity) +
+                      "/" + std::to_string(*designCapacity) + " mAh)");
   }
   if (cycleCount) details.push_back(std::to_string(*cycleCount) + " cycles");
   if (temperatureC) {

@@ -15,7 +15,9 @@ namespace {
 // The application's bundle identifier: its runningboardd assertions are shown as our own.
 constexpr std::string_view kAppID = "com.fennick.solvane";
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
 
 // Decimal with an optional sign and nothing else; no blanks are trimmed.
 std::optional<int32_t> readPID(std::string_view text) {
@@ -33,9 +35,11 @@ std::optional<int32_t> readPID(std::string_view text) {
 // Every user-perceived character (grapheme) is a number character, judged by its first code point,
 // so "1", "٣" and "½" all count.
 bool isNumeric(std::string_view piece) {
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(piece.data(), static_cast<int32_t>(piece.size())));
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(piece.data(), static_cast<int32_t>(piece.size())));
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> characters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status)) return false;
   characters->setText(text);
   for (int32_t start = characters->first(); start != icu::BreakIterator::DONE && start < text.length();
@@ -119,7 +123,8 @@ bool PowerAssertionInfo::blocksSystemSleep() const {
 }
 
 bool PowerAssertionInfo::blocksDisplaySleep() const {
-  return type == "PreventUserIdleDisplaySleep" || type == "NoDisplaySleepAssertion" || type == "NoDisplaySleep";
+  return type == "PreventUserIdleDisplaySleep" || type == "NoDisplaySleepAssertion" ||
+         type == "NoDisplaySleep";
 }
 
 std::optional<std::string> PowerAssertionInfo::onBehalfOf() const {
@@ -144,7 +149,8 @@ std::vector<PowerAssertionInfo> AssertionReader::current() {
   return fromInhibitors(platform::listInhibitors());
 }
 
-std::vector<PowerAssertionInfo> AssertionReader::fromInhibitors(const std::vector<platform::Inhibitor>& inhibitors) {
+std::vector<PowerAssertionInfo> AssertionReader::fromInhibitors(
+    const std::vector<platform::Inhibitor>& inhibitors) {
   std::vector<PowerAssertionInfo> records;
   for (const platform::Inhibitor& inhibitor : inhibitors) {
     auto record = [&](const char* type) {
@@ -162,8 +168,10 @@ std::vector<PowerAssertionInfo> AssertionReader::fromInhibitors(const std::vecto
     // A delay lock only postpones sleep for a moment; it prevents nothing.
     if (inhibitor.mode != "block") continue;
     for (std::string_view kind : splitDropEmpty(inhibitor.what, ':')) {
-      if (kind == "idle") record("PreventUserIdleSystemSleep");
-      else if (kind == "sleep") record("PreventSystemSleep");
+      if (kind == "idle")
+        record("PreventUserIdleSystemSleep");
+      else if (kind == "sleep")
+        record("PreventSystemSleep");
     }
   }
   return records;

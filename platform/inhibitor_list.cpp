@@ -64,8 +64,8 @@ void appendGnomeSession(std::vector<Inhibitor>& out, const Deadline& deadline) {
   const std::string inhibitorInterface = "org.gnome.SessionManager.Inhibitor";
   try {
     auto connection = sdbus::createSessionBusConnection();
-    auto paths = callGetter<std::vector<sdbus::ObjectPath>>(*connection, "/org/gnome/SessionManager",
-                                                            "org.gnome.SessionManager", "GetInhibitors", deadline);
+    auto paths = callGetter<std::vector<sdbus::ObjectPath>>(
+        *connection, "/org/gnome/SessionManager", "org.gnome.SessionManager", "GetInhibitors", deadline);
     for (const sdbus::ObjectPath& path : paths) {
       if (deadline.passed()) break;
       // An inhibitor released between the listing and these calls is simply left out.
@@ -75,7 +75,8 @@ void appendGnomeSession(std::vector<Inhibitor>& out, const Deadline& deadline) {
         inhibitor.who = callGetter<std::string>(*connection, path, inhibitorInterface, "GetAppId", deadline);
         inhibitor.why = callGetter<std::string>(*connection, path, inhibitorInterface, "GetReason", deadline);
         inhibitor.flags = callGetter<uint32_t>(*connection, path, inhibitorInterface, "GetFlags", deadline);
-        auto client = callGetter<sdbus::ObjectPath>(*connection, path, inhibitorInterface, "GetClientId", deadline);
+        auto client =
+            callGetter<sdbus::ObjectPath>(*connection, path, inhibitorInterface, "GetClientId", deadline);
         // Inhibitors taken without a registered session client ("/") carry no process.
         if (!client.empty() && client != "/") {
           try {

@@ -25,7 +25,7 @@ struct Inhibitor {
   std::string why;     // the reason the holder gave
   std::string mode;    // logind: "block" or "delay"
   uint32_t uid = 0;
-  uint32_t pid = 0;    // 0 when the bus does not say
+  uint32_t pid = 0;                        // 0 when the bus does not say
   std::optional<std::string> processName;  // from /proc; none when the process cannot be read
 
   friend bool operator==(const Inhibitor&, const Inhibitor&) = default;

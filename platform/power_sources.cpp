@@ -50,7 +50,8 @@ class Supply {
     std::ifstream file(folder_ / attribute);
     std::string line;
     if (!file || !std::getline(file, line)) return std::nullopt;
-    while (!line.empty() && (line.back() == '\n' || line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ' || line.back() == '\r'))
+      line.pop_back();
     return line;
   }
 
@@ -142,7 +143,8 @@ PropertyDictionary describe(const Supply& battery, bool externalPower) {
 // Energy-based drivers give µWh; capacities in mAh need the battery's voltage.
 std::optional<int64_t> milliampHours(const Supply& battery, const char* chargeAttribute,
                                      const char* energyAttribute) {
-  if (auto charge = battery.number(chargeAttribute)) return std::llround(static_cast<double>(*charge) / 1000.0);
+  if (auto charge = battery.number(chargeAttribute))
+    return std::llround(static_cast<double>(*charge) / 1000.0);
   auto energy = battery.number(energyAttribute);
   if (!energy) return std::nullopt;
   auto voltage = battery.number("voltage_min_design");
@@ -170,7 +172,8 @@ SysfsPowerSources::SysfsPowerSources(std::string root) : root_(std::move(root)) 
 
 std::vector<PropertyDictionary> SysfsPowerSources::descriptions() const {
   auto all = supplies(root_);
-  bool externalPower = std::any_of(all.begin(), all.end(), [](const Supply& s) { return s.isOnlineExternalPower(); });
+  bool externalPower =
+      std::any_of(all.begin(), all.end(), [](const Supply& s) { return s.isOnlineExternalPower(); });
   std::vector<PropertyDictionary> result;
   for (const Supply& supply : all) {
     if (supply.isInternalBattery()) result.push_back(describe(supply, externalPower));

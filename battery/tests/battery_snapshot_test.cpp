@@ -32,10 +32,11 @@ TEST(BatterySnapshotTest, RemainingText) {
     std::optional<std::string> text;
   };
   const std::vector<Case> cases{
-      {45, false, "45m left"},      {125, true, "2h 05m until full"}, {60, false, "1h 00m left"},
-      {59, true, "59m until full"}, {1, false, "1m left"},            {2879, false, "47h 59m left"},
-      {2880, false, std::nullopt},  {0, false, std::nullopt},         {-1, false, std::nullopt},
-      {std::nullopt, false, std::nullopt},
+      {45, false, "45m left"},     {125, true, "2h 05m until full"},
+      {60, false, "1h 00m left"},  {59, true, "59m until full"},
+      {1, false, "1m left"},       {2879, false, "47h 59m left"},
+      {2880, false, std::nullopt}, {0, false, std::nullopt},
+      {-1, false, std::nullopt},   {std::nullopt, false, std::nullopt},
   };
   for (const Case& c : cases) {
     BatterySnapshot snapshot(true, 50, c.charging, c.charging, false, c.minutes);
@@ -48,9 +49,14 @@ TEST(BatterySnapshotTest, HealthPercent) {
     std::optional<int64_t> design, full, health;
   };
   const std::vector<Case> cases{
-      {5000, 4600, 92}, {5000, 5200, 100}, {5000, 4625, 93},  // 92.5 rounds up
-      {0, 4600, std::nullopt}, {5000, 0, std::nullopt}, {std::nullopt, 4600, std::nullopt},
-      {5000, std::nullopt, std::nullopt}, {1, INT64_MAX, 100},
+      {5000, 4600, 92},
+      {5000, 5200, 100},
+      {5000, 4625, 93},  // 92.5 rounds up
+      {0, 4600, std::nullopt},
+      {5000, 0, std::nullopt},
+      {std::nullopt, 4600, std::nullopt},
+      {5000, std::nullopt, std::nullopt},
+      {1, INT64_MAX, 100},
   };
   for (const Case& c : cases) {
     BatterySnapshot snapshot(true, 50, false, false, false, std::nullopt, std::nullopt, c.design, c.full);
@@ -70,7 +76,8 @@ TEST(BatterySnapshotTest, Summary) {
       {BatterySnapshot(true, 55, true, true, false, 45), "Battery 55% \u2014 Charging, 45m until full."},
       {BatterySnapshot(true, 70, false, false, false, std::nullopt, 812),
        "Battery 70% \u2014 On battery. 812 cycles."},
-      {BatterySnapshot(true, 70, false, false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 29.6),
+      {BatterySnapshot(true, 70, false, false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                       29.6),
        "Battery 70% \u2014 On battery. 30\u00b0C."},
       {BatterySnapshot(true, 100, false, true, false, 3000, 4, std::nullopt, 4800),
        "Battery 100% \u2014 Fully charged. 4 cycles."},

@@ -38,15 +38,16 @@ TEST(AssertionReaderTest, ParsesPmsetOutput) {
   const std::vector<PowerAssertionInfo> expected{
       {157, "powerd", "PreventUserIdleSystemSleep", "Powerd - Prevent sleep while display is on", "00:10:05"},
       {612, "WindowServer", "UserIsActive",
-       "com.apple.iohideventsystem.queue.tickle serviceID:10000 name:AppleMultitouchDevice product:Apple Internal "
+       "com.apple.iohideventsystem.queue.tickle serviceID:10000 name:AppleMultitouchDevice product:Apple "
+       "Internal "
        "Keyboard / Trackpad eventType:11",
        "00:10:05"},
       {4301, "Solvane", "PreventUserIdleSystemSleep", "Solvane: build", "00:03:41"},
       {4301, "Solvane", "PreventUserIdleDisplaySleep", "Solvane: build", "00:03:41"},
       {187, "runningboardd", "PreventUserIdleSystemSleep",
        "[app<application.com.apple.Safari.34561234.34561240(501)>:2210] Media playback", "00:01:10"},
-      {187, "runningboardd", "PreventUserIdleSystemSleep", "[app<application.com.fennick.solvane.1.2(501)>:4301] background",
-       "00:00:20"},
+      {187, "runningboardd", "PreventUserIdleSystemSleep",
+       "[app<application.com.fennick.solvane.1.2(501)>:4301] background", "00:00:20"},
       {912, "zoom.us", "NoDisplaySleepAssertion", "Zoom is in a meeting", "00:25:42"},
   };
   EXPECT_EQ(AssertionReader::parse(kPmsetOutput), expected);
@@ -92,7 +93,8 @@ TEST(AssertionReaderTest, ParsesOrSkipsSingleLines) {
       {"no parentheses", "pid 4: [0x1] 00:00:01 PreventSystemSleep", std::nullopt},
       {"no bracket", "pid 4(cat): 00:00:01 PreventSystemSleep", std::nullopt},
       {"only an age", "pid 4(cat): [0x1] 00:00:01", std::nullopt},
-      {"tab between age and type is not a blank", "pid 4(cat): [0x1] 00:00:01\tPreventSystemSleep", std::nullopt},
+      {"tab between age and type is not a blank", "pid 4(cat): [0x1] 00:00:01\tPreventSystemSleep",
+       std::nullopt},
       {"upper-case PID", "PID 4(cat): [0x1] 00:00:01 PreventSystemSleep", std::nullopt},
       {"header", "Listed by owning process:", std::nullopt},
       {"continuation", "\tTimeout will fire in 180 secs Action=TimeoutActionRelease", std::nullopt},
@@ -132,10 +134,14 @@ TEST(AssertionReaderTest, Judgements) {
     bool display;
   };
   const std::vector<Case> cases{
-      {"powerd's display-on assertion", {1, "powerd", "PreventUserIdleSystemSleep", "sleep while display is on", ""},
-       false, false},
-      {"the same type from another process", {2, "caffeine", "PreventUserIdleSystemSleep", "while display is on", ""},
-       true, false},
+      {"powerd's display-on assertion",
+       {1, "powerd", "PreventUserIdleSystemSleep", "sleep while display is on", ""},
+       false,
+       false},
+      {"the same type from another process",
+       {2, "caffeine", "PreventUserIdleSystemSleep", "while display is on", ""},
+       true,
+       false},
       {"powerd with another name", {1, "powerd", "PreventSystemSleep", "Remote access", ""}, true, false},
       {"the test is case-sensitive", {1, "powerd", "NoIdleSleep", "While Display Is On", ""}, true, false},
       {"legacy no-idle type", {1, "x", "NoIdleSleepAssertion", "", ""}, true, false},
@@ -163,7 +169,7 @@ TEST(AssertionReaderTest, OnBehalfOf) {
       {"runningboardd", "application..com..x..(", "com.x"},
       {"runningboardd", "application.12.com.apple.Music(501)", std::nullopt},
       {"runningboardd", "application.com.app\u0663.\u0663\u0664.x(", "com.app\u0663"},  // Arabic-Indic digits
-      {"runningboardd", "application.com.x.\u00bd.y(", "com.x"},                    // a vulgar fraction is numeric
+      {"runningboardd", "application.com.x.\u00bd.y(", "com.x"},  // a vulgar fraction is numeric
       {"runningboardd", "application.com.apple.Music", std::nullopt},
       {"runningboardd", "app com.apple.Music.1(", std::nullopt},
       {"runningboardd", "Application.com.apple.Music.1(", std::nullopt},
@@ -187,18 +193,29 @@ TEST(AssertionReaderTest, Explain) {
   const std::vector<Case> cases{
       {"nothing", {}, std::nullopt, "Nothing is preventing sleep. The Mac will sleep normally when idle."},
       {"only records that block nothing",
-       {{1, "powerd", "PreventUserIdleSystemSleep", "x while display is on", ""}, {2, "w", "UserIsActive", "", ""}},
-       std::nullopt, "Nothing is preventing sleep. The Mac will sleep normally when idle."},
-      {"display only, no leading line feed", {{9, "vlc", "PreventUserIdleDisplaySleep", "", ""}}, std::nullopt,
+       {{1, "powerd", "PreventUserIdleSystemSleep", "x while display is on", ""},
+        {2, "w", "UserIsActive", "", ""}},
+       std::nullopt,
+       "Nothing is preventing sleep. The Mac will sleep normally when idle."},
+      {"display only, no leading line feed",
+       {{9, "vlc", "PreventUserIdleDisplaySleep", "", ""}},
+       std::nullopt,
        "Keeping the display on:\n- vlc (pid 9)"},
-      {"own pid keeps pid and name", {{50, "Solvane", "PreventUserIdleSystemSleep", "build", ""}}, 50,
+      {"own pid keeps pid and name",
+       {{50, "Solvane", "PreventUserIdleSystemSleep", "build", ""}},
+       50,
        "Preventing system sleep:\n- Solvane (pid 50): build"},
-      {"own pid names the holder Solvane whatever its process", {{50, "solvane-app", "NoIdleSleep", "", ""}}, 50,
+      {"own pid names the holder Solvane whatever its process",
+       {{50, "solvane-app", "NoIdleSleep", "", ""}},
+       50,
        "Preventing system sleep:\n- Solvane (pid 50)"},
-      {"another pid", {{51, "caffeinate", "PreventSystemSleep", "", ""}}, 50,
+      {"another pid",
+       {{51, "caffeinate", "PreventSystemSleep", "", ""}},
+       50,
        "Preventing system sleep:\n- caffeinate (pid 51)"},
       {"runningboardd without an application",
-       {{187, "runningboardd", "PreventUserIdleSystemSleep", "daemon<com.apple.x>", ""}}, std::nullopt,
+       {{187, "runningboardd", "PreventUserIdleSystemSleep", "daemon<com.apple.x>", ""}},
+       std::nullopt,
        "Preventing system sleep:\n- runningboardd (pid 187): daemon<com.apple.x>"},
   };
   for (const Case& c : cases) {
@@ -211,9 +228,11 @@ TEST(AssertionReaderTest, FromInhibitors) {
   using platform::Inhibitor;
   std::vector<Inhibitor> inhibitors{
       {Inhibitor::Source::logind, "idle", 0, "Solvane", "build", "block", 1000, 4301, "solvane"},
-      {Inhibitor::Source::logind, "sleep", 0, "NetworkManager", "turn off networks", "delay", 0, 612, "NetworkManager"},
+      {Inhibitor::Source::logind, "sleep", 0, "NetworkManager", "turn off networks", "delay", 0, 612,
+       "NetworkManager"},
       {Inhibitor::Source::logind, "sleep:idle", 0, "backup", "nightly", "block", 1000, 77, std::nullopt},
-      {Inhibitor::Source::logind, "handle-lid-switch:shutdown", 0, "gsd-power", "lid", "block", 1000, 80, "gsd-power"},
+      {Inhibitor::Source::logind, "handle-lid-switch:shutdown", 0, "gsd-power", "lid", "block", 1000, 80,
+       "gsd-power"},
       {Inhibitor::Source::gnomeSession, "", 8, "org.gnome.Totem", "Playing", "", 0, 900, "totem"},
       {Inhibitor::Source::gnomeSession, "", 4, "Solvane", "build", "", 0, 4301, "solvane"},
       {Inhibitor::Source::gnomeSession, "", 12, "firefox", "video-playing", "", 0, 0, std::nullopt},
