@@ -70,7 +70,6 @@ std::optional<PowerAssertionInfo> parseLine(std::string_view line) {
   size_t open = line.find('(');
   size_t close = line.find(')');
   if (open == std::string_view::npos || close == std::string_view::npos || open > close) return std::nullopt;
-  if (open < 4) return std::nullopt;
   auto pid = readPID(line.substr(4, open - 4));
   if (!pid) return std::nullopt;
 
