@@ -515,6 +515,14 @@ class Writer {
     static constexpr char kHex[] = "0123456789abcdef";
     out_ += '"';
     for (size_t pos = 0; pos < text.size();) {
+      size_t runStart = pos;
+      while (pos < text.size()) {
+        auto c = static_cast<unsigned char>(text[pos]);
+        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
+        ++pos;
+      }
+      out_.append(text.substr(runStart, pos - runStart));
+      if (pos == text.size()) break;
       auto c = static_cast<unsigned char>(text[pos]);
       if (c >= 0x80) {
         // Only strings built in code can be ill-formed; they are written as U+FFFD so the text

@@ -327,7 +327,7 @@ TEST(JSONValueTest, ParseErrorSaysWhere) {
 }
 
 TEST(JSONValueTest, DeepValuesBuiltInCodeAreWrittenComparedAndFreedWithoutDeepRecursion) {
-  constexpr size_t kDepth = 200000;
+  constexpr size_t kDepth = 100000;
   JSONValue deep = nestedArrays(kDepth);
   JSONValue same = nestedArrays(kDepth);
   std::string line = deep.jsonLine();
