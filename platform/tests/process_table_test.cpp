@@ -14,22 +14,11 @@ namespace {
 using solvane::testing::ScratchFolder;
 using solvane::testing::TestProcess;
 
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using solvane::testing::writeFile;
 
-// A /proc entry with just the lines the reader looks at.
 void fakeProcess(const std::filesystem::path& root, int pid, int ppid, uid_t uid, const std::string& name,
                  long utime, long stime, const std::string& cmdline = "") {
-  auto dir = root / std::to_string(pid);
-  writeFile(dir / "status", "Name:\t" + name + "\nUmask:\t0022\nState:\tS (sleeping)\nPPid:\t" +
-                                std::to_string(ppid) + "\nUid:\t" + std::to_string(uid) + "\t" +
-                                std::to_string(uid + 1) + "\t0\t0\n");
-  writeFile(dir / "stat", std::to_string(pid) + " (" + name + ") S " + std::to_string(ppid) +
-                              " 1 1 0 -1 4194304 99 0 0 0 " + std::to_string(utime) + " " +
-                              std::to_string(stime) + " 0 0 20 0 1 0 43295\n");
-  writeFile(dir / "cmdline", cmdline);
+  solvane::testing::writeFakeProcess(root, pid, ppid, uid, name, utime, stime, cmdline);
 }
 
 TEST(ProcessTableReaderTest, ReadsTheUsersProcessesFromAFixtureTree) {
@@ -38,7 +27,9 @@ TEST(ProcessTableReaderTest, ReadsTheUsersProcessesFromAFixtureTree) {
   fakeProcess(proc.path(), 300, 1, 1000, "node", 150, 50, std::string("node\0/x/cli.js\0--yes\0", 21));
   fakeProcess(proc.path(), 20, 1, 1000, "a (b) c", 0, 0);
   fakeProcess(proc.path(), 7, 1, 0, "rootd", 10, 10);   // another user's
-  fakeProcess(proc.path(), 8, 1, 1001, "euid", 10, 10); // real uid differs, effective matches
+  fakeProcess(proc.path(), 8, 1, 1001, "setuid", 10, 10);
+  // Only the real uid counts: this one runs with the user's uid as its effective one.
+  writeFile(proc.path() / "8" / "status", "Name:\tsetuid\nUid:\t1001\t1000\t1000\t1000\n");
   writeFile(proc.path() / "9" / "status", "Name:\tbroken\nUid:\t1000\t1000\t1000\t1000\n");
   writeFile(proc.path() / "9" / "stat", "9 (broken) S");
   writeFile(proc.path() / "self" / "status", "Uid:\t1000\n");

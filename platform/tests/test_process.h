@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,24 @@ class TestProcess {
  private:
   pid_t pid_ = -1;
 };
+
+inline void writeFile(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// One entry of a fixture /proc with just the lines the process table reads.
+inline void writeFakeProcess(const std::filesystem::path& root, int pid, int ppid, uid_t uid,
+                             const std::string& name, long utime, long stime, const std::string& cmdline = "") {
+  auto dir = root / std::to_string(pid);
+  writeFile(dir / "status", "Name:\t" + name + "\nUmask:\t0022\nState:\tS (sleeping)\nPPid:\t" +
+                                std::to_string(ppid) + "\nUid:\t" + std::to_string(uid) + "\t" +
+                                std::to_string(uid + 1) + "\t0\t0\n");
+  writeFile(dir / "stat", std::to_string(pid) + " (" + name + ") S " + std::to_string(ppid) +
+                              " 1 1 0 -1 4194304 99 0 0 0 " + std::to_string(utime) + " " +
+                              std::to_string(stime) + " 0 0 20 0 1 0 43295\n");
+  writeFile(dir / "cmdline", cmdline);
+}
 
 // Polls until the condition holds or the time runs out; generous, for a loaded machine.
 inline bool eventually(const std::function<bool()>& condition,
