@@ -19,6 +19,10 @@ constexpr std::array<std::string_view, 5> kInterpreters{"node", "python", "pytho
 
 // The first `limit` user-perceived characters of UTF-8 text; invalid bytes become U+FFFD.
 std::string firstCharacters(const std::string& bytes, size_t limit) {
+  // Plain ASCII without carriage returns has one character per byte; most argument lines are so.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0 && c < 0x7F && c != '\r'; })) {
+    return bytes.substr(0, limit);
+  }
   icu::UnicodeString text = icu::UnicodeString::fromUTF8(bytes);
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> characters(

@@ -30,6 +30,18 @@ class FileDescriptor {
   int fd_;
 };
 
+// One read of a file below dirFd; the count read, or -1. The status and stat files the table
+// needs fit into one read, and a second read only to meet the end would cost a system call per file.
+ssize_t readOnceAt(int dirFd, const char* relativePath, char* buffer, size_t size) {
+  FileDescriptor file(::openat(dirFd, relativePath, O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return -1;
+  ssize_t n;
+  do {
+    n = ::read(file.get(), buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 // Reads up to size bytes of a file below dirFd; the count read, or -1.
 ssize_t readAt(int dirFd, const char* relativePath, char* buffer, size_t size) {
   FileDescriptor file(::openat(dirFd, relativePath, O_RDONLY | O_CLOEXEC));
@@ -115,13 +127,13 @@ std::vector<ProcessEntry> ProcessTableReader::processes() const {
   char buffer[4096];
   for (int32_t pid : pids) {
     std::snprintf(path, sizeof path, "%d/status", pid);
-    ssize_t n = readAt(rootFd, path, buffer, sizeof buffer);
+    ssize_t n = readOnceAt(rootFd, path, buffer, sizeof buffer);
     uid_t uid = 0;
     if (n <= 0 || !readRealUid(std::string_view(buffer, static_cast<size_t>(n)), uid) || uid != uid_) {
       continue;
     }
     std::snprintf(path, sizeof path, "%d/stat", pid);
-    n = readAt(rootFd, path, buffer, sizeof buffer);
+    n = readOnceAt(rootFd, path, buffer, sizeof buffer);
     ProcessEntry entry;
     entry.pid = pid;
     if (n <= 0 || !parseStat(std::string_view(buffer, static_cast<size_t>(n)), entry)) continue;
