@@ -2,22 +2,20 @@
 
 namespace solvane {
 
-std::optional<BatteryReading> PowerSource::battery() { return battery(platform::kPowerSupplyRoot); }
+std::optional<BatteryReading> PowerSource::battery() { return battery(platform::defaultPowerSources()); }
 
-std::optional<BatteryReading> PowerSource::battery(const std::string& sysfsRoot) {
-  return battery(platform::powerSupplyDescriptions(sysfsRoot));
+std::optional<BatteryReading> PowerSource::battery(const platform::PowerSources& sources) {
+  return battery(sources.descriptions());
 }
 
-std::optional<BatteryReading> PowerSource::battery(
-    const std::optional<std::vector<platform::PowerSupplyDescription>>& sources) {
-  if (!sources) return std::nullopt;
-  for (const auto& source : *sources) {
-    if (source.type != "InternalBattery") continue;
-    int64_t current = source.currentCapacity.value_or(0);
-    int64_t max = source.maxCapacity.value_or(100);
+std::optional<BatteryReading> PowerSource::battery(const std::vector<platform::PropertyDictionary>& descriptions) {
+  for (const auto& description : descriptions) {
+    if (platform::textProperty(description, "Type") != "InternalBattery") continue;
+    int64_t current = platform::integerProperty(description, "Current Capacity").value_or(0);
+    int64_t max = platform::integerProperty(description, "Max Capacity").value_or(100);
     // Truncated, not rounded, and not clamped.
     int64_t percent = max >= 1 ? current * 100 / max : current;
-    return BatteryReading{percent, source.powerSourceState == "Battery Power"};
+    return BatteryReading{percent, platform::textProperty(description, "Power Source State") == "Battery Power"};
   }
   return std::nullopt;
 }

@@ -5,20 +5,18 @@
 #define SOLVANE_ENGINE_POWER_SOURCE_H_
 
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "engine/keep_awake.h"
-#include "platform/power_supply_floor.h"
+#include "platform/power_sources.h"
 
 namespace solvane {
 
 struct PowerSource {
-  // None when there is no internal battery or the power supplies cannot be read.
+  // None when there is no internal battery or the power sources cannot be read.
   static std::optional<BatteryReading> battery();
-  static std::optional<BatteryReading> battery(const std::string& sysfsRoot);
-  static std::optional<BatteryReading> battery(
-      const std::optional<std::vector<platform::PowerSupplyDescription>>& sources);
+  static std::optional<BatteryReading> battery(const platform::PowerSources& sources);
+  static std::optional<BatteryReading> battery(const std::vector<platform::PropertyDictionary>& descriptions);
 };
 
 }  // namespace solvane

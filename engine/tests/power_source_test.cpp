@@ -2,35 +2,45 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "platform/tests/test_process.h"
 
 namespace solvane {
 namespace {
 
-using platform::PowerSupplyDescription;
+using platform::PropertyDictionary;
+
+PropertyDictionary battery(PropertyDictionary extra) {
+  extra.emplace("Type", "InternalBattery");
+  return extra;
+}
 
 TEST(PowerSourceTest, FirstInternalBatteryTruncated) {
   struct Case {
     const char* label;
-    std::optional<std::vector<PowerSupplyDescription>> sources;
+    std::vector<PropertyDictionary> descriptions;
     std::optional<std::pair<int64_t, bool>> reading;
   } cases[] = {
-      {"50 of 80 truncates to 62", {{{"InternalBattery", 50, 80, "Battery Power"}}}, {{62, true}}},
-      {"max 0 gives the raw figure", {{{"InternalBattery", 37, 0, "AC Power"}}}, {{37, false}}},
-      {"not clamped", {{{"InternalBattery", 120, 100, "AC Power"}}}, {{120, false}}},
-      {"missing figures read as 0 of 100", {{{"InternalBattery", {}, {}, "Battery Power"}}}, {{0, true}}},
+      {"50 of 80 truncates to 62",
+       {battery({{"Current Capacity", 50}, {"Max Capacity", 80}, {"Power Source State", "Battery Power"}})},
+       {{62, true}}},
+      {"max 0 gives the raw figure",
+       {battery({{"Current Capacity", 37}, {"Max Capacity", 0}, {"Power Source State", "AC Power"}})},
+       {{37, false}}},
+      {"not clamped", {battery({{"Current Capacity", 120}, {"Max Capacity", 100}})}, {{120, false}}},
+      {"missing or mistyped figures read as 0 of 100",
+       {battery({{"Current Capacity", "50"}, {"Power Source State", true}})},
+       {{0, false}}},
       {"the first of two batteries",
-       {{{"Mains", {}, {}, "AC Power"}, {"InternalBattery", 40, 100, "AC Power"},
-         {"InternalBattery", 90, 100, "AC Power"}}},
-       {{40, false}}},
-      {"no internal battery", {{{"Mains", {}, {}, "AC Power"}, {"Battery", 80, 100, "AC Power"}}}, {}},
-      {"no power-source information", std::nullopt, {}},
+       {{{"Type", "UPS"}, {"Current Capacity", 10}},
+        battery({{"Current Capacity", 40}, {"Power Source State", "Battery Power"}}),
+        battery({{"Current Capacity", 90}})},
+       {{40, true}}},
+      {"no internal battery", {{{"Type", "UPS"}, {"Current Capacity", 10}}}, {}},
+      {"no power-source information", {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    auto reading = PowerSource::battery(c.sources);
+    auto reading = PowerSource::battery(c.descriptions);
     ASSERT_EQ(reading.has_value(), c.reading.has_value());
     if (reading) {
       EXPECT_EQ(reading->percent, c.reading->first);
@@ -39,23 +49,36 @@ TEST(PowerSourceTest, FirstInternalBatteryTruncated) {
   }
 }
 
-TEST(PowerSourceTest, ReadsAFixtureSysfsTree) {
-  solvane::testing::ScratchFolder root;
-  auto write = [&](const char* supply, const char* attribute, const char* value) {
-    solvane::testing::writeFile(root.path() / supply / attribute, std::string(value) + "\n");
+TEST(PowerSourceTest, ReadsFixtureSysfsTrees) {
+  struct Case {
+    const char* label;
+    std::vector<std::tuple<const char*, const char*, const char*>> files;  // supply, attribute, value
+    std::optional<std::pair<int64_t, bool>> reading;
+  } cases[] = {
+      {"the first of two batteries, on battery",
+       {{"AC", "type", "Mains"}, {"AC", "online", "0"}, {"BAT0", "type", "Battery"}, {"BAT0", "capacity", "57"},
+        {"BAT1", "type", "Battery"}, {"BAT1", "capacity", "99"}},
+       {{57, true}}},
+      {"a peripheral's battery is not the machine's",
+       {{"AC", "type", "Mains"}, {"AC", "online", "1"}, {"hid-mouse", "type", "Battery"},
+        {"hid-mouse", "scope", "Device"}, {"hid-mouse", "capacity", "80"}},
+       {}},
+      {"an empty folder", {}, {}},
   };
-  write("AC", "type", "Mains");
-  write("AC", "online", "0");
-  write("BAT0", "type", "Battery");
-  write("BAT0", "charge_now", "5000000");
-  write("BAT0", "charge_full", "8000000");
-  write("BAT1", "type", "Battery");
-  write("BAT1", "capacity", "99");
-  auto reading = PowerSource::battery(root.path().string());
-  ASSERT_TRUE(reading.has_value());
-  EXPECT_EQ(reading->percent, 62);
-  EXPECT_TRUE(reading->onBattery);
-  EXPECT_FALSE(PowerSource::battery("/nonexistent/power_supply").has_value());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    solvane::testing::ScratchFolder root;
+    for (const auto& [supply, attribute, value] : c.files) {
+      solvane::testing::writeFile(root.path() / supply / attribute, std::string(value) + "\n");
+    }
+    auto reading = PowerSource::battery(platform::SysfsPowerSources(root.path().string()));
+    ASSERT_EQ(reading.has_value(), c.reading.has_value());
+    if (reading) {
+      EXPECT_EQ(reading->percent, c.reading->first);
+      EXPECT_EQ(reading->onBattery, c.reading->second);
+    }
+  }
+  EXPECT_FALSE(PowerSource::battery(platform::SysfsPowerSources("/nonexistent/power_supply")).has_value());
 }
 
 }  // namespace
