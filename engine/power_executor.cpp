@@ -1,0 +1,52 @@
+#include "engine/power_executor.h"
+
+#include <iostream>
+
+#include "core/action_error.h"
+#include "platform/subprocess.h"
+#include "platform/user_folders.h"
+
+namespace solvane {
+
+namespace {
+
+// TODO(powerhold): PallisLog once it lands.
+void writeLog(const std::string& line) { std::cerr << line << '\n'; }
+
+std::string rawText(PowerAction action) {
+  switch (action) {
+    case PowerAction::none: return "none";
+    case PowerAction::sleep: return "sleep";
+    case PowerAction::shutdown: return "shutdown";
+  }
+  return "none";
+}
+
+}  // namespace
+
+SystemPowerExecutor::SystemPowerExecutor(std::string systemctl) : systemctl_(std::move(systemctl)) {}
+
+void SystemPowerExecutor::perform(PowerAction action) {
+  // Checked before anything else, so a test run can never sleep or power off the machine.
+  if (platform::environment("ORVENT_DRY_RUN") == "1") {
+    writeLog("DRY RUN: would " + rawText(action));
+    return;
+  }
+  switch (action) {
+    case PowerAction::none:
+      return;
+    case PowerAction::sleep:
+      run(systemctl_, {"suspend"});
+      return;
+    case PowerAction::shutdown:
+      run(systemctl_, {"poweroff"});
+      return;
+  }
+}
+
+void SystemPowerExecutor::run(const std::string& program, const std::vector<std::string>& arguments) const {
+  int status = platform::runAndWait(program, arguments);
+  if (status != 0) throw ActionError(program + " failed (" + std::to_string(status) + ").");
+}
+
+}  // namespace solvane
