@@ -15,10 +15,6 @@ constexpr uint32_t kGnomeInhibitSuspend = 4;
 
 using Connection = std::unique_ptr<sdbus::IConnection>;
 
-Connection connect(const std::optional<std::string>& address, bool system) {
-  if (address) return sdbus::createSessionBusConnectionWithAddress(*address);
-  return system ? sdbus::createSystemBusConnection() : sdbus::createSessionBusConnection();
-}
 
 // A cookie-based inhibit on the session bus (GNOME session manager, screen saver). Both services
 // drop an inhibit when its caller's connection closes, so the connection lives as long as the hold.
@@ -63,17 +59,17 @@ class SystemHold : public PowerHold::Token {
 
 class LinuxPowerHolds : public PowerHolds {
  public:
-  explicit LinuxPowerHolds(PowerHoldBuses buses) : buses_(std::move(buses)) {}
+  explicit LinuxPowerHolds(std::chrono::milliseconds callTimeout) : callTimeout_(callTimeout) {}
 
   PowerHold holdSystem(const std::string& name) override {
     sdbus::UnixFd lock;
     try {
-      auto connection = connect(buses_.systemBus, true);
+      auto connection = sdbus::createSystemBusConnection();
       auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
       // "idle" only: a "sleep" lock would also block a sleep the user or this program asks for.
       proxy->callMethod("Inhibit")
           .onInterface("org.freedesktop.login1.Manager")
-          .withTimeout(buses_.callTimeout)
+          .withTimeout(callTimeout_)
           .withArguments("idle", kWho, name, "block")
           .storeResultsTo(lock);
     } catch (const sdbus::Error&) {
@@ -89,7 +85,7 @@ class LinuxPowerHolds : public PowerHolds {
                                    [&](sdbus::IProxy& proxy, uint32_t& cookie) {
                                      proxy.callMethod("Inhibit")
                                          .onInterface("org.freedesktop.ScreenSaver")
-                                         .withTimeout(buses_.callTimeout)
+                                         .withTimeout(callTimeout_)
                                          .withArguments(kWho, name)
                                          .storeResultsTo(cookie);
                                    }));
@@ -102,7 +98,7 @@ class LinuxPowerHolds : public PowerHolds {
                          "Uninhibit", [&](sdbus::IProxy& proxy, uint32_t& cookie) {
                            proxy.callMethod("Inhibit")
                                .onInterface("org.gnome.SessionManager")
-                               .withTimeout(buses_.callTimeout)
+                               .withTimeout(callTimeout_)
                                .withArguments(kWho, uint32_t{0}, name, kGnomeInhibitSuspend)
                                .storeResultsTo(cookie);
                          });
@@ -113,24 +109,24 @@ class LinuxPowerHolds : public PowerHolds {
                                                   const std::string& interface, const std::string& releaseMethod,
                                                   Inhibit inhibit) {
     try {
-      auto connection = connect(buses_.sessionBus, false);
+      auto connection = sdbus::createSessionBusConnection();
       auto proxy = sdbus::createProxy(*connection, service, path);
       uint32_t cookie = 0;
       inhibit(*proxy, cookie);
       return std::make_unique<CookieInhibit>(std::move(connection), std::move(proxy), interface, releaseMethod,
-                                             cookie, buses_.callTimeout);
+                                             cookie, callTimeout_);
     } catch (const sdbus::Error&) {
       return nullptr;
     }
   }
 
-  PowerHoldBuses buses_;
+  std::chrono::milliseconds callTimeout_;
 };
 
 }  // namespace
 
-std::unique_ptr<PowerHolds> makeLinuxPowerHolds(PowerHoldBuses buses) {
-  return std::make_unique<LinuxPowerHolds>(std::move(buses));
+std::unique_ptr<PowerHolds> makeLinuxPowerHolds(std::chrono::milliseconds callTimeout) {
+  return std::make_unique<LinuxPowerHolds>(callTimeout);
 }
 
 PowerHolds& defaultPowerHolds() {

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace solvane::platform {
@@ -49,17 +48,12 @@ class PowerHolds {
   virtual PowerHold holdDisplay(const std::string& name) = 0;
 };
 
-// Which buses the Linux holds use. An address in D-Bus form ("unix:path=/run/..."); none means the
-// standard system or session bus of the process.
-struct PowerHoldBuses {
-  std::optional<std::string> systemBus;
-  std::optional<std::string> sessionBus;
-  std::chrono::milliseconds callTimeout{2000};
-};
+// The holds on the process's system and session buses (DBUS_SYSTEM_BUS_ADDRESS and
+// DBUS_SESSION_BUS_ADDRESS when set), each bus call given at most `callTimeout`.
+std::unique_ptr<PowerHolds> makeLinuxPowerHolds(
+    std::chrono::milliseconds callTimeout = std::chrono::milliseconds(2000));
 
-std::unique_ptr<PowerHolds> makeLinuxPowerHolds(PowerHoldBuses buses = {});
-
-// The process's own Linux power holds on the standard buses.
+// The process's own Linux power holds.
 PowerHolds& defaultPowerHolds();
 
 }  // namespace solvane::platform
