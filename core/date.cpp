@@ -47,14 +47,31 @@ double secondsSinceEpoch(Date date) {
   return duration<double>(date.time_since_epoch()).count();
 }
 
-Date dateFromSeconds(double seconds) {
-  return Date(duration_cast<Date::duration>(duration<double>(seconds)));
+namespace {
+
+// Converting an out-of-range float to the clock's integer ticks is undefined; clamp to what a Date
+// can hold (about +-292 years around 1970) and read NaN as the epoch.
+Date::duration ticksFromSeconds(double seconds) {
+  constexpr double limit = 9.2e9;
+  if (!(seconds == seconds)) return Date::duration::zero();
+  if (seconds > limit) seconds = limit;
+  if (seconds < -limit) seconds = -limit;
+  return duration_cast<Date::duration>(duration<double>(seconds));
 }
+
+}  // namespace
+
+Date dateFromSeconds(double seconds) { return Date(ticksFromSeconds(seconds)); }
 
 double secondsBetween(Date a, Date b) { return duration<double>(b - a).count(); }
 
 Date addSeconds(Date date, double seconds) {
-  return date + duration_cast<Date::duration>(duration<double>(seconds));
+  // Keeps whole-tick precision for ordinary offsets; a sum beyond the representable range saturates.
+  const Date::duration step = ticksFromSeconds(seconds);
+  const auto since = date.time_since_epoch();
+  if (step > Date::duration::zero() && since > Date::duration::max() - step) return Date::max();
+  if (step < Date::duration::zero() && since < Date::duration::min() - step) return Date::min();
+  return date + step;
 }
 
 std::string isoString(Date date) {

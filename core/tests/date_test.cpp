@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace solvane {
 namespace {
 
@@ -33,6 +35,18 @@ TEST(DateTest, IsoRoundTripAndForms) {
 TEST(DateTest, IsoStringTruncatesToWholeSeconds) {
   EXPECT_EQ(isoString(dateFromSeconds(1750280400.9)), "2025-06-18T21:00:00Z");
   EXPECT_EQ(isoString(dateFromSeconds(-0.5)), "1969-12-31T23:59:59Z");
+}
+
+TEST(DateTest, HugeOrInvalidSecondsSaturateInsteadOfOverflowing) {
+  const Date now = dateFromSeconds(1750280400);
+  for (double seconds : {1e300, -1e300, std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()}) {
+    (void)dateFromSeconds(seconds);
+    (void)addSeconds(now, seconds);
+  }
+  EXPECT_EQ(addSeconds(now, 60), now + std::chrono::seconds(60));
+  EXPECT_GT(addSeconds(now, 1e300), now);
+  EXPECT_LT(addSeconds(now, -1e300), now);
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#include "engine/keep_awake.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/time_spec.h"
+
+namespace solvane {
+
+namespace power_action {
+
+std::optional<PowerAction> fromRawValue(std::string_view raw) {
+  for (PowerAction action : allCases) {
+    if (rawValue(action) == raw) return action;
+  }
+  return std::nullopt;
+}
+
+std::string_view rawValue(PowerAction action) {
+  switch (action) {
+    case PowerAction::none:
+      return "none";
+    case PowerAction::sleep:
+      return "sleep";
+    case PowerAction::shutdown:
+      return "shutdown";
+  }
+  return "none";
+}
+
+}  // namespace power_action
+
+bool KeepAwakeRequest::isIndefinite() const {
+  return !until && !whileApp && !whilePID && !untilDownloadsDone && whileAgents != true;
+}
+
+AwakeSession::AwakeSession(std::string id, Date started, KeepAwakeRequest request)
+    : id(std::move(id)), started(started), request(std::move(request)) {}
+
+namespace {
+
+// The time of day in the short style of the process's locale and time zone ("9:30 PM").
+std::string shortClockTime(Date date) {
+  std::unique_ptr<icu::DateFormat> format(
+      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale::getDefault()));
+  if (!format) return isoString(date);
+  icu::UnicodeString text;
+  format->format(std::chrono::duration<double, std::milli>(date.time_since_epoch()).count(), text);
+  std::string utf8;
+  return text.toUTF8String(utf8);
+}
+
+}  // namespace
+
+std::string AwakeSession::summary(Date now) const {
+  std::vector<std::string> phrases;
+  if (request.until) {
+    phrases.push_back("until " + shortClockTime(*request.until) + " (" +
+                      TimeSpec::shortDuration(secondsBetween(now, *request.until)) + " left)");
+  }
+  if (request.whileApp) phrases.push_back("while " + *request.whileApp + " is running");
+  if (request.whilePID) phrases.push_back("while process " + std::to_string(*request.whilePID) + " runs");
+  if (request.untilDownloadsDone) phrases.push_back("until downloads finish");
+  if (request.whileAgents == true) phrases.push_back("while AI agents are working");
+
+  std::string condition;
+  for (const std::string& phrase : phrases) {
+    if (!condition.empty()) condition += " or ";
+    condition += phrase;
+  }
+  if (condition.empty()) condition = "indefinitely";
+
+  std::string sentence =
+      std::string("Keeping ") + (request.keepDisplayOn ? "Mac and display" : "Mac") + " awake " + condition;
+  if (request.then != PowerAction::none) {
+    sentence += std::string(", then ") + (request.then == PowerAction::shutdown ? "shutdown" : "sleep") +
+                " (with a 1-minute warning you can cancel)";
+  }
+  if (request.reason && !request.reason->empty()) sentence += " \u2014 " + *request.reason;
+  sentence += ".";
+  return sentence;
+}
+
+std::string StopReason::text() const {
+  struct Texts {
+    std::string operator()(const AppQuit& r) const { return r.app + " quit"; }
+    std::string operator()(const ProcessExited& r) const {
+      return "process " + std::to_string(r.pid) + " exited";
+    }
+    std::string operator()(const LowBattery& r) const {
+      return "battery low (" + std::to_string(r.percent) + "%) \u2014 stopped to save power";
+    }
+    std::string operator()(const TimeUp&) const { return "time is up"; }
+    std::string operator()(const DownloadsDone&) const { return "downloads finished"; }
+    std::string operator()(const UserStopped&) const { return "stopped"; }
+    std::string operator()(const AgentsDone&) const { return "AI agents finished (idle for 3 minutes)"; }
+  };
+  return std::visit(Texts{}, value);
+}
+
+}  // namespace solvane

@@ -1,0 +1,171 @@
+#include "engine/keep_awake.h"
+
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include <memory>
+#include <string>
+
+namespace solvane {
+namespace {
+
+// The plain request with some fields changed.
+template <typename Change>
+KeepAwakeRequest requestWith(Change change) {
+  KeepAwakeRequest request;
+  change(request);
+  return request;
+}
+
+TEST(PowerActionTest, RawValues) {
+  struct Case {
+    const char* raw;
+    std::optional<PowerAction> action;
+  } cases[] = {
+      {"none", PowerAction::none},
+      {"sleep", PowerAction::sleep},
+      {"shutdown", PowerAction::shutdown},
+      {"Shutdown", std::nullopt},
+      {"", std::nullopt},
+      {"sleep ", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(power_action::fromRawValue(c.raw), c.action) << c.raw;
+    if (c.action) {
+      EXPECT_EQ(power_action::rawValue(*c.action), c.raw);
+    }
+  }
+}
+
+TEST(KeepAwakeRequestTest, IsIndefinite) {
+  const Date later = dateFromSeconds(1750280400);
+  struct Case {
+    const char* name;
+    KeepAwakeRequest request;
+    bool indefinite;
+  } cases[] = {
+      {"plain", {}, true},
+      {"battery floor, display, then, reason", requestWith([&](KeepAwakeRequest& r) {
+         r.keepDisplayOn = true;
+         r.then = PowerAction::sleep;
+         r.reason = "x";
+         r.minBattery = 50;
+       }),
+       true},
+      {"agents false", requestWith([&](KeepAwakeRequest& r) { r.whileAgents = false; }), true},
+      {"agents true", requestWith([&](KeepAwakeRequest& r) { r.whileAgents = true; }), false},
+      {"until", requestWith([&](KeepAwakeRequest& r) { r.until = later; }), false},
+      {"app", requestWith([&](KeepAwakeRequest& r) { r.whileApp = "Safari"; }), false},
+      {"pid", requestWith([&](KeepAwakeRequest& r) { r.whilePID = 1; }), false},
+      {"downloads", requestWith([&](KeepAwakeRequest& r) { r.untilDownloadsDone = true; }), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.request.isIndefinite(), c.indefinite) << c.name;
+  EXPECT_EQ(KeepAwakeRequest{}.minBattery, 10);
+}
+
+TEST(AwakeSessionTest, ConstructorStartsWithEmptyClocks) {
+  KeepAwakeRequest request = requestWith([&](KeepAwakeRequest& r) { r.untilDownloadsDone = true; });
+  AwakeSession session("6F1C2D3E-0000-4000-8000-000000000001", dateFromSeconds(100), request);
+  EXPECT_EQ(session.request, request);
+  EXPECT_EQ(session.started, dateFromSeconds(100));
+  EXPECT_FALSE(session.downloadsQuietSince);
+  EXPECT_FALSE(session.agentsQuietSince);
+  EXPECT_FALSE(session.sawDownloadActivity);
+}
+
+// Summaries in the English (United States) locale and a fixed zone, whatever the machine uses.
+class SummaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale::getUS(), status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("America/New_York"));
+  }
+  void TearDown() override {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(previousLocale_, status);
+    icu::TimeZone::adoptDefault(previousZone_.release());
+  }
+
+  // ICU may put a narrow no-break space before AM/PM; the sentence is compared with plain blanks.
+  static std::string withPlainBlanks(std::string text) {
+    const std::string narrow = "\u202f";
+    for (size_t at = text.find(narrow); at != std::string::npos; at = text.find(narrow, at)) {
+      text.replace(at, narrow.size(), " ");
+    }
+    return text;
+  }
+
+ private:
+  icu::Locale previousLocale_ = icu::Locale::getDefault();
+  std::unique_ptr<icu::TimeZone> previousZone_{icu::TimeZone::createDefault()};
+};
+
+TEST_F(SummaryTest, Sentences) {
+  const Date now = *parseISODate("2025-06-18T23:30:00Z");  // 19:30 in New York
+  const Date twoHoursOn = now + std::chrono::hours(2);
+  struct Case {
+    const char* name;
+    KeepAwakeRequest request;
+    const char* sentence;
+  } cases[] = {
+      {"plain", {}, "Keeping Mac awake indefinitely."},
+      {"several conditions", requestWith([&](KeepAwakeRequest& r) {
+         r.whileApp = "Safari";
+         r.whilePID = 4242;
+         r.untilDownloadsDone = true;
+       }),
+       "Keeping Mac awake while Safari is running or while process 4242 runs or until downloads finish."},
+      {"everything", requestWith([&](KeepAwakeRequest& r) {
+         r.until = twoHoursOn;
+         r.keepDisplayOn = true;
+         r.then = PowerAction::sleep;
+         r.reason = "Rendering";
+       }),
+       "Keeping Mac and display awake until 9:30 PM (2h 00m left), then sleep (with a 1-minute warning you "
+       "can cancel) \u2014 Rendering."},
+      {"until in the past",
+       requestWith([&](KeepAwakeRequest& r) { r.until = now - std::chrono::minutes(5); }),
+       "Keeping Mac awake until 7:25 PM (0s left)."},
+      {"agents and shutdown", requestWith([&](KeepAwakeRequest& r) {
+         r.then = PowerAction::shutdown;
+         r.whileAgents = true;
+       }),
+       "Keeping Mac awake while AI agents are working, then shutdown (with a 1-minute warning you can "
+       "cancel)."},
+      {"agents false", requestWith([&](KeepAwakeRequest& r) {
+         r.whileAgents = false;
+         r.minBattery = 40;
+       }),
+       "Keeping Mac awake indefinitely."},
+      {"empty reason", requestWith([&](KeepAwakeRequest& r) { r.reason = ""; }),
+       "Keeping Mac awake indefinitely."},
+      {"blank reason", requestWith([&](KeepAwakeRequest& r) { r.reason = " "; }),
+       "Keeping Mac awake indefinitely \u2014  ."},
+  };
+  for (const auto& c : cases) {
+    AwakeSession session("ID", now, c.request);
+    EXPECT_EQ(withPlainBlanks(session.summary(now)), c.sentence) << c.name;
+  }
+}
+
+TEST(StopReasonTest, Texts) {
+  struct Case {
+    StopReason reason;
+    const char* text;
+  } cases[] = {
+      {StopReason::appQuit("Safari"), "Safari quit"},
+      {StopReason::processExited(77), "process 77 exited"},
+      {StopReason::lowBattery(8), "battery low (8%) \u2014 stopped to save power"},
+      {StopReason::timeUp(), "time is up"},
+      {StopReason::downloadsDone(), "downloads finished"},
+      {StopReason::userStopped(), "stopped"},
+      {StopReason::agentsDone(), "AI agents finished (idle for 3 minutes)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.reason.text(), c.text);
+}
+
+}  // namespace
+}  // namespace solvane
