@@ -6,27 +6,16 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include <cmath>
 #include <memory>
 #include <vector>
+
+#include "engine/time_spec.h"
 
 namespace solvane {
 
 namespace {
 
 constexpr std::size_t kMaxLength = 120;
-
-// TODO(powerhold): TimeSpec once it lands.
-std::string shortTime(double seconds) {
-  double rounded = std::round(seconds);
-  long long whole = rounded < 0 ? 0 : static_cast<long long>(rounded);
-  if (whole >= 3600) {
-    long long minutes = whole % 3600 / 60;
-    return std::to_string(whole / 3600) + "h " + (minutes < 10 ? "0" : "") + std::to_string(minutes) + "m";
-  }
-  if (whole >= 60) return std::to_string(whole / 60) + "m";
-  return std::to_string(whole) + "s";
-}
 
 std::string clockTime(Date date) {
   UErrorCode status = U_ZERO_ERROR;
@@ -90,7 +79,7 @@ std::string AssertionName::make(const KeepAwakeRequest& request, Date now) {
   std::vector<std::string> phrases;
   if (request.until) {
     phrases.push_back("until " + clockTime(*request.until) + " (" +
-                      shortTime(secondsBetween(now, *request.until)) + ")");
+                      TimeSpec::shortDuration(secondsBetween(now, *request.until)) + ")");
   }
   if (request.whileApp) phrases.push_back("while " + *request.whileApp + " runs");
   if (request.whilePID) phrases.push_back("while process " + std::to_string(*request.whilePID) + " runs");

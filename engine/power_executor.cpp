@@ -13,15 +13,6 @@ namespace {
 // TODO(powerhold): PallisLog once it lands.
 void writeLog(const std::string& line) { std::cerr << line << '\n'; }
 
-std::string rawText(PowerAction action) {
-  switch (action) {
-    case PowerAction::none: return "none";
-    case PowerAction::sleep: return "sleep";
-    case PowerAction::shutdown: return "shutdown";
-  }
-  return "none";
-}
-
 }  // namespace
 
 SystemPowerExecutor::SystemPowerExecutor(std::string systemctl) : systemctl_(std::move(systemctl)) {}
@@ -29,7 +20,7 @@ SystemPowerExecutor::SystemPowerExecutor(std::string systemctl) : systemctl_(std
 void SystemPowerExecutor::perform(PowerAction action) {
   // Checked before anything else, so a test run can never sleep or power off the machine.
   if (platform::environment("ORVENT_DRY_RUN") == "1") {
-    writeLog("DRY RUN: would " + rawText(action));
+    writeLog("DRY RUN: would " + std::string(power_action::rawValue(action)));
     return;
   }
   switch (action) {
