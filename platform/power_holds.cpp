@@ -15,7 +15,6 @@ constexpr uint32_t kGnomeInhibitSuspend = 4;
 
 using Connection = std::unique_ptr<sdbus::IConnection>;
 
-
 // A cookie-based inhibit on the session bus (GNOME session manager, screen saver). Both services
 // drop an inhibit when its caller's connection closes, so the connection lives as long as the hold.
 class CookieInhibit : public PowerHold::Token {
