@@ -1,8 +1,9 @@
 #include "engine/power_executor.h"
 
-#include <iostream>
+#include <string_view>
 
 #include "core/action_error.h"
+#include "core/pallis_log.h"
 #include "platform/subprocess.h"
 #include "platform/user_folders.h"
 
@@ -10,8 +11,8 @@ namespace solvane {
 
 namespace {
 
-// TODO(powerhold): PallisLog once it lands.
-void writeLog(const std::string& line) { std::cerr << line << '\n'; }
+// The application's bundle identifier, which names its log.
+constexpr std::string_view kAppID = "com.fennick.solvane";
 
 }  // namespace
 
@@ -20,7 +21,7 @@ SystemPowerExecutor::SystemPowerExecutor(std::string systemctl) : systemctl_(std
 void SystemPowerExecutor::perform(PowerAction action) {
   // Checked before anything else, so a test run can never sleep or power off the machine.
   if (platform::environment("ORVENT_DRY_RUN") == "1") {
-    writeLog("DRY RUN: would " + std::string(power_action::rawValue(action)));
+    PallisLog::write("DRY RUN: would " + std::string(power_action::rawValue(action)), kAppID);
     return;
   }
   switch (action) {

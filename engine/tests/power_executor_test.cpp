@@ -77,6 +77,23 @@ TEST(SystemPowerExecutorTest, ProgramThatCannotBeStartedThrowsTheSystemError) {
       std::system_error);
 }
 
+TEST(SystemPowerExecutorTest, DryRunLogsWhatWouldHappenForEveryAction) {
+  testing::TempFolder state;
+  testing::ScopedEnvironment stateHome("XDG_STATE_HOME", state.path().string());
+  testing::ScopedEnvironment dryRun("ORVENT_DRY_RUN", "1");
+  FakeSystemctl systemctl(1);
+  SystemPowerExecutor executor(systemctl.path());
+  for (PowerAction action : power_action::allCases) executor.perform(action);
+
+  EXPECT_EQ(systemctl.calls(), "");
+  std::ifstream log(state.path() / "com.fennick.solvane" / "app.log");
+  std::vector<std::string> messages;
+  for (std::string line; std::getline(log, line);) {
+    messages.push_back(line.substr(line.find(' ') + 1));  // after the time stamp
+  }
+  EXPECT_EQ(messages, (std::vector<std::string>{"DRY RUN: would none", "DRY RUN: would sleep", "DRY RUN: would shutdown"}));
+}
+
 TEST(SystemPowerExecutorTest, OnlyDryRunOneRunsNothing) {
   struct Case {
     const char* value;
