@@ -4,6 +4,7 @@
 
 #include "core/action_error.h"
 #include "core/file_io.h"
+#include "core/pallis_text.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -14,11 +15,9 @@ namespace {
 
 constexpr std::string_view kServersKey = "mcpServers";
 
-// GAP: the restart hints should go through pallisL once the bilingual texts land; until then the
-// English text is shown in every language.
-std::string localized(const char* english, const char* /*vietnamese*/) { return english; }
-
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
 
 fs::path underHome(std::string_view relative) { return fs::path(platform::homeFolder()) / relative; }
 
@@ -32,15 +31,16 @@ MCPClientTarget::MCPClientTarget(std::string id, std::string displayName, fs::pa
       restartHint(std::move(restartHint)) {}
 
 MCPClientTarget MCPClientTarget::claudeDesktop() {
-  return MCPClientTarget("claude-desktop", "Claude Desktop", underHome(".config/Claude/claude_desktop_config.json"),
-                         localized("Quit and reopen Claude Desktop to load the new tools.",
-                                   "Thoát rồi mở lại Claude Desktop để nạp công cụ mới."));
+  return MCPClientTarget("claude-desktop", "Claude Desktop",
+                         underHome(".config/Claude/claude_desktop_config.json"),
+                         pallisL("Quit and reopen Claude Desktop to load the new tools.",
+                                 "Thoát rồi mở lại Claude Desktop để nạp công cụ mới."));
 }
 
 MCPClientTarget MCPClientTarget::cursor() {
   return MCPClientTarget("cursor", "Cursor", underHome(".cursor/mcp.json"),
-                         localized("Cursor picks up the change automatically (or restart it).",
-                                   "Cursor tự nhận thay đổi (hoặc mở lại Cursor)."));
+                         pallisL("Cursor picks up the change automatically (or restart it).",
+                                 "Cursor tự nhận thay đổi (hoặc mở lại Cursor)."));
 }
 
 std::vector<MCPClientTarget> MCPClientTarget::all() { return {claudeDesktop(), cursor()}; }
@@ -92,16 +92,16 @@ bool AIConnect::isInstalled(std::string_view serverName, const MCPClientTarget& 
   return members != nullptr && members->find(serverName) != members->end();
 }
 
-void AIConnect::install(std::string_view serverName, const fs::path& command, const std::vector<std::string>& args,
-                        const MCPClientTarget& target) {
+void AIConnect::install(std::string_view serverName, const fs::path& command,
+                        const std::vector<std::string>& args, const MCPClientTarget& target) {
   JSONValue::Object config = readConfig(target.configURL);
   JSONValue::Object servers;
   if (auto existing = config.find(kServersKey); existing != config.end()) {
     if (const auto* members = existing->second.asObject()) servers = *members;
   }
   JSONValue::Array argValues(args.begin(), args.end());
-  servers.insert_or_assign(std::string(serverName),
-                           JSONValue::object({{"command", command.string()}, {"args", std::move(argValues)}}));
+  servers.insert_or_assign(std::string(serverName), JSONValue::object({{"command", command.string()},
+                                                                       {"args", std::move(argValues)}}));
   config.insert_or_assign(std::string(kServersKey), JSONValue(std::move(servers)));
   writeConfig(config, target.configURL);
 }

@@ -21,7 +21,7 @@ std::string readWholeFile(const std::filesystem::path& file);
 void createFolders(const std::filesystem::path& folder, mode_t mode);
 
 struct AtomicWriteMode {
-  mode_t newFile = 0600;       // less the umask
+  mode_t newFile = 0600;        // less the umask
   bool keepTargetMode = false;  // a replaced file keeps its permissions
 };
 

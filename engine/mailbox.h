@@ -24,7 +24,7 @@ namespace solvane {
 // One request to the app. The id is a canonical upper-case UUID and also the file name.
 struct VelkCommand {
   std::string id;
-  std::string name;  // an action name such as "keep_awake", or "ping"
+  std::string name;             // an action name such as "keep_awake", or "ping"
   JSONValue::Object arguments;  // the agent's raw arguments; empty for actions without any
   Date sent;
 

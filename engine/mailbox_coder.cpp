@@ -16,14 +16,30 @@ void appendString(std::string& out, std::string_view text) {
   out += '"';
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '/': out += "\\/"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '/':
+        out += "\\/";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           static constexpr char kHex[] = "0123456789abcdef";
@@ -72,9 +88,15 @@ void appendObject(std::string& out, const JSONValue::Object& members) {
 
 void appendValue(std::string& out, const JSONValue& value) {
   switch (value.kind()) {
-    case JSONValue::Kind::boolean: out += *value.boolValue() ? "true" : "false"; break;
-    case JSONValue::Kind::number: appendNumber(out, *value.doubleValue()); break;
-    case JSONValue::Kind::string: appendString(out, *value.asString()); break;
+    case JSONValue::Kind::boolean:
+      out += *value.boolValue() ? "true" : "false";
+      break;
+    case JSONValue::Kind::number:
+      appendNumber(out, *value.doubleValue());
+      break;
+    case JSONValue::Kind::string:
+      appendString(out, *value.asString());
+      break;
     case JSONValue::Kind::array: {
       out += '[';
       bool first = true;
@@ -86,8 +108,12 @@ void appendValue(std::string& out, const JSONValue& value) {
       out += ']';
       break;
     }
-    case JSONValue::Kind::object: appendObject(out, *value.asObject()); break;
-    case JSONValue::Kind::null: out += "null"; break;
+    case JSONValue::Kind::object:
+      appendObject(out, *value.asObject());
+      break;
+    case JSONValue::Kind::null:
+      out += "null";
+      break;
   }
 }
 

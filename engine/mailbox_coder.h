@@ -41,13 +41,20 @@ std::string encode(const JSONValue& value);
 template <class T>
 std::optional<T> decode(std::string_view text);
 
-template <> std::optional<VelkCommand> decode<VelkCommand>(std::string_view text);
-template <> std::optional<VelkReply> decode<VelkReply>(std::string_view text);
-template <> std::optional<AwakeState> decode<AwakeState>(std::string_view text);
-template <> std::optional<AwakeSession> decode<AwakeSession>(std::string_view text);
-template <> std::optional<KeepAwakeRequest> decode<KeepAwakeRequest>(std::string_view text);
-template <> std::optional<PowerSchedule> decode<PowerSchedule>(std::string_view text);
-template <> std::optional<PowerAction> decode<PowerAction>(std::string_view text);
+template <>
+std::optional<VelkCommand> decode<VelkCommand>(std::string_view text);
+template <>
+std::optional<VelkReply> decode<VelkReply>(std::string_view text);
+template <>
+std::optional<AwakeState> decode<AwakeState>(std::string_view text);
+template <>
+std::optional<AwakeSession> decode<AwakeSession>(std::string_view text);
+template <>
+std::optional<KeepAwakeRequest> decode<KeepAwakeRequest>(std::string_view text);
+template <>
+std::optional<PowerSchedule> decode<PowerSchedule>(std::string_view text);
+template <>
+std::optional<PowerAction> decode<PowerAction>(std::string_view text);
 
 }  // namespace mailbox_coder
 }  // namespace solvane

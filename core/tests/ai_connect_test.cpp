@@ -75,12 +75,14 @@ TEST(AIConnectTest, TranslocatedBundleStaysTranslocatedOnLinux) {
   EXPECT_EQ(location.url, bundle);
   EXPECT_EQ(location.problem, Problem::translocated);
   EXPECT_EQ(AIConnect::originalPath(bundle), std::nullopt);
-  EXPECT_EQ(AIConnect::bundledCLI("solvane", "/opt/Solvane.app"), fs::path("/opt/Solvane.app/Contents/MacOS/solvane"));
+  EXPECT_EQ(AIConnect::bundledCLI("solvane", "/opt/Solvane.app"),
+            fs::path("/opt/Solvane.app/Contents/MacOS/solvane"));
 }
 
 TEST(AIConnectTest, ClaudeCodeCommandQuotesOnlyThePath) {
-  EXPECT_EQ(AIConnect::claudeCodeCommand("solvane", "/home/an/My Apps/Solvane.app/Contents/MacOS/solvane"),
-            "claude mcp add --scope user solvane -- \"/home/an/My Apps/Solvane.app/Contents/MacOS/solvane\" mcp");
+  EXPECT_EQ(
+      AIConnect::claudeCodeCommand("solvane", "/home/an/My Apps/Solvane.app/Contents/MacOS/solvane"),
+      "claude mcp add --scope user solvane -- \"/home/an/My Apps/Solvane.app/Contents/MacOS/solvane\" mcp");
 }
 
 TEST(AIConnectTest, FixedTargetsLiveUnderTheHomeFolder) {
@@ -88,7 +90,10 @@ TEST(AIConnectTest, FixedTargetsLiveUnderTheHomeFolder) {
   std::string saved = old ? old : "";
   ::setenv("HOME", "/home/an", 1);
   auto all = MCPClientTarget::all();
-  if (old) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
+  if (old)
+    ::setenv("HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("HOME");
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].id, "claude-desktop");
   EXPECT_EQ(all[0].displayName, "Claude Desktop");
@@ -102,13 +107,15 @@ TEST_F(AIConnectFilesTest, ConnectCreatesAMissingFileWithoutBackup) {
   EXPECT_FALSE(AIConnect::isInstalled("solvane", t));
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   EXPECT_TRUE(AIConnect::isInstalled("solvane", t));
-  EXPECT_EQ(parsed(t.configURL),
-            JSONValue::object({{"mcpServers", JSONValue::object({{"solvane", JSONValue::object({
-                                                                    {"command", tool_.string()},
-                                                                    {"args", JSONValue::array({"mcp"})}})}})}}));
+  EXPECT_EQ(
+      parsed(t.configURL),
+      JSONValue::object(
+          {{"mcpServers",
+            JSONValue::object({{"solvane", JSONValue::object({{"command", tool_.string()},
+                                                              {"args", JSONValue::array({"mcp"})}})}})}}));
   EXPECT_FALSE(fs::exists(backupOf(t)));
   std::string text = readWholeFile(t.configURL);
-  EXPECT_NE(text.find('\n'), std::string::npos);  // pretty-printed
+  EXPECT_NE(text.find('\n'), std::string::npos);                                       // pretty-printed
   EXPECT_NE(text.find("/opt/Solvane.app/Contents/MacOS/solvane"), std::string::npos);  // slashes plain
 }
 

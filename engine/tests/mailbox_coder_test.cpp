@@ -31,19 +31,30 @@ TEST(MailboxCoderTest, RequestDecodingFollowsPresenceAndTypeRules) {
   };
   const Case cases[] = {
       {"only required keys", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"})", true},
-      {"unknown keys ignored", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","x":[1]})", true},
-      {"optional nulls", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","minBattery":null,"until":null})", true},
+      {"unknown keys ignored", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","x":[1]})",
+       true},
+      {"optional nulls",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","minBattery":null,"until":null})",
+       true},
       {"then missing", R"({"untilDownloadsDone":false,"keepDisplayOn":false})", false},
       {"then null", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":null})", false},
       {"then not a raw text", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"Sleep"})", false},
       {"bool as number", R"({"untilDownloadsDone":0,"keepDisplayOn":false,"then":"none"})", false},
-      {"optional of wrong type", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whileAgents":1})", false},
-      {"pid as text", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":"77"})", false},
-      {"pid with a fraction", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":77.5})", false},
-      {"pid beyond 32 bits", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":2147483648})", false},
-      {"pid at 32-bit limit", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":-2147483648})", true},
-      {"until not ISO 8601", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","until":1750239000})", false},
-      {"until bad text", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","until":"2025-06-18 09:30"})", false},
+      {"optional of wrong type",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whileAgents":1})", false},
+      {"pid as text", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":"77"})",
+       false},
+      {"pid with a fraction",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":77.5})", false},
+      {"pid beyond 32 bits",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":2147483648})", false},
+      {"pid at 32-bit limit",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":-2147483648})", true},
+      {"until not ISO 8601",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","until":1750239000})", false},
+      {"until bad text",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","until":"2025-06-18 09:30"})",
+       false},
       {"array", R"([{"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"}])", false},
       {"broken", R"({"untilDownloadsDone":false,)", false},
   };
@@ -53,7 +64,8 @@ TEST(MailboxCoderTest, RequestDecodingFollowsPresenceAndTypeRules) {
 }
 
 TEST(MailboxCoderTest, RequestWithOnlyRequiredKeysIsIndefiniteWithoutFloor) {
-  auto request = decode<KeepAwakeRequest>(R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"})");
+  auto request =
+      decode<KeepAwakeRequest>(R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"})");
   ASSERT_TRUE(request);
   EXPECT_EQ(request->minBattery, std::nullopt);
   EXPECT_EQ(request->then, PowerAction::none);
@@ -78,7 +90,9 @@ TEST(MailboxCoderTest, StateDecodingFailsWholeWhenANestedRecordFails) {
        R"({"updated":"2025-06-18T09:30:00Z","session":{"id":"A","started":"2025-06-18T09:30:00Z",)"
        R"("request":{"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"}}})",
        false},
-      {"schedule with unknown action", R"({"updated":"2025-06-18T09:30:00Z","schedule":{"action":"reboot","at":"2025-06-18T09:30:00Z"}})", false},
+      {"schedule with unknown action",
+       R"({"updated":"2025-06-18T09:30:00Z","schedule":{"action":"reboot","at":"2025-06-18T09:30:00Z"}})",
+       false},
       {"schedule without at", R"({"updated":"2025-06-18T09:30:00Z","schedule":{"action":"sleep"}})", false},
       {"session null", R"({"updated":"2025-06-18T09:30:00Z","session":null})", true},
       {"offset and fraction accepted", R"({"updated":"2025-06-18T11:30:00.250+02:00"})", true},
@@ -104,7 +118,8 @@ TEST(MailboxCoderTest, CommandAndReplyRequireEveryKey) {
   const Case commands[] = {
       {"complete", R"({"arguments":{},"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})", true},
       {"arguments missing", R"({"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})", false},
-      {"arguments an array", R"({"arguments":[],"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})", false},
+      {"arguments an array", R"({"arguments":[],"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})",
+       false},
       {"sent in seconds", R"({"arguments":{},"id":"A","name":"ping","sent":1750239000})", false},
       {"name a number", R"({"arguments":{},"id":"A","name":7,"sent":"2025-06-18T09:30:00Z"})", false},
       {"id null", R"({"arguments":{},"id":null,"name":"ping","sent":"2025-06-18T09:30:00Z"})", false},
@@ -123,7 +138,8 @@ TEST(MailboxCoderTest, CommandAndReplyRequireEveryKey) {
 }
 
 TEST(MailboxCoderTest, EmptyArgumentsDecodeToAnEmptyObject) {
-  auto command = decode<VelkCommand>(R"({"arguments":{},"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})");
+  auto command =
+      decode<VelkCommand>(R"({"arguments":{},"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})");
   ASSERT_TRUE(command);
   EXPECT_TRUE(command->arguments.empty());
 }
@@ -152,7 +168,8 @@ TEST(MailboxCoderTest, ArgumentValuesAreWrittenByTheSharedNumberAndStringRules) 
       {"tab\there\nquote\" back\\", R"("tab\there\nquote\" back\\")"},
       {std::string("\x01"), R"("\u0001")"},
       {"Tải xuống — ok", "\"Tải xuống — ok\""},
-      {JSONValue::object({{"b", 1}, {"a", JSONValue::array({nullptr, false})}}), R"({"a":[null,false],"b":1})"},
+      {JSONValue::object({{"b", 1}, {"a", JSONValue::array({nullptr, false})}}),
+       R"({"a":[null,false],"b":1})"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(encode(c.value), c.text);

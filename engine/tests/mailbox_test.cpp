@@ -40,10 +40,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
@@ -87,8 +93,11 @@ TEST_F(MailboxTest, DefaultBaseFollowsOrventHome) {
 }
 
 TEST_F(MailboxTest, WrittenFilesMatchTheDocumentedFormByteForByte) {
-  VelkCommand cmd{"6F9619FF-8B86-4D11-B42D-00C04FC964FF", "keep_awake",
-                  {{"minutes", 30.0}, {"path", "/Users/an/Tải xuống"}, {"ratio", 0.5},
+  VelkCommand cmd{"6F9619FF-8B86-4D11-B42D-00C04FC964FF",
+                  "keep_awake",
+                  {{"minutes", 30.0},
+                   {"path", "/Users/an/Tải xuống"},
+                   {"ratio", 0.5},
                    {"tags", JSONValue::array({"a", true, nullptr})}},
                   addSeconds(at("2025-06-18T09:30:00Z"), 0.75)};
   mailbox_.send(cmd);
@@ -140,7 +149,8 @@ TEST_F(MailboxTest, AgeRuleAndBrokenFiles) {
   mailbox_.send(command("stale", addSeconds(now, -120)));
   mailbox_.send(command("fresh", addSeconds(now, -119)));
   mailbox_.send(command("future", addSeconds(now, 3600)));
-  put(mailbox_.inbox() / "seconds.json", R"({"arguments":{},"id":"seconds","name":"ping","sent":1750240800})");
+  put(mailbox_.inbox() / "seconds.json",
+      R"({"arguments":{},"id":"seconds","name":"ping","sent":1750240800})");
   put(mailbox_.inbox() / "noargs.json", R"({"id":"noargs","name":"ping","sent":"2025-06-18T10:00:00Z"})");
   put(mailbox_.inbox() / "broken.json", "{");
 
