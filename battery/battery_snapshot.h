@@ -1,0 +1,47 @@
+// BatterySnapshot: one reading of the internal battery (charge, charging and plug state, time left,
+// cycles, capacities, health, temperature) with the English texts that describe it. The battery
+// model, the alert decider, the menu-bar icon and the "battery_status" action all take snapshots;
+// BatteryReader produces them. Plain data, built and exercised without the platform.
+#ifndef SOLVANE_BATTERY_BATTERY_SNAPSHOT_H_
+#define SOLVANE_BATTERY_BATTERY_SNAPSHOT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace solvane {
+
+struct BatterySnapshot {
+  bool hasBattery;
+  int64_t percent;  // 0...100 as the reader produces it
+  bool isCharging;
+  bool isPluggedIn;  // runs on external power
+  bool isFull;
+  std::optional<int64_t> minutesRemaining;  // to full while charging, else to empty
+  std::optional<int64_t> cycleCount;
+  std::optional<int64_t> designCapacity;      // mAh
+  std::optional<int64_t> fullChargeCapacity;  // mAh
+  std::optional<double> temperatureC;
+
+  BatterySnapshot(bool hasBattery, int64_t percent, bool isCharging, bool isPluggedIn, bool isFull,
+                  std::optional<int64_t> minutesRemaining = std::nullopt,
+                  std::optional<int64_t> cycleCount = std::nullopt,
+                  std::optional<int64_t> designCapacity = std::nullopt,
+                  std::optional<int64_t> fullChargeCapacity = std::nullopt,
+                  std::optional<double> temperatureC = std::nullopt);
+
+  // Full-charge capacity as a percentage of design, 0...100; none unless both are known and positive.
+  std::optional<int64_t> healthPercent() const;
+  // "On battery", "Charging", "Fully charged", "Plugged in, not charging" or "No battery (desktop Mac)".
+  std::string stateText() const;
+  // "45m left", "2h 05m until full"; none outside 1...2879 minutes.
+  std::optional<std::string> remainingText() const;
+  // One line, e.g. "Battery 80% — On battery, 3h 05m left. Health 92% (4600/5000 mAh), 123 cycles, 31°C."
+  std::string summary() const;
+
+  friend bool operator==(const BatterySnapshot&, const BatterySnapshot&) = default;
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_BATTERY_BATTERY_SNAPSHOT_H_

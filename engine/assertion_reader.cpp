@@ -1,0 +1,207 @@
+#include "engine/assertion_reader.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <array>
+#include <charconv>
+#include <memory>
+
+namespace solvane {
+
+namespace {
+
+// The application's bundle identifier: its runningboardd assertions are shown as our own.
+constexpr std::string_view kAppID = "com.fennick.solvane";
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// Decimal with an optional sign and nothing else; no blanks are trimmed.
+std::optional<int32_t> readPID(std::string_view text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  int32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Every user-perceived character (grapheme) is a number character, judged by its first code point,
+// so "1", "٣" and "½" all count.
+bool isNumeric(std::string_view piece) {
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(piece.data(), static_cast<int32_t>(piece.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> characters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) return false;
+  characters->setText(text);
+  for (int32_t start = characters->first(); start != icu::BreakIterator::DONE && start < text.length();
+       start = characters->next()) {
+    if (u_getIntPropertyValue(text.char32At(start), UCHAR_NUMERIC_TYPE) == U_NT_NONE) return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> splitDropEmpty(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) pieces.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
+std::optional<PowerAssertionInfo> parseLine(std::string_view line) {
+  size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+
+  if (!line.starts_with("pid ")) return std::nullopt;
+  size_t open = line.find('(');
+  size_t close = line.find(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || open > close) return std::nullopt;
+  auto pid = readPID(line.substr(4, open - 4));
+  if (!pid) return std::nullopt;
+
+  size_t bracket = line.find("] ");
+  if (bracket == std::string_view::npos) return std::nullopt;
+  std::string_view tail = line.substr(bracket + 2);
+  std::vector<std::string_view> words = splitDropEmpty(tail, ' ');
+  if (words.size() < 2) return std::nullopt;
+
+  PowerAssertionInfo info;
+  info.pid = *pid;
+  info.process = std::string(line.substr(open + 1, close - open - 1));
+  info.age = std::string(words[0]);
+  info.type = std::string(words[1]);
+  constexpr std::string_view kMarker = "named: \"";
+  if (size_t marker = tail.find(kMarker); marker != std::string_view::npos) {
+    std::string_view name = tail.substr(marker + kMarker.size());
+    if (size_t quote = name.rfind('"'); quote != std::string_view::npos) name = name.substr(0, quote);
+    info.name = std::string(name);
+  }
+  return info;
+}
+
+std::string lineFor(const PowerAssertionInfo& info, std::optional<int32_t> ownPID) {
+  if (auto app = info.onBehalfOf()) {
+    return "- " + (*app == kAppID ? std::string("Solvane") : *app) + " (via runningboardd)";
+  }
+  std::string who = ownPID && *ownPID == info.pid ? std::string("Solvane") : info.process;
+  std::string line = "- " + who + " (pid " + std::to_string(info.pid) + ")";
+  if (!info.name.empty()) line += ": " + info.name;
+  return line;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (const std::string& line : lines) joined += (joined.empty() ? "" : "\n") + line;
+  return joined;
+}
+
+}  // namespace
+
+bool PowerAssertionInfo::blocksSystemSleep() const {
+  constexpr std::array<std::string_view, 4> kTypes{"PreventUserIdleSystemSleep", "PreventSystemSleep",
+                                                   "NoIdleSleepAssertion", "NoIdleSleep"};
+  if (process == "powerd" && contains(name, "while display is on")) return false;
+  for (std::string_view known : kTypes) {
+    if (type == known) return true;
+  }
+  return false;
+}
+
+bool PowerAssertionInfo::blocksDisplaySleep() const {
+  return type == "PreventUserIdleDisplaySleep" || type == "NoDisplaySleepAssertion" ||
+         type == "NoDisplaySleep";
+}
+
+std::optional<std::string> PowerAssertionInfo::onBehalfOf() const {
+  if (process != "runningboardd") return std::nullopt;
+  constexpr std::string_view kPrefix = "application.";
+  size_t start = name.find(kPrefix);
+  if (start == std::string::npos) return std::nullopt;
+  start += kPrefix.size();
+  size_t open = name.find('(', start);
+  if (open == std::string::npos) return std::nullopt;
+
+  std::string identifier;
+  for (std::string_view piece : splitDropEmpty(std::string_view(name).substr(start, open - start), '.')) {
+    if (isNumeric(piece)) break;
+    identifier += (identifier.empty() ? "" : ".") + std::string(piece);
+  }
+  if (identifier.empty()) return std::nullopt;
+  return identifier;
+}
+
+std::vector<PowerAssertionInfo> AssertionReader::current() {
+  return fromInhibitors(platform::listInhibitors());
+}
+
+std::vector<PowerAssertionInfo> AssertionReader::fromInhibitors(
+    const std::vector<platform::Inhibitor>& inhibitors) {
+  std::vector<PowerAssertionInfo> records;
+  for (const platform::Inhibitor& inhibitor : inhibitors) {
+    auto record = [&](const char* type) {
+      PowerAssertionInfo info;
+      info.pid = static_cast<int32_t>(inhibitor.pid);
+      info.process = inhibitor.processName.value_or(inhibitor.who);
+      info.type = type;
+      info.name = inhibitor.why;
+      records.push_back(std::move(info));
+    };
+    if (inhibitor.source == platform::Inhibitor::Source::gnomeSession) {
+      if (inhibitor.flags & platform::kGnomeInhibitIdle) record("PreventUserIdleDisplaySleep");
+      continue;
+    }
+    // A delay lock only postpones sleep for a moment; it prevents nothing.
+    if (inhibitor.mode != "block") continue;
+    for (std::string_view kind : splitDropEmpty(inhibitor.what, ':')) {
+      if (kind == "idle")
+        record("PreventUserIdleSystemSleep");
+      else if (kind == "sleep")
+        record("PreventSystemSleep");
+    }
+  }
+  return records;
+}
+
+std::vector<PowerAssertionInfo> AssertionReader::parse(std::string_view output) {
+  std::vector<PowerAssertionInfo> records;
+  for (std::string_view line : splitDropEmpty(output, '\n')) {
+    if (auto info = parseLine(line)) records.push_back(std::move(*info));
+  }
+  return records;
+}
+
+std::string AssertionReader::explain(const std::vector<PowerAssertionInfo>& assertions,
+                                     std::optional<int32_t> ownPID) {
+  std::vector<std::string> system;
+  std::vector<std::string> display;
+  for (const PowerAssertionInfo& info : assertions) {
+    if (info.blocksSystemSleep()) system.push_back(lineFor(info, ownPID));
+    if (info.blocksDisplaySleep()) display.push_back(lineFor(info, ownPID));
+  }
+  if (system.empty() && display.empty()) {
+    return "Nothing is preventing sleep. The Mac will sleep normally when idle.";
+  }
+  std::string text;
+  if (!system.empty()) text += "Preventing system sleep:\n" + joinLines(system);
+  if (!display.empty()) {
+    if (!text.empty()) text += "\n";
+    text += "Keeping the display on:\n" + joinLines(display);
+  }
+  return text;
+}
+
+}  // namespace solvane

@@ -1,0 +1,51 @@
+// What keeps the machine awake: the power assertions every process holds, as records with three
+// judgements, the parser for `pmset -g assertions` output and a plain English explanation for AI
+// agents. The status action answers with explain(current()); the why window builds its own text
+// from current() and the judgements. Nothing is cached: each current() asks the system again.
+#ifndef SOLVANE_ENGINE_ASSERTION_READER_H_
+#define SOLVANE_ENGINE_ASSERTION_READER_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/inhibitor_list.h"
+
+namespace solvane {
+
+struct PowerAssertionInfo {
+  int32_t pid = 0;
+  std::string process;
+  std::string type;  // e.g. "PreventUserIdleSystemSleep"
+  std::string name;  // as the holder named it; empty when none
+  std::string age;   // as printed, e.g. "00:03:41"
+
+  bool blocksSystemSleep() const;
+  bool blocksDisplaySleep() const;
+  // For runningboardd's assertions, the bundle identifier of the application they were taken for.
+  std::optional<std::string> onBehalfOf() const;
+
+  friend bool operator==(const PowerAssertionInfo&, const PowerAssertionInfo&) = default;
+};
+
+class AssertionReader {
+ public:
+  AssertionReader() = delete;
+
+  // Every assertion held now, read from the inhibitors Linux keeps; empty when none can be read.
+  static std::vector<PowerAssertionInfo> current();
+  // The records of the inhibitors: a blocking logind "idle" lock is "PreventUserIdleSystemSleep", a
+  // blocking "sleep" lock "PreventSystemSleep", a GNOME idle inhibitor "PreventUserIdleDisplaySleep".
+  static std::vector<PowerAssertionInfo> fromInhibitors(const std::vector<platform::Inhibitor>& inhibitors);
+  // The records of `pmset -g assertions` text; lines that are not assertions are passed over.
+  static std::vector<PowerAssertionInfo> parse(std::string_view output);
+  // One English text listing what prevents system sleep and what keeps the display on.
+  static std::string explain(const std::vector<PowerAssertionInfo>& assertions,
+                             std::optional<int32_t> ownPID = std::nullopt);
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_ENGINE_ASSERTION_READER_H_

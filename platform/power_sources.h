@@ -1,0 +1,76 @@
+// The machine's power sources as the battery kit and the battery-floor reader expect them: one
+// description dictionary per internal battery (charge, charging and plug state, times) and the
+// property dictionary of the smart battery (cycles, capacities, temperature), keyed like the
+// power-source and smart-battery properties those readers were written against.
+//
+// On Linux both are built from /sys/class/power_supply. Every call reads the tree afresh; nothing is
+// cached, so the functions may be called from any thread.
+#ifndef SOLVANE_PLATFORM_POWER_SOURCES_H_
+#define SOLVANE_PLATFORM_POWER_SOURCES_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace solvane::platform {
+
+struct PropertyValue;
+using PropertyDictionary = std::map<std::string, PropertyValue>;
+
+// One value of a property dictionary; a dictionary may nest (the smart battery's "BatteryData").
+struct PropertyValue {
+  std::variant<bool, int64_t, double, std::string, PropertyDictionary> value;
+
+  PropertyValue(bool v) : value(v) {}
+  PropertyValue(int v) : value(int64_t{v}) {}
+  PropertyValue(int64_t v) : value(v) {}
+  PropertyValue(double v) : value(v) {}
+  PropertyValue(const char* v) : value(std::string(v)) {}
+  PropertyValue(std::string v) : value(std::move(v)) {}
+  PropertyValue(PropertyDictionary v) : value(std::move(v)) {}
+
+  friend bool operator==(const PropertyValue&, const PropertyValue&) = default;
+};
+
+// Typed lookups: none when the key is missing or holds another kind (no conversion between kinds).
+std::optional<int64_t> integerProperty(const PropertyDictionary& dictionary, const std::string& key);
+std::optional<bool> booleanProperty(const PropertyDictionary& dictionary, const std::string& key);
+std::optional<std::string> textProperty(const PropertyDictionary& dictionary, const std::string& key);
+const PropertyDictionary* dictionaryProperty(const PropertyDictionary& dictionary, const std::string& key);
+
+class PowerSources {
+ public:
+  virtual ~PowerSources() = default;
+
+  // The description dictionary of each internal battery, in list order; empty on a desktop or
+  // when the power sources cannot be read.
+  virtual std::vector<PropertyDictionary> descriptions() const = 0;
+  // The smart battery's properties: those of the internal battery listed last, the one the battery
+  // kit reads its charge from. Empty when there is none.
+  virtual PropertyDictionary smartBatteryProperties() const = 0;
+};
+
+// Reads a power_supply class folder. Each supply of type "Battery" whose scope is not "Device" (and
+// that is present) is an internal battery; supplies are taken in name order.
+class SysfsPowerSources : public PowerSources {
+ public:
+  static constexpr const char* kDefaultRoot = "/sys/class/power_supply";
+
+  explicit SysfsPowerSources(std::string root = kDefaultRoot);
+
+  std::vector<PropertyDictionary> descriptions() const override;
+  PropertyDictionary smartBatteryProperties() const override;
+
+ private:
+  std::string root_;
+};
+
+// The machine's own power sources.
+const PowerSources& defaultPowerSources();
+
+}  // namespace solvane::platform
+
+#endif  // SOLVANE_PLATFORM_POWER_SOURCES_H_
