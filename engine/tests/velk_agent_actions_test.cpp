@@ -275,14 +275,14 @@ TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatus
     const ActionResult started = registry.run("keep_awake", {{"reason", "nightly build"}});
     stop = true;
     loop.join();
-    EXPECT_THAT(started.text, StartsWith("Keeping Mac awake indefinitely"));
+    EXPECT_EQ(started.text, "Keeping Mac awake indefinitely \u2014 nightly build.");
 
     const ActionResult status = registry.run("awake_status", {});
     EXPECT_EQ(member(status, "orvent_active"), JSONValue(true));
     const JSONValue::Array blocking = member(status, "blocking_sleep").arrayValue().value_or(JSONValue::Array{});
     ASSERT_EQ(blocking.size(), 1u);
-    EXPECT_THAT(blocking[0]["name"]->stringValue().value_or(""), StartsWith("Solvane: keep awake indefinitely"));
-    EXPECT_THAT(status.text, HasSubstr("Solvane: keep awake indefinitely"));
+    EXPECT_EQ(blocking[0]["name"], JSONValue("Solvane: keep awake indefinitely - nightly build"));
+    EXPECT_THAT(status.text, HasSubstr("Solvane: keep awake indefinitely - nightly build"));
   }
 }
 
