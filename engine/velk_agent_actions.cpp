@@ -25,15 +25,18 @@ JSONValue keepAwakeSchema() {
   return Schema::object({
       {"duration", Schema::string("How long, e.g. \"90m\", \"2h\", \"1h30m\".")},
       {"until", Schema::string("Clock time to stop, e.g. \"23:30\", \"7am\", \"6:00 tomorrow\".")},
-      {"while_app", Schema::string("Stay awake while this app runs (name like \"Final Cut Pro\" or bundle id).")},
+      {"while_app",
+       Schema::string("Stay awake while this app runs (name like \"Final Cut Pro\" or bundle id).")},
       {"while_pid", Schema::integer("Stay awake while this process ID runs (e.g. a build or script).")},
       {"until_downloads_done",
        Schema::boolean("Stay awake until browser downloads in ~/Downloads finish (quiet for 60 s).")},
       {"while_agents",
-       Schema::boolean("Stay awake while AI coding agents (Claude Code, Codex, Aider, Gemini CLI\u2026) are "
-                       "actively working \u2014 including the builds and tests they run; stops after they have "
-                       "been idle for 3 minutes. Use this when you (the agent) start a long task.")},
-      {"stop_below_battery", Schema::integer("On battery, stop keeping awake at this % (default 10; 0 = never).")},
+       Schema::boolean(
+           "Stay awake while AI coding agents (Claude Code, Codex, Aider, Gemini CLI\u2026) are "
+           "actively working \u2014 including the builds and tests they run; stops after they have "
+           "been idle for 3 minutes. Use this when you (the agent) start a long task.")},
+      {"stop_below_battery",
+       Schema::integer("On battery, stop keeping awake at this % (default 10; 0 = never).")},
       {"keep_display_on",
        Schema::boolean("Also keep the display on. Default false (display may sleep, Mac stays awake).")},
       {"then", thenSchema()},
@@ -60,8 +63,8 @@ JSONValue optionalNumber(const std::optional<int64_t>& number) {
 
 bool blocksSleep(const PowerAssertionInfo& assertion) {
   const std::string& type = assertion.type;
-  if (type != "PreventUserIdleSystemSleep" && type != "PreventSystemSleep" && type != "NoIdleSleepAssertion" &&
-      type != "NoIdleSleep") {
+  if (type != "PreventUserIdleSystemSleep" && type != "PreventSystemSleep" &&
+      type != "NoIdleSleepAssertion" && type != "NoIdleSleep") {
     return false;
   }
   // powerd's own hold while the display is on says nothing about what keeps the machine awake.
@@ -72,9 +75,12 @@ bool blocksSleep(const PowerAssertionInfo& assertion) {
 
 const std::string& VelkActions::instructions() {
   static const std::string text =
-      "Solvane keeps this Mac awake (prevents idle sleep) for as long as a task needs, then optionally puts it "
-      "to sleep or shuts it down. Use keep_awake before long jobs (downloads, builds, renders, agent runs) with "
-      "a stop condition: a duration, a clock time, an app quitting, a process ID exiting, downloads finishing, "
+      "Solvane keeps this Mac awake (prevents idle sleep) for as long as a task needs, then optionally puts "
+      "it "
+      "to sleep or shuts it down. Use keep_awake before long jobs (downloads, builds, renders, agent runs) "
+      "with "
+      "a stop condition: a duration, a clock time, an app quitting, a process ID exiting, downloads "
+      "finishing, "
       "or AI agents (like you) finishing their work (while_agents). On battery it stops at 10% by default. "
       "awake_status explains what is currently keeping the Mac awake. Shutdown/sleep always gives the user a "
       "1-minute warning they can cancel. Waking a sleeping Mac at a time is not supported yet.";
@@ -89,7 +95,8 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
       .description =
           "Prevent this Mac from idle-sleeping until a condition is met (whichever comes first): duration, a "
           "clock time, an app quitting, a process exiting, or downloads in ~/Downloads finishing. With no "
-          "condition it stays awake until stop_keep_awake. Optionally sleep or shut down afterwards (1-minute "
+          "condition it stays awake until stop_keep_awake. Optionally sleep or shut down afterwards "
+          "(1-minute "
           "cancellable warning). Replaces any current keep-awake session.",
       .inputSchema = keepAwakeSchema(),
       .readOnly = false,
@@ -103,9 +110,9 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
   actions.push_back({
       .name = "stop_keep_awake",
       .title = "Stop Keeping Awake",
-      .description =
-          "Stop the current Solvane keep-awake session; the Mac sleeps normally again. Does not sleep the Mac "
-          "and does not cancel a scheduled sleep/shutdown.",
+      .description = "Stop the current Solvane keep-awake session; the Mac sleeps normally again. Does not "
+                     "sleep the Mac "
+                     "and does not cancel a scheduled sleep/shutdown.",
       .inputSchema = Schema::object({}),
       .readOnly = false,
       .destructive = false,
@@ -116,7 +123,8 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
       .title = "Awake Status",
       .description =
           "What is keeping this Mac awake right now: Solvane's session (and time left), any scheduled "
-          "sleep/shutdown, and every other app or process preventing sleep (e.g. Zoom, caffeinate). Read-only.",
+          "sleep/shutdown, and every other app or process preventing sleep (e.g. Zoom, caffeinate). "
+          "Read-only.",
       .inputSchema = Schema::object({}),
       .readOnly = true,
       .destructive = false,
@@ -127,7 +135,8 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
       .name = "schedule_power",
       .title = "Schedule Sleep or Shutdown",
       .description =
-          "Put the Mac to sleep or shut it down at a time, independent of keep-awake. The user gets a 1-minute "
+          "Put the Mac to sleep or shut it down at a time, independent of keep-awake. The user gets a "
+          "1-minute "
           "warning and can cancel. Apps are asked to save documents on shutdown. Only one schedule at a time "
           "(replaces the previous one).",
       .inputSchema = schedulePowerSchema(),
@@ -142,9 +151,9 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
   actions.push_back({
       .name = "battery_status",
       .title = "Battery Status",
-      .description =
-          "Battery charge %, charging / plugged-in state, time left (or to full), cycle count and health. Check "
-          "before starting a long job on battery. Read-only.",
+      .description = "Battery charge %, charging / plugged-in state, time left (or to full), cycle count and "
+                     "health. Check "
+                     "before starting a long job on battery. Read-only.",
       .inputSchema = Schema::object({}),
       .readOnly = true,
       .destructive = false,
@@ -164,13 +173,16 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
   return actions;
 }
 
-ActionRegistry VelkActions::registry() { return ActionRegistry(all(VelkClient(Mailbox{Mailbox::defaultBase()}, 10))); }
+ActionRegistry VelkActions::registry() {
+  return ActionRegistry(all(VelkClient(Mailbox{Mailbox::defaultBase()}, 10)));
+}
 
 ActionResult VelkActions::status(const Mailbox& mailbox, Date now) {
   return status(mailbox, now, AssertionReader::current());
 }
 
-ActionResult VelkActions::status(const Mailbox& mailbox, Date now, const std::vector<PowerAssertionInfo>& assertions) {
+ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
+                                 const std::vector<PowerAssertionInfo>& assertions) {
   const std::optional<AwakeState> state = mailbox.loadState();
   const bool running = state && state->appPID && platform::nullSignalSucceeds(*state->appPID);
   const bool active = running && state->session;

@@ -64,15 +64,16 @@ ActionResult VelkClient::send(const std::string& name, const JSONValue::Object& 
 }
 
 void VelkClient::launchApp() const {
-  const std::optional<std::string> tool = toolPath ? platform::resolvedPath(*toolPath) : platform::ownExecutablePath();
+  const std::optional<std::string> tool =
+      toolPath ? platform::resolvedPath(*toolPath) : platform::ownExecutablePath();
   bool started = false;
   const std::filesystem::path bundle =
       tool ? std::filesystem::path(*tool).parent_path().parent_path().parent_path() : std::filesystem::path();
   if (bundle.extension() == ".app") {
     const std::string program = (bundle / "Contents" / "MacOS" / "Solvane").string();
     started = platform::startDetached(program, {});
-  } else if (std::optional<std::vector<std::string>> command =
-                 platform::desktopEntryCommand(std::string(VelkInfo::appID), platform::applicationFolders())) {
+  } else if (std::optional<std::vector<std::string>> command = platform::desktopEntryCommand(
+                 std::string(VelkInfo::appID), platform::applicationFolders())) {
     started = platform::startDetached(command->front(), {command->begin() + 1, command->end()});
   }
   if (!started) throw ActionError("Could not open the Solvane app. Is it installed?");

@@ -4,7 +4,8 @@
 
 namespace solvane::platform {
 
-bool postSessionSignal(const std::string& objectPath, const std::string& interface, const std::string& member) {
+bool postSessionSignal(const std::string& objectPath, const std::string& interface,
+                       const std::string& member) {
   try {
     std::unique_ptr<sdbus::IConnection> connection = sdbus::createSessionBusConnection();
     std::unique_ptr<sdbus::IObject> object = sdbus::createObject(*connection, objectPath);

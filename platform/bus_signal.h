@@ -11,7 +11,8 @@ namespace solvane::platform {
 // Emits `interface`.`member` without arguments from `objectPath` on the session bus
 // (DBUS_SESSION_BUS_ADDRESS, else the user's standard session bus). False when there is no bus to
 // post on; nothing is posted then.
-bool postSessionSignal(const std::string& objectPath, const std::string& interface, const std::string& member);
+bool postSessionSignal(const std::string& objectPath, const std::string& interface,
+                       const std::string& member);
 
 }  // namespace solvane::platform
 

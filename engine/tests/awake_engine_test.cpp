@@ -18,10 +18,10 @@ namespace solvane {
 namespace {
 
 using std::chrono::seconds;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::ScopedEnvironment;
+using testing::TempFolder;
 
 const Date kT = dateFromSeconds(1750280400);  // the scenarios' "21:00:00"
 
@@ -50,7 +50,8 @@ class FakeHolds : public platform::PowerHolds {
 
 class RecordingExecutor : public PowerExecutor {
  public:
-  explicit RecordingExecutor(std::vector<PowerAction>& performed, bool fail) : performed_(performed), fail_(fail) {}
+  explicit RecordingExecutor(std::vector<PowerAction>& performed, bool fail)
+      : performed_(performed), fail_(fail) {}
   void perform(PowerAction action) override {
     performed_.push_back(action);
     if (fail_) throw ActionError("/usr/bin/systemctl failed (1).");
@@ -83,9 +84,9 @@ class AwakeEngineTest : public ::testing::Test {
         .agentsWorking = [] { return false; },
         .battery = [] { return std::optional<BatteryReading>(); },
     };
-    auto engine = std::make_unique<AwakeEngine>(mailbox(), env,
-                                                std::make_unique<RecordingExecutor>(performed_, failingExecutor),
-                                                holds_, [this] { return clock_; });
+    auto engine = std::make_unique<AwakeEngine>(
+        mailbox(), env, std::make_unique<RecordingExecutor>(performed_, failingExecutor), holds_,
+        [this] { return clock_; });
     engine->onChange = [this] { ++changes_; };
     engine->onWarning = [this](PowerAction action, Date when) { warnings_.push_back({action, when}); };
     return engine;
@@ -182,7 +183,8 @@ TEST_F(AwakeEngineTest, StopArmsTheAfterActionOnlyForARuleReason) {
     std::optional<PowerSchedule> upcoming;
   };
   const Case cases[] = {
-      {StopReason::userStopped(), PowerAction::sleep, "Stopped keeping the Mac awake: stopped.", std::nullopt},
+      {StopReason::userStopped(), PowerAction::sleep, "Stopped keeping the Mac awake: stopped.",
+       std::nullopt},
       {StopReason::timeUp(), PowerAction::shutdown,
        "Stopped keeping the Mac awake: time is up. The Mac will shutdown in 1 minute unless cancelled.",
        PowerSchedule{PowerAction::shutdown, at(60)}},

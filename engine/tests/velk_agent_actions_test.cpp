@@ -9,8 +9,8 @@
 #include <fstream>
 #include <thread>
 
-#include "core/action_error.h"
 #include "battery/battery_reader.h"
+#include "core/action_error.h"
 #include "engine/awake_engine.h"
 #include "engine/clock_texts.h"
 #include "engine/velk_actions.h"
@@ -22,11 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::ScopedEnvironment;
 using ::testing::StartsWith;
+using testing::TempFolder;
 
 const Date kNow = dateFromSeconds(1750280400);
 
@@ -44,13 +44,20 @@ TEST(VelkActionsTest, SixActionsInListingOrderWithTheirHints) {
     std::optional<JSONValue> required;
   };
   const Expected expected[] = {
-      {"keep_awake", "Keep Mac Awake", false, false,
-       {"duration", "keep_display_on", "reason", "stop_below_battery", "then", "until", "until_downloads_done",
-        "while_agents", "while_app", "while_pid"},
+      {"keep_awake",
+       "Keep Mac Awake",
+       false,
+       false,
+       {"duration", "keep_display_on", "reason", "stop_below_battery", "then", "until",
+        "until_downloads_done", "while_agents", "while_app", "while_pid"},
        std::nullopt},
       {"stop_keep_awake", "Stop Keeping Awake", false, false, {}, std::nullopt},
       {"awake_status", "Awake Status", true, false, {}, std::nullopt},
-      {"schedule_power", "Schedule Sleep or Shutdown", false, true, {"action", "at"},
+      {"schedule_power",
+       "Schedule Sleep or Shutdown",
+       false,
+       true,
+       {"action", "at"},
        JSONValue::array({"action", "at"})},
       {"battery_status", "Battery Status", true, false, {}, std::nullopt},
       {"cancel_schedule", "Cancel Scheduled Sleep/Shutdown", false, false, {}, std::nullopt},
@@ -107,11 +114,22 @@ TEST_F(VelkActionsMailboxTest, ForwardingActionsSendOnlyValidCommands) {
   const std::string timeOut = "Solvane app did not respond. Open Solvane from Applications and try again.";
   const Case cases[] = {
       {"keep_awake", {}, timeOut, JSONValue::Object{}},
-      {"keep_awake", {{"duration", "2h"}, {"extra", 1}}, timeOut, JSONValue::Object{{"duration", "2h"}, {"extra", 1}}},
-      {"keep_awake", {{"duration", "0m"}}, "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m.", std::nullopt},
+      {"keep_awake",
+       {{"duration", "2h"}, {"extra", 1}},
+       timeOut,
+       JSONValue::Object{{"duration", "2h"}, {"extra", 1}}},
+      {"keep_awake",
+       {{"duration", "0m"}},
+       "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m.",
+       std::nullopt},
       {"stop_keep_awake", {{"ignored", true}}, timeOut, JSONValue::Object{}},
-      {"schedule_power", {{"action", "none"}, {"at", "45m"}}, "action must be sleep or shutdown.", std::nullopt},
-      {"schedule_power", {{"action", "sleep"}, {"at", "45m"}}, timeOut,
+      {"schedule_power",
+       {{"action", "none"}, {"at", "45m"}},
+       "action must be sleep or shutdown.",
+       std::nullopt},
+      {"schedule_power",
+       {{"action", "sleep"}, {"at", "45m"}},
+       timeOut,
        JSONValue::Object{{"action", "sleep"}, {"at", "45m"}}},
       {"cancel_schedule", {}, timeOut, JSONValue::Object{}},
   };
@@ -181,11 +199,11 @@ TEST_F(VelkActionsMailboxTest, StatusFromAStateFile) {
   const Case cases[] = {
       {"app gone", 0x7FFFFFF0, ahead, "Solvane is not keeping the Mac awake." + lastEnded, false, false},
       {"app running", platform::ownProcessID(), ahead,
-       state.session->summary(kNow) + " Scheduled sleep at " + ClockTexts::scheduleTime(ahead) + " (in 1h 00m)." +
-           lastEnded,
+       state.session->summary(kNow) + " Scheduled sleep at " + ClockTexts::scheduleTime(ahead) +
+           " (in 1h 00m)." + lastEnded,
        true, true},
-      {"app running, schedule passed", platform::ownProcessID(), past, state.session->summary(kNow) + lastEnded,
-       true, true},
+      {"app running, schedule passed", platform::ownProcessID(), past,
+       state.session->summary(kNow) + lastEnded, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -218,7 +236,8 @@ TEST(VelkBatteryStatusTest, DataKeysWithAndWithoutABattery) {
 
   auto write = [&](const std::string& supply, const std::map<std::string, std::string>& attributes) {
     fs::create_directories(tree.path() / "laptop" / supply);
-    for (const auto& [name, value] : attributes) std::ofstream(tree.path() / "laptop" / supply / name) << value << "\n";
+    for (const auto& [name, value] : attributes)
+      std::ofstream(tree.path() / "laptop" / supply / name) << value << "\n";
   };
   write("AC", {{"type", "Mains"}, {"online", "0"}});
   write("BAT0", {{"type", "Battery"},
@@ -245,7 +264,8 @@ TEST(VelkBatteryStatusTest, DataKeysWithAndWithoutABattery) {
 }
 
 TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatusLists) {
-  if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no dbus-daemon";
+  if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3"))
+    GTEST_SKIP() << "no dbus-daemon";
   testing::PrivateBus bus;
   ScopedEnvironment systemBus("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
   ScopedEnvironment sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
@@ -279,7 +299,8 @@ TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatus
 
     const ActionResult status = registry.run("awake_status", {});
     EXPECT_EQ(member(status, "orvent_active"), JSONValue(true));
-    const JSONValue::Array blocking = member(status, "blocking_sleep").arrayValue().value_or(JSONValue::Array{});
+    const JSONValue::Array blocking =
+        member(status, "blocking_sleep").arrayValue().value_or(JSONValue::Array{});
     ASSERT_EQ(blocking.size(), 1u);
     EXPECT_EQ(blocking[0]["name"], JSONValue("Solvane: keep awake indefinitely - nightly build"));
     EXPECT_THAT(status.text, HasSubstr("Solvane: keep awake indefinitely - nightly build"));

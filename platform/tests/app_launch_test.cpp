@@ -35,7 +35,8 @@ TEST(AppLaunchTest, DesktopEntryCommand) {
        std::vector<std::string>{program, "--background"}},
       {"program found in PATH, %% kept as %", "[Desktop Entry]\nExec=solvane-app 100%%\n",
        std::vector<std::string>{program, "100%"}},
-      {"Exec of another group is not the entry's", "[Desktop Action quit]\nExec=solvane-app --quit\n", std::nullopt},
+      {"Exec of another group is not the entry's", "[Desktop Action quit]\nExec=solvane-app --quit\n",
+       std::nullopt},
       {"program not installed", "[Desktop Entry]\nExec=no-such-program\n", std::nullopt},
       {"no entry", "", std::nullopt},
   };
@@ -45,7 +46,8 @@ TEST(AppLaunchTest, DesktopEntryCommand) {
     fs::remove_all(applications);
     fs::create_directories(applications);
     if (!c.entry.empty()) std::ofstream(applications / "com.fennick.solvane.desktop") << c.entry;
-    EXPECT_EQ(desktopEntryCommand("com.fennick.solvane", {(folder.path() / "missing").string(), applications.string()}),
+    EXPECT_EQ(desktopEntryCommand("com.fennick.solvane",
+                                  {(folder.path() / "missing").string(), applications.string()}),
               c.command);
   }
 }

@@ -1,8 +1,8 @@
 // A stand-in for the Solvane app in the mailbox client's tests: an engine on the default mailbox
 // (ORVENT_HOME), ticking every 50 ms, that takes no real power holds and performs no power action.
 // It ends on SIGTERM or after 30 seconds, so a test that loses track of it leaves nothing behind.
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <thread>
 
