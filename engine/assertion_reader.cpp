@@ -1,5 +1,4 @@
 #include "engine/assertion_reader.h"
-#include "engine/velk_info.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
@@ -8,6 +7,8 @@
 #include <array>
 #include <charconv>
 #include <memory>
+
+#include "engine/velk_info.h"
 
 namespace solvane {
 
