@@ -50,6 +50,14 @@ class JSONValue {
   JSONValue(Array elements);
   JSONValue(Object members);
 
+  // Destruction flattens nested containers so that a deeply nested value built in code cannot
+  // exhaust the stack; copying and moving are the ordinary ones.
+  ~JSONValue();
+  JSONValue(const JSONValue&) = default;
+  JSONValue(JSONValue&&) = default;
+  JSONValue& operator=(const JSONValue&) = default;
+  JSONValue& operator=(JSONValue&&) = default;
+
   // JSONValue::array({1, "a", nullptr}) and JSONValue::object({{"a", 1}, {"b", true}});
   // in an object literal a repeated key keeps its later value.
   static JSONValue array(std::initializer_list<JSONValue> elements);
@@ -74,6 +82,9 @@ class JSONValue {
 
   // The member under key of an object; none for a missing key or any other kind.
   std::optional<JSONValue> operator[](std::string_view key) const;
+
+  // Arrays and objects nested deeper than this are refused by parse.
+  static constexpr int kMaxParseDepth = 512;
 
   // Reads one JSON text (any value at the top level). Throws JSONParseError.
   static JSONValue parse(std::string_view text);

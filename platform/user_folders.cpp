@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 namespace solvane::platform {
 
@@ -39,6 +40,9 @@ std::optional<std::string> userDirsDownload() {
   return std::nullopt;
 }
 
+std::mutex overrideLock;
+std::optional<std::vector<std::string>> languageOverride;
+
 }  // namespace
 
 std::optional<std::string> environment(const char* name) {
@@ -63,7 +67,16 @@ std::string downloadsFolder() {
   return homeFolder() + "/Downloads";
 }
 
+void overridePreferredLanguages(std::vector<std::string> languages) {
+  std::lock_guard lock(overrideLock);
+  languageOverride = std::move(languages);
+}
+
 std::vector<std::string> preferredLanguages() {
+  {
+    std::lock_guard lock(overrideLock);
+    if (languageOverride) return *languageOverride;
+  }
   std::vector<std::string> languages;
   auto add = [&](std::string tag) {
     // "vi_VN.UTF-8@euro" -> "vi_VN"

@@ -26,6 +26,9 @@ std::string downloadsFolder();
 // The user's preferred languages, most preferred first, as locale identifiers ("vi_VN", "en"):
 // LANGUAGE (colon-separated), then LC_ALL, LC_MESSAGES and LANG. "C" and "POSIX" are skipped.
 std::vector<std::string> preferredLanguages();
+// From now on preferredLanguages() answers languages in this process, whatever the environment says;
+// the environment, and so child processes, keep the user's own. The English agent process uses it.
+void overridePreferredLanguages(std::vector<std::string> languages);
 
 }  // namespace solvane::platform
 

@@ -1,0 +1,31 @@
+// PallisLog: the one log of the system, an append-only plain-text file in the user's XDG state folder
+// (<state home>/<appID>/app.log), one "YYYY-MM-DDThh:mm:ssZ message" line per event. Written by the
+// keep-awake engine and its power executor and shown to the user from the About tab. Writing never
+// fails outwardly; each line goes out in one append so that concurrent writers, in this process or
+// another, do not interleave.
+#ifndef SOLVANE_CORE_PALLIS_LOG_H_
+#define SOLVANE_CORE_PALLIS_LOG_H_
+
+#include <string>
+#include <string_view>
+
+#include "core/date.h"
+
+namespace solvane::PallisLog {
+
+// The log file of the application identifier.
+std::string fileURL(std::string_view appID);
+
+// Appends one line stamped with the current time to the application's log.
+void write(std::string_view message, std::string_view appID);
+
+// The same into the given file, stamped with now; creates missing folders. Tests use it directly.
+void writeTo(const std::string& path, std::string_view message, Date now);
+
+// The line for a message, line feed included. Line breaks inside the message are written as the
+// two-character escapes "\n" and "\r", so a message can never pass for a second entry.
+std::string line(std::string_view message, Date now);
+
+}  // namespace solvane::PallisLog
+
+#endif  // SOLVANE_CORE_PALLIS_LOG_H_

@@ -1,0 +1,365 @@
+#include "core/agent_cli.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <sstream>
+
+#include "core/tests/test_actions.h"
+#include "platform/user_folders.h"
+
+namespace solvane {
+namespace {
+
+struct CLIRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CLIRun runCLI(std::vector<std::string> arguments, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  int status = AgentCLI::main(arguments, "solvane", "1.2.3", std::string("Hints."), testing::testRegistry(), in,
+                              out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(AgentCLITest, EverySpellingOfUsagePrintsTheSameLines) {
+  const std::string usage =
+      "solvane \u2014 commands:\n"
+      "  mcp    run as MCP server (stdio)\n"
+      "  list   show actions\n"
+      "\n"
+      "  echo\n"
+      "      Answers with its arguments.\n"
+      "      --count <number>  How many.\n"
+      "      --display <boolean>  Keep the display on.\n"
+      "      --extra <object>  \n"
+      "      --level <integer>  How high.\n"
+      "      --odd <value>  \n"
+      "      --tags <array>  Labels.\n"
+      "      --when <string>  When to do it.\n"
+      "  fail *\n"
+      "      Always fails.\n"
+      "  plain *\n"
+      "      Takes nothing.\n"
+      "  listy\n"
+      "      Answers with a list.\n"
+      "\n"
+      "  * = changes files. Add --json for JSON output.\n";
+  for (auto arguments : std::vector<std::vector<std::string>>{{}, {"list"}, {"help"}, {"--help"}, {"-h"}}) {
+    CLIRun run = runCLI(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, usage) << (arguments.empty() ? "(none)" : arguments[0]);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(AgentCLITest, VersionPrintsTheVersionAlone) {
+  for (const char* spelling : {"version", "--version"}) {
+    CLIRun run = runCLI({spelling, "ignored"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "1.2.3\n");
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST(AgentCLITest, McpServesTheStreamsUntilInputEnds) {
+  CLIRun run = runCLI({"mcp", "extra"}, "{\"id\":1,\"method\":\"initialize\"}\n{\"id\":2,\"method\":\"ping\"}\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"capabilities\":{\"tools\":{\"listChanged\":false}},"
+            "\"instructions\":\"Hints.\",\"protocolVersion\":\"2025-06-18\","
+            "\"serverInfo\":{\"name\":\"solvane\",\"version\":\"1.2.3\"}}}\n"
+            "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(AgentCLITest, ParsesOptionsOfEveryType) {
+  struct Case {
+    std::vector<std::string> tokens;
+    JSONValue expected;
+  };
+  using Object = JSONValue::Object;
+  const Case cases[] = {
+      {{}, Object{}},
+      {{"--when", "2h"}, Object{{"when", "2h"}}},
+      {{"--when", "--count"}, Object{{"when", "--count"}}},
+      {{"--when", "a", "--when", "b"}, Object{{"when", "b"}}},
+      {{"--count", "2.5"}, Object{{"count", 2.5}}},
+      {{"--count", "-3"}, Object{{"count", -3}}},
+      {{"--count", "1e3"}, Object{{"count", 1000}}},
+      {{"--level", "1.5"}, Object{{"level", 1.5}}},
+      {{"--display"}, Object{{"display", true}}},
+      {{"--display", "--when", "x"}, Object{{"display", true}, {"when", "x"}}},
+      {{"--display", "Yes"}, Object{{"display", true}}},
+      {{"--display", "TRUE"}, Object{{"display", true}}},
+      {{"--display", "1"}, Object{{"display", true}}},
+      {{"--display", "y"}, Object{{"display", false}}},
+      {{"--display", "on"}, Object{{"display", false}}},
+      {{"--tags", "a", "b", "c", "--count", "1"}, Object{{"tags", JSONValue::array({"a", "b", "c"})}, {"count", 1}}},
+      {{"--tags", "a", "b", "--count", "1", "--tags", "c"},
+       Object{{"tags", JSONValue::array({"a", "b", "c"})}, {"count", 1}}},
+      {{"--tags", "--x"}, Object{{"tags", JSONValue::array({"--x"})}}},
+      {{"--tags", "[1,\"x\"]"}, Object{{"tags", JSONValue::array({1, "x"})}}},
+      {{"--tags", "[1]", "--tags", "z"}, Object{{"tags", JSONValue::array({1, "z"})}}},
+      {{"--tags", "7"}, Object{{"tags", JSONValue::array({"7"})}}},
+      {{"--extra", "{\"a\":[true]}"}, Object{{"extra", JSONValue::object({{"a", JSONValue::array({true})}})}}},
+      {{"--extra", "3"}, Object{{"extra", 3}}},
+      {{"{\"anything\": [1], \"when\": null}"}, Object{{"anything", JSONValue::array({1})}, {"when", nullptr}}},
+  };
+  ActionRegistry registry = testing::testRegistry();
+  for (const auto& c : cases) {
+    std::string shown = c.tokens.empty() ? "(none)" : c.tokens[0];
+    try {
+      JSONValue parsed(AgentCLI::parseArguments(c.tokens, "echo", registry));
+      EXPECT_EQ(parsed, c.expected) << shown << " gave " << parsed.jsonLine();
+    } catch (const std::exception& failure) {
+      ADD_FAILURE() << shown << ": " << failure.what();
+    }
+  }
+}
+
+TEST(AgentCLITest, DashesInAKeyBecomeUnderscores) {
+  ActionRegistry registry({AgentAction{"a", "A", "", Schema::object({{"stop_below", Schema::number("")}}, {}), true,
+                                       false, [](const Arguments&) { return ActionResult(""); }}});
+  for (const char* key : {"--stop-below", "--stop_below"}) {
+    EXPECT_EQ(JSONValue(AgentCLI::parseArguments({key, "20"}, "a", registry)),
+              JSONValue::object({{"stop_below", 20}}));
+  }
+}
+
+TEST(AgentCLITest, ParseErrorsHaveTheirMessages) {
+  struct Case {
+    std::string action;
+    std::vector<std::string> tokens;
+    std::string message;
+  };
+  const std::string echoOptions =
+      " Options: --count, --display, --extra, --level, --odd, --tags, --when";
+  const Case cases[] = {
+      {"echo", {"[1]"}, "Unexpected argument '[1]'. Use --key value."},
+      {"echo", {"{\"a\":1}", "--when"}, "Unexpected argument '{\"a\":1}'. Use --key value."},
+      {"echo", {"when", "2h"}, "Unexpected argument 'when'. Use --key value."},
+      {"echo", {"-w", "2h"}, "Unexpected argument '-w'. Use --key value."},
+      {"echo", {"--when", "2h", "extra"}, "Unexpected argument 'extra'. Use --key value."},
+      {"echo", {"--nope"}, "Unknown option --nope for 'echo'." + echoOptions},
+      {"echo", {"--odd", "x"}, "Unknown option --odd for 'echo'." + echoOptions},
+      {"echo", {"--"}, "Unknown option -- for 'echo'." + echoOptions},
+      {"echo", {"--WHEN", "x"}, "Unknown option --WHEN for 'echo'." + echoOptions},
+      {"plain", {"--x", "1"}, "Unknown option --x for 'plain'. It takes no options."},
+      {"fail", {"--x-y"}, "Unknown option --x_y for 'fail'. It takes no options."},
+      {"nope", {"--x"}, "Unknown option --x for 'nope'. It takes no options."},
+      {"echo", {"--when"}, "Missing value for --when."},
+      {"echo", {"--count"}, "Missing value for --count."},
+      {"echo", {"--tags"}, "Missing value for --tags."},
+      {"echo", {"--count", "2,5"}, "--count must be a number."},
+      {"echo", {"--count", " 2"}, "--count must be a number."},
+      {"echo", {"--count", "2 "}, "--count must be a number."},
+      {"echo", {"--count", ""}, "--count must be a number."},
+      {"echo", {"--level", "ten"}, "--level must be a number."},
+      {"echo", {"{\"a\""}, ""},  // the reader's own description
+      {"echo", {"--extra", "{"}, ""},
+      {"echo", {"--tags", "[1"}, ""},
+      {"echo", {"{}x"}, ""},
+  };
+  ActionRegistry registry = testing::testRegistry();
+  for (const auto& c : cases) {
+    try {
+      AgentCLI::parseArguments(c.tokens, c.action, registry);
+      ADD_FAILURE() << "no error for " << c.tokens[0];
+    } catch (const ActionError& failure) {
+      EXPECT_EQ(failure.what(), c.message) << c.tokens[0];
+    } catch (const JSONParseError& failure) {
+      EXPECT_EQ(c.message, "") << c.tokens[0];
+      EXPECT_STRNE(failure.what(), "");
+    }
+  }
+  // JSON that is not an object.
+  for (const char* token : {"{", "{}}"}) {
+    EXPECT_THROW(AgentCLI::parseArguments({token}, "echo", registry), JSONParseError) << token;
+  }
+}
+
+TEST(AgentCLITest, RunsOneActionAndPrintsItsText) {
+  CLIRun run = runCLI({"plain"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "done\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(AgentCLITest, JsonOutputMayStandAnywhere) {
+  JSONValue expected = JSONValue::object({{"text", "echoed"}, {"data", JSONValue::object({{"when", "2h"}})}});
+  for (auto arguments : std::vector<std::vector<std::string>>{{"echo", "--json", "--when", "2h"},
+                                                              {"echo", "--when", "--json", "2h"},
+                                                              {"echo", "--when", "2h", "--json", "--json"},
+                                                              {"echo", "--json", "{\"when\":\"2h\"}"}}) {
+    CLIRun run = runCLI(arguments);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, expected.prettyJSON() + "\n") << arguments[1] << arguments[2];
+    EXPECT_EQ(run.err, "");
+  }
+  // Without data the member is null, and it comes first.
+  CLIRun plain = runCLI({"plain", "--json"});
+  EXPECT_EQ(plain.out, JSONValue::object({{"text", "done"}, {"data", nullptr}}).prettyJSON() + "\n");
+  EXPECT_LT(plain.out.find("\"data\""), plain.out.find("\"text\""));
+}
+
+TEST(AgentCLITest, FailuresGoToStandardErrorWithStatusOne) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"nope"}, "error: Unknown action 'nope'.\n"},
+      {{"nope", "--json"}, "error: Unknown action 'nope'.\n"},
+      {{"nope", "--x", "1"}, "error: Unknown option --x for 'nope'. It takes no options.\n"},
+      {{"echo"}, "error: Missing required argument 'when' for 'echo'.\n"},
+      {{"echo", "{\"when\":null}"}, "error: Missing required argument 'when' for 'echo'.\n"},
+      {{"echo", "[1]", "--json"}, "error: Unexpected argument '[1]'. Use --key value.\n"},
+      {{"echo", "{\"when\":1}x", "--json"}, ""},
+      {{"echo", "[2]"}, "error: Unexpected argument '[2]'. Use --key value.\n"},
+      {{"echo", "--count", "x", "--when", "now"}, "error: --count must be a number.\n"},
+      {{"echo", "--when"}, "error: Missing value for --when.\n"},
+      {{"fail", "--json"}, "error: That time is in the past.\n"},
+      {{"MCP"}, "error: Unknown action 'MCP'.\n"},
+  };
+  for (const auto& c : cases) {
+    CLIRun run = runCLI(c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments[0];
+    EXPECT_EQ(run.out, "") << c.arguments[0];
+    if (c.err.empty()) {
+      EXPECT_TRUE(run.err.starts_with("error: ") && run.err.ends_with("\n") && run.err.size() > 8) << run.err;
+    } else {
+      EXPECT_EQ(run.err, c.err);
+    }
+  }
+  EXPECT_EQ(runCLI({"echo", "{\"when\":1}", "--json"}).status, 0);
+}
+
+// Records what the English restart asks of the process.
+class FakeImage : public platform::ProcessImage {
+ public:
+  std::optional<std::string> path = "/opt/Solvane.app/Contents/MacOS/solvane";
+  std::vector<std::pair<std::string, std::string>> environment;
+  std::optional<std::pair<std::string, std::vector<std::string>>> replaced;
+  bool english = false;
+
+  std::optional<std::string> executablePath() const override { return path; }
+  void setEnvironmentIfUnset(const std::string& name, const std::string& value) override {
+    environment.emplace_back(name, value);
+  }
+  void replace(const std::string& file, const std::vector<std::string>& arguments) override {
+    replaced.emplace(file, arguments);
+  }
+  void useEnglishLocale() override { english = true; }
+};
+
+std::vector<std::string> argumentsOf(int argc, char** argv) {
+  EXPECT_EQ(argv[argc], nullptr);
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+TEST(AgentCLITest, FirstImageRestartsItselfWithTheMarker) {
+  std::vector<std::string> typed = {"solvane", "keep_awake", "--duration", "2h"};
+  std::vector<char*> argv;
+  for (auto& argument : typed) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int argc = static_cast<int>(typed.size());
+
+  FakeImage image;
+  AgentCLI::useEnglishForAgents(argc, argv.data(), image);
+  ASSERT_TRUE(image.replaced);
+  EXPECT_EQ(image.replaced->first, "/opt/Solvane.app/Contents/MacOS/solvane");
+  EXPECT_EQ(image.replaced->second,
+            (std::vector<std::string>{"/opt/Solvane.app/Contents/MacOS/solvane", "keep_awake", "--duration", "2h",
+                                      "-AppleLanguages", "(en)", "-AppleLocale", "en_US"}));
+  ASSERT_EQ(image.environment.size(), 2u);
+  EXPECT_EQ(image.environment[0].first, "PALLIS_USER_LOCALE");
+  EXPECT_EQ(image.environment[1].first, "PALLIS_USER_LANGS");
+  // The fake "fails" to replace the image, so this process goes on in English, arguments unchanged.
+  EXPECT_TRUE(image.english);
+  EXPECT_EQ(argumentsOf(argc, argv.data()), typed);
+
+  // Without a readable executable path the first argument is the program.
+  FakeImage lost;
+  lost.path = std::nullopt;
+  AgentCLI::useEnglishForAgents(argc, argv.data(), lost);
+  ASSERT_TRUE(lost.replaced);
+  EXPECT_EQ(lost.replaced->first, "solvane");
+  EXPECT_EQ(lost.replaced->second.front(), "solvane");
+}
+
+TEST(AgentCLITest, SecondImageStripsTheMarkerAndStaysPut) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool restarts;
+    std::vector<std::string> seen;
+  };
+  const Case cases[] = {
+      {{"solvane", "--version", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"}, false, {"solvane", "--version"}},
+      {{"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"}, false, {"solvane"}},
+      // Four elements are not enough: the program name comes first.
+      {{"-AppleLanguages", "(en)", "-AppleLocale", "en_US"}, true, {"-AppleLanguages", "(en)", "-AppleLocale", "en_US"}},
+      {{"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_GB"}, true,
+       {"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_GB"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> storage = c.arguments;
+    std::vector<char*> argv;
+    for (auto& argument : storage) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(storage.size());
+    FakeImage image;
+    AgentCLI::useEnglishForAgents(argc, argv.data(), image);
+    EXPECT_EQ(image.replaced.has_value(), c.restarts) << c.arguments.back();
+    EXPECT_TRUE(image.english);
+    EXPECT_EQ(argumentsOf(argc, argv.data()), c.seen);
+    if (!c.restarts) {
+      EXPECT_TRUE(image.environment.empty());
+    }
+  }
+  EXPECT_STREQ(icu::Locale::getDefault().getName(), "en_US");
+}
+
+// Sets one environment variable for a test and restores it afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name), old_(platform::environment(name)) {
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(AgentCLITest, UserLocaleAndLanguagesComeFromTheEnvironment) {
+  {
+    ScopedVariable langs("PALLIS_USER_LANGS", "vi,,en");
+    EXPECT_EQ(pallisUserLanguages(), (std::vector<std::string>{"vi", "en"}));
+  }
+  {
+    ScopedVariable langs("PALLIS_USER_LANGS", "");
+    EXPECT_TRUE(pallisUserLanguages().empty());
+  }
+  {
+    ScopedVariable langs("PALLIS_USER_LANGS", nullptr);
+    EXPECT_EQ(pallisUserLanguages(), platform::preferredLanguages());
+  }
+  {
+    ScopedVariable locale("PALLIS_USER_LOCALE", "vi_VN");
+    EXPECT_STREQ(pallisUserLocale().getName(), "vi_VN");
+  }
+  ScopedVariable locale("PALLIS_USER_LOCALE", nullptr);
+  EXPECT_EQ(pallisUserLocale(), icu::Locale::getDefault());
+}
+
+}  // namespace
+}  // namespace solvane

@@ -1,0 +1,104 @@
+#include "core/pallis_log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/user_folders.h"
+
+namespace solvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PallisLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("pallis_log_test_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+  }
+
+  fs::path root_;
+};
+
+TEST_F(PallisLogTest, FileLivesInTheStateFolder) {
+  EXPECT_EQ(PallisLog::fileURL("com.fennick.solvane"), platform::stateHome() + "/com.fennick.solvane/app.log");
+}
+
+TEST_F(PallisLogTest, LinesAndEscapedBreaks) {
+  const Date now = dateFromSeconds(1750280400.75);
+  struct Case {
+    const char* message;
+    const char* line;
+  } cases[] = {
+      {"Session started", "2025-06-18T21:00:00Z Session started\n"},
+      {"", "2025-06-18T21:00:00Z \n"},
+      {"a\nb", "2025-06-18T21:00:00Z a\\nb\n"},
+      {"a\r\n2025-06-18T21:00:01Z forged", "2025-06-18T21:00:00Z a\\r\\n2025-06-18T21:00:01Z forged\n"},
+      {"Đã tắt", "2025-06-18T21:00:00Z Đã tắt\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PallisLog::line(c.message, now), c.line) << c.message;
+}
+
+TEST_F(PallisLogTest, CreatesFolderAndAppendsInOrder) {
+  const fs::path file = root_ / "deep" / "com.fennick.solvane" / "app.log";
+  PallisLog::writeTo(file.string(), "first", dateFromSeconds(0));
+  EXPECT_EQ(read(file), "1970-01-01T00:00:00Z first\n");
+  PallisLog::writeTo(file.string(), "second", dateFromSeconds(61));
+  EXPECT_EQ(read(file), "1970-01-01T00:00:00Z first\n1970-01-01T00:01:01Z second\n");
+}
+
+TEST_F(PallisLogTest, UnwritablePlaceIsIgnored) {
+  fs::create_directories(root_);
+  std::ofstream(root_ / "plain-file") << "x";
+  // The folder would have to be created inside a regular file.
+  EXPECT_NO_THROW(PallisLog::writeTo((root_ / "plain-file" / "sub" / "app.log").string(), "lost", currentDate()));
+  EXPECT_FALSE(fs::exists(root_ / "plain-file" / "sub"));
+  EXPECT_NO_THROW(PallisLog::writeTo(root_.string(), "a folder, not a file", currentDate()));
+}
+
+TEST_F(PallisLogTest, ConcurrentWritersNeverInterleave) {
+  const fs::path file = root_ / "app.log";
+  constexpr int kThreads = 8;
+  constexpr int kLines = 200;
+  const std::string padding(300, 'x');
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kLines; ++i) {
+        PallisLog::writeTo(file.string(), "writer " + std::to_string(t) + " line " + std::to_string(i) + " " + padding,
+                           currentDate());
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::istringstream in(read(file));
+  const std::regex shape(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ writer \d line \d+ x{300})");
+  std::vector<int> next(kThreads, 0);
+  int count = 0;
+  for (std::string line; std::getline(in, line); ++count) {
+    ASSERT_TRUE(std::regex_match(line, shape)) << line;
+    const int writer = line[28] - '0';
+    // Each writer's own lines stay in call order.
+    EXPECT_EQ(line.substr(29, line.find(' ', 35) - 29), " line " + std::to_string(next[writer]++));
+  }
+  EXPECT_EQ(count, kThreads * kLines);
+}
+
+}  // namespace
+}  // namespace solvane

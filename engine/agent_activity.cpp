@@ -1,0 +1,114 @@
+#include "engine/agent_activity.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace solvane {
+
+namespace {
+
+// Agent names and markers are ASCII and no non-ASCII capital lower-cases into ASCII letters that
+// occur in them, so ASCII folding decides exactly as full Unicode folding would.
+std::string asciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return out;
+}
+
+std::unordered_set<int32_t> agentRoots(const std::vector<ProcInfo>& processes) {
+  std::unordered_set<int32_t> roots;
+  for (const auto& process : processes) {
+    if (AgentDetect::isAgent(process)) roots.insert(process.pid);
+  }
+  return roots;
+}
+
+// Every pid of the agents' process trees.
+std::unordered_set<int32_t> agentTrees(const std::vector<ProcInfo>& processes,
+                                       const std::unordered_set<int32_t>& roots) {
+  std::unordered_map<int32_t, std::vector<int32_t>> children;
+  for (const auto& process : processes) children[process.ppid].push_back(process.pid);
+  std::vector<int32_t> stack(roots.begin(), roots.end());
+  std::unordered_set<int32_t> visited;
+  while (!stack.empty()) {
+    int32_t pid = stack.back();
+    stack.pop_back();
+    if (!visited.insert(pid).second) continue;
+    if (auto it = children.find(pid); it != children.end()) {
+      stack.insert(stack.end(), it->second.begin(), it->second.end());
+    }
+  }
+  return visited;
+}
+
+}  // namespace
+
+std::string AgentDetect::normalizedName(std::string_view name) {
+  std::string lower = asciiLower(name);
+  size_t dot = lower.find('.');
+  if (dot != std::string::npos && dot > 0) lower.resize(dot);
+  return lower;
+}
+
+bool AgentDetect::isAgent(const ProcInfo& process) {
+  std::string name = normalizedName(process.name);
+  if (std::find(names.begin(), names.end(), name) != names.end()) return true;
+  if (process.args.empty()) return false;
+  std::string args = asciiLower(process.args);
+  return std::any_of(argumentMarkers.begin(), argumentMarkers.end(),
+                     [&](std::string_view marker) { return args.find(marker) != std::string::npos; });
+}
+
+AgentDetect::TreeCPU AgentDetect::treeCPU(const std::vector<ProcInfo>& processes) {
+  auto roots = agentRoots(processes);
+  if (roots.empty()) return {};
+  std::unordered_map<int32_t, double> cpuByPid;
+  for (const auto& process : processes) cpuByPid.emplace(process.pid, process.cpu);
+  TreeCPU total{static_cast<int>(roots.size()), 0.0};
+  for (int32_t pid : agentTrees(processes, roots)) {
+    if (auto it = cpuByPid.find(pid); it != cpuByPid.end()) total.cpu += it->second;
+  }
+  return total;
+}
+
+AgentActivity::Sample AgentActivity::sample(const std::vector<ProcInfo>& processes, Date now) {
+  std::lock_guard guard(lock_);
+  auto roots = agentRoots(processes);
+  auto trees = agentTrees(processes, roots);
+
+  std::unordered_map<int32_t, double> fresh;
+  double delta = 0.0;
+  for (const auto& process : processes) {
+    if (!trees.contains(process.pid)) continue;
+    fresh[process.pid] = process.cpu;
+    if (auto it = last_.find(process.pid); it != last_.end()) {
+      double used = process.cpu - it->second;
+      // A reused pid can show less CPU than its predecessor; it never subtracts.
+      if (used >= 0.0) delta += used;
+    }
+  }
+  last_ = std::move(fresh);
+  events_.emplace_back(now, delta);
+  std::erase_if(events_, [&](const auto& event) { return secondsBetween(event.first, now) > window; });
+
+  double sum = 0.0;
+  for (const auto& event : events_) sum += event.second;
+  return {!roots.empty(), sum >= threshold};
+}
+
+AgentWatchLive& AgentWatchLive::shared() {
+  static AgentWatchLive watcher;
+  return watcher;
+}
+
+AgentActivity::Sample AgentWatchLive::status() {
+  // The snapshot is taken before the sampler's lock.
+  auto processes = ProcessTable::snapshot();
+  return activity.sample(processes, currentDate());
+}
+
+bool AgentWatchLive::working() { return status().working; }
+
+}  // namespace solvane

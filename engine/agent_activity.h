@@ -1,0 +1,87 @@
+// Whether the user's AI coding agents are running ("present") and whether they, together with every
+// process they started, used noticeable CPU time during the last minute ("working"). The stop rule
+// of sessions that run while agents work reads it on each engine tick, and the app's model reads it
+// on each refresh; both go through the one process-wide AgentWatchLive::shared(), so every call adds
+// a sample to the same 60-second window.
+#ifndef SOLVANE_ENGINE_AGENT_ACTIVITY_H_
+#define SOLVANE_ENGINE_AGENT_ACTIVITY_H_
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/date.h"
+#include "engine/process_table.h"
+
+namespace solvane {
+
+struct AgentDetect {
+  // Agent process names, compared after normalisation (lower-cased, cut at the first "." that is not
+  // the first character).
+  static constexpr std::array<std::string_view, 12> names{
+      "claude", "codex", "aider", "gemini", "opencode", "goose",
+      "cursor-agent", "amp", "qwen", "crush", "copilot", "copilot-runtime"};
+
+  // Substrings of the lower-cased arguments of a script interpreter that mark an agent, in the order
+  // they are tried.
+  static constexpr std::array<std::string_view, 8> argumentMarkers{
+      "claude-code", "@anthropic-ai", "/aider", "gemini-cli", "@google/gemini", "opencode", "@openai/codex",
+      "goose"};
+
+  struct TreeCPU {
+    int agents = 0;
+    double cpu = 0.0;
+  };
+
+  static std::string normalizedName(std::string_view name);
+  static bool isAgent(const ProcInfo& process);
+  // The number of agent processes and the CPU seconds of their process trees, each process counted
+  // once however many agents share it.
+  static TreeCPU treeCPU(const std::vector<ProcInfo>& processes);
+};
+
+class AgentActivity {
+ public:
+  static constexpr double window = 60.0;    // seconds after which a sample no longer counts
+  static constexpr double threshold = 1.5;  // CPU seconds in the window that mean "working"
+
+  struct Sample {
+    bool present = false;
+    bool working = false;
+  };
+
+  AgentActivity() = default;
+  AgentActivity(const AgentActivity&) = delete;
+  AgentActivity& operator=(const AgentActivity&) = delete;
+
+  // Records the CPU the agent trees used since the previous sample. Safe from any thread.
+  Sample sample(const std::vector<ProcInfo>& processes, Date now);
+
+ private:
+  std::mutex lock_;
+  std::unordered_map<int32_t, double> last_;       // CPU seconds of each tree process at the last sample
+  std::vector<std::pair<Date, double>> events_;  // (when, CPU seconds used since the sample before)
+};
+
+class AgentWatchLive {
+ public:
+  // The one watcher of the process, created on first use and kept until the process ends.
+  static AgentWatchLive& shared();
+
+  // Samples the current process table now.
+  AgentActivity::Sample status();
+  bool working();
+
+  AgentActivity activity;
+
+ private:
+  AgentWatchLive() = default;
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_ENGINE_AGENT_ACTIVITY_H_

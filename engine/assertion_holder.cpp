@@ -1,0 +1,29 @@
+#include "engine/assertion_holder.h"
+
+namespace solvane {
+
+AssertionHolder::AssertionHolder(platform::PowerHolds& holds) : holds_(holds) {}
+
+AssertionHolder::~AssertionHolder() { release(); }
+
+bool AssertionHolder::hold(bool display, const std::string& reason) {
+  release();
+  bool created = true;
+  auto keep = [&](platform::PowerHold hold) {
+    if (hold) {
+      held_.push_back(std::move(hold));
+    } else {
+      created = false;
+    }
+  };
+  if (display) keep(holds_.holdDisplay(reason));
+  keep(holds_.holdSystem(reason));
+  return created;
+}
+
+void AssertionHolder::release() {
+  for (auto& hold : held_) hold.release();
+  held_.clear();
+}
+
+}  // namespace solvane

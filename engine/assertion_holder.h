@@ -1,0 +1,36 @@
+// AssertionHolder: the power assertions of the running keep-awake session. The engine owns one for
+// its whole life, calls hold() when a session starts (replacing the assertions of a running one) and
+// release() when it stops; whatever is still held when the holder goes away is released then, so the
+// assertions end with the engine and with the process.
+#ifndef SOLVANE_ENGINE_ASSERTION_HOLDER_H_
+#define SOLVANE_ENGINE_ASSERTION_HOLDER_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/power_holds.h"
+
+namespace solvane {
+
+class AssertionHolder {
+ public:
+  explicit AssertionHolder(platform::PowerHolds& holds = platform::defaultPowerHolds());
+  ~AssertionHolder();
+  AssertionHolder(const AssertionHolder&) = delete;
+  AssertionHolder& operator=(const AssertionHolder&) = delete;
+
+  // Releases what is held, then takes the display assertion (when `display`) and the system
+  // assertion, both named `reason`. True when every assertion was created; one that fails does not
+  // keep the other from being taken.
+  bool hold(bool display, const std::string& reason);
+  // Releases every held assertion in creation order.
+  void release();
+
+ private:
+  platform::PowerHolds& holds_;
+  std::vector<platform::PowerHold> held_;  // in creation order, at most two
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_ENGINE_ASSERTION_HOLDER_H_

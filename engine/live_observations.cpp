@@ -1,0 +1,21 @@
+#include "engine/live_observations.h"
+
+#include "engine/agent_activity.h"
+#include "engine/app_match.h"
+#include "engine/download_watch.h"
+#include "engine/power_source.h"
+#include "platform/process_table.h"
+
+namespace solvane {
+
+Observations liveObservations() {
+  Observations live;
+  live.isAppRunning = [](const std::string& app) { return AppMatch::running(app).has_value(); };
+  live.isProcessAlive = [](int32_t pid) { return platform::processAlive(pid); };
+  live.downloadsBusy = [] { return DownloadWatch::busy(DownloadWatch::defaultFolder(), currentDate()); };
+  live.agentsWorking = [] { return AgentWatchLive::shared().working(); };
+  live.battery = [] { return PowerSource::battery(); };
+  return live;
+}
+
+}  // namespace solvane

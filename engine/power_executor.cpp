@@ -1,0 +1,44 @@
+#include "engine/power_executor.h"
+
+#include <string_view>
+
+#include "core/action_error.h"
+#include "core/pallis_log.h"
+#include "platform/subprocess.h"
+#include "platform/user_folders.h"
+
+namespace solvane {
+
+namespace {
+
+// The application's bundle identifier, which names its log.
+constexpr std::string_view kAppID = "com.fennick.solvane";
+
+}  // namespace
+
+SystemPowerExecutor::SystemPowerExecutor(std::string systemctl) : systemctl_(std::move(systemctl)) {}
+
+void SystemPowerExecutor::perform(PowerAction action) {
+  // Checked before anything else, so a test run can never sleep or power off the machine.
+  if (platform::environment("ORVENT_DRY_RUN") == "1") {
+    PallisLog::write("DRY RUN: would " + std::string(power_action::rawValue(action)), kAppID);
+    return;
+  }
+  switch (action) {
+    case PowerAction::none:
+      return;
+    case PowerAction::sleep:
+      run(systemctl_, {"suspend"});
+      return;
+    case PowerAction::shutdown:
+      run(systemctl_, {"poweroff"});
+      return;
+  }
+}
+
+void SystemPowerExecutor::run(const std::string& program, const std::vector<std::string>& arguments) const {
+  int status = platform::runAndWait(program, arguments);
+  if (status != 0) throw ActionError(program + " failed (" + std::to_string(status) + ").");
+}
+
+}  // namespace solvane

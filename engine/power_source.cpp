@@ -1,0 +1,23 @@
+#include "engine/power_source.h"
+
+namespace solvane {
+
+std::optional<BatteryReading> PowerSource::battery() { return battery(platform::defaultPowerSources()); }
+
+std::optional<BatteryReading> PowerSource::battery(const platform::PowerSources& sources) {
+  return battery(sources.descriptions());
+}
+
+std::optional<BatteryReading> PowerSource::battery(const std::vector<platform::PropertyDictionary>& descriptions) {
+  for (const auto& description : descriptions) {
+    if (platform::textProperty(description, "Type") != "InternalBattery") continue;
+    int64_t current = platform::integerProperty(description, "Current Capacity").value_or(0);
+    int64_t max = platform::integerProperty(description, "Max Capacity").value_or(100);
+    // Truncated, not rounded, and not clamped.
+    int64_t percent = max >= 1 ? current * 100 / max : current;
+    return BatteryReading{percent, platform::textProperty(description, "Power Source State") == "Battery Power"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace solvane

@@ -1,0 +1,78 @@
+#include "engine/process_table.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string_view>
+
+namespace solvane {
+
+namespace {
+
+// Enough bytes for 600 characters of any ordinary argument line.
+constexpr size_t kArgumentBytes = 16 * 1024;
+
+constexpr std::array<std::string_view, 5> kInterpreters{"node", "python", "python3", "bun", "deno"};
+
+// The first `limit` user-perceived characters of UTF-8 text; invalid bytes become U+FFFD.
+std::string firstCharacters(const std::string& bytes, size_t limit) {
+  // Plain ASCII without carriage returns has one character per byte; most argument lines are so.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0 && c < 0x7F && c != '\r'; })) {
+    return bytes.substr(0, limit);
+  }
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(bytes);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> characters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  int32_t end = text.length();
+  if (U_SUCCESS(status)) {
+    characters->setText(text);
+    int32_t boundary = characters->first();
+    for (size_t count = 0; count < limit && boundary != icu::BreakIterator::DONE; ++count) {
+      boundary = characters->next();
+    }
+    if (boundary != icu::BreakIterator::DONE) end = boundary;
+  }
+  std::string out;
+  text.tempSubString(0, end).toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+bool ProcessTable::isInterpreter(const std::string& name) {
+  // Upper-case letters outside ASCII never lower-case to these names, so ASCII folding is exact.
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  return std::find(kInterpreters.begin(), kInterpreters.end(), lower) != kInterpreters.end();
+}
+
+std::vector<ProcInfo> ProcessTable::snapshot() { return snapshot(platform::ProcessTableReader::current()); }
+
+std::vector<ProcInfo> ProcessTable::snapshot(const platform::ProcessTableReader& reader) {
+  std::vector<ProcInfo> table;
+  for (auto& process : reader.processes()) {
+    ProcInfo info;
+    info.pid = process.pid;
+    info.ppid = process.ppid;
+    info.cpu = process.cpuSeconds;
+    if (isInterpreter(process.name)) info.args = argv(reader, process.pid);
+    info.name = std::move(process.name);
+    table.push_back(std::move(info));
+  }
+  return table;
+}
+
+std::string ProcessTable::argv(int32_t pid) { return argv(platform::ProcessTableReader::current(), pid); }
+
+std::string ProcessTable::argv(const platform::ProcessTableReader& reader, int32_t pid) {
+  std::string line = reader.commandLine(pid, kArgumentBytes);
+  if (line.empty()) return "";
+  return firstCharacters(line, kArgumentLimit);
+}
+
+}  // namespace solvane

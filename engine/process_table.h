@@ -1,0 +1,44 @@
+// The current user's processes as the AI-agent watcher sees them: one ProcInfo per process, with
+// the argument line read only for the script interpreters that agents run under. The agent logic
+// works on plain lists of ProcInfo; only ProcessTable touches the system.
+#ifndef SOLVANE_ENGINE_PROCESS_TABLE_H_
+#define SOLVANE_ENGINE_PROCESS_TABLE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/process_table.h"
+
+namespace solvane {
+
+struct ProcInfo {
+  int32_t pid = 0;
+  int32_t ppid = 0;
+  std::string name;  // as the kernel reports it, case kept
+  std::string args;  // the argument line; empty unless the process is a script interpreter
+  double cpu = 0.0;  // user + system CPU seconds so far
+
+  friend bool operator==(const ProcInfo&, const ProcInfo&) = default;
+};
+
+struct ProcessTable {
+  // Arguments are cut to this many characters.
+  static constexpr size_t kArgumentLimit = 600;
+
+  // The user's processes in the order the kernel lists them.
+  static std::vector<ProcInfo> snapshot();
+  static std::vector<ProcInfo> snapshot(const platform::ProcessTableReader& reader);
+
+  // The argument line of one process, decoded as UTF-8 (invalid bytes become U+FFFD) and cut to
+  // 600 characters; empty on any failure.
+  static std::string argv(int32_t pid);
+  static std::string argv(const platform::ProcessTableReader& reader, int32_t pid);
+
+  // Whether the lower-cased name is exactly one of the interpreters whose arguments are read.
+  static bool isInterpreter(const std::string& name);
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_ENGINE_PROCESS_TABLE_H_

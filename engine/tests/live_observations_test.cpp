@@ -1,0 +1,32 @@
+#include "engine/live_observations.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "platform/tests/test_process.h"
+#include "platform/user_folders.h"
+
+namespace solvane {
+namespace {
+
+TEST(LiveObservationsTest, ReadsTheSystemAfreshOnEachCall) {
+  Observations live = liveObservations();
+  EXPECT_TRUE(live.isProcessAlive(::getpid()));
+  EXPECT_FALSE(live.isProcessAlive(0));
+  EXPECT_FALSE(live.isAppRunning("no application is called this"));
+
+  // The download folder is looked up again at every check.
+  auto saved = platform::environment("ORVENT_DOWNLOADS");
+  solvane::testing::ScratchFolder quiet, active;
+  solvane::testing::writeFile(active.path() / "film.crdownload", "x");
+  setenv("ORVENT_DOWNLOADS", quiet.path().c_str(), 1);
+  EXPECT_FALSE(live.downloadsBusy());
+  setenv("ORVENT_DOWNLOADS", active.path().c_str(), 1);
+  EXPECT_TRUE(live.downloadsBusy());
+  if (saved) setenv("ORVENT_DOWNLOADS", saved->c_str(), 1);
+  else unsetenv("ORVENT_DOWNLOADS");
+}
+
+}  // namespace
+}  // namespace solvane

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/velk_actions.h"
+#include "platform/tests/test_process.h"
+#include "platform/user_folders.h"
+
+namespace solvane {
+namespace {
+
+const Date kNow = dateFromSeconds(1'750'000'000.0);
+const std::string kNeedsCondition =
+    "' needs a stop condition (duration, until, while_app, while_pid or until_downloads_done).";
+
+Arguments args(std::initializer_list<std::pair<std::string, JSONValue>> members) {
+  return Arguments(*JSONValue::object(members).objectValue());
+}
+
+// The message of the ActionError that reading throws, or "" when it succeeds.
+template <typename Read>
+std::string failure(Read read) {
+  try {
+    read();
+  } catch (const ActionError& error) {
+    return error.message();
+  }
+  return "";
+}
+
+// A pid that surely names no process: a child that has been reaped.
+int32_t deadPid() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(KeepAwakeArgumentsTest, Messages) {
+  const int32_t dead = deadPid();
+  struct Case {
+    Arguments arguments;
+    std::string message;
+  } cases[] = {
+      {args({{"duration", "0m"}}), "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {args({{"duration", "-5"}}), "Could not read duration '-5'. Use e.g. 90m, 2h, 1h30m."},
+      {args({{"duration", "5ms"}}), "Could not read duration '5ms'. Use e.g. 90m, 2h, 1h30m."},
+      {args({{"minutes", 0}}), "Could not read duration '0.0m'. Use e.g. 90m, 2h, 1h30m."},
+      {args({{"minutes", -5}}), "Could not read duration '-5.0m'. Use e.g. 90m, 2h, 1h30m."},
+      {args({{"minutes", "abc"}, {"duration", "2h"}}), "'minutes' must be a number."},
+      {args({{"until", "whenever"}}), "Could not read time 'whenever'. Use e.g. 23:30, 6:00 tomorrow, 7am."},
+      {args({{"while_app", "No Such Application Anywhere"}}),
+       "No running app matches 'No Such Application Anywhere'. Use its name as shown in the Dock or its bundle id."},
+      {args({{"while_pid", 0}}), "while_pid must be a process ID."},
+      {args({{"while_pid", 2147483647}}), "while_pid must be a process ID."},
+      {args({{"while_pid", dead}}), "No process with ID " + std::to_string(dead) + " is running."},
+      {args({{"stop_below_battery", 96}}), "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {args({{"stop_below_battery", -1}}), "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {args({{"then", "hibernate"}}), "'then' must be none, sleep or shutdown."},
+      {args({{"then", "sleep"}}), "'then: sleep" + kNeedsCondition},
+      {args({{"then", "SHUTDOWN"}, {"keep_display_on", true}, {"stop_below_battery", 20}}),
+       "'then: shutdown" + kNeedsCondition},
+      // Arguments are read in a fixed order: the duration comes first.
+      {args({{"then", "hibernate"}, {"duration", "soon"}}),
+       "Could not read duration 'soon'. Use e.g. 90m, 2h, 1h30m."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure([&] { VelkActions::request(c.arguments, kNow); }), c.message);
+  }
+}
+
+TEST(KeepAwakeArgumentsTest, ValidRequests) {
+  KeepAwakeRequest defaults;
+  EXPECT_EQ(VelkActions::request(args({}), kNow), defaults);
+  EXPECT_TRUE(VelkActions::request(args({}), kNow).isIndefinite());
+
+  // The earlier of duration and until wins.
+  EXPECT_EQ(VelkActions::request(args({{"duration", "2h"}, {"until", "60m"}}), kNow).until, addSeconds(kNow, 3600));
+  EXPECT_EQ(VelkActions::request(args({{"duration", "30m"}, {"until", "2h"}}), kNow).until, addSeconds(kNow, 1800));
+  EXPECT_EQ(VelkActions::request(args({{"minutes", 90}}), kNow).until, addSeconds(kNow, 5400));
+  EXPECT_EQ(VelkActions::request(args({{"minutes", "1,5"}}), kNow).until, addSeconds(kNow, 90));
+  EXPECT_EQ(VelkActions::request(args({{"minutes", 90}, {"duration", "10m"}}), kNow).until, addSeconds(kNow, 600));
+  // A duration that is not a string counts as absent.
+  EXPECT_EQ(VelkActions::request(args({{"duration", 90}}), kNow).until, std::nullopt);
+
+  EXPECT_EQ(VelkActions::request(args({{"while_pid", static_cast<double>(::getpid()) + 0.7}}), kNow).whilePID,
+            ::getpid());
+  // Init exists for everyone; for an ordinary user the null signal to it is refused with EPERM.
+  EXPECT_EQ(VelkActions::request(args({{"while_pid", 1}}), kNow).whilePID, 1);
+  EXPECT_EQ(VelkActions::request(args({{"while_app", ""}}), kNow).whileApp, std::nullopt);
+
+  auto request = VelkActions::request(args({{"until_downloads_done", "yes"},
+                                            {"while_agents", false},
+                                            {"stop_below_battery", 50.7},
+                                            {"keep_display_on", 1},
+                                            {"then", "Sleep"},
+                                            {"reason", ""}}),
+                                      kNow);
+  EXPECT_TRUE(request.untilDownloadsDone);
+  EXPECT_EQ(request.whileAgents, std::nullopt);
+  EXPECT_EQ(request.minBattery, 50);
+  EXPECT_TRUE(request.keepDisplayOn);
+  EXPECT_EQ(request.then, PowerAction::sleep);
+  EXPECT_EQ(request.reason, "");
+
+  request = VelkActions::request(args({{"while_agents", true}, {"then", "shutdown"}, {"stop_below_battery", 0}}), kNow);
+  EXPECT_EQ(request.whileAgents, true);
+  EXPECT_EQ(request.then, PowerAction::shutdown);
+  EXPECT_EQ(request.minBattery, std::nullopt);
+  EXPECT_EQ(VelkActions::request(args({{"stop_below_battery", 0.5}}), kNow).minBattery, 0);
+  EXPECT_EQ(VelkActions::request(args({{"then", "none"}}), kNow).then, PowerAction::none);
+}
+
+TEST(KeepAwakeArgumentsTest, WhileAppNeedsARunningApplication) {
+  solvane::testing::ScratchFolder data, bin;
+  solvane::testing::writeFile(data.path() / "applications" / "org.example.Probe.desktop",
+                              "[Desktop Entry]\nType=Application\nName=Probe Viewer\nExec=probe-viewer %f\n");
+  auto program = solvane::testing::copyProgram("/bin/sleep", bin.path() / "probe-viewer");
+  solvane::testing::TestProcess viewer(program, {program.string(), "30"});
+
+  auto saved = platform::environment("XDG_DATA_HOME");
+  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  EXPECT_EQ(VelkActions::request(args({{"while_app", " probe viewer.app"}}), kNow).whileApp, " probe viewer.app");
+  EXPECT_EQ(VelkActions::request(args({{"while_app", "ORG.EXAMPLE.PROBE"}}), kNow).whileApp, "ORG.EXAMPLE.PROBE");
+  viewer.stop();
+  EXPECT_EQ(failure([&] { VelkActions::request(args({{"while_app", "Probe Viewer"}}), kNow); }),
+            "No running app matches 'Probe Viewer'. Use its name as shown in the Dock or its bundle id.");
+  if (saved) setenv("XDG_DATA_HOME", saved->c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+}
+
+TEST(ScheduleArgumentsTest, MessagesAndResults) {
+  struct Case {
+    Arguments arguments;
+    std::string message;
+  } cases[] = {
+      {args({{"action", "WAKE"}, {"at", "2h"}}),
+       "Scheduled wake needs Solvane's helper, which is not available in this version."},
+      {args({{"action", "none"}, {"at", "2h"}}), "action must be sleep or shutdown."},
+      {args({{"action", 3}, {"at", "2h"}}), "Missing required string argument 'action'."},
+      {args({{"action", "sleep"}}), "Missing required string argument 'at'."},
+      {args({{"action", "sleep"}, {"at", "someday"}}), "Could not read time 'someday'. Use e.g. 23:30, in 45m, 2h."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(failure([&] { VelkActions::scheduleArgs(c.arguments, kNow); }), c.message);
+  }
+  auto [action, at] = VelkActions::scheduleArgs(args({{"action", "Shutdown"}, {"at", "in 45m"}}), kNow);
+  EXPECT_EQ(action, PowerAction::shutdown);
+  EXPECT_EQ(at, addSeconds(kNow, 45 * 60));
+}
+
+}  // namespace
+}  // namespace solvane

@@ -1,0 +1,137 @@
+#include "platform/power_holds.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <cstdint>
+#include <utility>
+
+namespace solvane::platform {
+
+namespace {
+
+constexpr const char* kWho = "Solvane";
+// GsmInhibitorFlag "suspend": blocks the session's idle suspend.
+constexpr uint32_t kGnomeInhibitSuspend = 4;
+
+using Connection = std::unique_ptr<sdbus::IConnection>;
+
+// A cookie-based inhibit on the session bus (GNOME session manager, screen saver). Both services
+// drop an inhibit when its caller's connection closes, so the connection lives as long as the hold.
+class CookieInhibit : public PowerHold::Token {
+ public:
+  CookieInhibit(Connection connection, std::unique_ptr<sdbus::IProxy> proxy, std::string interface,
+                std::string releaseMethod, uint32_t cookie, std::chrono::milliseconds timeout)
+      : connection_(std::move(connection)),
+        proxy_(std::move(proxy)),
+        interface_(std::move(interface)),
+        releaseMethod_(std::move(releaseMethod)),
+        cookie_(cookie),
+        timeout_(timeout) {}
+
+  ~CookieInhibit() override {
+    try {
+      proxy_->callMethod(releaseMethod_).onInterface(interface_).withTimeout(timeout_).withArguments(cookie_);
+    } catch (...) {
+      // The service went away; closing the connection ends the inhibit in any case.
+    }
+  }
+
+ private:
+  Connection connection_;
+  std::unique_ptr<sdbus::IProxy> proxy_;  // uses connection_, so it is destroyed first
+  std::string interface_;
+  std::string releaseMethod_;
+  uint32_t cookie_;
+  std::chrono::milliseconds timeout_;
+};
+
+// The logind lock is the file descriptor logind handed out; closing it ends the lock.
+class SystemHold : public PowerHold::Token {
+ public:
+  SystemHold(sdbus::UnixFd lock, std::unique_ptr<PowerHold::Token> gnome)
+      : lock_(std::move(lock)), gnome_(std::move(gnome)) {}
+
+ private:
+  sdbus::UnixFd lock_;
+  std::unique_ptr<PowerHold::Token> gnome_;
+};
+
+class LinuxPowerHolds : public PowerHolds {
+ public:
+  explicit LinuxPowerHolds(std::chrono::milliseconds callTimeout) : callTimeout_(callTimeout) {}
+
+  PowerHold holdSystem(const std::string& name) override {
+    sdbus::UnixFd lock;
+    try {
+      auto connection = sdbus::createSystemBusConnection();
+      auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+      // "idle" only: a "sleep" lock would also block a sleep the user or this program asks for.
+      proxy->callMethod("Inhibit")
+          .onInterface("org.freedesktop.login1.Manager")
+          .withTimeout(callTimeout_)
+          .withArguments("idle", kWho, name, "block")
+          .storeResultsTo(lock);
+    } catch (const sdbus::Error&) {
+      return {};
+    }
+    if (!lock.isValid()) return {};
+    return PowerHold(std::make_unique<SystemHold>(std::move(lock), gnomeInhibit(name)));
+  }
+
+  PowerHold holdDisplay(const std::string& name) override {
+    return PowerHold(cookieInhibit("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                   "org.freedesktop.ScreenSaver", "UnInhibit",
+                                   [&](sdbus::IProxy& proxy, uint32_t& cookie) {
+                                     proxy.callMethod("Inhibit")
+                                         .onInterface("org.freedesktop.ScreenSaver")
+                                         .withTimeout(callTimeout_)
+                                         .withArguments(kWho, name)
+                                         .storeResultsTo(cookie);
+                                   }));
+  }
+
+ private:
+  // None where the session has no GNOME session manager; the logind lock still holds then.
+  std::unique_ptr<PowerHold::Token> gnomeInhibit(const std::string& name) {
+    return cookieInhibit("org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager",
+                         "Uninhibit", [&](sdbus::IProxy& proxy, uint32_t& cookie) {
+                           proxy.callMethod("Inhibit")
+                               .onInterface("org.gnome.SessionManager")
+                               .withTimeout(callTimeout_)
+                               .withArguments(kWho, uint32_t{0}, name, kGnomeInhibitSuspend)
+                               .storeResultsTo(cookie);
+                         });
+  }
+
+  template <typename Inhibit>
+  std::unique_ptr<PowerHold::Token> cookieInhibit(const char* service, const char* path,
+                                                  const std::string& interface, const std::string& releaseMethod,
+                                                  Inhibit inhibit) {
+    try {
+      auto connection = sdbus::createSessionBusConnection();
+      auto proxy = sdbus::createProxy(*connection, service, path);
+      uint32_t cookie = 0;
+      inhibit(*proxy, cookie);
+      return std::make_unique<CookieInhibit>(std::move(connection), std::move(proxy), interface, releaseMethod,
+                                             cookie, callTimeout_);
+    } catch (const sdbus::Error&) {
+      return nullptr;
+    }
+  }
+
+  std::chrono::milliseconds callTimeout_;
+};
+
+}  // namespace
+
+std::unique_ptr<PowerHolds> makeLinuxPowerHolds(std::chrono::milliseconds callTimeout) {
+  return std::make_unique<LinuxPowerHolds>(callTimeout);
+}
+
+PowerHolds& defaultPowerHolds() {
+  // Never destroyed: holders may still release during static destruction.
+  static PowerHolds* holds = makeLinuxPowerHolds().release();
+  return *holds;
+}
+
+}  // namespace solvane::platform

@@ -1,0 +1,58 @@
+#include "platform/process_image.h"
+
+#include "platform/user_folders.h"
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace solvane::platform {
+
+namespace {
+
+class LinuxProcessImage final : public ProcessImage {
+ public:
+  std::optional<std::string> executablePath() const override {
+    std::string path(4096, '\0');
+    ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<size_t>(length) >= path.size()) return std::nullopt;
+    path.resize(static_cast<size_t>(length));
+    return path;
+  }
+
+  void setEnvironmentIfUnset(const std::string& name, const std::string& value) override {
+    setenv(name.c_str(), value.c_str(), 0);
+  }
+
+  void replace(const std::string& path, const std::vector<std::string>& arguments) override {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+  }
+
+  void useEnglishLocale() override {
+    // Not every machine has en_US generated; C.UTF-8 formats the same way for our purposes.
+    if (std::setlocale(LC_ALL, "en_US.UTF-8") == nullptr && std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
+      std::setlocale(LC_ALL, "C");
+    }
+    overridePreferredLanguages({"en"});
+  }
+};
+
+}  // namespace
+
+ProcessImage& processImage() {
+  static LinuxProcessImage image;
+  return image;
+}
+
+void prepareLineOutput() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+}
+
+}  // namespace solvane::platform

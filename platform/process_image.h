@@ -1,0 +1,37 @@
+// The running program's own image: where its executable lives, its environment and replacing it with
+// a fresh image. The agent command line uses it to restart itself once in English; tests pass a fake.
+#ifndef SOLVANE_PLATFORM_PROCESS_IMAGE_H_
+#define SOLVANE_PLATFORM_PROCESS_IMAGE_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace solvane::platform {
+
+class ProcessImage {
+ public:
+  virtual ~ProcessImage() = default;
+
+  // The absolute path of the running executable; none when it cannot be read.
+  virtual std::optional<std::string> executablePath() const = 0;
+  // Sets an environment variable unless it already exists (an existing value, even empty, stays).
+  virtual void setEnvironmentIfUnset(const std::string& name, const std::string& value) = 0;
+  // Replaces the process image with path, passing arguments as the whole argument vector (program
+  // name first) and the environment unchanged. Returns only when the replacement failed.
+  virtual void replace(const std::string& path, const std::vector<std::string>& arguments) = 0;
+  // Makes this process English: the C library formats as en_US and the preferred languages become
+  // "en". The environment, and so child processes, keep the user's locale.
+  virtual void useEnglishLocale() = 0;
+};
+
+// The real process.
+ProcessImage& processImage();
+
+// Prepares standard output for a line protocol: a client that closes its end turns later writes
+// into errors instead of killing the process with SIGPIPE, and each line leaves as it is written.
+void prepareLineOutput();
+
+}  // namespace solvane::platform
+
+#endif  // SOLVANE_PLATFORM_PROCESS_IMAGE_H_

@@ -1,0 +1,191 @@
+#include "platform/process_table.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace solvane::platform {
+
+namespace {
+
+// Closes a descriptor on every path out.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// One read of a file below dirFd; the count read, or -1. The status and stat files the table
+// needs fit into one read, and a second read only to meet the end would cost a system call per file.
+ssize_t readOnceAt(int dirFd, const char* relativePath, char* buffer, size_t size) {
+  FileDescriptor file(::openat(dirFd, relativePath, O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return -1;
+  ssize_t n;
+  do {
+    n = ::read(file.get(), buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+// Reads up to size bytes of a file below dirFd; the count read, or -1.
+ssize_t readAt(int dirFd, const char* relativePath, char* buffer, size_t size) {
+  FileDescriptor file(::openat(dirFd, relativePath, O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return -1;
+  size_t total = 0;
+  while (total < size) {
+    ssize_t n = ::read(file.get(), buffer + total, size - total);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    total += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(total);
+}
+
+template <typename Number>
+bool parseNumber(std::string_view text, Number& out) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// The real uid from the "Uid:" line of /proc/<pid>/status.
+bool readRealUid(std::string_view status, uid_t& uid) {
+  size_t at = status.find("\nUid:");
+  if (at == std::string_view::npos) return false;
+  at += 5;
+  while (at < status.size() && (status[at] == '\t' || status[at] == ' ')) ++at;
+  size_t end = at;
+  while (end < status.size() && status[end] >= '0' && status[end] <= '9') ++end;
+  return parseNumber(status.substr(at, end - at), uid);
+}
+
+// /proc/<pid>/stat: "pid (comm) state ppid ... utime stime ...". The name may hold spaces and
+// parentheses, so it runs to the last ")".
+bool parseStat(std::string_view stat, ProcessEntry& entry) {
+  size_t open = stat.find('(');
+  size_t close = stat.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+  entry.name = std::string(stat.substr(open + 1, close - open - 1));
+  std::string_view rest = stat.substr(close + 1);
+  // Fields after the name: 0 state, 1 ppid, ..., 11 utime, 12 stime.
+  unsigned long long utime = 0, stime = 0;
+  int field = -1;
+  size_t at = 0;
+  while (at < rest.size() && field < 12) {
+    while (at < rest.size() && rest[at] == ' ') ++at;
+    size_t end = rest.find(' ', at);
+    if (end == std::string_view::npos) end = rest.size();
+    std::string_view token = rest.substr(at, end - at);
+    ++field;
+    if (field == 1 && !parseNumber(token, entry.ppid)) return false;
+    if (field == 11 && !parseNumber(token, utime)) return false;
+    if (field == 12 && !parseNumber(token, stime)) return false;
+    at = end;
+  }
+  if (field < 12) return false;
+  entry.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(clockTicksPerSecond());
+  return true;
+}
+
+}  // namespace
+
+ProcessTableReader::ProcessTableReader(std::string procRoot, uid_t uid)
+    : procRoot_(std::move(procRoot)), uid_(uid) {}
+
+ProcessTableReader ProcessTableReader::current() { return ProcessTableReader("/proc", ::getuid()); }
+
+std::vector<ProcessEntry> ProcessTableReader::processes() const {
+  std::vector<ProcessEntry> entries;
+  DIR* dir = ::opendir(procRoot_.c_str());
+  if (dir == nullptr) return entries;
+  std::vector<int32_t> pids;
+  while (const dirent* item = ::readdir(dir)) {
+    int32_t pid = 0;
+    if (parseNumber(std::string_view(item->d_name), pid) && pid > 0) pids.push_back(pid);
+  }
+  std::sort(pids.begin(), pids.end());
+  const int rootFd = ::dirfd(dir);
+
+  char path[64];
+  char buffer[4096];
+  for (int32_t pid : pids) {
+    std::snprintf(path, sizeof path, "%d/status", pid);
+    ssize_t n = readOnceAt(rootFd, path, buffer, sizeof buffer);
+    uid_t uid = 0;
+    if (n <= 0 || !readRealUid(std::string_view(buffer, static_cast<size_t>(n)), uid) || uid != uid_) {
+      continue;
+    }
+    std::snprintf(path, sizeof path, "%d/stat", pid);
+    n = readOnceAt(rootFd, path, buffer, sizeof buffer);
+    ProcessEntry entry;
+    entry.pid = pid;
+    if (n <= 0 || !parseStat(std::string_view(buffer, static_cast<size_t>(n)), entry)) continue;
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+std::string ProcessTableReader::commandLine(int32_t pid, size_t maxBytes) const {
+  std::string path = procRoot_ + "/" + std::to_string(pid) + "/cmdline";
+  std::string text(maxBytes, '\0');
+  ssize_t n = readAt(AT_FDCWD, path.c_str(), text.data(), text.size());
+  if (n <= 0) return "";
+  text.resize(static_cast<size_t>(n));
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  std::replace(text.begin(), text.end(), '\0', ' ');
+  return text;
+}
+
+std::string ProcessTableReader::firstArgument(int32_t pid) const {
+  std::string path = procRoot_ + "/" + std::to_string(pid) + "/cmdline";
+  std::string text(1024, '\0');
+  ssize_t n = readAt(AT_FDCWD, path.c_str(), text.data(), text.size());
+  if (n <= 0) return "";
+  text.resize(static_cast<size_t>(n));
+  return text.substr(0, text.find('\0'));
+}
+
+std::string ProcessTableReader::executablePath(int32_t pid) const {
+  std::string link = procRoot_ + "/" + std::to_string(pid) + "/exe";
+  char target[4096];
+  ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return "";
+  std::string path(target, static_cast<size_t>(n));
+  constexpr std::string_view deleted = " (deleted)";
+  if (path.size() > deleted.size() && path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+  return path;
+}
+
+long clockTicksPerSecond() {
+  static const long ticks = [] {
+    long value = ::sysconf(_SC_CLK_TCK);
+    return value > 0 ? value : 100;
+  }();
+  return ticks;
+}
+
+bool processAlive(int32_t pid) {
+  if (pid <= 0) return false;
+  if (::kill(pid, 0) == 0) return true;
+  return errno == EPERM;
+}
+
+}  // namespace solvane::platform

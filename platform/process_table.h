@@ -1,0 +1,60 @@
+// The processes of one user as /proc shows them: the engine's process table and the running-
+// applications list read them here. The /proc root is a parameter so tests and benchmarks can use a
+// fixture tree; the default reader looks at the real /proc for the calling user.
+#ifndef SOLVANE_PLATFORM_PROCESS_TABLE_H_
+#define SOLVANE_PLATFORM_PROCESS_TABLE_H_
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace solvane::platform {
+
+struct ProcessEntry {
+  int32_t pid = 0;
+  int32_t ppid = 0;
+  std::string name;         // the kernel's command name (at most 15 bytes), case kept
+  double cpuSeconds = 0.0;  // user + system time so far
+};
+
+class ProcessTableReader {
+ public:
+  ProcessTableReader(std::string procRoot, uid_t uid);
+
+  // The real /proc, for the calling process's real user.
+  static ProcessTableReader current();
+
+  // The user's processes in ascending pid order. Processes that vanish or cannot be read while the
+  // table is walked are left out; nothing is reported.
+  std::vector<ProcessEntry> processes() const;
+
+  // The argument vector on one line: the NUL separators of /proc/<pid>/cmdline become spaces, at
+  // most maxBytes bytes are read. Empty when the process is gone or unreadable.
+  std::string commandLine(int32_t pid, size_t maxBytes = 4096) const;
+
+  // argv[0] as the process set it; empty when it cannot be read.
+  std::string firstArgument(int32_t pid) const;
+
+  // The resolved path of the process's executable; empty when it cannot be read.
+  std::string executablePath(int32_t pid) const;
+
+  const std::string& procRoot() const { return procRoot_; }
+  uid_t uid() const { return uid_; }
+
+ private:
+  std::string procRoot_;
+  uid_t uid_;
+};
+
+// Clock ticks per second of the times in /proc/<pid>/stat, read once.
+long clockTicksPerSecond();
+
+// kill(pid, 0): alive when it succeeds or is refused with EPERM (the process exists but belongs to
+// someone else). Pids of 0 or less are never alive: the null signal would address a process group.
+bool processAlive(int32_t pid);
+
+}  // namespace solvane::platform
+
+#endif  // SOLVANE_PLATFORM_PROCESS_TABLE_H_

@@ -1,0 +1,32 @@
+// Running other programs: the power executor's systemctl, the probes' helpers and the tool's launch
+// of the app. A program is always named by its full path and given an argument vector; nothing goes
+// through a shell, so no text a user or an agent typed is ever interpreted as a command line.
+#ifndef SOLVANE_PLATFORM_SUBPROCESS_H_
+#define SOLVANE_PLATFORM_SUBPROCESS_H_
+
+#include <string>
+#include <vector>
+
+namespace solvane::platform {
+
+struct ProcessOutput {
+  int status = 0;      // as runAndWait returns it
+  std::string output;  // everything the program wrote to standard output
+};
+
+// Runs `program` with `arguments` (argv[0] is the program path itself), inheriting standard input,
+// output and error and the environment, and waits for it to end. Returns its exit status, or the
+// signal number when a signal ended it. Throws std::system_error carrying the system's error code
+// when the program cannot be started (missing, not executable).
+int runAndWait(const std::string& program, const std::vector<std::string>& arguments);
+
+// Like runAndWait, with standard output captured and standard input and error on /dev/null.
+ProcessOutput runAndCapture(const std::string& program, const std::vector<std::string>& arguments);
+
+// Starts `program` so that it outlives this process and is never its child: in a new session, with
+// standard input, output and error on /dev/null. Returns whether the program could be executed.
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments);
+
+}  // namespace solvane::platform
+
+#endif  // SOLVANE_PLATFORM_SUBPROCESS_H_

@@ -1,0 +1,196 @@
+// Test support: a private D-Bus daemon in a temporary folder and helper processes that run on it, so
+// tests never touch the machine's own buses. Started and stopped by the test that uses them.
+#ifndef SOLVANE_PLATFORM_TESTS_PRIVATE_BUS_H_
+#define SOLVANE_PLATFORM_TESTS_PRIVATE_BUS_H_
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace solvane::testing {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "solvane-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets an environment variable for the lifetime of the object, then restores it.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A helper process that runs until the test ends; SIGTERM and a wait on destruction.
+class ChildProcess {
+ public:
+  // `extraEnvironment` entries ("NAME=value") are added to this process's environment. With
+  // `readFirstLine`, standard output is a pipe and its first line is kept in firstLine().
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment = {},
+               bool readFirstLine = false) {
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+    auto pointers = [](const std::vector<std::string>& strings) {
+      std::vector<char*> result;
+      for (const auto& s : strings) result.push_back(const_cast<char*>(s.c_str()));
+      result.push_back(nullptr);
+      return result;
+    };
+    auto argvPointers = pointers(argv);
+    auto envPointers = pointers(environment);
+
+    int ends[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (readFirstLine) {
+      if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+      posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    }
+    int error = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (readFirstLine) close(ends[1]);
+    if (error != 0) {
+      if (readFirstLine) close(ends[0]);
+      throw std::runtime_error("cannot start " + argv[0]);
+    }
+    if (readFirstLine) {
+      char c;
+      while (read(ends[0], &c, 1) == 1 && c != '\n') firstLine_ += c;
+      close(ends[0]);
+    }
+  }
+  ~ChildProcess() {
+    kill(pid_, SIGTERM);
+    int status;
+    waitpid(pid_, &status, 0);
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  const std::string& firstLine() const { return firstLine_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string firstLine_;
+};
+
+// Polls `condition` until it holds or `limit` has passed; returns its last value.
+inline bool waitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A dbus-daemon of the session type listening on a socket in its own temporary folder.
+class PrivateBus {
+ public:
+  PrivateBus() {
+    auto config = folder_.path() / "bus.conf";
+    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig>\n"
+                             "  <type>session</type>\n"
+                             "  <listen>unix:path="
+                          << (folder_.path() / "bus").string()
+                          << "</listen>\n"
+                             "  <auth>EXTERNAL</auth>\n"
+                             "  <policy context=\"default\">\n"
+                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                             "    <allow eavesdrop=\"true\"/>\n"
+                             "    <allow own=\"*\"/>\n"
+                             "  </policy>\n"
+                             "</busconfig>\n";
+    daemon_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork",
+                                 "--print-address"},
+        std::vector<std::string>{}, true);
+    address_ = daemon_->firstLine();
+    if (address_.empty()) throw std::runtime_error("dbus-daemon gave no address");
+  }
+
+  const std::string& address() const { return address_; }
+
+  bool hasOwner(const std::string& name) const {
+    try {
+      auto connection = sdbus::createSessionBusConnectionWithAddress(address_);
+      auto proxy = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+      bool owned = false;
+      proxy->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(owned);
+      return owned;
+    } catch (const sdbus::Error&) {
+      return false;
+    }
+  }
+
+ private:
+  TempFolder folder_;
+  std::unique_ptr<ChildProcess> daemon_;
+  std::string address_;
+};
+
+// python3-dbusmock with one of its templates, as the system bus service on `bus`.
+class DBusMock {
+ public:
+  DBusMock(const PrivateBus& bus, const std::string& templateName, const std::string& busName)
+      : process_({"/usr/bin/python3", "-m", "dbusmock", "--template", templateName},
+                 {"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address(), "DBUS_SESSION_BUS_ADDRESS=" + bus.address()}) {
+    if (!waitUntil([&] { return bus.hasOwner(busName); })) throw std::runtime_error("dbusmock did not start");
+  }
+
+ private:
+  ChildProcess process_;
+};
+
+}  // namespace solvane::testing
+
+#endif  // SOLVANE_PLATFORM_TESTS_PRIVATE_BUS_H_

@@ -1,0 +1,71 @@
+#include "platform/process_image.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/user_folders.h"
+
+namespace solvane::platform {
+namespace {
+
+TEST(ProcessImageTest, ExecutablePathIsTheRunningProgram) {
+  std::optional<std::string> path = processImage().executablePath();
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->front(), '/');
+  EXPECT_TRUE(std::filesystem::equivalent(*path, "/proc/self/exe"));
+}
+
+TEST(ProcessImageTest, SetEnvironmentKeepsAnExistingValue) {
+  unsetenv("SOLVANE_TEST_FRESH");
+  setenv("SOLVANE_TEST_EMPTY", "", 1);
+  processImage().setEnvironmentIfUnset("SOLVANE_TEST_FRESH", "vi_VN");
+  processImage().setEnvironmentIfUnset("SOLVANE_TEST_EMPTY", "vi_VN");
+  EXPECT_EQ(environment("SOLVANE_TEST_FRESH"), "vi_VN");
+  EXPECT_EQ(environment("SOLVANE_TEST_EMPTY"), "");
+  unsetenv("SOLVANE_TEST_FRESH");
+  unsetenv("SOLVANE_TEST_EMPTY");
+}
+
+TEST(ProcessImageTest, ReplaceRunsTheNewImageWithItsArgumentsAndEnvironment) {
+  setenv("SOLVANE_TEST_CODE", "7", 1);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    processImage().replace("/bin/sh", {"sh", "-c", "exit $(($SOLVANE_TEST_CODE + $0))", "2"});
+    _exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 9);
+  unsetenv("SOLVANE_TEST_CODE");
+}
+
+TEST(ProcessImageTest, FailedReplaceReturns) {
+  processImage().replace("/nonexistent/solvane", {"solvane"});
+  SUCCEED();
+}
+
+// The switch lasts for the whole process, so it runs in a child.
+TEST(ProcessImageTest, EnglishProcessPrefersEnglishButKeepsTheEnvironment) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("LANGUAGE", "vi", 1);
+    setenv("LANG", "vi_VN.UTF-8", 1);
+    processImage().useEnglishLocale();
+    bool english = preferredLanguages() == std::vector<std::string>{"en"};
+    bool kept = environment("LANG") == "vi_VN.UTF-8";
+    _exit(english && kept ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace solvane::platform

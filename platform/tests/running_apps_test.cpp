@@ -1,0 +1,147 @@
+#include "platform/running_apps.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "platform/tests/test_process.h"
+#include "platform/user_folders.h"
+
+namespace solvane::platform {
+namespace {
+
+using solvane::testing::ScratchFolder;
+using solvane::testing::TestProcess;
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << text;
+}
+
+const DesktopEntry* findEntry(const std::vector<DesktopEntry>& entries, const std::string& id) {
+  for (const auto& entry : entries) {
+    if (entry.id == id) return &entry;
+  }
+  return nullptr;
+}
+
+// Two application folders: a user one that overrides a system one.
+class RunningAppsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    user_ = data_.path() / "user" / "applications";
+    system_ = data_.path() / "system" / "applications";
+    writeFile(user_ / "org.example.Editor.desktop",
+              "# an editor\n[Desktop Entry]\nType=Application\nName=Fixture Editor\nName[de]=Bearbeiter\n"
+              "Name[pt_BR]=Editor BR\nExec=\"/opt/fixture apps/fixture-editor\" --new %F\n"
+              "[Desktop Action New]\nName=Ignored\nExec=other\n");
+    writeFile(user_ / "vendor" / "tray.desktop",
+              "[Desktop Entry]\nType=Application\nName=Tray\\sHelper\nExec=fixture-tray\nNoDisplay=true\n");
+    writeFile(user_ / "site.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org\n");
+    writeFile(system_ / "org.example.Editor.desktop",
+              "[Desktop Entry]\nType=Application\nName=Old Editor\nExec=old-editor\n");
+    writeFile(system_ / "launcher.desktop",
+              "[Desktop Entry]\nType=Application\nName=Launched\nExec=fixture-launcher %u\nHidden=true\n");
+  }
+
+  std::vector<DesktopEntry> entries(const std::vector<std::string>& languages = {}) {
+    return desktopEntries({user_.string(), (data_.path() / "missing").string(), system_.string()}, languages);
+  }
+
+  ScratchFolder data_;
+  std::filesystem::path user_, system_;
+};
+
+TEST_F(RunningAppsTest, ReadsDesktopEntries) {
+  auto list = entries();
+  ASSERT_EQ(list.size(), 3u);  // the link is no application; the user's editor hides the system one
+
+  const DesktopEntry* editor = findEntry(list, "org.example.Editor");
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->program, "fixture-editor");
+  EXPECT_EQ(editor->localizedName, "Fixture Editor");
+  EXPECT_TRUE(editor->visible);
+
+  const DesktopEntry* tray = findEntry(list, "vendor-tray");
+  ASSERT_NE(tray, nullptr);
+  EXPECT_EQ(tray->localizedName, "Tray Helper");
+  EXPECT_FALSE(tray->visible);
+
+  const DesktopEntry* launcher = findEntry(list, "launcher");
+  ASSERT_NE(launcher, nullptr);
+  EXPECT_EQ(launcher->program, "fixture-launcher");
+  EXPECT_FALSE(launcher->visible);
+}
+
+TEST_F(RunningAppsTest, LocalisedNameFollowsThePreferredLanguages) {
+  struct Case {
+    std::vector<std::string> languages;
+    const char* name;
+  } cases[] = {
+      {{"de_AT"}, "Bearbeiter"},
+      {{"fr", "pt_BR"}, "Editor BR"},
+      {{"pt_PT"}, "Fixture Editor"},
+      {{}, "Fixture Editor"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(findEntry(entries(c.languages), "org.example.Editor")->localizedName, c.name);
+  }
+}
+
+TEST_F(RunningAppsTest, MatchesTheUsersProcesses) {
+  ScratchFolder bin;
+  auto editor = solvane::testing::copyProgram("/bin/sleep", bin.path() / "fixture-editor");
+  auto helper = solvane::testing::copyProgram("/bin/sleep", bin.path() / "some-helper");
+  auto solvane = solvane::testing::copyProgram("/bin/sleep", bin.path() / "Solvane.app/Contents/MacOS/Solvane");
+  TestProcess editorProcess(editor, {editor.string(), "30"});
+  // Started through a launcher name: only its first argument says which entry it is.
+  TestProcess launched(helper, {"/usr/bin/fixture-launcher", "30"});
+  TestProcess unrelated(helper, {helper.string(), "30"});
+  TestProcess own(solvane, {solvane.string(), "30"});
+
+  auto apps = runningApplications(entries(), ProcessTableReader::current());
+  auto byPid = [&](pid_t pid) -> const RunningApplication* {
+    for (const auto& app : apps) {
+      if (app.pid == pid) return &app;
+    }
+    return nullptr;
+  };
+  const RunningApplication* app = byPid(editorProcess.pid());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->bundleIdentifier, "org.example.Editor");
+  EXPECT_EQ(app->localizedName, "Fixture Editor");
+  EXPECT_TRUE(app->regular);
+
+  app = byPid(launched.pid());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->bundleIdentifier, "launcher");
+  EXPECT_FALSE(app->regular);
+
+  EXPECT_EQ(byPid(unrelated.pid()), nullptr);
+
+  app = byPid(own.pid());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->bundleIdentifier, "com.fennick.solvane");
+  EXPECT_EQ(app->localizedName, "Solvane");
+}
+
+TEST(ApplicationFoldersTest, FollowXdgDataVariables) {
+  auto saved = [](const char* name) { return environment(name); };
+  auto restore = [](const char* name, const std::optional<std::string>& value) {
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+  };
+  auto home = saved("XDG_DATA_HOME"), dirs = saved("XDG_DATA_DIRS");
+  setenv("XDG_DATA_HOME", "/d", 1);
+  setenv("XDG_DATA_DIRS", "/a:relative::/b", 1);
+  EXPECT_EQ(applicationFolders(), (std::vector<std::string>{"/d/applications", "/a/applications", "/b/applications"}));
+  setenv("XDG_DATA_DIRS", "", 1);
+  EXPECT_EQ(applicationFolders(), (std::vector<std::string>{"/d/applications", "/usr/local/share/applications",
+                                                            "/usr/share/applications"}));
+  restore("XDG_DATA_HOME", home);
+  restore("XDG_DATA_DIRS", dirs);
+}
+
+}  // namespace
+}  // namespace solvane::platform

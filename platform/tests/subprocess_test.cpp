@@ -1,0 +1,89 @@
+#include "platform/subprocess.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "platform/tests/private_bus.h"
+
+namespace solvane::platform {
+namespace {
+
+using solvane::testing::TempFolder;
+using solvane::testing::waitUntil;
+
+TEST(SubprocessTest, RunAndWaitReturnsTheExitStatusOrTheSignal) {
+  struct Case {
+    const char* script;
+    int status;
+  };
+  for (const Case& c : {Case{"exit 0", 0}, Case{"exit 1", 1}, Case{"exit 42", 42}, Case{"kill -TERM $$", SIGTERM}}) {
+    EXPECT_EQ(runAndWait("/bin/sh", {"-c", c.script}), c.status) << c.script;
+  }
+}
+
+TEST(SubprocessTest, ProgramThatCannotBeStartedThrowsTheSystemError) {
+  TempFolder folder;
+  std::string notExecutable = (folder.path() / "plain").string();
+  std::ofstream(notExecutable) << "#!/bin/sh\n";
+  struct Case {
+    std::string program;
+    int error;
+  };
+  for (const Case& c : {Case{(folder.path() / "missing").string(), ENOENT}, Case{notExecutable, EACCES}}) {
+    try {
+      runAndWait(c.program, {});
+      ADD_FAILURE() << c.program << " did not throw";
+    } catch (const std::system_error& error) {
+      EXPECT_EQ(error.code().value(), c.error) << c.program;
+      EXPECT_THAT(error.what(), ::testing::HasSubstr(c.program));
+    }
+    EXPECT_THROW(runAndCapture(c.program, {}), std::system_error);
+  }
+}
+
+TEST(SubprocessTest, ArgumentsReachTheProgramVerbatimWithoutAShell) {
+  auto result = runAndCapture("/bin/echo", {"two  blanks", "$HOME;", "`id`", "*"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, "two  blanks $HOME; `id` *\n");
+}
+
+TEST(SubprocessTest, CaptureKeepsStandardOutputOnlyAndWaitsForTheStatus) {
+  auto result = runAndCapture("/bin/sh", {"-c", "echo out; echo err >&2; read line; echo \"in:$line\"; exit 3"});
+  EXPECT_EQ(result.status, 3);
+  // Standard input is /dev/null, so the read ends at once with nothing.
+  EXPECT_EQ(result.output, "out\nin:\n");
+}
+
+TEST(SubprocessTest, CaptureReadsLargeOutputWithoutDeadlock) {
+  auto result = runAndCapture("/bin/sh", {"-c", "i=0; while [ $i -lt 20000 ]; do echo 0123456789; i=$((i+1)); done"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output.size(), 20000u * 11u);
+}
+
+TEST(SubprocessTest, StartDetachedRunsTheProgramInItsOwnSessionOutsideOurChildren) {
+  TempFolder folder;
+  std::string report = (folder.path() / "report").string();
+  // The program reports its session and parent once it is running on its own.
+  std::string script = "sleep 0.2; cut -d' ' -f4,6 /proc/$$/stat > " + report + ".tmp; echo $$ >> " + report +
+                       ".tmp; mv " + report + ".tmp " + report;
+  ASSERT_TRUE(startDetached("/bin/sh", {"-c", script}));
+  ASSERT_TRUE(waitUntil([&] { return access(report.c_str(), F_OK) == 0; }));
+  pid_t ppid = 0, sid = 0, pid = 0;
+  std::ifstream(report) >> ppid >> sid >> pid;
+  EXPECT_EQ(sid, pid);
+  EXPECT_NE(ppid, getpid());
+}
+
+TEST(SubprocessTest, StartDetachedReportsAProgramThatCannotBeExecuted) {
+  TempFolder folder;
+  EXPECT_FALSE(startDetached((folder.path() / "missing").string(), {}));
+}
+
+}  // namespace
+}  // namespace solvane::platform
