@@ -41,8 +41,8 @@ QColor BatteryIcon::colour(bool low, TrayLook look) {
   return look == TrayLook::dark ? QColor(Qt::white) : QColor(Qt::black);
 }
 
-BatteryIconImage BatteryIcon::image(const BatterySnapshot& snapshot, Style style, int64_t lowLevel, TrayLook look,
-                                    qreal devicePixelRatio) {
+BatteryIconImage BatteryIcon::image(const BatterySnapshot& snapshot, Style style, int64_t lowLevel,
+                                    TrayLook look, qreal devicePixelRatio) {
   const BatteryIconLabel label = batteryIconLabel(snapshot, lowLevel);
   const QString text = QString::fromStdString(label.text);
   const QColor colour = BatteryIcon::colour(label.low, look);

@@ -17,17 +17,20 @@ constexpr double kInsideBoltScale = 0.55;
 constexpr double kInsideBoltRightMargin = 3;
 
 std::vector<IconPoint> boltOutline(IconPoint c, double s) {
-  return {{c.x + 1.5 * s, c.y + 6 * s},   {c.x - 3 * s, c.y - 0.5 * s}, {c.x, c.y - 0.5 * s},
-          {c.x - 1.5 * s, c.y - 6 * s},   {c.x + 3 * s, c.y + 0.5 * s}, {c.x, c.y + 0.5 * s}};
+  return {{c.x + 1.5 * s, c.y + 6 * s}, {c.x - 3 * s, c.y - 0.5 * s}, {c.x, c.y - 0.5 * s},
+          {c.x - 1.5 * s, c.y - 6 * s}, {c.x + 3 * s, c.y + 0.5 * s}, {c.x, c.y + 0.5 * s}};
 }
 
 }  // namespace
 
 std::string_view rawValue(BatteryIconStyle style) {
   switch (style) {
-    case BatteryIconStyle::percentInside: return "inside";
-    case BatteryIconStyle::percentBeside: return "beside";
-    case BatteryIconStyle::iconOnly: return "icon";
+    case BatteryIconStyle::percentInside:
+      return "inside";
+    case BatteryIconStyle::percentBeside:
+      return "beside";
+    case BatteryIconStyle::iconOnly:
+      return "icon";
   }
   return "inside";
 }
@@ -65,28 +68,31 @@ BatteryIconLayout layoutBatteryIcon(const BatterySnapshot& snapshot, BatteryIcon
   const bool beside = style == BatteryIconStyle::percentBeside;
   const double roundedText = std::ceil(textWidth);
   const double boltAllowance = inside && snapshot.isCharging ? kInsideBoltAllowance : 0;
-  const double bodyWidth = inside ? std::max(kInsideMinimumBodyWidth, kInsideTextPadding + roundedText + boltAllowance)
-                                  : kCompactBodyWidth;
+  const double bodyWidth =
+      inside ? std::max(kInsideMinimumBodyWidth, kInsideTextPadding + roundedText + boltAllowance)
+             : kCompactBodyWidth;
   const double besideWidth = beside ? roundedText + Layout::besideGap : 0;
 
   Layout layout{};
   layout.width = besideWidth + bodyWidth + Layout::nubWidth + 1;
   if (beside) layout.besideTextOrigin = IconPoint{0, (Layout::imageHeight - textHeight) / 2};
-  layout.body = {besideWidth + Layout::bodyLeftInset, (Layout::imageHeight - Layout::bodyHeight) / 2, bodyWidth,
-                 Layout::bodyHeight};
+  layout.body = {besideWidth + Layout::bodyLeftInset, (Layout::imageHeight - Layout::bodyHeight) / 2,
+                 bodyWidth, Layout::bodyHeight};
   const IconPoint centre = layout.body.centre();
   layout.nub = {layout.body.right() + Layout::nubOffset, centre.y - Layout::nubHeight / 2, Layout::nubWidth,
                 Layout::nubHeight};
 
   if (snapshot.hasBattery) {
     const IconRect inner{layout.body.x + Layout::fillInset, layout.body.y + Layout::fillInset,
-                         layout.body.width - 2 * Layout::fillInset, layout.body.height - 2 * Layout::fillInset};
+                         layout.body.width - 2 * Layout::fillInset,
+                         layout.body.height - 2 * Layout::fillInset};
     const double fillWidth =
         std::max(Layout::minimumFillWidth, static_cast<double>(snapshot.percent) * inner.width / 100);
     layout.fill = IconRect{inner.x, inner.y, fillWidth, inner.height};
     layout.faintFill = inside;
     if (inside) {
-      layout.insideTextOrigin = IconPoint{centre.x - boltAllowance / 2 - textWidth / 2, centre.y - textHeight / 2};
+      layout.insideTextOrigin =
+          IconPoint{centre.x - boltAllowance / 2 - textWidth / 2, centre.y - textHeight / 2};
     }
   }
 

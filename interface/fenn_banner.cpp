@@ -26,21 +26,27 @@ FennBannerLook fennBannerLook(const FennResolved& theme, FennStatusKind kind) {
 
 std::string fennBannerKindWord(FennStatusKind kind, bool vietnamese) {
   switch (kind) {
-    case FennStatusKind::info: return pallisResolve("Info", "Thông tin", vietnamese);
-    case FennStatusKind::warning: return pallisResolve("Warning", "Chú ý", vietnamese);
-    case FennStatusKind::error: return pallisResolve("Error", "Lỗi", vietnamese);
-    case FennStatusKind::success: return pallisResolve("Done", "Xong", vietnamese);
+    case FennStatusKind::info:
+      return pallisResolve("Info", "Thông tin", vietnamese);
+    case FennStatusKind::warning:
+      return pallisResolve("Warning", "Chú ý", vietnamese);
+    case FennStatusKind::error:
+      return pallisResolve("Error", "Lỗi", vietnamese);
+    case FennStatusKind::success:
+      return pallisResolve("Done", "Xong", vietnamese);
   }
   return {};
 }
 
-std::string fennBannerLabel(FennStatusKind kind, const std::string& title, const std::optional<std::string>& detail,
-                            bool vietnamese) {
+std::string fennBannerLabel(FennStatusKind kind, const std::string& title,
+                            const std::optional<std::string>& detail, bool vietnamese) {
   return fennBannerKindWord(kind, vietnamese) + ": " + title + ". " + detail.value_or("");
 }
 
-FennBanner::FennBanner(FennStatusKind kind, const std::string& title, const std::optional<std::string>& detail,
-                       const std::optional<std::string>& actionTitle, std::function<void()> action, QWidget* parent)
+FennBanner::FennBanner(FennStatusKind kind, const std::string& title,
+                       const std::optional<std::string>& detail,
+                       const std::optional<std::string>& actionTitle, std::function<void()> action,
+                       QWidget* parent)
     : QWidget(parent), kind_(kind), symbol_(new QLabel(this)) {
   auto* row = new QHBoxLayout(this);
   const int padding = static_cast<int>(Look::padding);
@@ -79,8 +85,8 @@ FennBanner::FennBanner(FennStatusKind kind, const std::string& title, const std:
 void FennBanner::refreshSymbol() {
   const FennBannerLook look = fennBannerLook(FennTheme::resolve(this), kind_);
   const int side = QFontMetrics(fennFont(FennTextStyle::title3)).height();
-  symbol_->setPixmap(
-      QPixmap::fromImage(symbolImage(look.symbol, side, fennColor(look.colour), symbol_->devicePixelRatioF())));
+  symbol_->setPixmap(QPixmap::fromImage(
+      symbolImage(look.symbol, side, fennColor(look.colour), symbol_->devicePixelRatioF())));
   symbol_->setFixedSize(side, side);
 }
 

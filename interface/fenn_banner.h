@@ -34,15 +34,16 @@ FennBannerLook fennBannerLook(const FennResolved& theme, FennStatusKind kind);
 // "Info", "Warning", "Error" or "Done" (and the Vietnamese words).
 std::string fennBannerKindWord(FennStatusKind kind, bool vietnamese = pallisIsVietnamese());
 // Kind word, ": ", title, ". ", then the detail or nothing.
-std::string fennBannerLabel(FennStatusKind kind, const std::string& title, const std::optional<std::string>& detail,
-                            bool vietnamese = pallisIsVietnamese());
+std::string fennBannerLabel(FennStatusKind kind, const std::string& title,
+                            const std::optional<std::string>& detail, bool vietnamese = pallisIsVietnamese());
 
 class FennBanner : public QWidget {
  public:
   // The button appears only when both actionTitle and action are given.
-  FennBanner(FennStatusKind kind, const std::string& title, const std::optional<std::string>& detail = std::nullopt,
-             const std::optional<std::string>& actionTitle = std::nullopt, std::function<void()> action = nullptr,
-             QWidget* parent = nullptr);
+  FennBanner(FennStatusKind kind, const std::string& title,
+             const std::optional<std::string>& detail = std::nullopt,
+             const std::optional<std::string>& actionTitle = std::nullopt,
+             std::function<void()> action = nullptr, QWidget* parent = nullptr);
 
   FennStatusKind kind() const { return kind_; }
   QPushButton* button() const { return button_; }  // null without one

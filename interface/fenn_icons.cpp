@@ -66,16 +66,22 @@ FennHeroIcon fennHeroIcon(bool appIcon, const std::optional<std::string>& system
 }
 
 FennHero::FennHero(const std::string& title, const std::optional<std::string>& subtitle,
-                   const std::optional<std::string>& systemImage, bool appIcon, double iconSize, QWidget* parent)
+                   const std::optional<std::string>& systemImage, bool appIcon, double iconSize,
+                   QWidget* parent)
     : QWidget(parent) {
   setMaximumWidth(maximumWidth);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
   switch (fennHeroIcon(appIcon, systemImage)) {
-    case FennHeroIcon::app: icon_ = new FennAppIcon(iconSize, this); break;
-    case FennHeroIcon::badge: icon_ = new FennBadgeIcon(*systemImage, iconSize, this); break;
-    case FennHeroIcon::none: break;
+    case FennHeroIcon::app:
+      icon_ = new FennAppIcon(iconSize, this);
+      break;
+    case FennHeroIcon::badge:
+      icon_ = new FennBadgeIcon(*systemImage, iconSize, this);
+      break;
+    case FennHeroIcon::none:
+      break;
   }
   if (icon_) layout->addWidget(icon_, 0, Qt::AlignHCenter);
 

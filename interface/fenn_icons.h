@@ -55,7 +55,8 @@ class FennHero : public QWidget {
   static constexpr int maximumWidth = 440;
 
   FennHero(const std::string& title, const std::optional<std::string>& subtitle,
-           const std::optional<std::string>& systemImage, bool appIcon, double iconSize, QWidget* parent = nullptr);
+           const std::optional<std::string>& systemImage, bool appIcon, double iconSize,
+           QWidget* parent = nullptr);
 
   QWidget* icon() const { return icon_; }  // null without an icon
 

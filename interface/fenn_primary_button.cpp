@@ -53,8 +53,8 @@ FennPrimaryButtonStyle* FennPrimaryButtonStyle::apply(QPushButton* button, bool 
   return style;
 }
 
-void FennPrimaryButtonStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                                         const QWidget* widget) const {
+void FennPrimaryButtonStyle::drawControl(ControlElement element, const QStyleOption* option,
+                                         QPainter* painter, const QWidget* widget) const {
   const auto* buttonOption = qstyleoption_cast<const QStyleOptionButton*>(option);
   if (element != CE_PushButton || !buttonOption) {
     QProxyStyle::drawControl(element, option, painter, widget);

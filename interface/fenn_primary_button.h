@@ -56,8 +56,8 @@ class FennPrimaryButtonStyle : public QProxyStyle {
 class FennPrimaryButton : public QWidget {
  public:
   FennPrimaryButton(const std::string& title, const std::optional<std::string>& systemImage,
-                    const std::optional<std::string>& disabledReason, bool fullWidth, std::function<void()> action,
-                    QWidget* parent = nullptr);
+                    const std::optional<std::string>& disabledReason, bool fullWidth,
+                    std::function<void()> action, QWidget* parent = nullptr);
 
   QPushButton* button() const { return button_; }
   QLabel* reasonLabel() const { return reason_; }  // null without a reason

@@ -13,11 +13,16 @@ constexpr double kBodySize = 13;
 
 double fennTextScale(FennTextStyle style) {
   switch (style) {
-    case FennTextStyle::body: return 1;
-    case FennTextStyle::callout: return 12 / kBodySize;
-    case FennTextStyle::headline: return 1;
-    case FennTextStyle::title2: return 17 / kBodySize;
-    case FennTextStyle::title3: return 15 / kBodySize;
+    case FennTextStyle::body:
+      return 1;
+    case FennTextStyle::callout:
+      return 12 / kBodySize;
+    case FennTextStyle::headline:
+      return 1;
+    case FennTextStyle::title2:
+      return 17 / kBodySize;
+    case FennTextStyle::title3:
+      return 15 / kBodySize;
   }
   return 1;
 }

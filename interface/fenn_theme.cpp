@@ -21,33 +21,40 @@ std::optional<FennAppearanceName> gForced;
 double unit(double component) { return std::clamp(component, 0.0, 1.0); }
 
 struct PaletteColours {
-  QColor window, windowText, base, alternateBase, text, button, buttonText, light, midlight, mid, dark, shadow,
-      placeholder, disabledText, tooltipBase, tooltipText;
+  QColor window, windowText, base, alternateBase, text, button, buttonText, light, midlight, mid, dark,
+      shadow, placeholder, disabledText, tooltipBase, tooltipText;
 };
 
 PaletteColours coloursOf(FennAppearanceName appearance) {
   switch (appearance) {
     case FennAppearanceName::light:
-      return {QColor(0xEC, 0xEC, 0xEC), QColor(0x1D, 0x1D, 0x1F), QColor(0xFF, 0xFF, 0xFF), QColor(0xF4, 0xF5, 0xF5),
-              QColor(0x1D, 0x1D, 0x1F), QColor(0xFF, 0xFF, 0xFF), QColor(0x1D, 0x1D, 0x1F), QColor(0xFF, 0xFF, 0xFF),
-              QColor(0xF5, 0xF5, 0xF5), QColor(0xC8, 0xC8, 0xC8), QColor(0xA0, 0xA0, 0xA0), QColor(0x70, 0x70, 0x70),
-              QColor(0, 0, 0, 0x60),    QColor(0x9A, 0x9A, 0x9A), QColor(0xFF, 0xFF, 0xF0), QColor(0, 0, 0)};
+      return {QColor(0xEC, 0xEC, 0xEC), QColor(0x1D, 0x1D, 0x1F), QColor(0xFF, 0xFF, 0xFF),
+              QColor(0xF4, 0xF5, 0xF5), QColor(0x1D, 0x1D, 0x1F), QColor(0xFF, 0xFF, 0xFF),
+              QColor(0x1D, 0x1D, 0x1F), QColor(0xFF, 0xFF, 0xFF), QColor(0xF5, 0xF5, 0xF5),
+              QColor(0xC8, 0xC8, 0xC8), QColor(0xA0, 0xA0, 0xA0), QColor(0x70, 0x70, 0x70),
+              QColor(0, 0, 0, 0x60),    QColor(0x9A, 0x9A, 0x9A), QColor(0xFF, 0xFF, 0xF0),
+              QColor(0, 0, 0)};
     case FennAppearanceName::dark:
-      return {QColor(0x2B, 0x2B, 0x2D), QColor(0xEE, 0xEE, 0xF0), QColor(0x1E, 0x1E, 0x20), QColor(0x26, 0x26, 0x28),
-              QColor(0xEE, 0xEE, 0xF0), QColor(0x3A, 0x3A, 0x3C), QColor(0xEE, 0xEE, 0xF0), QColor(0x5A, 0x5A, 0x5C),
-              QColor(0x48, 0x48, 0x4A), QColor(0x32, 0x32, 0x34), QColor(0x18, 0x18, 0x1A), QColor(0, 0, 0),
+      return {QColor(0x2B, 0x2B, 0x2D),       QColor(0xEE, 0xEE, 0xF0), QColor(0x1E, 0x1E, 0x20),
+              QColor(0x26, 0x26, 0x28),       QColor(0xEE, 0xEE, 0xF0), QColor(0x3A, 0x3A, 0x3C),
+              QColor(0xEE, 0xEE, 0xF0),       QColor(0x5A, 0x5A, 0x5C), QColor(0x48, 0x48, 0x4A),
+              QColor(0x32, 0x32, 0x34),       QColor(0x18, 0x18, 0x1A), QColor(0, 0, 0),
               QColor(0xFF, 0xFF, 0xFF, 0x60), QColor(0x78, 0x78, 0x7A), QColor(0x3A, 0x3A, 0x3C),
               QColor(0xEE, 0xEE, 0xF0)};
     case FennAppearanceName::lightHighContrast:
-      return {QColor(0xFF, 0xFF, 0xFF), QColor(0, 0, 0),          QColor(0xFF, 0xFF, 0xFF), QColor(0xF0, 0xF0, 0xF0),
-              QColor(0, 0, 0),          QColor(0xFF, 0xFF, 0xFF), QColor(0, 0, 0),          QColor(0xFF, 0xFF, 0xFF),
-              QColor(0xE0, 0xE0, 0xE0), QColor(0x60, 0x60, 0x60), QColor(0, 0, 0),          QColor(0, 0, 0),
-              QColor(0x40, 0x40, 0x40), QColor(0x50, 0x50, 0x50), QColor(0xFF, 0xFF, 0xFF), QColor(0, 0, 0)};
+      return {QColor(0xFF, 0xFF, 0xFF), QColor(0, 0, 0),          QColor(0xFF, 0xFF, 0xFF),
+              QColor(0xF0, 0xF0, 0xF0), QColor(0, 0, 0),          QColor(0xFF, 0xFF, 0xFF),
+              QColor(0, 0, 0),          QColor(0xFF, 0xFF, 0xFF), QColor(0xE0, 0xE0, 0xE0),
+              QColor(0x60, 0x60, 0x60), QColor(0, 0, 0),          QColor(0, 0, 0),
+              QColor(0x40, 0x40, 0x40), QColor(0x50, 0x50, 0x50), QColor(0xFF, 0xFF, 0xFF),
+              QColor(0, 0, 0)};
     case FennAppearanceName::darkHighContrast:
-      return {QColor(0, 0, 0),          QColor(0xFF, 0xFF, 0xFF), QColor(0, 0, 0),          QColor(0x14, 0x14, 0x14),
-              QColor(0xFF, 0xFF, 0xFF), QColor(0x10, 0x10, 0x10), QColor(0xFF, 0xFF, 0xFF), QColor(0xFF, 0xFF, 0xFF),
-              QColor(0xA0, 0xA0, 0xA0), QColor(0xB0, 0xB0, 0xB0), QColor(0xFF, 0xFF, 0xFF), QColor(0xFF, 0xFF, 0xFF),
-              QColor(0xC0, 0xC0, 0xC0), QColor(0xB0, 0xB0, 0xB0), QColor(0, 0, 0),          QColor(0xFF, 0xFF, 0xFF)};
+      return {QColor(0, 0, 0),          QColor(0xFF, 0xFF, 0xFF), QColor(0, 0, 0),
+              QColor(0x14, 0x14, 0x14), QColor(0xFF, 0xFF, 0xFF), QColor(0x10, 0x10, 0x10),
+              QColor(0xFF, 0xFF, 0xFF), QColor(0xFF, 0xFF, 0xFF), QColor(0xA0, 0xA0, 0xA0),
+              QColor(0xB0, 0xB0, 0xB0), QColor(0xFF, 0xFF, 0xFF), QColor(0xFF, 0xFF, 0xFF),
+              QColor(0xC0, 0xC0, 0xC0), QColor(0xB0, 0xB0, 0xB0), QColor(0, 0, 0),
+              QColor(0xFF, 0xFF, 0xFF)};
   }
   return coloursOf(FennAppearanceName::light);
 }
@@ -83,7 +90,8 @@ QColor FennResolved::secondary() const {
   return dark ? QColor(0xFF, 0xFF, 0xFF, alpha) : QColor(0, 0, 0, alpha);
 }
 
-FennResolved resolveFenn(const FennBrand& brand, bool dark, bool systemHighContrast, bool forcedHighContrast) {
+FennResolved resolveFenn(const FennBrand& brand, bool dark, bool systemHighContrast,
+                         bool forcedHighContrast) {
   return {brand, dark, systemHighContrast || forcedHighContrast};
 }
 
@@ -98,7 +106,9 @@ std::optional<FennAppearanceName> appearanceFor(const std::optional<std::string>
   return std::nullopt;
 }
 
-bool forcedHighContrastFor(const std::optional<std::string>& value) { return value && value->ends_with("-hc"); }
+bool forcedHighContrastFor(const std::optional<std::string>& value) {
+  return value && value->ends_with("-hc");
+}
 
 bool forcedHighContrast() {
   static const bool forced = forcedHighContrastFor(platform::environment(kAppearanceVariable));
@@ -148,8 +158,15 @@ bool paletteIsDark(const QPalette& palette) {
 }
 
 bool systemHighContrast() {
+  // A forced high-contrast appearance is the increased-contrast setting for this application.
+  std::optional<FennAppearanceName> appearance = FennAppearance::forced();
+  if (appearance == FennAppearanceName::darkHighContrast ||
+      appearance == FennAppearanceName::lightHighContrast) {
+    return true;
+  }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
-  return QGuiApplication::styleHints()->accessibility()->contrastPreference() == Qt::ContrastPreference::HighContrast;
+  return QGuiApplication::styleHints()->accessibility()->contrastPreference() ==
+         Qt::ContrastPreference::HighContrast;
 #else
   return false;
 #endif
@@ -194,7 +211,8 @@ void FennTheme::applyTint() {
   QPalette palette = root_->palette();
   // The scheme is the one the root inherits; while an application palette change is being
   // delivered, the root's own palette still holds the old scheme.
-  const QPalette& inherited = root_->parentWidget() ? root_->parentWidget()->palette() : QApplication::palette();
+  const QPalette& inherited =
+      root_->parentWidget() ? root_->parentWidget()->palette() : QApplication::palette();
   const QColor tint = fennColor(brand_.palette(paletteIsDark(inherited)).tint);
   if (palette.color(QPalette::Active, QPalette::Highlight) != tint) {
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {

@@ -81,7 +81,8 @@ std::optional<FennAppearanceName> forced();
 QPalette fennPalette(FennAppearanceName appearance);
 // A palette is dark when its text is lighter than its window.
 bool paletteIsDark(const QPalette& palette);
-// The system's increased-contrast setting, where Qt can tell; false otherwise.
+// The increased-contrast setting: a forced high-contrast appearance, or the system's setting where
+// Qt can tell it.
 bool systemHighContrast();
 
 // The brand of one window or panel root and everything inside it (the root of the kit's theming).

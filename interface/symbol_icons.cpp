@@ -190,7 +190,8 @@ void clockFace(QPainter& p, const QColor& c, QPointF centre, double radius, doub
   p.setPen(strokePen(c, width));
   p.setBrush(Qt::NoBrush);
   p.drawEllipse(centre, radius, radius);
-  lines(p, c, width, {centre + QPointF(0, -radius * 0.6), centre, centre + QPointF(radius * 0.45, radius * 0.25)});
+  lines(p, c, width,
+        {centre + QPointF(0, -radius * 0.6), centre, centre + QPointF(radius * 0.45, radius * 0.25)});
 }
 
 void glyphText(QPainter& p, const QColor& c, const QString& text) {
@@ -375,7 +376,8 @@ std::optional<QIcon> themeIcon(std::string_view symbol) {
 
 std::optional<std::string_view> freedesktopIconName(std::string_view symbol) {
   for (const SymbolEntry& entry : kSymbols) {
-    if (entry.symbol == symbol) return entry.themeName.empty() ? std::nullopt : std::optional(entry.themeName);
+    if (entry.symbol == symbol)
+      return entry.themeName.empty() ? std::nullopt : std::optional(entry.themeName);
   }
   return std::nullopt;
 }
@@ -403,7 +405,8 @@ QIcon symbolIcon(std::string_view symbol) {
   if (std::optional<QIcon> icon = themeIcon(symbol)) return *icon;
   QIcon icon;
   const QColor colour = QApplication::palette().color(QPalette::WindowText);
-  for (int side : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(drawnSymbol(symbol, side, colour)));
+  for (int side : {16, 22, 24, 32, 48, 64})
+    icon.addPixmap(QPixmap::fromImage(drawnSymbol(symbol, side, colour)));
   return icon;
 }
 
@@ -411,7 +414,8 @@ QImage symbolImage(std::string_view symbol, int side, const QColor& colour, qrea
   const int pixels = qMax(1, qRound(side * devicePixelRatio));
   QImage image;
   if (std::optional<QIcon> icon = themeIcon(symbol)) {
-    image = icon->pixmap(QSize(pixels, pixels)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image =
+        icon->pixmap(QSize(pixels, pixels)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QPainter p(&image);
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(image.rect(), colour);

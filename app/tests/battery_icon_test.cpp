@@ -117,12 +117,13 @@ TEST(BatteryIconTest, WritesPicturesToLookAt) {
   const QString folder = QStringLiteral(SOLVANE_BINARY_DIR "/battery-icons");
   ASSERT_TRUE(QDir().mkpath(folder));
   const std::vector<std::pair<std::string, BatterySnapshot>> states{
-      {"100", onBattery(100)}, {"80", onBattery(80)},       {"15-low", onBattery(15)},
+      {"100", onBattery(100)}, {"80", onBattery(80)},         {"15-low", onBattery(15)},
       {"0", onBattery(0)},     {"45-charging", charging(45)}, {"desktop", desktop()}};
   // One contact sheet per tray look: a row per state, the three styles side by side, at 4x.
   for (TrayLook look : {TrayLook::light, TrayLook::dark}) {
     const qreal ratio = 4;
-    QImage sheet(QSize(190, 24 * static_cast<int>(states.size())) * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage sheet(QSize(190, 24 * static_cast<int>(states.size())) * ratio,
+                 QImage::Format_ARGB32_Premultiplied);
     sheet.setDevicePixelRatio(ratio);
     sheet.fill(look == TrayLook::light ? QColor(0xEC, 0xEC, 0xEC) : QColor(0x26, 0x26, 0x28));
     QPainter painter(&sheet);

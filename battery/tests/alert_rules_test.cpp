@@ -18,7 +18,8 @@ TEST(AlertRulesTest, Defaults) {
 TEST(AlertRulesTest, JSONRoundTrip) {
   const std::vector<AlertRules> cases{AlertRules(), AlertRules({15}, std::nullopt), AlertRules({}, 95),
                                       AlertRules({30, 30, 5}, 0)};
-  for (const AlertRules& rules : cases) EXPECT_EQ(AlertRules::fromJSON(rules.json()), rules) << rules.json().jsonLine();
+  for (const AlertRules& rules : cases)
+    EXPECT_EQ(AlertRules::fromJSON(rules.json()), rules) << rules.json().jsonLine();
   EXPECT_EQ(AlertRules().json().jsonLine(), R"({"highLevel":80,"lowLevels":[20,10]})");
   EXPECT_EQ(AlertRules({15}, std::nullopt).json().jsonLine(), R"({"lowLevels":[15]})");
 }

@@ -68,7 +68,8 @@ TEST(BatteryIconLayoutTest, WidthsAndFills) {
       // Inside: max(30, 10 + ceil(W)) + 2.5 + 1; inner width = body - 4.5.
       {"inside 80%", onBattery(80), Style::percentInside, 17.2, 33.5, 0.75, 30, 25.5 * 0.8},
       {"inside wide text", onBattery(100), Style::percentInside, 24.1, 38.5, 0.75, 35, 30.5},
-      {"inside charging grows by the bolt", charging(80), Style::percentInside, 17.2, 40.5, 0.75, 37, 32.5 * 0.8},
+      {"inside charging grows by the bolt", charging(80), Style::percentInside, 17.2, 40.5, 0.75, 37,
+       32.5 * 0.8},
       {"inside 0% keeps the minimum fill", onBattery(0), Style::percentInside, 10, 33.5, 0.75, 30, 1.5},
       {"beside", onBattery(50), Style::percentBeside, 20.3, 21 + 4 + 24 + 3.5, 25.75, 24, 19.5 * 0.5},
       {"icon only ignores the text", onBattery(50), Style::iconOnly, 99, 27.5, 0.75, 24, 9.75},

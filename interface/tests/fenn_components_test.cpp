@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -76,10 +79,14 @@ TEST(FennPrimaryButtonTest, PaintsTheBrandFill) {
   QImage shot = button->grab().toImage();
   const FennResolved theme = FennTheme::resolve(button);
   QColor middleLeft = shot.pixelColor(4, shot.height() / 2);
-  // Somewhere between the two gradient stops of the brand, not the platform's button colour.
   QColor start = fennColor(theme.palette().fillStart), end = fennColor(theme.palette().fillEnd);
-  EXPECT_LE(std::abs(middleLeft.green() - (start.green() + end.green()) / 2), 20);
-  EXPECT_LE(std::abs(middleLeft.red() - start.red()), 20);
+  if (theme.highContrast) {
+    EXPECT_EQ(middleLeft.rgb(), end.rgb());
+  } else {
+    // Somewhere between the two gradient stops of the brand, not the platform's button colour.
+    EXPECT_LE(std::abs(middleLeft.green() - (start.green() + end.green()) / 2), 20);
+    EXPECT_LE(std::abs(middleLeft.red() - start.red()), 20);
+  }
 }
 
 TEST(FennBadgeIconTest, Geometry) {
@@ -146,6 +153,52 @@ TEST(FennBannerTest, ButtonOnlyWithTitleAndAction) {
   EXPECT_EQ(FennBanner(FennStatusKind::info, "T", std::nullopt, "Fix", nullptr).button(), nullptr);
   EXPECT_EQ(FennBanner(FennStatusKind::info, "T", std::nullopt, std::nullopt, [] {}).button(), nullptr);
   EXPECT_FALSE(both.accessibleName().isEmpty());
+}
+
+// Every component in the product's brand, light and dark, plain and high contrast, for a person to
+// look at.
+TEST(FennComponentsTest, WritesPicturesToLookAt) {
+  const QPalette original = QApplication::palette();
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral(SOLVANE_BINARY_DIR "/components")));
+  for (const char* file : {"light", "dark", "light-hc", "dark-hc"}) {
+    setenv("PALLIS_APPEARANCE", file, 1);
+    FennAppearance::applyOverride();
+    QWidget root;
+    FennTheme::install(&root, FennBrands::orvent());
+    auto* column = new QVBoxLayout(&root);
+    column->addWidget(
+        new FennHero("Solvane", "Keeps your computer awake.", "sun.max.fill", false, 48, &root));
+    auto* badges = new QHBoxLayout;
+    for (const char* symbol :
+         {"moon.zzz.fill", "power", "sun.max.fill", "battery.25percent", "battery.100percent.bolt"}) {
+      badges->addWidget(new FennBadgeIcon(symbol, 40, &root));
+    }
+    column->addLayout(badges);
+    auto* buttons = new QHBoxLayout;
+    auto* primary = new QPushButton("Sleep Now", &root);
+    FennPrimaryButtonStyle::apply(primary, false);
+    buttons->addWidget(primary);
+    buttons->addWidget(
+        new FennPrimaryButton("Open at Login", std::nullopt, "Not available here", false, nullptr, &root));
+    column->addLayout(buttons);
+    column->addWidget(new FennPrimaryButton(
+        "Shut Down Now", "power", std::nullopt, true, [] {}, &root));
+    column->addWidget(new FennBanner(FennStatusKind::info, "Connected", "Claude Code can reach Solvane.",
+                                     std::nullopt, nullptr, &root));
+    column->addWidget(new FennBanner(
+        FennStatusKind::warning, "Battery low", std::nullopt, "Settings", [] {}, &root));
+    column->addWidget(new FennBanner(FennStatusKind::error, "Could not write the file", "Permission denied.",
+                                     std::nullopt, nullptr, &root));
+    column->addWidget(
+        new FennBanner(FennStatusKind::success, "Saved", std::nullopt, std::nullopt, nullptr, &root));
+    root.resize(440, root.sizeHint().height());
+    QApplication::sendPostedEvents();
+    EXPECT_TRUE(
+        root.grab().save(QStringLiteral(SOLVANE_BINARY_DIR "/components/components-") + file + ".png"));
+  }
+  unsetenv("PALLIS_APPEARANCE");
+  QApplication::setPalette(original);
+  QApplication::sendPostedEvents();
 }
 
 }  // namespace

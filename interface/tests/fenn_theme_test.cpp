@@ -108,14 +108,17 @@ TEST(FennThemeTest, AppearanceVariable) {
 
 TEST(FennThemeTest, PalettesMatchTheirScheme) {
   using Name = FennAppearanceName;
-  for (auto [name, dark] : {std::pair{Name::light, false}, {Name::dark, true}, {Name::lightHighContrast, false},
+  for (auto [name, dark] : {std::pair{Name::light, false},
+                            {Name::dark, true},
+                            {Name::lightHighContrast, false},
                             {Name::darkHighContrast, true}}) {
     EXPECT_EQ(paletteIsDark(fennPalette(name)), dark);
   }
   // High contrast is the starkest pairing of text and window.
   auto contrastOf = [](Name name) {
     QPalette palette = fennPalette(name);
-    return std::abs(palette.color(QPalette::WindowText).lightness() - palette.color(QPalette::Window).lightness());
+    return std::abs(palette.color(QPalette::WindowText).lightness() -
+                    palette.color(QPalette::Window).lightness());
   };
   EXPECT_GT(contrastOf(Name::darkHighContrast), contrastOf(Name::dark));
   EXPECT_GT(contrastOf(Name::lightHighContrast), contrastOf(Name::light));
@@ -163,6 +166,38 @@ TEST_F(FennThemeTreeTest, RootTintFollowsTheScheme) {
   EXPECT_TRUE(FennTheme::resolve(child).dark);
   EXPECT_EQ(hexOf(root.palette().color(QPalette::Highlight)), "#6FD08A");
   EXPECT_EQ(hexOf(child->palette().color(QPalette::Highlight)), "#6FD08A");
+}
+
+TEST_F(FennThemeTreeTest, AppearanceOverride) {
+  using Name = FennAppearanceName;
+  const std::optional<Name> before = FennAppearance::forced();
+  const QPalette palette = QApplication::palette();
+  for (const char* ignored : {"Dark", " dark", "", "sepia-hc"}) {
+    setenv("PALLIS_APPEARANCE", ignored, 1);
+    FennAppearance::applyOverride();
+    EXPECT_EQ(FennAppearance::forced(), before) << ignored;
+    EXPECT_EQ(QApplication::palette(), palette) << ignored;
+  }
+
+  setenv("PALLIS_APPEARANCE", "dark", 1);
+  FennAppearance::applyOverride();
+  EXPECT_EQ(FennAppearance::forced(), Name::dark);
+  EXPECT_TRUE(paletteIsDark(QApplication::palette()));
+  EXPECT_FALSE(systemHighContrast());
+
+  // Showing a root applies the variable again.
+  setenv("PALLIS_APPEARANCE", "light-hc", 1);
+  QWidget root;
+  FennTheme::install(&root, FennBrands::orvent());
+  root.show();
+  EXPECT_EQ(FennAppearance::forced(), Name::lightHighContrast);
+  EXPECT_FALSE(paletteIsDark(QApplication::palette()));
+  EXPECT_TRUE(systemHighContrast());
+  EXPECT_TRUE(FennTheme::resolve(&root).highContrast);
+
+  unsetenv("PALLIS_APPEARANCE");
+  FennAppearance::applyOverride();
+  EXPECT_EQ(FennAppearance::forced(), Name::lightHighContrast);
 }
 
 }  // namespace

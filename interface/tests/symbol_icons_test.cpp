@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QPainter>
 #include <string>
 
 namespace solvane {
@@ -27,9 +29,11 @@ TEST(SymbolIconsTest, EveryKnownSymbolHasItsOwnDrawing) {
 }
 
 TEST(SymbolIconsTest, FilledAndOutlinedVariantsDiffer) {
-  for (auto [filled, outlined] : {std::pair{"sun.max.fill", "sun.max"}, {"moon.zzz.fill", "moon.zzz"},
+  for (auto [filled, outlined] : {std::pair{"sun.max.fill", "sun.max"},
+                                  {"moon.zzz.fill", "moon.zzz"},
                                   {"info.circle.fill", "info.circle"}}) {
-    EXPECT_GT(opaquePixels(drawnSymbol(filled, 48, Qt::black)), opaquePixels(drawnSymbol(outlined, 48, Qt::black)))
+    EXPECT_GT(opaquePixels(drawnSymbol(filled, 48, Qt::black)),
+              opaquePixels(drawnSymbol(outlined, 48, Qt::black)))
         << filled;
   }
 }
@@ -49,6 +53,24 @@ TEST(SymbolIconsTest, SymbolImageTakesTheColourAsked) {
   QColor centreRing = image.pixelColor(20, 4);  // the top of the filled disc
   EXPECT_EQ(centreRing.rgb(), QColor(0x5F, 0xD0, 0x7A).rgb());
   EXPECT_FALSE(symbolIcon("sparkles").isNull());
+}
+
+TEST(SymbolIconsTest, WritesOurDrawingsToLookAt) {
+  const int side = 48;
+  const int columns = 9;
+  const int rows = (static_cast<int>(knownSymbols().size()) + columns - 1) / columns;
+  QImage sheet(columns * (side + 8), rows * (side + 8), QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(Qt::white);
+  QPainter painter(&sheet);
+  for (size_t i = 0; i < knownSymbols().size(); ++i) {
+    const int column = static_cast<int>(i) % columns;
+    const int row = static_cast<int>(i) / columns;
+    painter.drawImage(QPoint(column * (side + 8) + 4, row * (side + 8) + 4),
+                      drawnSymbol(knownSymbols()[i], side, Qt::black));
+  }
+  painter.end();
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral(SOLVANE_BINARY_DIR "/symbols")));
+  EXPECT_TRUE(sheet.save(QStringLiteral(SOLVANE_BINARY_DIR "/symbols/drawn-symbols.png")));
 }
 
 }  // namespace
