@@ -1,0 +1,545 @@
+#include "app/velk_battery.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "interface/fenn_icons.h"
+#include "platform/tests/private_bus.h"
+
+namespace solvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+// MARK: - Plain decisions
+
+TEST(BatteryDecisionsTest, RulesFromSettings) {
+  struct Case {
+    bool alertsOn;
+    int64_t low1, low2;
+    bool highOn;
+    int64_t high;
+    std::vector<int64_t> lows;
+    std::optional<int64_t> highLevel;
+  };
+  const std::vector<Case> cases{
+      {true, 20, 10, false, 80, {20, 10}, std::nullopt},
+      {true, 20, 20, false, 80, {20}, std::nullopt},
+      {true, 15, 30, false, 80, {30, 15}, std::nullopt},
+      {true, 20, 0, false, 80, {20}, std::nullopt},
+      {true, 100, 0, false, 80, {}, std::nullopt},
+      {true, -5, 99, false, 80, {99}, std::nullopt},
+      {true, 1, 1, true, 80, {1}, 80},
+      {true, 20, 10, true, 40, {20, 10}, 50},
+      {true, 20, 10, true, 120, {20, 10}, 100},
+      {false, 20, 10, true, 80, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.alertsOn << " " << c.low1 << " " << c.low2 << " " << c.highOn << " " << c.high);
+    EXPECT_EQ(batteryAlertRules(c.alertsOn, c.low1, c.low2, c.highOn, c.high), AlertRules(c.lows, c.highLevel));
+  }
+  EXPECT_EQ(batteryIconLowLevel(AlertRules({}, std::nullopt)), 20);
+  EXPECT_EQ(batteryIconLowLevel(AlertRules({15, 30}, std::nullopt)), 30);
+}
+
+TEST(BatteryDecisionsTest, StyleFromItsStoredText) {
+  EXPECT_EQ(batteryIconStyle("inside"), BatteryIcon::Style::percentInside);
+  EXPECT_EQ(batteryIconStyle("icon"), BatteryIcon::Style::iconOnly);
+  for (const char* other : {"beside", "Beside", "", "Inside"}) EXPECT_EQ(batteryIconStyle(other), BatteryIcon::Style::percentBeside);
+}
+
+TEST(BatteryDecisionsTest, NotificationIdentifiers) {
+  EXPECT_EQ(batteryNotificationIdentifier(1750280400.0), "battery-1750280400.0");
+  EXPECT_EQ(batteryNotificationIdentifier(1750280400.25), "battery-1750280400.25");
+  EXPECT_EQ(batteryNotificationIdentifier(1750280400.1), "battery-1750280400.1");
+  EXPECT_EQ(batteryNotificationIdentifier(0.5), "battery-0.5");
+}
+
+TEST(BatteryDecisionsTest, StateWords) {
+  struct Case {
+    BatterySnapshot snapshot;
+    const char* english;
+    const char* vietnamese;
+  };
+  const std::vector<Case> cases{
+      {BatterySnapshot(false, 0, false, true, false), "No battery (desktop Mac)", "Không có pin (máy bàn)"},
+      {BatterySnapshot(true, 100, false, true, true), "Fully charged", "Đã sạc đầy"},
+      {BatterySnapshot(true, 40, true, false, false), "Charging", "Đang sạc"},
+      {BatterySnapshot(true, 40, false, false, false), "On battery", "Đang dùng pin"},
+      {BatterySnapshot(true, 40, true, true, false), "Charging", "Đang sạc"},
+      {BatterySnapshot(true, 99, false, true, false), "Fully charged", "Đã sạc đầy"},
+      {BatterySnapshot(true, 98, false, true, false), "Plugged in, not charging", "Cắm sạc, không sạc"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(batteryStateText(c.snapshot, false), c.english);
+    EXPECT_EQ(batteryStateText(c.snapshot, true), c.vietnamese);
+  }
+}
+
+TEST(BatteryDecisionsTest, SummaryLine) {
+  EXPECT_EQ(batteryLine(BatterySnapshot(false, 0, false, true, false), false), std::nullopt);
+  EXPECT_EQ(batteryLine(BatterySnapshot(true, 57, false, false, false), false), "Battery 57% — On battery");
+  EXPECT_EQ(batteryLine(BatterySnapshot(true, 57, false, false, false, 125), false),
+            "Battery 57% — On battery · 2h 05m left");
+  EXPECT_EQ(batteryLine(BatterySnapshot(true, 57, false, false, false, 125), true), "Pin 57% — Đang dùng pin · 2h 05m còn lại");
+  EXPECT_EQ(batteryLine(BatterySnapshot(true, 40, true, true, false, 125), true), "Pin 40% — Đang sạc · 2h 05m tới khi đầy");
+}
+
+// MARK: - The model over a fixture power-supply tree
+
+class RecordingNotifications : public platform::DesktopNotifications {
+ public:
+  bool available() override {
+    std::lock_guard lock(mutex_);
+    ++asked_;
+    return answer_;
+  }
+  bool deliver(const platform::DesktopNotification& notification) override {
+    std::lock_guard lock(mutex_);
+    delivered_.push_back(notification);
+    return !refuse_;
+  }
+
+  void setAnswer(bool available) {
+    std::lock_guard lock(mutex_);
+    answer_ = available;
+  }
+  void setRefuse(bool refuse) {
+    std::lock_guard lock(mutex_);
+    refuse_ = refuse;
+  }
+  int asked() {
+    std::lock_guard lock(mutex_);
+    return asked_;
+  }
+  std::vector<std::string> titles() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> result;
+    for (const auto& n : delivered_) result.push_back(n.title);
+    return result;
+  }
+  std::vector<platform::DesktopNotification> delivered() {
+    std::lock_guard lock(mutex_);
+    return delivered_;
+  }
+
+ private:
+  std::mutex mutex_;
+  bool answer_ = true;
+  bool refuse_ = false;
+  int asked_ = 0;
+  std::vector<platform::DesktopNotification> delivered_;
+};
+
+enum class Power { battery, charging, pluggedNotCharging, full };
+
+class BatteryModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = folder_.path() / "power_supply";
+    settings_ = std::make_shared<QSettings>(QString::fromStdString((folder_.path() / "settings.ini").string()),
+                                            QSettings::IniFormat);
+  }
+
+  // One battery and one mains adapter, as a laptop's driver lays them out.
+  void setBattery(int percent, Power power, std::map<std::string, std::string> extra = {}) {
+    fs::create_directories(root_ / "BAT0");
+    fs::create_directories(root_ / "AC");
+    const char* status = power == Power::battery    ? "Discharging"
+                         : power == Power::charging ? "Charging"
+                         : power == Power::full     ? "Full"
+                                                    : "Not charging";
+    std::map<std::string, std::string> attributes{{"type", "Battery"}, {"capacity", std::to_string(percent)}, {"status", status}};
+    attributes.merge(extra);
+    for (const auto& [name, value] : attributes) std::ofstream(root_ / "BAT0" / name) << value << "\n";
+    std::ofstream(root_ / "AC" / "type") << "Mains\n";
+    std::ofstream(root_ / "AC" / "online") << (power == Power::battery ? "0" : "1") << "\n";
+  }
+  void removeBattery() { fs::remove_all(root_ / "BAT0"); }
+
+  std::unique_ptr<BatteryModel> make(bool vietnamese = false) {
+    BatteryModelSystem system;
+    system.vietnamese = vietnamese;
+    system.settings = settings_;
+    system.powerSources = std::make_shared<platform::SysfsPowerSources>(root_.string());
+    system.notifications = notifications_;
+    system.secondsSince1970 = [this] { return clock_; };
+    system.statusBarAvailable = [this] { return trayAvailable_; };
+    system.trayLook = [] { return TrayLook::light; };
+    system.openBatterySettings = [this] { ++settingsOpened_; };
+    system.beep = [this] { ++beeps_; };
+    system.pollMilliseconds = 0;
+    system.refreshMilliseconds = 0;
+    return std::make_unique<BatteryModel>(std::move(system));
+  }
+
+  // Lets the notification worker answer and runs what it handed to the GUI thread.
+  static void settle(BatteryModel& model) {
+    model.waitForNotifications();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  static QStringList menuTexts(const BatteryModel& model) {
+    QStringList texts;
+    for (QAction* action : model.statusMenu()->actions()) texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    return texts;
+  }
+
+  TempFolder folder_;
+  fs::path root_;
+  std::shared_ptr<QSettings> settings_;
+  std::shared_ptr<RecordingNotifications> notifications_ = std::make_shared<RecordingNotifications>();
+  double clock_ = 1750280400;
+  bool trayAvailable_ = true;
+  int settingsOpened_ = 0;
+  int beeps_ = 0;
+};
+
+// Each step changes the tree and lets the power-source poll notice it.
+TEST_F(BatteryModelTest, LowAlertsFireOnceAndReArm) {
+  setBattery(50, Power::battery);
+  auto model = make();
+  settle(*model);
+  EXPECT_EQ(model->notificationsAllowed(), true);
+
+  struct Step {
+    int percent;
+    Power power;
+    std::vector<std::string> titles;  // delivered by this step
+  };
+  const std::vector<Step> steps{
+      {21, Power::battery, {}},
+      {20, Power::battery, {"Battery at 20% (below 20%)"}},
+      {19, Power::battery, {}},
+      {21, Power::battery, {}},  // back within the hysteresis: still fired
+      {19, Power::battery, {}},
+      {22, Power::battery, {}},  // moved back by the hysteresis: re-armed
+      {20, Power::battery, {"Battery at 20% (below 20%)"}},
+      {8, Power::battery, {"Battery at 8% (below 10%)"}},
+      {5, Power::battery, {}},
+      {6, Power::charging, {}},  // plugging in re-arms both
+      {6, Power::battery, {"Battery at 6% (below 10%)"}},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const size_t before = notifications_->titles().size();
+    setBattery(steps[i].percent, steps[i].power);
+    model->pollPowerSources();
+    settle(*model);
+    EXPECT_EQ(model->snapshot().percent, steps[i].percent);
+    std::vector<std::string> titles = notifications_->titles();
+    EXPECT_EQ(std::vector<std::string>(titles.begin() + before, titles.end()), steps[i].titles);
+  }
+  EXPECT_EQ(model->warning().panel(), nullptr);
+  for (const auto& n : notifications_->delivered()) {
+    EXPECT_EQ(n.identifier, "battery-1750280400.0");
+    EXPECT_EQ(n.appName, "Solvane");
+    EXPECT_EQ(n.desktopEntry, "com.fennick.solvane");
+  }
+}
+
+TEST_F(BatteryModelTest, ChargeLimitReminderWhenOn) {
+  setBattery(70, Power::charging);
+  auto model = make();
+  model->setHigh(40);  // clamped to 50
+  model->setHighOn(true);
+  EXPECT_EQ(model->engine().rules.highLevel, 50);
+  model->setHigh(80);
+  const std::vector<std::pair<int, std::vector<std::string>>> steps{
+      {79, {}}, {80, {"Battery charged to 80%"}}, {81, {}}, {79, {}}, {78, {}}, {80, {"Battery charged to 80%"}}};
+  for (const auto& [percent, expected] : steps) {
+    SCOPED_TRACE(percent);
+    const size_t before = notifications_->titles().size();
+    setBattery(percent, Power::charging);
+    model->refresh();
+    settle(*model);
+    std::vector<std::string> titles = notifications_->titles();
+    EXPECT_EQ(std::vector<std::string>(titles.begin() + before, titles.end()), expected);
+  }
+}
+
+TEST_F(BatteryModelTest, NewRulesWaitForTheNextReadingAndKeepWhatFired) {
+  setBattery(15, Power::battery);
+  auto model = make();
+  settle(*model);
+  EXPECT_EQ(notifications_->titles(), std::vector<std::string>{"Battery at 15% (below 20%)"});
+
+  model->setAlertsOn(false);
+  EXPECT_TRUE(model->engine().rules.lowLevels.empty());
+  EXPECT_EQ(model->engine().firedLow, (std::set<int64_t>{20}));
+  model->setAlertsOn(true);
+  model->setLow1(30);
+  settle(*model);
+  EXPECT_EQ(notifications_->titles().size(), 1u);  // nothing until the next reading
+  EXPECT_EQ(model->engine().rules.lowLevels, (std::vector<int64_t>{30, 10}));
+
+  model->refresh();
+  settle(*model);
+  EXPECT_EQ(notifications_->titles().back(), "Battery at 15% (below 30%)");
+}
+
+TEST_F(BatteryModelTest, SettingsUseTheirKeysAndDefaults) {
+  setBattery(50, Power::battery);
+  auto model = make();
+  EXPECT_FALSE(model->showIcon());
+  EXPECT_EQ(model->styleRaw(), "beside");
+  EXPECT_TRUE(model->alertsOn());
+  EXPECT_EQ(model->low1(), 20);
+  EXPECT_EQ(model->low2(), 10);
+  EXPECT_FALSE(model->highOn());
+  EXPECT_EQ(model->high(), 80);
+  EXPECT_EQ(model->engine().rules, AlertRules({20, 10}, std::nullopt));
+
+  model->setStyleRaw("icon");
+  model->setLow2(0);
+  EXPECT_EQ(settings_->value("battery.style").toString(), "icon");
+  EXPECT_EQ(settings_->value("battery.low2").toInt(), 0);
+  // Written by other means: counts from its next use.
+  settings_->setValue("battery.low1", 35);
+  EXPECT_EQ(model->low1(), 35);
+  EXPECT_EQ(model->engine().rules.lowLevels, (std::vector<int64_t>{20}));
+}
+
+TEST_F(BatteryModelTest, StyleRedrawsTheIconAtOnce) {
+  setBattery(50, Power::battery);
+  auto model = make();
+  EXPECT_FALSE(model->icon().image.isNull());
+  const int beside = model->icon().image.width();
+  model->setStyleRaw("icon");
+  EXPECT_LT(model->icon().image.width(), beside);
+  model->setStyleRaw("Beside");
+  EXPECT_EQ(model->icon().image.width(), beside);
+}
+
+TEST_F(BatteryModelTest, StatusItemFollowsTheSettingAndTheBattery) {
+  setBattery(57, Power::battery, {{"cycle_count", "123"}, {"voltage_min_design", "11400000"},
+                                  {"energy_full_design", "57000000"}, {"energy_full", "53010000"}});
+  auto model = make();
+  EXPECT_EQ(model->statusItem(), nullptr);
+
+  model->setShowIcon(true);
+  ASSERT_NE(model->statusItem(), nullptr);
+  EXPECT_TRUE(model->statusItem()->isVisible());
+  EXPECT_EQ(model->statusItem()->toolTip(), model->icon().accessibleDescription);
+  EXPECT_EQ(menuTexts(*model), (QStringList{"Battery 57% — On battery", "Health: 93% of original capacity",
+                                            "Charge cycles: 123", "--", "Open Battery Settings…",
+                                            "Hide This Battery Icon"}));
+  const QList<QAction*> actions = model->statusMenu()->actions();
+  EXPECT_FALSE(actions[0]->isEnabled());
+  actions[4]->trigger();
+  EXPECT_EQ(settingsOpened_, 1);
+
+  // Every refresh rebuilds the menu from the new reading.
+  setBattery(56, Power::battery);
+  model->pollPowerSources();
+  EXPECT_EQ(menuTexts(*model).first(), "Battery 56% — On battery");
+  EXPECT_EQ(model->statusItem()->contextMenu(), model->statusMenu());
+  ASSERT_NE(model->statusItem(), nullptr);
+
+  model->statusMenu()->actions().last()->trigger();  // "Hide This Battery Icon"
+  EXPECT_EQ(model->statusItem(), nullptr);
+  EXPECT_EQ(settings_->value("battery.showIcon").toBool(), false);
+  settle(*model);
+
+  // A machine without a battery shows none and has no line.
+  removeBattery();
+  model->setShowIcon(true);
+  model->refresh();
+  EXPECT_EQ(model->statusItem(), nullptr);
+  EXPECT_EQ(model->line(), std::nullopt);
+
+  // No tray: nothing, and the next update tries again.
+  setBattery(50, Power::battery);
+  trayAvailable_ = false;
+  model->refresh();
+  EXPECT_EQ(model->statusItem(), nullptr);
+  trayAvailable_ = true;
+  model->refresh();
+  EXPECT_NE(model->statusItem(), nullptr);
+}
+
+TEST_F(BatteryModelTest, VietnameseStatusMenu) {
+  setBattery(40, Power::charging, {{"cycle_count", "7"}});
+  settings_->setValue("battery.showIcon", true);
+  auto model = make(true);
+  ASSERT_NE(model->statusItem(), nullptr);
+  EXPECT_EQ(menuTexts(*model),
+            (QStringList{"Pin 40% — Đang sạc", "Chu kỳ sạc: 7", "--", "Mở cài đặt Pin…", "Ẩn biểu tượng pin này"}));
+}
+
+TEST_F(BatteryModelTest, NoBatteryNeverAsksNorAlerts) {
+  removeBattery();
+  auto model = make();
+  settle(*model);
+  EXPECT_EQ(notifications_->asked(), 0);
+  EXPECT_EQ(model->notificationsAllowed(), std::nullopt);
+  EXPECT_EQ(model->line(), std::nullopt);
+  EXPECT_TRUE(notifications_->titles().empty());
+}
+
+TEST_F(BatteryModelTest, PanelWhenDeliveryFailsOrNotificationsAreOff) {
+  setBattery(50, Power::battery);
+  notifications_->setRefuse(true);
+  auto model = make();
+  settle(*model);
+  EXPECT_EQ(model->notificationsAllowed(), true);
+
+  const BatteryAlert low{BatteryAlert::Kind::low(20), 19};
+  model->notify(low);
+  EXPECT_EQ(model->warning().panel(), nullptr);  // only once the delivery has answered
+  settle(*model);
+  ASSERT_NE(model->warning().panel(), nullptr);
+  EXPECT_TRUE(model->warning().panel()->isVisible());
+  EXPECT_EQ(beeps_, 1);
+}
+
+TEST_F(BatteryModelTest, NotificationsOffShowThePanelAtOnceAndAgainOnRefusal) {
+  setBattery(50, Power::battery);
+  notifications_->setAnswer(false);
+  auto model = make();
+  settle(*model);
+  EXPECT_EQ(model->notificationsAllowed(), false);
+
+  model->notify(BatteryAlert{BatteryAlert::Kind::low(20), 19});
+  ASSERT_NE(model->warning().panel(), nullptr);
+  QPointer<QWidget> first = model->warning().panel();
+  model->notify(BatteryAlert{BatteryAlert::Kind::low(10), 9});
+  QPointer<QWidget> second = model->warning().panel();
+  EXPECT_NE(first, second);
+  settle(*model);
+  EXPECT_TRUE(first.isNull());
+  EXPECT_EQ(notifications_->titles().size(), 2u);  // still handed to the service: it took them
+
+  // Both deliveries refused as well: each answer brings a new panel; only the last stays.
+  notifications_->setRefuse(true);
+  model->notify(BatteryAlert{BatteryAlert::Kind::low(20), 19});
+  model->notify(BatteryAlert{BatteryAlert::Kind::low(10), 9});
+  settle(*model);
+  int open = 0;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == "batteryAlertPanel" && window->isVisible()) ++open;
+  }
+  EXPECT_EQ(open, 1);
+  EXPECT_EQ(model->warning().panel()->findChild<QLabel*>("title")->text(), "Battery at 9% (below 10%)");
+  EXPECT_EQ(beeps_, 6);
+}
+
+TEST_F(BatteryModelTest, NoAnswerYetAndDeliveredMeansNoPanel) {
+  setBattery(50, Power::battery);
+  removeBattery();  // never asks, so no answer ever arrives
+  auto model = make();
+  setBattery(50, Power::battery);
+  model->refresh();
+  model->notify(BatteryAlert{BatteryAlert::Kind::low(20), 19});
+  settle(*model);
+  EXPECT_EQ(model->notificationsAllowed(), std::nullopt);
+  EXPECT_EQ(model->warning().panel(), nullptr);
+  EXPECT_EQ(notifications_->titles().size(), 1u);
+}
+
+// The real path: the session bus's notification service, here dbusmock on a private bus.
+TEST_F(BatteryModelTest, AlertReachesTheNotificationServiceOnTheBus) {
+  if (!fs::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
+  testing::PrivateBus bus;
+  testing::DBusMock mock(bus, "notification_daemon", "org.freedesktop.Notifications");
+  notifications_ = nullptr;
+
+  setBattery(15, Power::battery);
+  BatteryModelSystem system;
+  system.vietnamese = false;
+  system.settings = settings_;
+  system.powerSources = std::make_shared<platform::SysfsPowerSources>(root_.string());
+  system.notifications = std::make_shared<platform::SessionBusNotifications>(bus.address());
+  system.secondsSince1970 = [] { return 1750280400.5; };
+  system.statusBarAvailable = [] { return false; };
+  system.trayLook = [] { return TrayLook::light; };
+  system.beep = [] {};
+  system.pollMilliseconds = 0;
+  system.refreshMilliseconds = 0;
+  BatteryModel model(std::move(system));
+  settle(model);
+  EXPECT_EQ(model.notificationsAllowed(), true);
+  EXPECT_EQ(model.warning().panel(), nullptr);
+
+  using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
+  auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
+  auto proxy = sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
+  std::vector<Call> calls;
+  proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
+  std::vector<std::string> titles;
+  for (const Call& call : calls) {
+    if (call.get<1>() == "Notify") titles.push_back(call.get<2>()[3].get<std::string>());
+  }
+  EXPECT_EQ(titles, std::vector<std::string>{"Battery at 15% (below 20%)"});
+}
+
+// MARK: - The panel
+
+TEST(BatteryAlertPanelTest, ContentAndPicture) {
+  struct Case {
+    BatteryAlert alert;
+    const char* file;
+    const char* symbol;
+  };
+  const std::vector<Case> cases{
+      {BatteryAlert{BatteryAlert::Kind::low(20), 19}, "battery_alert_panel_low.png", "battery.25percent"},
+      {BatteryAlert{BatteryAlert::Kind::high(80), 80}, "battery_alert_panel_high.png", "battery.100percent.bolt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::unique_ptr<QWidget> panel(BatteryAlertPanel::build(c.alert, false));
+    EXPECT_EQ(panel->windowTitle(), "Solvane");
+    EXPECT_EQ(panel->width(), BatteryAlertPanel::width);
+    EXPECT_EQ(panel->findChild<QLabel*>("title")->text().toStdString(), c.alert.title(false));
+    EXPECT_EQ(panel->findChild<QLabel*>("body")->text().toStdString(), c.alert.body(false));
+    EXPECT_EQ(panel->findChild<FennBadgeIcon*>()->systemImage(), c.symbol);
+    QPushButton* ok = panel->findChild<QPushButton*>("ok");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    const QString path = QDir(QStringLiteral(SOLVANE_BINARY_DIR)).filePath(QString::fromLatin1(c.file));
+    EXPECT_TRUE(panel->grab().save(path));
+
+    panel->show();
+    ok->click();
+    EXPECT_FALSE(panel->isVisible());
+  }
+}
+
+TEST(BatteryAlertPanelTest, OnlyTheLastStaysOpen) {
+  int beeps = 0;
+  BatteryAlertPanel warning(false, [&] { ++beeps; });
+  EXPECT_EQ(warning.panel(), nullptr);
+  warning.show(BatteryAlert{BatteryAlert::Kind::low(20), 19});
+  QPointer<QWidget> first = warning.panel();
+  first->close();
+  EXPECT_EQ(warning.panel(), first);  // kept after closing
+  warning.show(BatteryAlert{BatteryAlert::Kind::low(10), 9});
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  EXPECT_TRUE(warning.panel()->isVisible());
+  EXPECT_EQ(beeps, 2);
+}
+
+TEST(ClosureMenuItemTest, RunsItsAction) {
+  int runs = 0;
+  ClosureMenuItem item("Open", [&] { ++runs; });
+  item.trigger();
+  item.fire();
+  EXPECT_EQ(runs, 2);
+}
+
+}  // namespace
+}  // namespace solvane

@@ -1,0 +1,196 @@
+// The app's battery: BatteryModel watches the internal battery, publishes the latest reading and the
+// battery icon drawn from it, keeps the optional battery status item (a second tray icon beside the
+// app's own, with a small information menu), holds the "battery." settings and decides low-battery
+// and charge-limit alerts, which it delivers as desktop notifications or, when those are unavailable,
+// in BatteryAlertPanel. The app's menu shows its one-line summary; the battery settings edit it.
+//
+// Everything here runs on the GUI thread. The notification service is called on a worker thread of
+// the model, whose answers are handed back to the GUI thread before they touch the model. What the
+// model needs from the system comes in a BatteryModelSystem, so tests give it a fixture power-supply
+// tree, a settings file and a recording notification service.
+#ifndef SOLVANE_APP_VELK_BATTERY_H_
+#define SOLVANE_APP_VELK_BATTERY_H_
+
+#include <QAction>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/battery_icon.h"
+#include "battery/alert_engine.h"
+#include "battery/alert_rules.h"
+#include "battery/battery_alert.h"
+#include "battery/battery_snapshot.h"
+#include "core/pallis_text.h"
+#include "platform/desktop_notifications.h"
+#include "platform/power_sources.h"
+
+class QMenu;
+class QSettings;
+
+namespace solvane {
+
+// The charging-state words of a reading in the user's language: "On battery", "Charging", ...
+std::string batteryStateText(const BatterySnapshot& snapshot, bool vietnamese = pallisIsVietnamese());
+// "Battery 57% — On battery · 2h 05m left"; none without a battery.
+std::optional<std::string> batteryLine(const BatterySnapshot& snapshot, bool vietnamese = pallisIsVietnamese());
+// The alert rules the settings ask for: the low levels in 1...99 without duplicates, highest first,
+// and the charge limit clamped to 50...100; no levels at all while alerts are off.
+AlertRules batteryAlertRules(bool alertsOn, int64_t low1, int64_t low2, bool highOn, int64_t high);
+// "inside" and "icon" name their styles; every other text is "beside".
+BatteryIcon::Style batteryIconStyle(const std::string& raw);
+// The icon's low level: the highest alert level, or 20 when none is in effect.
+int64_t batteryIconLowLevel(const AlertRules& rules);
+// "battery-" and the time in its shortest exact decimal form with at least one fractional digit
+// ("battery-1750280400.0", "battery-1750280400.25"), so every alert is named anew.
+std::string batteryNotificationIdentifier(double secondsSince1970);
+
+// A menu entry that runs a function when chosen.
+class ClosureMenuItem : public QAction {
+ public:
+  ClosureMenuItem(const QString& title, std::function<void()> run, QObject* parent = nullptr);
+
+  void fire();
+
+  std::function<void()> run;
+};
+
+// The small floating window an alert falls back to. At most one is open: each alert closes the one
+// before. A closed panel is kept until the next one replaces it.
+class BatteryAlertPanel {
+ public:
+  static constexpr int width = 380;
+
+  BatteryAlertPanel(bool vietnamese, std::function<void()> beep);
+  ~BatteryAlertPanel();
+  BatteryAlertPanel(const BatteryAlertPanel&) = delete;
+  BatteryAlertPanel& operator=(const BatteryAlertPanel&) = delete;
+
+  void show(const BatteryAlert& alert);
+  // The panel last shown, open or closed; null before the first alert.
+  QWidget* panel() const { return panel_; }
+
+  // The panel's window for an alert, built but not shown.
+  static QWidget* build(const BatteryAlert& alert, bool vietnamese);
+
+ private:
+  bool vietnamese_;
+  std::function<void()> beep_;
+  QPointer<QWidget> panel_;
+};
+
+struct BatteryModelSystem {
+  bool vietnamese = pallisIsVietnamese();
+  // The app's settings, holding the "battery." keys.
+  std::shared_ptr<QSettings> settings;
+  std::shared_ptr<const platform::PowerSources> powerSources;
+  std::shared_ptr<platform::DesktopNotifications> notifications;
+  std::function<double()> secondsSince1970;
+  // Whether the desktop has a tray to put the status item in.
+  std::function<bool()> statusBarAvailable;
+  std::function<TrayLook()> trayLook;
+  std::function<void()> openBatterySettings;
+  std::function<void()> beep;
+  // How often the power sources are looked at for a change, and the regular refresh. Zero leaves a
+  // timer off, so tests drive the model by hand.
+  int pollMilliseconds = 5000;
+  int refreshMilliseconds = 60000;
+
+  // The app's own: the process's language, QSettings of the app, /sys/class/power_supply, the
+  // session bus's notification service, the system tray.
+  static BatteryModelSystem live();
+};
+
+class BatteryModel : public QObject {
+  Q_OBJECT
+
+ public:
+  // Reads the battery, derives the rules, refreshes, starts watching and, on a machine with a
+  // battery, asks whether notifications can be shown.
+  explicit BatteryModel(BatteryModelSystem system, QObject* parent = nullptr);
+  ~BatteryModel() override;
+
+  // The app's battery model, created on first use and kept until the process ends. Needs a
+  // QApplication.
+  static BatteryModel& shared();
+
+  const BatterySnapshot& snapshot() const { return snapshot_; }
+  // An empty image until the first refresh, which happens while the model is created.
+  const BatteryIconImage& icon() const { return icon_; }
+  // Whether a notification service answered; none on a machine without a battery and until the
+  // answer arrives.
+  std::optional<bool> notificationsAllowed() const { return notificationsAllowed_; }
+  const AlertEngine& engine() const { return engine_; }
+  // The status item while it is shown, with its current menu.
+  QSystemTrayIcon* statusItem() const { return statusItem_; }
+  QMenu* statusMenu() const { return statusMenu_.get(); }
+  BatteryAlertPanel& warning() { return warning_; }
+  bool vietnamese() const { return system_.vietnamese; }
+
+  // Settings, read from the settings store on every use. Setting one stores it, then runs its effect.
+  bool showIcon() const;
+  void setShowIcon(bool on);
+  std::string styleRaw() const;
+  void setStyleRaw(const std::string& raw);
+  bool alertsOn() const;
+  void setAlertsOn(bool on);
+  int64_t low1() const;
+  void setLow1(int64_t percent);
+  int64_t low2() const;
+  void setLow2(int64_t percent);
+  bool highOn() const;
+  void setHighOn(bool on);
+  int64_t high() const;
+  void setHigh(int64_t percent);
+
+  // Reads the battery again, redraws the icon, decides and delivers alerts, updates the status item.
+  void refresh();
+  // Hands the rules the settings ask for to the alert engine; they apply from the next refresh.
+  void rebuildRules();
+  // Shows, updates or removes the status item and rebuilds its menu.
+  void updateStatusItem();
+  // Delivers one alert as a notification; in the panel when the user's answer was no (at once) or
+  // the delivery fails (when its answer arrives).
+  void notify(const BatteryAlert& alert);
+  // The one-line summary for menus; none without a battery.
+  std::optional<std::string> line() const;
+  // Refreshes when the power sources read differently from the last look.
+  void pollPowerSources();
+  // Waits until the notification calls under way have answered (their results are then queued on
+  // the GUI thread).
+  void waitForNotifications();
+
+ signals:
+  // A new reading, a setting or the notification answer.
+  void changed();
+
+ private:
+  void requestPermission();
+  void storeSetting(const char* key, const QVariant& value);
+
+  BatteryModelSystem system_;
+  BatterySnapshot snapshot_;
+  BatteryIconImage icon_;
+  QPointer<QSystemTrayIcon> statusItem_;
+  std::unique_ptr<QMenu> statusMenu_;
+  std::optional<bool> notificationsAllowed_;
+  AlertEngine engine_;
+  QTimer timer_;
+  QTimer powerPoll_;
+  std::vector<platform::PropertyDictionary> lastSources_;
+  BatteryAlertPanel warning_;
+  // One thread, so notifications reach the service in the order they were made.
+  QThreadPool notifier_;
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_APP_VELK_BATTERY_H_
