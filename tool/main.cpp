@@ -15,6 +15,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments;
   if (argc > 1) arguments.assign(argv + 1, argv + argc);
   return solvane::AgentCLI::main(arguments, std::string(solvane::VelkInfo::serverName),
-                                 std::string(solvane::VelkInfo::version), solvane::VelkActions::instructions(),
-                                 solvane::VelkActions::registry());
+                                 std::string(solvane::VelkInfo::version),
+                                 solvane::VelkActions::instructions(), solvane::VelkActions::registry());
 }

@@ -31,7 +31,8 @@ TEST_F(ToolCLITest, EverySpellingOfUsagePrintsTheActions) {
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.err, "");
   const std::string& usage = plain.out;
-  EXPECT_EQ(usage.rfind("solvane \u2014 commands:\n  mcp    run as MCP server (stdio)\n  list   show actions\n\n", 0),
+  EXPECT_EQ(usage.rfind(
+                "solvane \u2014 commands:\n  mcp    run as MCP server (stdio)\n  list   show actions\n\n", 0),
             0u)
       << usage;
   EXPECT_TRUE(usage.ends_with("\n\n  * = changes files. Add --json for JSON output.\n")) << usage;
@@ -43,10 +44,12 @@ TEST_F(ToolCLITest, EverySpellingOfUsagePrintsTheActions) {
     EXPECT_NE(found, std::string::npos) << line;
     at = found;
   }
-  EXPECT_NE(usage.find("\n      --duration <string>  How long, e.g. \"90m\", \"2h\", \"1h30m\".\n"), std::string::npos);
-  EXPECT_NE(usage.find("\n      --while_pid <integer>  Stay awake while this process ID runs (e.g. a build or "
-                       "script).\n"),
+  EXPECT_NE(usage.find("\n      --duration <string>  How long, e.g. \"90m\", \"2h\", \"1h30m\".\n"),
             std::string::npos);
+  EXPECT_NE(
+      usage.find("\n      --while_pid <integer>  Stay awake while this process ID runs (e.g. a build or "
+                 "script).\n"),
+      std::string::npos);
 
   for (const char* spelling : {"list", "help", "--help", "-h"}) {
     ToolRun other = run({spelling});
@@ -109,24 +112,32 @@ TEST_F(ToolCLITest, OptionsAndErrorsOfEveryKind) {
   const std::vector<Case> cases = {
       // string
       {{"keep_awake", "--duration", "0m"}, "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
-      {{"keep_awake", "--duration", "--until"}, "Could not read duration '--until'. Use e.g. 90m, 2h, 1h30m."},
-      {{"keep_awake", "--duration", "--json", "0m"}, "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {{"keep_awake", "--duration", "--until"},
+       "Could not read duration '--until'. Use e.g. 90m, 2h, 1h30m."},
+      {{"keep_awake", "--duration", "--json", "0m"},
+       "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
       {{"keep_awake", "--json", "--then", "hibernate", "--json"}, "'then' must be none, sleep or shutdown."},
       // integer, with dashes or underscores in the key
-      {{"keep_awake", "--stop-below-battery", "96"}, "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
-      {{"keep_awake", "--stop_below_battery", "-1"}, "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {{"keep_awake", "--stop-below-battery", "96"},
+       "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {{"keep_awake", "--stop_below_battery", "-1"},
+       "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
       {{"keep_awake", "--while-pid", "2147483647"}, "while_pid must be a process ID."},
       {{"keep_awake", "--while-pid", "2,5"}, "--while_pid must be a number."},
       {{"keep_awake", "--while-pid", " 5"}, "--while_pid must be a number."},
       // boolean: alone, before another option, or with a value
       {{"keep_awake", "--keep-display-on", "--then", "sleep"},
-       "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or until_downloads_done)."},
+       "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or "
+       "until_downloads_done)."},
       {{"keep_awake", "--until-downloads-done", "y", "--then", "shutdown"},
-       "'then: shutdown' needs a stop condition (duration, until, while_app, while_pid or until_downloads_done)."},
+       "'then: shutdown' needs a stop condition (duration, until, while_app, while_pid or "
+       "until_downloads_done)."},
       {{"keep_awake", "--while-agents", "on", "--then", "sleep"},
-       "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or until_downloads_done)."},
+       "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or "
+       "until_downloads_done)."},
       // JSON-object arguments bypass the option types, not the required keys
-      {{"keep_awake", R"({"duration":"0m","bogus":1})"}, "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {{"keep_awake", R"({"duration":"0m","bogus":1})"},
+       "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
       {{"schedule_power", R"({"at":"1h"})"}, "Missing required argument 'action' for 'schedule_power'."},
       {{"schedule_power", R"({"action":"wake","at":"1h"})", "--json"},
        "Scheduled wake needs Solvane's helper, which is not available in this version."},

@@ -37,7 +37,8 @@ class Host {
     char* argv[] = {program.data(), nullptr};
     if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
     // The engine writes the state file when it starts; only then does the tool see a running app.
-    for (int i = 0; i < 600 && !fs::exists(stateFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 600 && !fs::exists(stateFile); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ~Host() {
     if (pid_ <= 0) return;
@@ -71,7 +72,9 @@ class ToolAppFixture : public ::testing::Test {
   static std::string tool() { return bundle_->path() + "/Test.app/Contents/MacOS/solvane"; }
   std::string stateFile() const { return root_.path() + "/mailbox/state.json"; }
 
-  ToolRun run(const std::vector<std::string>& arguments) { return testing::runProgram(tool(), arguments, environment_); }
+  ToolRun run(const std::vector<std::string>& arguments) {
+    return testing::runProgram(tool(), arguments, environment_);
+  }
 
   struct Outcome {
     bool ok = false;
@@ -94,8 +97,8 @@ class ToolAppFixture : public ::testing::Test {
       EXPECT_EQ(done.out, "");
       return {false, done.err};
     }
-    std::string request =
-        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + name + R"(","arguments":)" + json + "}}\n";
+    std::string request = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + name +
+                          R"(","arguments":)" + json + "}}\n";
     ToolRun done = testing::runProgram(tool(), {"mcp"}, environment_, request);
     EXPECT_EQ(done.status, 0);
     EXPECT_EQ(done.err, "");
@@ -135,7 +138,8 @@ TEST_P(ToolEndToEndTest, ChangingActionsAreAnsweredByTheRunningApp) {
   EXPECT_TRUE(stopped.ok) << stopped.text;
   EXPECT_EQ(statusData()["orvent_active"], JSONValue(false));
 
-  Outcome scheduled = perform(GetParam(), "schedule_power", {"--action", "sleep", "--at", "2h"}, R"({"action":"sleep","at":"2h"})");
+  Outcome scheduled = perform(GetParam(), "schedule_power", {"--action", "sleep", "--at", "2h"},
+                              R"({"action":"sleep","at":"2h"})");
   EXPECT_TRUE(scheduled.ok) << scheduled.text;
   EXPECT_EQ((*statusData()["scheduled"])["action"], JSONValue("sleep"));
 
@@ -162,7 +166,8 @@ class ToolStartsTheAppTest : public ToolAppFixture {};
 TEST_F(ToolStartsTheAppTest, WithNoAppRunningTheToolStartsTheBundlesApp) {
   fs::create_directories(root_.path() + "/bin");
   fs::create_symlink(tool(), root_.path() + "/bin/solvane");
-  ToolRun started = testing::runProgram(root_.path() + "/bin/solvane", {"keep_awake", "--duration", "2h"}, environment_);
+  ToolRun started =
+      testing::runProgram(root_.path() + "/bin/solvane", {"keep_awake", "--duration", "2h"}, environment_);
 
   // Stop the host the tool started, whatever the outcome: it is not our child.
   if (std::optional<int64_t> pid = [&]() -> std::optional<int64_t> {

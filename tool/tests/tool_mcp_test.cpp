@@ -17,7 +17,8 @@ using testing::LiveProcess;
 using testing::TempFolder;
 using testing::ToolRun;
 
-const std::string kParseError = R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
+const std::string kParseError =
+    R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
 
 class ToolMCPTest : public ::testing::Test {
  protected:
@@ -71,12 +72,13 @@ TEST_F(ToolMCPTest, InitializeNegotiatesTheVersionAndSendsTheInstructions) {
     JSONValue expected = JSONValue::object({
         {"jsonrpc", "2.0"},
         {"id", 1},
-        {"result", JSONValue::object({
-                       {"protocolVersion", c.version},
-                       {"capabilities", JSONValue::object({{"tools", JSONValue::object({{"listChanged", false}})}})},
-                       {"serverInfo", JSONValue::object({{"name", "solvane"}, {"version", "1.0.0"}})},
-                       {"instructions", VelkActions::instructions()},
-                   })},
+        {"result",
+         JSONValue::object({
+             {"protocolVersion", c.version},
+             {"capabilities", JSONValue::object({{"tools", JSONValue::object({{"listChanged", false}})}})},
+             {"serverInfo", JSONValue::object({{"name", "solvane"}, {"version", "1.0.0"}})},
+             {"instructions", VelkActions::instructions()},
+         })},
     });
     EXPECT_EQ(reply, expected) << c.params;
   }
@@ -136,16 +138,16 @@ TEST_F(ToolMCPTest, ToolsListHasTheSixActionsWithHintsAndSchemas) {
   JSONValue::Object properties = *(*(*keepAwake["inputSchema"])["properties"]).objectValue();
   std::vector<std::string> names;
   for (const auto& [name, schema] : properties) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"duration", "keep_display_on", "reason", "stop_below_battery", "then",
-                                             "until", "until_downloads_done", "while_agents", "while_app",
-                                             "while_pid"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"duration", "keep_display_on", "reason", "stop_below_battery",
+                                             "then", "until", "until_downloads_done", "while_agents",
+                                             "while_app", "while_pid"}));
   EXPECT_FALSE((*keepAwake["inputSchema"])["required"].has_value());
   EXPECT_EQ(properties["then"]["enum"], JSONValue::array({"none", "sleep", "shutdown"}));
   EXPECT_EQ(properties["while_pid"]["type"], JSONValue("integer"));
   EXPECT_EQ(properties["while_agents"]["type"], JSONValue("boolean"));
   EXPECT_EQ((*(*tools)[3]["inputSchema"])["required"], JSONValue::array({"action", "at"}));
-  EXPECT_EQ((*(*tools)[1]["inputSchema"]), JSONValue::object({{"type", "object"},
-                                                               {"properties", JSONValue::Object()}}));
+  EXPECT_EQ((*(*tools)[1]["inputSchema"]),
+            JSONValue::object({{"type", "object"}, {"properties", JSONValue::Object()}}));
 }
 
 TEST_F(ToolMCPTest, ToolsCallAnswersWithTextAndStructuredContent) {
@@ -170,26 +172,31 @@ TEST_F(ToolMCPTest, FailedValidationIsAnErrorResultAndSendsNothing) {
   };
   const std::vector<Case> cases = {
       {"keep_awake", R"({"duration":"0m"})", "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
-      {"keep_awake", R"({"until":"whenever"})", "Could not read time 'whenever'. Use e.g. 23:30, 6:00 tomorrow, 7am."},
+      {"keep_awake", R"({"until":"whenever"})",
+       "Could not read time 'whenever'. Use e.g. 23:30, 6:00 tomorrow, 7am."},
       {"keep_awake", R"({"while_pid":2147483647})", "while_pid must be a process ID."},
-      {"keep_awake", R"({"stop_below_battery":96})", "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {"keep_awake", R"({"stop_below_battery":96})",
+       "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
       {"keep_awake", R"({"then":"hibernate"})", "'then' must be none, sleep or shutdown."},
       {"keep_awake", R"({"then":"sleep"})",
-       "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or until_downloads_done)."},
+       "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or "
+       "until_downloads_done)."},
       {"schedule_power", R"({})", "Missing required argument 'action' for 'schedule_power'."},
       {"schedule_power", R"({"action":"WAKE","at":"1h"})",
        "Scheduled wake needs Solvane's helper, which is not available in this version."},
       {"schedule_power", R"({"action":"none","at":"1h"})", "action must be sleep or shutdown."},
-      {"schedule_power", R"({"action":"sleep","at":"soonish"})", "Could not read time 'soonish'. Use e.g. 23:30, in 45m, 2h."},
+      {"schedule_power", R"({"action":"sleep","at":"soonish"})",
+       "Could not read time 'soonish'. Use e.g. 23:30, in 45m, 2h."},
   };
   for (const Case& c : cases) {
     JSONValue reply = call(c.tool, c.arguments);
-    EXPECT_EQ(reply, JSONValue::object({{"jsonrpc", "2.0"},
-                                        {"id", 1},
-                                        {"result", JSONValue::object({{"content", JSONValue::array({JSONValue::object(
-                                                                                      {{"type", "text"},
-                                                                                       {"text", c.message}})})},
-                                                                      {"isError", true}})}}))
+    EXPECT_EQ(reply,
+              JSONValue::object(
+                  {{"jsonrpc", "2.0"},
+                   {"id", 1},
+                   {"result", JSONValue::object({{"content", JSONValue::array({JSONValue::object(
+                                                                 {{"type", "text"}, {"text", c.message}})})},
+                                                 {"isError", true}})}}))
         << c.tool << " " << c.arguments;
   }
   EXPECT_FALSE(std::filesystem::exists(root_.path() + "/mailbox/inbox"));
@@ -208,18 +215,20 @@ TEST_F(ToolMCPTest, ProtocolErrorsGetTheirEnvelopes) {
       "42",
       R"({"jsonrpc":"2.0","id":10,"method":"ping"} trailing)",
   });
-  EXPECT_EQ(answers, (std::vector<std::string>{
-                         R"({"error":{"code":-32602,"message":"Unknown tool: nope"},"id":4,"jsonrpc":"2.0"})",
-                         R"({"error":{"code":-32602,"message":"Unknown tool: "},"id":5,"jsonrpc":"2.0"})",
-                         R"({"error":{"code":-32601,"message":"Method not found: resources/list"},"id":6,"jsonrpc":"2.0"})",
-                         R"({"error":{"code":-32601,"message":"Method not found: Ping"},"id":7,"jsonrpc":"2.0"})",
-                         R"({"error":{"code":-32600,"message":"Invalid Request"},"id":8,"jsonrpc":"2.0"})",
-                         R"({"error":{"code":-32600,"message":"Invalid Request"},"id":9,"jsonrpc":"2.0"})",
-                         kParseError,
-                         kParseError,
-                         kParseError,
-                         kParseError,
-                     }));
+  EXPECT_EQ(
+      answers,
+      (std::vector<std::string>{
+          R"({"error":{"code":-32602,"message":"Unknown tool: nope"},"id":4,"jsonrpc":"2.0"})",
+          R"({"error":{"code":-32602,"message":"Unknown tool: "},"id":5,"jsonrpc":"2.0"})",
+          R"({"error":{"code":-32601,"message":"Method not found: resources/list"},"id":6,"jsonrpc":"2.0"})",
+          R"({"error":{"code":-32601,"message":"Method not found: Ping"},"id":7,"jsonrpc":"2.0"})",
+          R"({"error":{"code":-32600,"message":"Invalid Request"},"id":8,"jsonrpc":"2.0"})",
+          R"({"error":{"code":-32600,"message":"Invalid Request"},"id":9,"jsonrpc":"2.0"})",
+          kParseError,
+          kParseError,
+          kParseError,
+          kParseError,
+      }));
 }
 
 TEST_F(ToolMCPTest, NotificationsBlankLinesAndStrayMessagesGetNoAnswer) {
@@ -239,26 +248,33 @@ TEST_F(ToolMCPTest, NotificationsBlankLinesAndStrayMessagesGetNoAnswer) {
 TEST_F(ToolMCPTest, HostileLinesGetTheParseErrorAndTheServerKeepsServing) {
   const std::string ping = R"({"jsonrpc":"2.0","id":12,"method":"ping"})";
   const std::string pong = R"({"id":12,"jsonrpc":"2.0","result":{}})";
-  std::string huge = R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":")" + std::string(10 << 20, 'x');
+  std::string huge =
+      R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"pad":")" + std::string(10 << 20, 'x');
   std::string nested = std::string(100000, '[') + std::string(100000, ']');
   std::string deepObject;
   for (int i = 0; i < 100000; ++i) deepObject += R"({"a":)";
-  std::string badUTF8 = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"params\":{\"x\":\"\xff\xfe\xc3\"}}";
+  std::string badUTF8 =
+      "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"params\":{\"x\":\"\xff\xfe\xc3\"}}";
   std::string overlong = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"p\xc0\xafing\"}";
-  std::vector<std::string> answers = session({huge, ping, nested, ping, deepObject, ping, badUTF8, ping, overlong, ping});
-  EXPECT_EQ(answers, (std::vector<std::string>{kParseError, pong, kParseError, pong, kParseError, pong, kParseError,
-                                               pong, kParseError, pong}));
+  std::vector<std::string> answers =
+      session({huge, ping, nested, ping, deepObject, ping, badUTF8, ping, overlong, ping});
+  EXPECT_EQ(answers, (std::vector<std::string>{kParseError, pong, kParseError, pong, kParseError, pong,
+                                               kParseError, pong, kParseError, pong}));
 }
 
 TEST_F(ToolMCPTest, AnswersEachRequestBeforeReadingTheNext) {
   LiveProcess tool(SOLVANE_TOOL, {"mcp"}, testing::toolEnvironment(root_.path()), root_.path() + "/err");
   for (int id = 1; id <= 3; ++id) {
-    ASSERT_TRUE(tool.write(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping"})" "\n"));
+    ASSERT_TRUE(tool.write(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+                           R"(,"method":"ping"})"
+                           "\n"));
     EXPECT_EQ(tool.readLine(), R"({"id":)" + std::to_string(id) + R"(,"jsonrpc":"2.0","result":{}})");
   }
   // Several requests in one write still come back one answer each, in order.
-  ASSERT_TRUE(tool.write(R"({"jsonrpc":"2.0","id":"x","method":"tools/list"})" "\n"
-                         R"({"jsonrpc":"2.0","id":"y","method":"ping"})" "\n"));
+  ASSERT_TRUE(tool.write(R"({"jsonrpc":"2.0","id":"x","method":"tools/list"})"
+                         "\n"
+                         R"({"jsonrpc":"2.0","id":"y","method":"ping"})"
+                         "\n"));
   std::optional<std::string> list = tool.readLine();
   ASSERT_TRUE(list.has_value());
   EXPECT_EQ(JSONValue::parse(*list)["id"], JSONValue("x"));
@@ -273,12 +289,15 @@ TEST_F(ToolMCPTest, AnswersEachRequestBeforeReadingTheNext) {
 
 TEST_F(ToolMCPTest, ClientClosingItsEndEndsTheServerQuietly) {
   LiveProcess tool(SOLVANE_TOOL, {"mcp"}, testing::toolEnvironment(root_.path()), root_.path() + "/err");
-  ASSERT_TRUE(tool.write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n"));
+  ASSERT_TRUE(tool.write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                         "\n"));
   ASSERT_TRUE(tool.readLine().has_value());
   tool.closeOutput();
   // The server may end at the first answer it cannot deliver, so later writes may fail.
   for (int i = 0; i < 100; ++i) {
-    if (!tool.write(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})" "\n")) break;
+    if (!tool.write(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"
+                    "\n"))
+      break;
   }
   ToolRun run = tool.wait();
   EXPECT_TRUE(run.exited) << "ended by signal " << run.status;

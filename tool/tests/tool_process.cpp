@@ -54,7 +54,8 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
   Argv argv = commandLine(program, arguments);
   Argv envp = environmentLines(environment);
   pid_t pid = -1;
-  int failure = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.pointers.data(), envp.pointers.data());
+  int failure =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.pointers.data(), envp.pointers.data());
   posix_spawn_file_actions_destroy(&actions);
   if (failure != 0) throw std::runtime_error("cannot start " + program);
   return pid;
