@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -177,6 +178,11 @@ QWidget* BatteryAlertPanel::build(const BatteryAlert& alert, bool vietnamese) {
   FennPrimaryButtonStyle::apply(ok, false);
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, panel, &QWidget::close);
+  // A default button answers Return only inside a dialog; the panel is a plain tool window.
+  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), panel);
+    QObject::connect(shortcut, &QShortcut::activated, ok, &QPushButton::click);
+  }
   buttons->addWidget(ok);
   column->addLayout(buttons);
 
