@@ -1,0 +1,47 @@
+// The menu-bar extra: the tray icon whose symbol follows the awake model, with the menu built from
+// the models. The menu is rebuilt on the next turn of the event loop after a model change, so an
+// entry's own action never tears down the menu it is running from. Where the desktop offers no tray,
+// the app says so once and runs on without the icon: the engine, timer and mailbox work all the same.
+#ifndef SOLVANE_APP_MENU_BAR_EXTRA_H_
+#define SOLVANE_APP_MENU_BAR_EXTRA_H_
+
+#include <QMenu>
+#include <QObject>
+#include <memory>
+#include <string>
+
+#include "app/menu_content.h"
+
+class QSystemTrayIcon;
+
+namespace solvane {
+
+class AwakeModel;
+
+class MenuBarExtra : public QObject {
+ public:
+  MenuBarExtra(AwakeModel& model, MenuPlatform platform, QObject* parent = nullptr);
+  ~MenuBarExtra() override;
+
+  QMenu& menu() { return *menu_; }
+  // Null where no tray is available.
+  QSystemTrayIcon* tray() const { return tray_; }
+  // The icon's spoken label: "Solvane: keeping Mac awake" or "Solvane: off".
+  std::string accessibilityLabel() const;
+
+  // Rebuilds the menu and the icon from the models now.
+  void rebuild();
+
+ private:
+  void scheduleRebuild();
+
+  AwakeModel& model_;
+  MenuPlatform platform_;
+  std::unique_ptr<QMenu> menu_;
+  QSystemTrayIcon* tray_ = nullptr;
+  bool rebuildPending_ = false;
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_APP_MENU_BAR_EXTRA_H_
