@@ -129,6 +129,10 @@ std::optional<Date> parseISODate(std::string_view text) {
   if (pos != text.size()) return std::nullopt;
   int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   double total = static_cast<double>(days) * 86400.0 + hour * 3600 + minute * 60 + second - offsetSeconds;
+  // An offset can carry a four-digit year past what isoString writes back; refuse such instants.
+  constexpr double firstInstant = -62135596800.0;  // 0001-01-01T00:00:00Z
+  constexpr double lastInstant = 253402300799.0;   // 9999-12-31T23:59:59Z
+  if (total < firstInstant || total > lastInstant) return std::nullopt;
   return addSeconds(dateFromSeconds(total), fraction);
 }
 

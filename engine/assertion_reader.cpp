@@ -8,12 +8,11 @@
 #include <charconv>
 #include <memory>
 
+#include "engine/velk_info.h"
+
 namespace solvane {
 
 namespace {
-
-// The application's bundle identifier: its runningboardd assertions are shown as our own.
-constexpr std::string_view kAppID = "com.fennick.solvane";
 
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -95,7 +94,7 @@ std::optional<PowerAssertionInfo> parseLine(std::string_view line) {
 
 std::string lineFor(const PowerAssertionInfo& info, std::optional<int32_t> ownPID) {
   if (auto app = info.onBehalfOf()) {
-    return "- " + (*app == kAppID ? std::string("Solvane") : *app) + " (via runningboardd)";
+    return "- " + (*app == VelkInfo::appID ? std::string("Solvane") : *app) + " (via runningboardd)";
   }
   std::string who = ownPID && *ownPID == info.pid ? std::string("Solvane") : info.process;
   std::string line = "- " + who + " (pid " + std::to_string(info.pid) + ")";

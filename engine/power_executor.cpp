@@ -4,24 +4,18 @@
 
 #include "core/action_error.h"
 #include "core/pallis_log.h"
+#include "engine/velk_info.h"
 #include "platform/subprocess.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
-
-namespace {
-
-// The application's bundle identifier, which names its log.
-constexpr std::string_view kAppID = "com.fennick.solvane";
-
-}  // namespace
 
 SystemPowerExecutor::SystemPowerExecutor(std::string systemctl) : systemctl_(std::move(systemctl)) {}
 
 void SystemPowerExecutor::perform(PowerAction action) {
   // Checked before anything else, so a test run can never sleep or power off the machine.
   if (platform::environment("ORVENT_DRY_RUN") == "1") {
-    PallisLog::write("DRY RUN: would " + std::string(power_action::rawValue(action)), kAppID);
+    PallisLog::write("DRY RUN: would " + std::string(power_action::rawValue(action)), VelkInfo::appID);
     return;
   }
   switch (action) {

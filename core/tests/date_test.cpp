@@ -22,6 +22,8 @@ TEST(DateTest, IsoRoundTripAndForms) {
       {"2025-06-18T21:00:00", std::nullopt},
       {"2025-06-18T21:00:00Zjunk", std::nullopt},
       {"", std::nullopt},
+      {"9999-12-31T23:59:59-01:00", std::nullopt},
+      {"0001-01-01T00:30:00+01:00", std::nullopt},
   };
   for (const auto& c : cases) {
     auto date = parseISODate(c.text);

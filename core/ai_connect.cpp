@@ -1,0 +1,155 @@
+#include "core/ai_connect.h"
+
+#include <system_error>
+
+#include "core/action_error.h"
+#include "core/file_io.h"
+#include "core/pallis_text.h"
+#include "platform/user_folders.h"
+
+namespace solvane {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kServersKey = "mcpServers";
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+fs::path underHome(std::string_view relative) { return fs::path(platform::homeFolder()) / relative; }
+
+}  // namespace
+
+MCPClientTarget::MCPClientTarget(std::string id, std::string displayName, fs::path configURL,
+                                 std::string restartHint)
+    : id(std::move(id)),
+      displayName(std::move(displayName)),
+      configURL(std::move(configURL)),
+      restartHint(std::move(restartHint)) {}
+
+MCPClientTarget MCPClientTarget::claudeDesktop() {
+  return MCPClientTarget("claude-desktop", "Claude Desktop",
+                         underHome(".config/Claude/claude_desktop_config.json"),
+                         pallisL("Quit and reopen Claude Desktop to load the new tools.",
+                                 "Thoát rồi mở lại Claude Desktop để nạp công cụ mới."));
+}
+
+MCPClientTarget MCPClientTarget::cursor() {
+  return MCPClientTarget("cursor", "Cursor", underHome(".cursor/mcp.json"),
+                         pallisL("Cursor picks up the change automatically (or restart it).",
+                                 "Cursor tự nhận thay đổi (hoặc mở lại Cursor)."));
+}
+
+std::vector<MCPClientTarget> MCPClientTarget::all() { return {claudeDesktop(), cursor()}; }
+
+fs::path AIConnect::bundledCLI(std::string_view name, const fs::path& bundle) {
+  return appLocation(bundle).url / "Contents" / "MacOS" / name;
+}
+
+AIConnect::AppLocation AIConnect::appLocation(const fs::path& bundle) {
+  fs::path url = bundle;
+  if (url.native().find("/AppTranslocation/") != std::string::npos) {
+    auto original = originalPath(url);
+    if (!original) return {url, LocationProblem::translocated};
+    url = *original;
+  }
+  return {url, classify(url.native(), platform::homeFolder())};
+}
+
+std::optional<fs::path> AIConnect::originalPath(const fs::path& /*translocated*/) { return std::nullopt; }
+
+std::optional<AIConnect::LocationProblem> AIConnect::classify(std::string_view path, std::string_view home) {
+  if (path.find("/AppTranslocation/") != std::string_view::npos) return LocationProblem::translocated;
+  // Mounted volumes vanish on eject: macOS mounts under /Volumes, Linux desktops under /media and
+  // /run/media.
+  for (std::string_view volumes : {"/Volumes/", "/media/", "/run/media/"}) {
+    if (startsWith(path, volumes)) return LocationProblem::runningFromDiskImage;
+  }
+  // /opt and /usr stand in for the system's Applications folder on Linux.
+  for (std::string_view applications : {"/Applications/", "/opt/", "/usr/"}) {
+    if (startsWith(path, applications)) return std::nullopt;
+  }
+  // ~/.local stands in for the user's own Applications folder.
+  for (std::string_view own : {"/Applications/", "/.local/"}) {
+    if (startsWith(path, home) && startsWith(path.substr(home.size()), own)) return std::nullopt;
+  }
+  return LocationProblem::notInApplications;
+}
+
+bool AIConnect::isInstalled(std::string_view serverName, const MCPClientTarget& target) {
+  JSONValue::Object config;
+  try {
+    config = readConfig(target.configURL);
+  } catch (const std::exception&) {
+    return false;
+  }
+  auto servers = config.find(kServersKey);
+  if (servers == config.end()) return false;
+  const auto* members = servers->second.asObject();
+  return members != nullptr && members->find(serverName) != members->end();
+}
+
+void AIConnect::install(std::string_view serverName, const fs::path& command,
+                        const std::vector<std::string>& args, const MCPClientTarget& target) {
+  JSONValue::Object config = readConfig(target.configURL);
+  JSONValue::Object servers;
+  if (auto existing = config.find(kServersKey); existing != config.end()) {
+    if (const auto* members = existing->second.asObject()) servers = *members;
+  }
+  JSONValue::Array argValues(args.begin(), args.end());
+  servers.insert_or_assign(std::string(serverName), JSONValue::object({{"command", command.string()},
+                                                                       {"args", std::move(argValues)}}));
+  config.insert_or_assign(std::string(kServersKey), JSONValue(std::move(servers)));
+  writeConfig(config, target.configURL);
+}
+
+void AIConnect::uninstall(std::string_view serverName, const MCPClientTarget& target) {
+  JSONValue::Object config = readConfig(target.configURL);
+  auto existing = config.find(kServersKey);
+  if (existing == config.end()) return;
+  const auto* members = existing->second.asObject();
+  if (members == nullptr) return;
+  auto servers = *members;
+  auto entry = servers.find(serverName);
+  if (entry == servers.end()) return;
+  servers.erase(entry);
+  existing->second = JSONValue(std::move(servers));
+  writeConfig(config, target.configURL);
+}
+
+std::string AIConnect::claudeCodeCommand(std::string_view serverName, const fs::path& command) {
+  return "claude mcp add --scope user " + std::string(serverName) + " -- \"" + command.string() + "\" mcp";
+}
+
+JSONValue::Object AIConnect::readConfig(const fs::path& file) {
+  std::error_code error;
+  if (!fs::exists(file, error)) return {};
+  std::string bytes = readWholeFile(file);
+  if (bytes.empty()) return {};
+  JSONValue value = JSONValue::parse(bytes);
+  if (const auto* object = value.asObject()) return *object;
+  if (value.asArray() != nullptr) {
+    throw ActionError(file.filename().string() + " is not a JSON object; not touching it.");
+  }
+  throw JSONParseError("JSON text did not start with an array or an object");
+}
+
+void AIConnect::writeConfig(const JSONValue::Object& config, const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  std::error_code error;
+  if (fs::exists(file, error)) {
+    fs::path backup = file;
+    backup += ".bak";
+    fs::remove(backup, error);
+    fs::copy_file(file, backup);
+  }
+  JSONValue value(config);
+  std::string text = value.prettyJSON();
+  if (text == "null") throw std::invalid_argument("the configuration holds a number JSON cannot express");
+  writeFileAtomically(file, text, {.newFile = 0666, .keepTargetMode = true});
+}
+
+}  // namespace solvane

@@ -1,0 +1,77 @@
+// Registers the bundled command-line tool as an MCP server with AI clients. Claude Desktop and
+// Cursor keep their servers in a JSON file in the user's home folder; we add, replace or remove one
+// entry under "mcpServers" and leave everything else in the file as it was (after a ".bak" copy of
+// the previous content). For Claude Code we only build the command line the user runs.
+//
+// Clients start the server from the absolute path we write, so the app must live somewhere lasting:
+// the AI tab checks the app's location first and refuses to connect from a mounted volume.
+// Stateless; called from the AI tab on the main thread.
+#ifndef SOLVANE_CORE_AI_CONNECT_H_
+#define SOLVANE_CORE_AI_CONNECT_H_
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json_value.h"
+
+namespace solvane {
+
+// One AI client whose configuration file we edit.
+struct MCPClientTarget {
+  std::string id;
+  std::string displayName;
+  std::filesystem::path configURL;
+  std::string restartHint;  // shown after a successful connect
+
+  MCPClientTarget(std::string id, std::string displayName, std::filesystem::path configURL,
+                  std::string restartHint);
+
+  // Built afresh on each call: the hint is translated and the home folder read at that moment.
+  static MCPClientTarget claudeDesktop();
+  static MCPClientTarget cursor();
+  static std::vector<MCPClientTarget> all();  // Claude Desktop, then Cursor
+
+  friend bool operator==(const MCPClientTarget&, const MCPClientTarget&) = default;
+};
+
+struct AIConnect {
+  enum class LocationProblem { runningFromDiskImage, translocated, notInApplications };
+
+  struct AppLocation {
+    std::filesystem::path url;  // the real bundle location
+    std::optional<LocationProblem> problem;
+  };
+
+  // The tool inside the bundle's real location: <bundle>/Contents/MacOS/<name>.
+  static std::filesystem::path bundledCLI(std::string_view name, const std::filesystem::path& bundle);
+  static AppLocation appLocation(const std::filesystem::path& bundle);
+  // Where a translocated bundle was opened from. Linux has no translocation: always none.
+  static std::optional<std::filesystem::path> originalPath(const std::filesystem::path& translocated);
+  // Plain case-sensitive prefix tests on the path as given; none means the location is fine.
+  static std::optional<LocationProblem> classify(std::string_view path, std::string_view home);
+
+  // Never fails: an unreadable or malformed file counts as not installed.
+  static bool isInstalled(std::string_view serverName, const MCPClientTarget& target);
+  // The member serverName of "mcpServers" becomes {"command": <path>, "args": [...]}, replacing
+  // any member of that name. Throws what readConfig and writeConfig throw.
+  static void install(std::string_view serverName, const std::filesystem::path& command,
+                      const std::vector<std::string>& args, const MCPClientTarget& target);
+  // Removes the member if present; writes nothing when there is nothing to remove.
+  static void uninstall(std::string_view serverName, const MCPClientTarget& target);
+  static std::string claudeCodeCommand(std::string_view serverName, const std::filesystem::path& command);
+
+  // The file's top-level object; an empty object for a missing or empty file. Throws
+  // std::filesystem::filesystem_error when unreadable, JSONParseError when it does not parse or
+  // holds a bare value, ActionError when it holds an array. The file is never touched.
+  static JSONValue::Object readConfig(const std::filesystem::path& file);
+  // Creates the folder, copies an existing file to <file>.bak, then writes the object pretty-printed
+  // with sorted keys and plain slashes, atomically. A failed backup leaves the file as it was.
+  static void writeConfig(const JSONValue::Object& config, const std::filesystem::path& file);
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_CORE_AI_CONNECT_H_

@@ -1,0 +1,249 @@
+#include "core/ai_connect.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "core/action_error.h"
+#include "core/file_io.h"
+
+namespace solvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Problem = AIConnect::LocationProblem;
+
+void put(const fs::path& file, std::string_view bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+JSONValue parsed(const fs::path& file) { return JSONValue::parse(readWholeFile(file)); }
+
+class AIConnectFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "ai-connect-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    root_ = templ;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  MCPClientTarget target(const char* relative = ".cursor/mcp.json") {
+    return MCPClientTarget("cursor", "Cursor", root_ / relative, "hint");
+  }
+  fs::path backupOf(const MCPClientTarget& t) { return fs::path(t.configURL.string() + ".bak"); }
+
+  const fs::path tool_ = "/opt/Solvane.app/Contents/MacOS/solvane";
+  fs::path root_;
+};
+
+TEST(AIConnectTest, ClassifiesLocationsByPlainPrefixes) {
+  const std::string home = "/home/an";
+  struct Case {
+    const char* path;
+    std::optional<Problem> expected;
+  };
+  const Case cases[] = {
+      {"/Applications/Solvane.app", std::nullopt},
+      {"/Applications", Problem::notInApplications},
+      {"/applications/Solvane.app", Problem::notInApplications},
+      {"/home/an/Applications/Solvane.app", std::nullopt},
+      {"/home/an/Downloads/Solvane.app", Problem::notInApplications},
+      {"/Volumes/Solvane/Solvane.app", Problem::runningFromDiskImage},
+      {"/Volumes/x/AppTranslocation/ABC/d/Solvane.app", Problem::translocated},
+      {"/private/var/folders/AppTranslocation/ABC/d/Solvane.app", Problem::translocated},
+      // Linux stand-ins.
+      {"/opt/Solvane.app", std::nullopt},
+      {"/usr/lib/solvane/Solvane.app", std::nullopt},
+      {"/home/an/.local/lib/Solvane.app", std::nullopt},
+      {"/home/anna/.local/Solvane.app", Problem::notInApplications},
+      {"/media/an/USB/Solvane.app", Problem::runningFromDiskImage},
+      {"/run/media/an/USB/Solvane.app", Problem::runningFromDiskImage},
+      {"/tmp/Solvane.app", Problem::notInApplications},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AIConnect::classify(c.path, home), c.expected) << c.path;
+  }
+}
+
+TEST(AIConnectTest, TranslocatedBundleStaysTranslocatedOnLinux) {
+  fs::path bundle = "/private/var/folders/x/AppTranslocation/ABC/d/Solvane.app";
+  auto location = AIConnect::appLocation(bundle);
+  EXPECT_EQ(location.url, bundle);
+  EXPECT_EQ(location.problem, Problem::translocated);
+  EXPECT_EQ(AIConnect::originalPath(bundle), std::nullopt);
+  EXPECT_EQ(AIConnect::bundledCLI("solvane", "/opt/Solvane.app"),
+            fs::path("/opt/Solvane.app/Contents/MacOS/solvane"));
+}
+
+TEST(AIConnectTest, ClaudeCodeCommandQuotesOnlyThePath) {
+  EXPECT_EQ(
+      AIConnect::claudeCodeCommand("solvane", "/home/an/My Apps/Solvane.app/Contents/MacOS/solvane"),
+      "claude mcp add --scope user solvane -- \"/home/an/My Apps/Solvane.app/Contents/MacOS/solvane\" mcp");
+}
+
+TEST(AIConnectTest, FixedTargetsLiveUnderTheHomeFolder) {
+  const char* old = std::getenv("HOME");
+  std::string saved = old ? old : "";
+  ::setenv("HOME", "/home/an", 1);
+  auto all = MCPClientTarget::all();
+  if (old)
+    ::setenv("HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("HOME");
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].id, "claude-desktop");
+  EXPECT_EQ(all[0].displayName, "Claude Desktop");
+  EXPECT_EQ(all[0].configURL, fs::path("/home/an/.config/Claude/claude_desktop_config.json"));
+  EXPECT_EQ(all[1].id, "cursor");
+  EXPECT_EQ(all[1].configURL, fs::path("/home/an/.cursor/mcp.json"));
+}
+
+TEST_F(AIConnectFilesTest, ConnectCreatesAMissingFileWithoutBackup) {
+  auto t = target();
+  EXPECT_FALSE(AIConnect::isInstalled("solvane", t));
+  AIConnect::install("solvane", tool_, {"mcp"}, t);
+  EXPECT_TRUE(AIConnect::isInstalled("solvane", t));
+  EXPECT_EQ(
+      parsed(t.configURL),
+      JSONValue::object(
+          {{"mcpServers",
+            JSONValue::object({{"solvane", JSONValue::object({{"command", tool_.string()},
+                                                              {"args", JSONValue::array({"mcp"})}})}})}}));
+  EXPECT_FALSE(fs::exists(backupOf(t)));
+  std::string text = readWholeFile(t.configURL);
+  EXPECT_NE(text.find('\n'), std::string::npos);                                       // pretty-printed
+  EXPECT_NE(text.find("/opt/Solvane.app/Contents/MacOS/solvane"), std::string::npos);  // slashes plain
+}
+
+TEST_F(AIConnectFilesTest, EmptyFileCountsAsEmptyObjectAndIsBackedUp) {
+  auto t = target();
+  put(t.configURL, "");
+  AIConnect::install("solvane", tool_, {"mcp"}, t);
+  EXPECT_TRUE(AIConnect::isInstalled("solvane", t));
+  EXPECT_EQ(readWholeFile(backupOf(t)), "");
+}
+
+TEST_F(AIConnectFilesTest, FilesThatAreNotObjectsAreLeftByteForByte) {
+  struct Case {
+    const char* content;
+    bool actionError;
+  };
+  const Case cases[] = {
+      {"[1, 2,\n 3]\n", true},
+      {"{\"mcpServers\": {\"a\": 1},,}", false},
+      {"\"just a string\"", false},
+      {"42", false},
+  };
+  for (const auto& c : cases) {
+    auto t = target();
+    put(t.configURL, c.content);
+    if (c.actionError) {
+      try {
+        AIConnect::install("solvane", tool_, {"mcp"}, t);
+        ADD_FAILURE() << "no error for " << c.content;
+      } catch (const ActionError& error) {
+        EXPECT_EQ(error.message(), "mcp.json is not a JSON object; not touching it.");
+      }
+      EXPECT_THROW(AIConnect::uninstall("solvane", t), ActionError);
+    } else {
+      EXPECT_THROW(AIConnect::install("solvane", tool_, {"mcp"}, t), JSONParseError) << c.content;
+      EXPECT_THROW(AIConnect::uninstall("solvane", t), JSONParseError) << c.content;
+    }
+    EXPECT_FALSE(AIConnect::isInstalled("solvane", t));
+    EXPECT_EQ(readWholeFile(t.configURL), c.content);
+    EXPECT_FALSE(fs::exists(backupOf(t)));
+  }
+}
+
+TEST_F(AIConnectFilesTest, ArrayMessageNamesTheClaudeDesktopFile) {
+  auto t = target(".config/Claude/claude_desktop_config.json");
+  put(t.configURL, "[]");
+  try {
+    AIConnect::readConfig(t.configURL);
+    ADD_FAILURE();
+  } catch (const ActionError& error) {
+    EXPECT_EQ(error.message(), "claude_desktop_config.json is not a JSON object; not touching it.");
+  }
+}
+
+TEST_F(AIConnectFilesTest, UsersOtherServersAndKeysSurviveConnectAndDisconnect) {
+  auto t = target();
+  const char* original = R"({"theme": "dark", "url": "https://example.com/a/b",
+    "nested": {"z": [1, 2.5, null, true], "a": {}},
+    "mcpServers": {"other": {"command": "/usr/bin/other", "args": [], "env": {"K": "V"}}}})";
+  put(t.configURL, original);
+  JSONValue before = JSONValue::parse(original);
+
+  AIConnect::install("solvane", tool_, {"mcp"}, t);
+  JSONValue connected = parsed(t.configURL);
+  for (const char* key : {"theme", "url", "nested"}) EXPECT_EQ(connected[key], before[key]) << key;
+  EXPECT_EQ((*connected["mcpServers"])["other"], (*before["mcpServers"])["other"]);
+  EXPECT_TRUE(AIConnect::isInstalled("solvane", t));
+  EXPECT_EQ(readWholeFile(backupOf(t)), original);
+  EXPECT_NE(readWholeFile(t.configURL).find("https://example.com/a/b"), std::string::npos);
+
+  AIConnect::uninstall("solvane", t);
+  EXPECT_EQ(parsed(t.configURL), before);
+  EXPECT_FALSE(AIConnect::isInstalled("solvane", t));
+}
+
+TEST_F(AIConnectFilesTest, ConnectingTwiceReplacesTheEntryAndBacksUpTheFirst) {
+  auto t = target();
+  AIConnect::install("solvane", "/opt/old/solvane", {"mcp"}, t);
+  std::string first = readWholeFile(t.configURL);
+  AIConnect::install("solvane", tool_, {"mcp"}, t);
+  auto servers = *parsed(t.configURL)["mcpServers"]->asObject();
+  ASSERT_EQ(servers.size(), 1u);
+  EXPECT_EQ(servers.at("solvane")["command"], JSONValue(tool_.string()));
+  EXPECT_EQ(readWholeFile(backupOf(t)), first);
+}
+
+TEST_F(AIConnectFilesTest, ServersValueThatIsNotAnObject) {
+  auto t = target();
+  put(t.configURL, R"({"mcpServers": [1], "keep": 1})");
+  AIConnect::uninstall("solvane", t);
+  EXPECT_FALSE(fs::exists(backupOf(t)));  // nothing to remove: nothing written
+  AIConnect::install("solvane", tool_, {"mcp"}, t);
+  auto config = parsed(t.configURL);
+  EXPECT_EQ(config["keep"], JSONValue(1));
+  EXPECT_EQ(config["mcpServers"]->asObject()->size(), 1u);
+}
+
+TEST_F(AIConnectFilesTest, DisconnectWritesOnlyWhenThereIsSomethingToRemove) {
+  auto t = target();
+  const char* original = R"({"mcpServers": {"other": {}}})";
+  put(t.configURL, original);
+  AIConnect::uninstall("solvane", t);
+  EXPECT_EQ(readWholeFile(t.configURL), original);
+  EXPECT_FALSE(fs::exists(backupOf(t)));
+
+  put(t.configURL, R"({"mcpServers": {"solvane": {}}})");
+  AIConnect::uninstall("solvane", t);
+  EXPECT_EQ(parsed(t.configURL), JSONValue::object({{"mcpServers", JSONValue::object({})}}));
+}
+
+TEST_F(AIConnectFilesTest, RewriteKeepsTheFilePermissions) {
+  auto t = target();
+  put(t.configURL, "{}");
+  ASSERT_EQ(::chmod(t.configURL.c_str(), 0640), 0);
+  AIConnect::install("solvane", tool_, {"mcp"}, t);
+  struct stat info {};
+  ASSERT_EQ(::stat(t.configURL.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(AIConnectFilesTest, FailedBackupLeavesTheFileAsItWas) {
+  auto t = target();
+  put(t.configURL, R"({"a": 1})");
+  // A non-empty folder in the backup's place can be neither removed nor overwritten.
+  put(backupOf(t) / "occupied", "x");
+  EXPECT_THROW(AIConnect::install("solvane", tool_, {"mcp"}, t), fs::filesystem_error);
+  EXPECT_EQ(readWholeFile(t.configURL), R"({"a": 1})");
+}
+
+}  // namespace
+}  // namespace solvane

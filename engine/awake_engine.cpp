@@ -1,0 +1,168 @@
+#include "engine/awake_engine.h"
+
+#include <exception>
+#include <utility>
+
+#include "core/action_error.h"
+#include "core/agent_action.h"
+#include "core/pallis_log.h"
+#include "engine/assertion_name.h"
+#include "engine/clock_texts.h"
+#include "engine/stop_rules.h"
+#include "engine/time_spec.h"
+#include "engine/velk_actions.h"
+#include "engine/velk_info.h"
+#include "platform/process_signal.h"
+#include "platform/uuid.h"
+
+namespace solvane {
+
+namespace {
+
+std::string actionWord(PowerAction action) { return action == PowerAction::shutdown ? "shutdown" : "sleep"; }
+
+}  // namespace
+
+AwakeEngine::AwakeEngine(Mailbox mailbox, Observations env, std::unique_ptr<PowerExecutor> executor,
+                         platform::PowerHolds& holds, std::function<Date()> clock)
+    : state_(std::nullopt, std::nullopt, clock()),
+      mailbox_(std::move(mailbox)),
+      env_(std::move(env)),
+      executor_(std::move(executor)),
+      holder_(holds),
+      clock_(std::move(clock)) {
+  state_.appPID = platform::ownProcessID();
+  // Only a schedule still ahead comes back; a session never outlives its process.
+  if (std::optional<AwakeState> stored = mailbox_.loadState()) {
+    if (stored->schedule && stored->schedule->at > clock_()) state_.schedule = stored->schedule;
+  }
+  persist();
+}
+
+std::optional<PowerSchedule> AwakeEngine::upcoming() const {
+  return pendingAfter_ ? pendingAfter_ : state_.schedule;
+}
+
+std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now) {
+  AwakeSession session(platform::newUUIDString(), now, request);
+  holder_.hold(request.keepDisplayOn, assertionName(request, now));
+  state_.session = std::move(session);
+  pendingAfter_.reset();
+  persist();
+  return state_.session->summary(now);
+}
+
+std::string AwakeEngine::stop(const StopReason& reason, Date now) {
+  if (!state_.session) return "Solvane was not keeping the Mac awake.";
+  const KeepAwakeRequest request = state_.session->request;
+  holder_.release();
+  state_.session.reset();
+
+  std::string message = "Stopped keeping the Mac awake: " + reason.text() + ".";
+  if (!std::holds_alternative<StopReason::UserStopped>(reason.value) && request.then != PowerAction::none) {
+    pendingAfter_ = PowerSchedule{request.then, now + std::chrono::seconds(60)};
+    message += " The Mac will " + actionWord(request.then) + " in 1 minute unless cancelled.";
+  }
+  state_.lastEnded = ClockTexts::shortTime(now) + ": " + reason.text();
+  persist();
+  return message;
+}
+
+std::string AwakeEngine::schedule(PowerAction action, Date at, Date now) {
+  if (action == PowerAction::none) throw ActionError("Choose sleep or shutdown.");
+  if (!(at > now)) throw ActionError("That time is in the past.");
+  state_.schedule = PowerSchedule{action, at};
+  warned_.reset();
+  persist();
+  return "Scheduled " + actionWord(action) + " at " + ClockTexts::scheduleTime(at) + " (in " +
+         TimeSpec::shortDuration(secondsBetween(now, at)) + "). You'll get a 1-minute warning.";
+}
+
+std::string AwakeEngine::cancelSchedule() {
+  const std::optional<PowerSchedule> was = upcoming();
+  state_.schedule.reset();
+  pendingAfter_.reset();
+  warned_.reset();
+  persist();
+  if (!was) return "Nothing was scheduled.";
+  return "Cancelled the scheduled " + std::string(power_action::rawValue(was->action)) + ".";
+}
+
+void AwakeEngine::tick(Date now) {
+  for (const VelkCommand& command : mailbox_.takeCommands(now)) mailbox_.reply(handle(command, now));
+
+  if (state_.session) {
+    AwakeSession checked = *state_.session;
+    if (std::optional<StopReason> reason = StopRules::check(checked, now, env_)) {
+      stop(*reason, now);
+    } else if (checked != *state_.session) {
+      state_.session = std::move(checked);
+      persist();
+    }
+  }
+
+  const std::optional<PowerSchedule> next = upcoming();
+  if (!next) return;
+  if (now >= next->at) {
+    if (pendingAfter_) {
+      pendingAfter_.reset();
+    } else {
+      state_.schedule.reset();
+    }
+    warned_.reset();
+    const std::string raw(power_action::rawValue(next->action));
+    state_.lastEnded = ClockTexts::shortTime(now) + ": " + raw;
+    // The source is cleared and written first, so a failing action is never tried again.
+    persist();
+    try {
+      executor_->perform(next->action);
+    } catch (const std::exception& error) {
+      PallisLog::write("power " + raw + " failed: " + error.what(), VelkInfo::appID);
+    }
+  } else if (next->at - now <= warningLead && warned_ != next->at) {
+    warned_ = next->at;
+    if (onWarning) onWarning(next->action, next->at);
+  }
+}
+
+VelkReply AwakeEngine::handle(const VelkCommand& command, Date now) {
+  VelkReply reply;
+  reply.id = command.id;
+  reply.ok = false;
+  try {
+    const std::string& name = command.name;
+    if (name == "keep_awake") {
+      reply.text = start(VelkActions::request(Arguments(command.arguments), now), now);
+    } else if (name == "stop_keep_awake") {
+      reply.text = stop(StopReason::userStopped(), now);
+    } else if (name == "schedule_power") {
+      const auto [action, at] = VelkActions::scheduleArgs(Arguments(command.arguments), now);
+      reply.text = schedule(action, at, now);
+    } else if (name == "cancel_schedule") {
+      reply.text = cancelSchedule();
+    } else if (name == "ping") {
+      reply.text = "pong";
+    } else {
+      reply.text = "Unknown command " + name + ".";
+      return reply;
+    }
+    reply.ok = true;
+  } catch (const std::exception& error) {
+    reply.text = error.what();
+  }
+  return reply;
+}
+
+void AwakeEngine::persist() {
+  state_.updated = clock_();
+  AwakeState written = state_;
+  if (pendingAfter_) written.schedule = pendingAfter_;
+  mailbox_.saveState(written);
+  if (onChange) onChange();
+}
+
+std::string AwakeEngine::assertionName(const KeepAwakeRequest& request, Date now) {
+  return AssertionName::make(request, now);
+}
+
+}  // namespace solvane

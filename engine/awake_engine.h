@@ -1,0 +1,90 @@
+// AwakeEngine: the keep-awake state machine of the application, one per process, owned by the awake
+// model. It starts and stops sessions and holds their power assertions, ends a session when a stop
+// rule fires, arms the after-session sleep or shutdown a minute later, keeps the one scheduled power
+// action, warns once shortly before a power action and then performs it, answers the commands that
+// arrive through the mailbox and mirrors its state into the state file after every change.
+//
+// The engine has no timer and no thread: the application calls tick() from its timer, on every
+// command notification and when the why window loads, and the menu and windows call start, stop,
+// schedule and cancelSchedule. It is used from one thread only and takes no locks. Everything it
+// needs from outside (mailbox, observations, executor, power holds, the clock for the state file's
+// stamp) is handed in, so tests drive it with fakes and fixed times.
+#ifndef SOLVANE_ENGINE_AWAKE_ENGINE_H_
+#define SOLVANE_ENGINE_AWAKE_ENGINE_H_
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/date.h"
+#include "engine/assertion_holder.h"
+#include "engine/keep_awake.h"
+#include "engine/mailbox.h"
+#include "engine/power_executor.h"
+#include "platform/power_holds.h"
+
+namespace solvane {
+
+class AwakeEngine {
+ public:
+  // How far ahead of a power action the warning callback runs.
+  static constexpr std::chrono::seconds warningLead{60};
+
+  // Records the own process id, restores a stored schedule that still lies ahead of `clock()` and
+  // writes the state file. Nothing else of a stored state survives a restart.
+  AwakeEngine(Mailbox mailbox, Observations env, std::unique_ptr<PowerExecutor> executor,
+              platform::PowerHolds& holds = platform::defaultPowerHolds(),
+              std::function<Date()> clock = currentDate);
+  AwakeEngine(const AwakeEngine&) = delete;
+  AwakeEngine& operator=(const AwakeEngine&) = delete;
+
+  const AwakeState& state() const { return state_; }
+  bool isAwake() const { return state_.session.has_value(); }
+  // The one power action that is warned about and performed next: the pending after-session
+  // action, else the schedule.
+  std::optional<PowerSchedule> upcoming() const;
+
+  // Starts a session, replacing a running one, and drops a pending after-action. Returns the new
+  // session's summary. The session runs even when its assertions could not be taken.
+  std::string start(const KeepAwakeRequest& request, Date now);
+  // Ends the running session; a reason other than the user's arms the request's after-action one
+  // minute after `now`. Returns what happened.
+  std::string stop(const StopReason& reason, Date now);
+  // Sets the one schedule. Throws ActionError for `none` or a time not after `now`.
+  std::string schedule(PowerAction action, Date at, Date now);
+  // Drops the schedule and the pending after-action.
+  std::string cancelSchedule();
+
+  // Answers the waiting commands, applies the stop rules, then warns about or performs the upcoming
+  // power action.
+  void tick(Date now);
+  // Answers one command; never throws. A failure becomes a reply with ok false and its message.
+  VelkReply handle(const VelkCommand& command, Date now);
+
+  // Writes the state file, with the upcoming action as its schedule, and calls onChange.
+  void persist();
+
+  // Called after every write of the state file.
+  std::function<void()> onChange;
+  // Called once per power-action time, when that time is at most warningLead away.
+  std::function<void(PowerAction, Date)> onWarning;
+
+  // The name of a session's power assertions.
+  static std::string assertionName(const KeepAwakeRequest& request, Date now);
+
+ private:
+  AwakeState state_;
+  Mailbox mailbox_;
+  Observations env_;
+  std::unique_ptr<PowerExecutor> executor_;
+  AssertionHolder holder_;
+  std::function<Date()> clock_;
+  std::optional<PowerSchedule> pendingAfter_;
+  std::optional<Date> warned_;
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_ENGINE_AWAKE_ENGINE_H_

@@ -1,0 +1,381 @@
+#include "engine/awake_engine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/action_error.h"
+#include "engine/clock_texts.h"
+#include "engine/velk_info.h"
+#include "platform/process_signal.h"
+#include "platform/tests/private_bus.h"
+
+namespace solvane {
+namespace {
+
+using std::chrono::seconds;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::ScopedEnvironment;
+using testing::TempFolder;
+
+const Date kT = dateFromSeconds(1750280400);  // the scenarios' "21:00:00"
+
+Date at(int secs) { return kT + seconds(secs); }
+
+// Counts the holds that are in place and remembers the names they were taken with.
+class FakeHolds : public platform::PowerHolds {
+ public:
+  int active = 0;
+  std::vector<std::string> names;
+
+  platform::PowerHold holdSystem(const std::string& name) override { return take("system " + name); }
+  platform::PowerHold holdDisplay(const std::string& name) override { return take("display " + name); }
+
+ private:
+  struct Token : platform::PowerHold::Token {
+    explicit Token(int& active) : active(active) { ++active; }
+    ~Token() override { --active; }
+    int& active;
+  };
+  platform::PowerHold take(const std::string& name) {
+    names.push_back(name);
+    return platform::PowerHold(std::make_unique<Token>(active));
+  }
+};
+
+class RecordingExecutor : public PowerExecutor {
+ public:
+  explicit RecordingExecutor(std::vector<PowerAction>& performed, bool fail)
+      : performed_(performed), fail_(fail) {}
+  void perform(PowerAction action) override {
+    performed_.push_back(action);
+    if (fail_) throw ActionError("/usr/bin/systemctl failed (1).");
+  }
+
+ private:
+  std::vector<PowerAction>& performed_;
+  bool fail_;
+};
+
+KeepAwakeRequest requestUntil(Date until, PowerAction then) {
+  KeepAwakeRequest request;
+  request.until = until;
+  request.then = then;
+  request.minBattery = std::nullopt;
+  return request;
+}
+
+class AwakeEngineTest : public ::testing::Test {
+ protected:
+  AwakeEngineTest() : logHome_("XDG_STATE_HOME", folder_.path().string()) {}
+
+  Mailbox mailbox() const { return Mailbox{folder_.path() / "mailbox"}; }
+
+  std::unique_ptr<AwakeEngine> makeEngine(bool failingExecutor = false) {
+    Observations env{
+        .isAppRunning = [](const std::string&) { return true; },
+        .isProcessAlive = [](int32_t) { return true; },
+        .downloadsBusy = [this] { return downloadsBusy_; },
+        .agentsWorking = [] { return false; },
+        .battery = [] { return std::optional<BatteryReading>(); },
+    };
+    auto engine = std::make_unique<AwakeEngine>(
+        mailbox(), env, std::make_unique<RecordingExecutor>(performed_, failingExecutor), holds_,
+        [this] { return clock_; });
+    engine->onChange = [this] { ++changes_; };
+    engine->onWarning = [this](PowerAction action, Date when) { warnings_.push_back({action, when}); };
+    return engine;
+  }
+
+  std::string logText() const {
+    std::ifstream in(folder_.path() / std::string(VelkInfo::appID) / "app.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  TempFolder folder_;
+  ScopedEnvironment logHome_;
+  FakeHolds holds_;
+  std::vector<PowerAction> performed_;
+  std::vector<PowerSchedule> warnings_;
+  int changes_ = 0;
+  bool downloadsBusy_ = false;
+  Date clock_ = kT;
+};
+
+TEST_F(AwakeEngineTest, CreationRestoresOnlyAScheduleStillAhead) {
+  struct Case {
+    int scheduleOffset;  // from the clock at creation
+    bool restored;
+  };
+  for (const Case& c : {Case{-30, false}, Case{0, false}, Case{1, true}}) {
+    SCOPED_TRACE(c.scheduleOffset);
+    AwakeState stored;
+    stored.session = AwakeSession("OLD", at(-600), KeepAwakeRequest());
+    stored.lastEnded = "8:00 PM: time is up";
+    stored.appPID = 1;
+    stored.schedule = PowerSchedule{PowerAction::sleep, at(c.scheduleOffset)};
+    mailbox().saveState(stored);
+
+    auto engine = makeEngine();
+    EXPECT_FALSE(engine->isAwake());
+    EXPECT_EQ(engine->state().lastEnded, std::nullopt);
+    EXPECT_EQ(engine->state().appPID, platform::ownProcessID());
+    EXPECT_EQ(engine->state().schedule.has_value(), c.restored);
+
+    std::optional<AwakeState> written = mailbox().loadState();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->session, std::nullopt);
+    EXPECT_EQ(written->lastEnded, std::nullopt);
+    EXPECT_EQ(written->appPID, platform::ownProcessID());
+    EXPECT_EQ(written->schedule, engine->state().schedule);
+  }
+}
+
+TEST_F(AwakeEngineTest, CreationWithABrokenStateFileStartsEmptyAndRewritesIt) {
+  std::filesystem::create_directories(mailbox().base);
+  std::ofstream(mailbox().stateURL()) << "{not json";
+  auto engine = makeEngine();
+  EXPECT_EQ(engine->upcoming(), std::nullopt);
+  EXPECT_TRUE(mailbox().loadState());
+}
+
+TEST_F(AwakeEngineTest, StopWithoutSessionWritesNothing) {
+  auto engine = makeEngine();
+  std::filesystem::remove(mailbox().stateURL());
+  EXPECT_EQ(engine->stop(StopReason::timeUp(), kT), "Solvane was not keeping the Mac awake.");
+  EXPECT_EQ(changes_, 0);
+  EXPECT_FALSE(std::filesystem::exists(mailbox().stateURL()));
+}
+
+TEST_F(AwakeEngineTest, StartReplacesARunningSessionAndItsHolds) {
+  auto engine = makeEngine();
+  KeepAwakeRequest first;
+  first.keepDisplayOn = true;
+  engine->start(first, kT);
+  EXPECT_EQ(holds_.active, 2);
+  const std::string firstID = engine->state().session->id;
+
+  KeepAwakeRequest second = requestUntil(at(3600), PowerAction::none);
+  const std::string summary = engine->start(second, at(10));
+  EXPECT_EQ(summary, engine->state().session->summary(at(10)));
+  EXPECT_NE(engine->state().session->id, firstID);
+  EXPECT_EQ(engine->state().session->request, second);
+  EXPECT_EQ(engine->state().lastEnded, std::nullopt);
+  EXPECT_EQ(holds_.active, 1);
+  EXPECT_EQ(holds_.names.back(), "system " + AwakeEngine::assertionName(second, at(10)));
+
+  engine->stop(StopReason::userStopped(), at(20));
+  EXPECT_EQ(holds_.active, 0);
+}
+
+TEST_F(AwakeEngineTest, StopArmsTheAfterActionOnlyForARuleReason) {
+  struct Case {
+    StopReason reason;
+    PowerAction then;
+    std::string message;
+    std::optional<PowerSchedule> upcoming;
+  };
+  const Case cases[] = {
+      {StopReason::userStopped(), PowerAction::sleep, "Stopped keeping the Mac awake: stopped.",
+       std::nullopt},
+      {StopReason::timeUp(), PowerAction::shutdown,
+       "Stopped keeping the Mac awake: time is up. The Mac will shutdown in 1 minute unless cancelled.",
+       PowerSchedule{PowerAction::shutdown, at(60)}},
+      {StopReason::processExited(42), PowerAction::sleep,
+       "Stopped keeping the Mac awake: process 42 exited. The Mac will sleep in 1 minute unless cancelled.",
+       PowerSchedule{PowerAction::sleep, at(60)}},
+      {StopReason::timeUp(), PowerAction::none, "Stopped keeping the Mac awake: time is up.", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::filesystem::remove_all(mailbox().base);
+    auto engine = makeEngine();
+    engine->start(requestUntil(at(3600), c.then), at(-60));
+    EXPECT_EQ(engine->stop(c.reason, kT), c.message);
+    EXPECT_FALSE(engine->isAwake());
+    EXPECT_EQ(engine->upcoming(), c.upcoming);
+    EXPECT_EQ(mailbox().loadState()->schedule, c.upcoming);
+    EXPECT_EQ(engine->state().lastEnded, ClockTexts::shortTime(kT) + ": " + c.reason.text());
+  }
+}
+
+TEST_F(AwakeEngineTest, RuleEndsSessionWarnsOnceThenPerformsWhenDue) {
+  auto engine = makeEngine();
+  engine->start(requestUntil(kT, PowerAction::sleep), at(-3600));
+
+  engine->tick(kT);
+  EXPECT_FALSE(engine->isAwake());
+  EXPECT_EQ(engine->state().lastEnded, ClockTexts::shortTime(kT) + ": time is up");
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_EQ(warnings_[0], (PowerSchedule{PowerAction::sleep, at(60)}));
+
+  const int changesBefore = changes_;
+  for (int t = 5; t <= 55; t += 5) engine->tick(at(t));
+  EXPECT_EQ(warnings_.size(), 1u);
+  EXPECT_EQ(changes_, changesBefore);  // waiting writes nothing
+  EXPECT_THAT(performed_, IsEmpty());
+
+  engine->tick(at(60));
+  EXPECT_THAT(performed_, ElementsAre(PowerAction::sleep));
+  EXPECT_EQ(engine->upcoming(), std::nullopt);
+  EXPECT_EQ(engine->state().lastEnded, ClockTexts::shortTime(at(60)) + ": sleep");
+  EXPECT_EQ(mailbox().loadState()->schedule, std::nullopt);
+}
+
+TEST_F(AwakeEngineTest, SettingTheScheduleAgainWarnsAgain) {
+  auto engine = makeEngine();
+  engine->schedule(PowerAction::shutdown, at(30), kT);
+  engine->tick(at(1));
+  engine->tick(at(2));
+  EXPECT_EQ(warnings_.size(), 1u);
+  engine->schedule(PowerAction::shutdown, at(30), at(3));
+  engine->tick(at(4));
+  EXPECT_EQ(warnings_.size(), 2u);
+  EXPECT_THAT(performed_, IsEmpty());
+}
+
+TEST_F(AwakeEngineTest, PendingAfterActionGoesFirstAndHidesTheScheduleInTheFile) {
+  auto engine = makeEngine();
+  engine->schedule(PowerAction::sleep, kT, at(-3600));
+  engine->start(requestUntil(at(3600), PowerAction::shutdown), at(-120));
+  engine->stop(StopReason::timeUp(), at(1));  // after-action at 21:01:01
+
+  EXPECT_EQ(mailbox().loadState()->schedule, (PowerSchedule{PowerAction::shutdown, at(61)}));
+  EXPECT_EQ(engine->state().schedule, (PowerSchedule{PowerAction::sleep, kT}));
+
+  engine->tick(at(1));
+  EXPECT_THAT(performed_, IsEmpty());
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_EQ(warnings_[0].action, PowerAction::shutdown);
+
+  engine->tick(at(61));
+  EXPECT_THAT(performed_, ElementsAre(PowerAction::shutdown));
+  EXPECT_EQ(mailbox().loadState()->schedule, (PowerSchedule{PowerAction::sleep, kT}));
+
+  engine->tick(at(66));  // the overdue schedule, without a warning
+  EXPECT_THAT(performed_, ElementsAre(PowerAction::shutdown, PowerAction::sleep));
+  EXPECT_EQ(warnings_.size(), 1u);
+  EXPECT_EQ(engine->upcoming(), std::nullopt);
+}
+
+TEST_F(AwakeEngineTest, CancelScheduleDropsBothAndNamesTheUpcomingAction) {
+  auto engine = makeEngine();
+  EXPECT_EQ(engine->cancelSchedule(), "Nothing was scheduled.");
+  engine->schedule(PowerAction::sleep, at(600), kT);
+  engine->start(requestUntil(at(3600), PowerAction::shutdown), kT);
+  engine->stop(StopReason::timeUp(), kT);
+  const int changesBefore = changes_;
+  EXPECT_EQ(engine->cancelSchedule(), "Cancelled the scheduled shutdown.");
+  EXPECT_EQ(engine->upcoming(), std::nullopt);
+  EXPECT_EQ(changes_, changesBefore + 1);
+  EXPECT_EQ(mailbox().loadState()->schedule, std::nullopt);
+}
+
+TEST_F(AwakeEngineTest, ScheduleRefusesNoneAndTimesNotAhead) {
+  auto engine = makeEngine();
+  engine->schedule(PowerAction::sleep, at(600), kT);
+  struct Case {
+    PowerAction action;
+    Date when;
+    std::string message;
+  };
+  for (const Case& c : {Case{PowerAction::none, at(60), "Choose sleep or shutdown."},
+                        Case{PowerAction::shutdown, kT, "That time is in the past."},
+                        Case{PowerAction::shutdown, at(-1), "That time is in the past."}}) {
+    try {
+      engine->schedule(c.action, c.when, kT);
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const ActionError& error) {
+      EXPECT_EQ(error.message(), c.message);
+    }
+    EXPECT_EQ(engine->state().schedule, (PowerSchedule{PowerAction::sleep, at(600)}));
+  }
+}
+
+TEST_F(AwakeEngineTest, ScheduleMessageNamesTheTimeAndTheDelay) {
+  auto engine = makeEngine();
+  EXPECT_EQ(engine->schedule(PowerAction::sleep, at(2 * 3600 + 300), kT),
+            "Scheduled sleep at " + ClockTexts::scheduleTime(at(2 * 3600 + 300)) +
+                " (in 2h 05m). You'll get a 1-minute warning.");
+}
+
+TEST_F(AwakeEngineTest, HandleAnswersEveryCommand) {
+  struct Case {
+    std::string name;
+    JSONValue::Object arguments;
+    bool ok;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"ping", {}, true, "pong"},
+      {"Ping", {}, false, "Unknown command Ping."},
+      {"stop_keep_awake", {}, true, "Solvane was not keeping the Mac awake."},
+      {"cancel_schedule", {}, true, "Nothing was scheduled."},
+      {"keep_awake", {{"duration", "0m"}}, false, "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {"schedule_power", {{"action", "none"}, {"at", "45m"}}, false, "action must be sleep or shutdown."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto engine = makeEngine();
+    const VelkReply reply = engine->handle({"ID-1", c.name, c.arguments, kT}, kT);
+    EXPECT_EQ(reply, (VelkReply{"ID-1", c.ok, c.text}));
+  }
+}
+
+TEST_F(AwakeEngineTest, FailedKeepAwakeLeavesTheRunningSessionAlone) {
+  auto engine = makeEngine();
+  engine->start(KeepAwakeRequest(), kT);
+  const AwakeSession before = *engine->state().session;
+  EXPECT_FALSE(engine->handle({"ID", "keep_awake", {{"duration", "soon"}}, kT}, kT).ok);
+  EXPECT_EQ(engine->state().session, before);
+  EXPECT_EQ(holds_.active, 1);
+}
+
+TEST_F(AwakeEngineTest, TickAnswersTheMailboxCommands) {
+  auto engine = makeEngine();
+  mailbox().send({"A", "keep_awake", {{"duration", "90m"}}, at(-5)});
+  mailbox().send({"B", "ping", {}, at(-3)});
+  engine->tick(kT);
+  EXPECT_TRUE(engine->isAwake());
+  std::optional<VelkReply> started = mailbox().takeReply("A");
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(started->ok);
+  EXPECT_EQ(started->text, engine->state().session->summary(kT));
+  EXPECT_EQ(mailbox().takeReply("B"), (VelkReply{"B", true, "pong"}));
+}
+
+TEST_F(AwakeEngineTest, TickWritesAChangedSessionOnlyWhenItChanged) {
+  auto engine = makeEngine();
+  KeepAwakeRequest request;
+  request.untilDownloadsDone = true;
+  engine->start(request, kT);
+  downloadsBusy_ = true;
+  int before = changes_;
+  engine->tick(at(5));
+  EXPECT_EQ(changes_, before + 1);
+  EXPECT_TRUE(mailbox().loadState()->session->sawDownloadActivity);
+  before = changes_;
+  engine->tick(at(10));
+  EXPECT_EQ(changes_, before);
+}
+
+TEST_F(AwakeEngineTest, FailedPowerActionIsLoggedOnceAndNotRetried) {
+  auto engine = makeEngine(/*failingExecutor=*/true);
+  engine->schedule(PowerAction::sleep, at(30), kT);
+  engine->tick(at(30));
+  engine->tick(at(35));
+  EXPECT_THAT(performed_, ElementsAre(PowerAction::sleep));
+  EXPECT_EQ(engine->upcoming(), std::nullopt);
+  EXPECT_EQ(mailbox().loadState()->schedule, std::nullopt);
+  EXPECT_THAT(logText(), ::testing::HasSubstr(" power sleep failed: /usr/bin/systemctl failed (1).\n"));
+}
+
+}  // namespace
+}  // namespace solvane

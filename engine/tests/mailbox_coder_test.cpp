@@ -1,0 +1,218 @@
+#include "engine/mailbox_coder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace solvane {
+namespace {
+
+using mailbox_coder::decode;
+using mailbox_coder::encode;
+
+Date at(std::string_view iso) { return *parseISODate(iso); }
+
+TEST(MailboxCoderTest, PlainRequestKeepsItsBatteryFloorThroughTheFile) {
+  KeepAwakeRequest plain;
+  std::string text = encode(plain);
+  EXPECT_EQ(text, R"({"keepDisplayOn":false,"minBattery":10,"then":"none","untilDownloadsDone":false})");
+  auto back = decode<KeepAwakeRequest>(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, plain);
+  EXPECT_EQ(back->minBattery, 10);
+}
+
+TEST(MailboxCoderTest, RequestDecodingFollowsPresenceAndTypeRules) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"only required keys", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"})", true},
+      {"unknown keys ignored", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","x":[1]})",
+       true},
+      {"optional nulls",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","minBattery":null,"until":null})",
+       true},
+      {"then missing", R"({"untilDownloadsDone":false,"keepDisplayOn":false})", false},
+      {"then null", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":null})", false},
+      {"then not a raw text", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"Sleep"})", false},
+      {"bool as number", R"({"untilDownloadsDone":0,"keepDisplayOn":false,"then":"none"})", false},
+      {"optional of wrong type",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whileAgents":1})", false},
+      {"pid as text", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":"77"})",
+       false},
+      {"pid with a fraction",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":77.5})", false},
+      {"pid beyond 32 bits",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":2147483648})", false},
+      {"pid at 32-bit limit",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":-2147483648})", true},
+      {"until not ISO 8601",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","until":1750239000})", false},
+      {"until bad text",
+       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","until":"2025-06-18 09:30"})",
+       false},
+      {"array", R"([{"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"}])", false},
+      {"broken", R"({"untilDownloadsDone":false,)", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode<KeepAwakeRequest>(c.text).has_value(), c.decodes) << c.name;
+  }
+}
+
+TEST(MailboxCoderTest, RequestWithOnlyRequiredKeysIsIndefiniteWithoutFloor) {
+  auto request =
+      decode<KeepAwakeRequest>(R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"})");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->minBattery, std::nullopt);
+  EXPECT_EQ(request->then, PowerAction::none);
+  EXPECT_FALSE(request->until || request->whileApp || request->whilePID || request->whileAgents);
+}
+
+TEST(MailboxCoderTest, StateDecodingFailsWholeWhenANestedRecordFails) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"only updated", R"({"updated":"2025-06-18T09:30:00Z"})", true},
+      {"updated missing", R"({"appPID":1})", false},
+      {"updated as number", R"({"updated":1750239000})", false},
+      {"session request without then",
+       R"({"updated":"2025-06-18T09:30:00Z","session":{"id":"A","started":"2025-06-18T09:30:00Z",)"
+       R"("sawDownloadActivity":false,"request":{"untilDownloadsDone":false,"keepDisplayOn":false}}})",
+       false},
+      {"session without sawDownloadActivity",
+       R"({"updated":"2025-06-18T09:30:00Z","session":{"id":"A","started":"2025-06-18T09:30:00Z",)"
+       R"("request":{"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"}}})",
+       false},
+      {"schedule with unknown action",
+       R"({"updated":"2025-06-18T09:30:00Z","schedule":{"action":"reboot","at":"2025-06-18T09:30:00Z"}})",
+       false},
+      {"schedule without at", R"({"updated":"2025-06-18T09:30:00Z","schedule":{"action":"sleep"}})", false},
+      {"session null", R"({"updated":"2025-06-18T09:30:00Z","session":null})", true},
+      {"offset and fraction accepted", R"({"updated":"2025-06-18T11:30:00.250+02:00"})", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode<AwakeState>(c.text).has_value(), c.decodes) << c.name;
+  }
+}
+
+TEST(MailboxCoderTest, StateWithOnlyUpdatedIsEmpty) {
+  auto state = decode<AwakeState>(R"({"updated":"2025-06-18T09:30:00Z"})");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(*state, AwakeState(std::nullopt, std::nullopt, at("2025-06-18T09:30:00Z")));
+  EXPECT_FALSE(state->lastEnded || state->appPID);
+}
+
+TEST(MailboxCoderTest, CommandAndReplyRequireEveryKey) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool decodes;
+  };
+  const Case commands[] = {
+      {"complete", R"({"arguments":{},"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})", true},
+      {"arguments missing", R"({"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})", false},
+      {"arguments an array", R"({"arguments":[],"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})",
+       false},
+      {"sent in seconds", R"({"arguments":{},"id":"A","name":"ping","sent":1750239000})", false},
+      {"name a number", R"({"arguments":{},"id":"A","name":7,"sent":"2025-06-18T09:30:00Z"})", false},
+      {"id null", R"({"arguments":{},"id":null,"name":"ping","sent":"2025-06-18T09:30:00Z"})", false},
+  };
+  for (const auto& c : commands) {
+    EXPECT_EQ(decode<VelkCommand>(c.text).has_value(), c.decodes) << c.name;
+  }
+  const Case replies[] = {
+      {"complete", R"({"id":"A","ok":false,"text":"no"})", true},
+      {"ok as text", R"({"id":"A","ok":"true","text":"no"})", false},
+      {"text missing", R"({"id":"A","ok":true})", false},
+  };
+  for (const auto& c : replies) {
+    EXPECT_EQ(decode<VelkReply>(c.text).has_value(), c.decodes) << c.name;
+  }
+}
+
+TEST(MailboxCoderTest, EmptyArgumentsDecodeToAnEmptyObject) {
+  auto command =
+      decode<VelkCommand>(R"({"arguments":{},"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})");
+  ASSERT_TRUE(command);
+  EXPECT_TRUE(command->arguments.empty());
+}
+
+TEST(MailboxCoderTest, ReadersAcceptBothFormsOfTheSlash) {
+  auto escaped = decode<VelkReply>(R"({"id":"A","ok":true,"text":"a\/b"})");
+  auto plain = decode<VelkReply>(R"({"id":"A","ok":true,"text":"a/b"})");
+  ASSERT_TRUE(escaped && plain);
+  EXPECT_EQ(escaped->text, "a/b");
+  EXPECT_EQ(plain->text, "a/b");
+}
+
+TEST(MailboxCoderTest, ArgumentValuesAreWrittenByTheSharedNumberAndStringRules) {
+  struct Case {
+    JSONValue value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2.0, "2"},
+      {-0.0, "0"},
+      {-42.0, "-42"},
+      {999999999999999.0, "999999999999999"},
+      {1e15, "1e+15"},
+      {0.1, "0.1"},
+      {"a/b", R"("a\/b")"},
+      {"tab\there\nquote\" back\\", R"("tab\there\nquote\" back\\")"},
+      {std::string("\x01"), R"("\u0001")"},
+      {"Tải xuống — ok", "\"Tải xuống — ok\""},
+      {JSONValue::object({{"b", 1}, {"a", JSONValue::array({nullptr, false})}}),
+       R"({"a":[null,false],"b":1})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(encode(c.value), c.text);
+  }
+}
+
+TEST(MailboxCoderTest, NonFiniteArgumentCannotBeWritten) {
+  VelkCommand command{"A", "ping", {{"x", JSONValue::array({std::nan("")})}}, at("2025-06-18T09:30:00Z")};
+  EXPECT_THROW(encode(command), MailboxEncodeError);
+  command.arguments = {{"x", std::numeric_limits<double>::infinity()}};
+  EXPECT_THROW(encode(command), MailboxEncodeError);
+}
+
+TEST(MailboxCoderTest, DatesAreWrittenInWholeSeconds) {
+  PowerSchedule schedule{PowerAction::sleep, addSeconds(at("2025-06-18T09:30:00Z"), 0.999)};
+  EXPECT_EQ(encode(schedule), R"({"action":"sleep","at":"2025-06-18T09:30:00Z"})");
+}
+
+TEST(MailboxCoderTest, PowerActionIsItsRawText) {
+  EXPECT_EQ(encode(PowerAction::shutdown), R"("shutdown")");
+  EXPECT_EQ(decode<PowerAction>(R"("sleep")"), PowerAction::sleep);
+  EXPECT_EQ(decode<PowerAction>(R"("Shutdown")"), std::nullopt);
+  EXPECT_EQ(decode<PowerAction>(R"("")"), std::nullopt);
+}
+
+TEST(MailboxCoderTest, SessionRoundTripsWithEveryField) {
+  KeepAwakeRequest request;
+  request.until = at("2025-06-18T21:30:00Z");
+  request.whileApp = "Safari";
+  request.whilePID = -1;
+  request.reason = "";
+  request.whileAgents = false;
+  request.minBattery = std::nullopt;
+  request.then = PowerAction::shutdown;
+  AwakeSession session("ID", at("2025-06-18T09:30:00Z"), request);
+  session.downloadsQuietSince = at("2025-06-18T09:31:00Z");
+  session.sawDownloadActivity = true;
+  auto back = decode<AwakeSession>(encode(session));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, session);
+  EXPECT_EQ(encode(session).find("minBattery"), std::string::npos);
+  EXPECT_EQ(encode(session).find("null"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace solvane

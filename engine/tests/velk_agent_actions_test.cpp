@@ -1,0 +1,311 @@
+// The six agent actions as agents see them, what the forwarding ones send, and the two local status
+// answers with and without a state file. The last test runs the whole path: a command through the
+// client to a live engine loop whose power hold lands in a mocked logind, and awake_status lists it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "battery/battery_reader.h"
+#include "core/action_error.h"
+#include "engine/awake_engine.h"
+#include "engine/clock_texts.h"
+#include "engine/velk_actions.h"
+#include "platform/process_signal.h"
+#include "platform/tests/private_bus.h"
+
+namespace solvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::ScopedEnvironment;
+using ::testing::StartsWith;
+using testing::TempFolder;
+
+const Date kNow = dateFromSeconds(1750280400);
+
+JSONValue member(const ActionResult& result, const char* key) {
+  return result.data.value()[key].value_or(JSONValue("(missing)"));
+}
+
+TEST(VelkActionsTest, SixActionsInListingOrderWithTheirHints) {
+  struct Expected {
+    std::string name;
+    std::string title;
+    bool readOnly;
+    bool destructive;
+    std::vector<std::string> properties;
+    std::optional<JSONValue> required;
+  };
+  const Expected expected[] = {
+      {"keep_awake",
+       "Keep Mac Awake",
+       false,
+       false,
+       {"duration", "keep_display_on", "reason", "stop_below_battery", "then", "until",
+        "until_downloads_done", "while_agents", "while_app", "while_pid"},
+       std::nullopt},
+      {"stop_keep_awake", "Stop Keeping Awake", false, false, {}, std::nullopt},
+      {"awake_status", "Awake Status", true, false, {}, std::nullopt},
+      {"schedule_power",
+       "Schedule Sleep or Shutdown",
+       false,
+       true,
+       {"action", "at"},
+       JSONValue::array({"action", "at"})},
+      {"battery_status", "Battery Status", true, false, {}, std::nullopt},
+      {"cancel_schedule", "Cancel Scheduled Sleep/Shutdown", false, false, {}, std::nullopt},
+  };
+  const std::vector<AgentAction> actions = VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, 0));
+  ASSERT_EQ(actions.size(), std::size(expected));
+  for (size_t i = 0; i < actions.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(actions[i].name, expected[i].name);
+    EXPECT_EQ(actions[i].title, expected[i].title);
+    EXPECT_EQ(actions[i].readOnly, expected[i].readOnly);
+    EXPECT_EQ(actions[i].destructive, expected[i].destructive);
+    const JSONValue& schema = actions[i].inputSchema;
+    EXPECT_EQ(schema["type"], JSONValue("object"));
+    std::vector<std::string> properties;
+    const JSONValue::Object listed = schema["properties"].value().objectValue().value();
+    for (const auto& [key, value] : listed) properties.push_back(key);
+    EXPECT_EQ(properties, expected[i].properties);
+    EXPECT_EQ(schema["required"], expected[i].required);
+  }
+  EXPECT_EQ(actions[0].inputSchema["properties"].value()["then"].value()["enum"],
+            JSONValue::array({"none", "sleep", "shutdown"}));
+  EXPECT_EQ(actions[0].inputSchema["properties"].value()["while_pid"].value()["type"], JSONValue("integer"));
+  EXPECT_EQ(actions[3].inputSchema["properties"].value()["action"].value()["enum"],
+            JSONValue::array({"sleep", "shutdown"}));
+  EXPECT_THAT(VelkActions::instructions(), StartsWith("Solvane keeps this Mac awake (prevents idle sleep)"));
+}
+
+class VelkActionsMailboxTest : public ::testing::Test {
+ protected:
+  VelkActionsMailboxTest()
+      : home_("ORVENT_HOME", (folder_.path() / "home").string()),
+        sessionBus_("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder_.path() / "no-bus").string()) {}
+
+  Mailbox mailbox() const { return Mailbox{Mailbox::defaultBase()}; }
+
+  TempFolder folder_;
+  ScopedEnvironment home_;
+  ScopedEnvironment sessionBus_;
+};
+
+TEST_F(VelkActionsMailboxTest, ForwardingActionsSendOnlyValidCommands) {
+  AwakeState alive;
+  alive.appPID = platform::ownProcessID();
+  mailbox().saveState(alive);
+  const ActionRegistry registry(VelkActions::all(VelkClient(mailbox(), 0)));
+
+  struct Case {
+    std::string action;
+    JSONValue::Object arguments;
+    std::string failure;
+    std::optional<JSONValue::Object> sent;  // the command's arguments, when one was written
+  };
+  const std::string timeOut = "Solvane app did not respond. Open Solvane from Applications and try again.";
+  const Case cases[] = {
+      {"keep_awake", {}, timeOut, JSONValue::Object{}},
+      {"keep_awake",
+       {{"duration", "2h"}, {"extra", 1}},
+       timeOut,
+       JSONValue::Object{{"duration", "2h"}, {"extra", 1}}},
+      {"keep_awake",
+       {{"duration", "0m"}},
+       "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m.",
+       std::nullopt},
+      {"stop_keep_awake", {{"ignored", true}}, timeOut, JSONValue::Object{}},
+      {"schedule_power",
+       {{"action", "none"}, {"at", "45m"}},
+       "action must be sleep or shutdown.",
+       std::nullopt},
+      {"schedule_power",
+       {{"action", "sleep"}, {"at", "45m"}},
+       timeOut,
+       JSONValue::Object{{"action", "sleep"}, {"at", "45m"}}},
+      {"cancel_schedule", {}, timeOut, JSONValue::Object{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action + " " + JSONValue(c.arguments).jsonLine());
+    std::error_code ignored;
+    fs::remove_all(mailbox().inbox(), ignored);
+    try {
+      registry.run(c.action, c.arguments);
+      ADD_FAILURE() << "no error";
+    } catch (const ActionError& error) {
+      EXPECT_EQ(error.message(), c.failure);
+    }
+    std::vector<VelkCommand> commands = mailbox().takeCommands(currentDate());
+    if (!c.sent) {
+      EXPECT_TRUE(commands.empty());
+      continue;
+    }
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].name, c.action);
+    EXPECT_EQ(commands[0].arguments, *c.sent);
+  }
+}
+
+const std::vector<PowerAssertionInfo> kAssertions = {
+    {4242, "zoom.us", "PreventUserIdleSystemSleep", "Zoom meeting", ""},
+    {4242, "zoom.us", "PreventUserIdleDisplaySleep", "Zoom meeting", ""},
+    {77, "powerd", "PreventUserIdleSystemSleep", "Powerd - Prevent sleep while display is on", ""},
+    {77, "powerd", "PreventSystemSleep", "Powerd - maintenance", ""},
+    {12, "backupd", "NoIdleSleepAssertion", "backup", ""},
+    {13, "caffeinate", "NoIdleSleep", "", ""},
+};
+
+TEST_F(VelkActionsMailboxTest, StatusWithoutAStateFile) {
+  const ActionResult result = VelkActions::status(mailbox(), kNow, kAssertions);
+  EXPECT_EQ(result.text, "Solvane is not keeping the Mac awake.\n" + AssertionReader::explain(kAssertions));
+  EXPECT_EQ(member(result, "orvent_active"), JSONValue(false));
+  EXPECT_EQ(member(result, "until"), JSONValue(nullptr));
+  EXPECT_EQ(member(result, "scheduled"), JSONValue(nullptr));
+  EXPECT_EQ(member(result, "blocking_sleep"),
+            JSONValue::array({
+                JSONValue::object({{"pid", 4242}, {"process", "zoom.us"}, {"name", "Zoom meeting"}}),
+                JSONValue::object({{"pid", 77}, {"process", "powerd"}, {"name", "Powerd - maintenance"}}),
+                JSONValue::object({{"pid", 12}, {"process", "backupd"}, {"name", "backup"}}),
+                JSONValue::object({{"pid", 13}, {"process", "caffeinate"}, {"name", ""}}),
+            }));
+}
+
+TEST_F(VelkActionsMailboxTest, StatusFromAStateFile) {
+  KeepAwakeRequest request;
+  request.until = kNow + 2h;
+  AwakeState state;
+  state.session = AwakeSession("S", kNow - 1h, request);
+  state.lastEnded = "8:00 PM: time is up";
+
+  struct Case {
+    std::string label;
+    int32_t pid;
+    Date scheduledAt;
+    std::string text;
+    bool active;
+    bool scheduled;
+  };
+  const Date ahead = kNow + 1h;
+  const Date past = kNow - 1min;
+  const std::string lastEnded = " Last ended: 8:00 PM: time is up.";
+  const Case cases[] = {
+      {"app gone", 0x7FFFFFF0, ahead, "Solvane is not keeping the Mac awake." + lastEnded, false, false},
+      {"app running", platform::ownProcessID(), ahead,
+       state.session->summary(kNow) + " Scheduled sleep at " + ClockTexts::scheduleTime(ahead) +
+           " (in 1h 00m)." + lastEnded,
+       true, true},
+      {"app running, schedule passed", platform::ownProcessID(), past,
+       state.session->summary(kNow) + lastEnded, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    state.appPID = c.pid;
+    state.schedule = PowerSchedule{PowerAction::sleep, c.scheduledAt};
+    mailbox().saveState(state);
+    const ActionResult result = VelkActions::status(mailbox(), kNow, {});
+    EXPECT_EQ(result.text, c.text + "\n" + AssertionReader::explain({}));
+    EXPECT_EQ(member(result, "orvent_active"), JSONValue(c.active));
+    EXPECT_EQ(member(result, "until"), JSONValue(isoString(*request.until)));
+    EXPECT_EQ(member(result, "scheduled"),
+              c.scheduled ? JSONValue::object({{"action", "sleep"}, {"at", isoString(c.scheduledAt)}})
+                          : JSONValue(nullptr));
+    EXPECT_EQ(member(result, "blocking_sleep"), JSONValue(JSONValue::Array{}));
+  }
+}
+
+TEST(VelkBatteryStatusTest, DataKeysWithAndWithoutABattery) {
+  TempFolder tree;
+  const platform::SysfsPowerSources desktop((tree.path() / "none").string());
+  const ActionResult none = VelkActions::batteryStatus(desktop);
+  EXPECT_EQ(none.text, BatteryReader::current(desktop).summary());
+  EXPECT_EQ(*none.data, JSONValue::object({{"has_battery", false},
+                                           {"percent", 0},
+                                           {"charging", false},
+                                           {"plugged_in", true},
+                                           {"minutes_remaining", nullptr},
+                                           {"cycle_count", nullptr},
+                                           {"health_percent", nullptr}}));
+
+  auto write = [&](const std::string& supply, const std::map<std::string, std::string>& attributes) {
+    fs::create_directories(tree.path() / "laptop" / supply);
+    for (const auto& [name, value] : attributes)
+      std::ofstream(tree.path() / "laptop" / supply / name) << value << "\n";
+  };
+  write("AC", {{"type", "Mains"}, {"online", "0"}});
+  write("BAT0", {{"type", "Battery"},
+                 {"status", "Discharging"},
+                 {"capacity", "80"},
+                 {"energy_now", "40000000"},
+                 {"energy_full", "50000000"},
+                 {"energy_full_design", "57000000"},
+                 {"power_now", "13000000"},
+                 {"voltage_min_design", "11400000"},
+                 {"cycle_count", "123"}});
+  const platform::SysfsPowerSources laptop((tree.path() / "laptop").string());
+  const BatterySnapshot snapshot = BatteryReader::current(laptop);
+  const ActionResult reading = VelkActions::batteryStatus(laptop);
+  EXPECT_EQ(reading.text, snapshot.summary());
+  EXPECT_EQ(*reading.data, JSONValue::object({{"has_battery", true},
+                                              {"percent", 80},
+                                              {"charging", false},
+                                              {"plugged_in", false},
+                                              {"minutes_remaining", *snapshot.minutesRemaining},
+                                              {"cycle_count", 123},
+                                              {"health_percent", *snapshot.healthPercent()}}));
+  EXPECT_EQ(reading.data->jsonLine().find('.'), std::string::npos);  // whole numbers only
+}
+
+TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatusLists) {
+  if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3"))
+    GTEST_SKIP() << "no dbus-daemon";
+  testing::PrivateBus bus;
+  ScopedEnvironment systemBus("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+  ScopedEnvironment sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  testing::DBusMock logind(bus, "logind", "org.freedesktop.login1");
+
+  std::unique_ptr<platform::PowerHolds> holds = platform::makeLinuxPowerHolds();
+  Observations quiet{
+      .isAppRunning = [](const std::string&) { return true; },
+      .isProcessAlive = [](int32_t) { return true; },
+      .downloadsBusy = [] { return false; },
+      .agentsWorking = [] { return false; },
+      .battery = [] { return std::optional<BatteryReading>(); },
+  };
+  struct NoPowerActions : PowerExecutor {
+    void perform(PowerAction) override {}
+  };
+  {
+    AwakeEngine engine(mailbox(), quiet, std::make_unique<NoPowerActions>(), *holds);
+    std::atomic<bool> stop{false};
+    std::thread loop([&] {
+      while (!stop) {
+        engine.tick(currentDate());
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+    const ActionRegistry registry(VelkActions::all(VelkClient(mailbox(), 10)));
+    const ActionResult started = registry.run("keep_awake", {{"reason", "nightly build"}});
+    stop = true;
+    loop.join();
+    EXPECT_EQ(started.text, "Keeping Mac awake indefinitely \u2014 nightly build.");
+
+    const ActionResult status = registry.run("awake_status", {});
+    EXPECT_EQ(member(status, "orvent_active"), JSONValue(true));
+    const JSONValue::Array blocking =
+        member(status, "blocking_sleep").arrayValue().value_or(JSONValue::Array{});
+    ASSERT_EQ(blocking.size(), 1u);
+    EXPECT_EQ(blocking[0]["name"], JSONValue("Solvane: keep awake indefinitely - nightly build"));
+    EXPECT_THAT(status.text, HasSubstr("Solvane: keep awake indefinitely - nightly build"));
+  }
+}
+
+}  // namespace
+}  // namespace solvane

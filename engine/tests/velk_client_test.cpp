@@ -1,0 +1,241 @@
+// The mailbox client against an engine that ticks in a second thread, against a mailbox nobody
+// answers, and against an app it has to start first (the test host, from a test bundle or through an
+// installed desktop entry). Every test runs on its own ORVENT_HOME and keeps off the machine's buses.
+#include "engine/velk_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/action_error.h"
+#include "engine/awake_engine.h"
+#include "platform/process_signal.h"
+#include "platform/tests/private_bus.h"
+
+namespace solvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::ScopedEnvironment;
+using testing::TempFolder;
+
+class NoHolds : public platform::PowerHolds {
+ public:
+  platform::PowerHold holdSystem(const std::string&) override { return {}; }
+  platform::PowerHold holdDisplay(const std::string&) override { return {}; }
+};
+
+class NoPowerActions : public PowerExecutor {
+ public:
+  void perform(PowerAction) override {}
+};
+
+Observations quietSystem() {
+  return {
+      .isAppRunning = [](const std::string&) { return true; },
+      .isProcessAlive = [](int32_t) { return true; },
+      .downloadsBusy = [] { return false; },
+      .agentsWorking = [] { return false; },
+      .battery = [] { return std::optional<BatteryReading>(); },
+  };
+}
+
+// The app's engine, ticking on its own thread the way the app's timer would, only faster.
+class EngineLoop {
+ public:
+  EngineLoop(const Mailbox& mailbox, platform::PowerHolds& holds)
+      : engine_(mailbox, quietSystem(), std::make_unique<NoPowerActions>(), holds), thread_([this] {
+          while (!stop_) {
+            engine_.tick(currentDate());
+            std::this_thread::sleep_for(20ms);
+          }
+        }) {}
+  ~EngineLoop() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  AwakeEngine engine_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+std::string failureOf(const VelkClient& client, const std::string& name, const JSONValue::Object& arguments) {
+  try {
+    client.send(name, arguments);
+  } catch (const ActionError& error) {
+    return error.message();
+  }
+  return "(no error)";
+}
+
+constexpr const char* kTimeOut = "Solvane app did not respond. Open Solvane from Applications and try again.";
+
+class VelkClientTest : public ::testing::Test {
+ protected:
+  VelkClientTest()
+      : home_("ORVENT_HOME", (folder_.path() / "home").string()),
+        sessionBus_("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder_.path() / "no-bus").string()),
+        dataHome_("XDG_DATA_HOME", (folder_.path() / "data").string()),
+        dataDirs_("XDG_DATA_DIRS", (folder_.path() / "no-data").string()),
+        stateHome_("XDG_STATE_HOME", (folder_.path() / "state").string()) {}
+
+  Mailbox mailbox() const { return Mailbox{Mailbox::defaultBase()}; }
+
+  // Makes the state file name this test process, so the client counts the app as alive.
+  void claimAppAlive() const {
+    AwakeState state;
+    state.appPID = platform::ownProcessID();
+    mailbox().saveState(state);
+  }
+
+  std::vector<fs::path> inboxFiles() const {
+    std::vector<fs::path> files;
+    std::error_code ignored;
+    for (fs::directory_iterator it(mailbox().inbox(), ignored), end; it != end; it.increment(ignored)) {
+      files.push_back(it->path());
+    }
+    return files;
+  }
+
+  TempFolder folder_;
+  ScopedEnvironment home_;
+  ScopedEnvironment sessionBus_;
+  ScopedEnvironment dataHome_;
+  ScopedEnvironment dataDirs_;
+  ScopedEnvironment stateHome_;
+  NoHolds holds_;
+};
+
+TEST_F(VelkClientTest, RepliesOfARunningEngineComeBack) {
+  EngineLoop app(mailbox(), holds_);
+  VelkClient client(mailbox(), 10);
+  EXPECT_EQ(client.send("ping", {}).text, "pong");
+  const ActionResult started = client.send("keep_awake", {{"keep_display_on", true}});
+  EXPECT_EQ(started.text, "Keeping Mac and display awake indefinitely.");
+  EXPECT_FALSE(started.data.has_value());
+  EXPECT_EQ(client.send("stop_keep_awake", {}).text, "Stopped keeping the Mac awake: stopped.");
+}
+
+TEST_F(VelkClientTest, AFailedReplyBecomesTheEnginesMessage) {
+  EngineLoop app(mailbox(), holds_);
+  VelkClient client(mailbox(), 10);
+  EXPECT_EQ(failureOf(client, "keep_awake", {{"duration", "0m"}}),
+            "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m.");
+  EXPECT_EQ(failureOf(client, "wake_up", {}), "Unknown command wake_up.");
+}
+
+TEST_F(VelkClientTest, ASilentMailboxEndsInTheTimeOutMessage) {
+  claimAppAlive();
+  for (double timeout : {0.0, 0.4}) {
+    SCOPED_TRACE(timeout);
+    VelkClient client(mailbox(), timeout);
+    EXPECT_EQ(failureOf(client, "ping", {}), kTimeOut);
+  }
+  // Both commands wait in the inbox for the app's next tick.
+  EXPECT_EQ(inboxFiles().size(), 2u);
+}
+
+TEST_F(VelkClientTest, ABrokenReplyIsLeftInPlace) {
+  claimAppAlive();
+  // An "app" that answers every command with a reply file that does not decode.
+  std::atomic<bool> stop{false};
+  std::thread app([&] {
+    while (!stop) {
+      for (const fs::path& command : inboxFiles()) {
+        if (command.extension() != ".json") continue;  // a write still in progress
+        std::error_code ignored;
+        fs::create_directories(mailbox().outbox(), ignored);
+        std::ofstream(mailbox().outbox() / command.filename()) << "{\"id\": ";
+        fs::remove(command, ignored);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+  });
+  VelkClient client(mailbox(), 0.6);
+  EXPECT_EQ(failureOf(client, "ping", {}), kTimeOut);
+  stop = true;
+  app.join();
+  std::vector<fs::path> replies;
+  for (const auto& entry : fs::directory_iterator(mailbox().outbox())) replies.push_back(entry.path());
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].extension(), ".json");
+}
+
+TEST_F(VelkClientTest, WithoutAnAppOrAWayToStartOneTheCommandStays) {
+  VelkClient client(mailbox(), 1);
+  client.toolPath = (folder_.path() / "solvane").string();
+  std::ofstream(*client.toolPath) << "";
+  EXPECT_EQ(failureOf(client, "ping", {}), "Could not open the Solvane app. Is it installed?");
+  EXPECT_EQ(inboxFiles().size(), 1u);
+}
+
+// The test host started by the client, stopped again when the test ends.
+class LaunchedHost {
+ public:
+  explicit LaunchedHost(Mailbox mailbox) : mailbox_(std::move(mailbox)) {}
+  ~LaunchedHost() {
+    std::optional<AwakeState> state = mailbox_.loadState();
+    if (!state || !state->appPID || *state->appPID == platform::ownProcessID()) return;
+    const pid_t pid = *state->appPID;
+    ::kill(pid, SIGTERM);
+    testing::waitUntil([pid] { return ::kill(pid, 0) != 0; }, 5s);
+  }
+
+ private:
+  Mailbox mailbox_;
+};
+
+TEST_F(VelkClientTest, StartsTheAppWhenNoneIsAlive) {
+  // A stale state file: its process is gone.
+  AwakeState stale;
+  stale.appPID = 0x7FFFFFF0;
+  mailbox().saveState(stale);
+
+  struct Case {
+    std::string label;
+    bool inBundle;
+  };
+  for (const Case& c : {Case{"bundle beside the tool, reached through a link", true},
+                        Case{"installed desktop entry", false}}) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(folder_.path() / "case");
+    const fs::path root = folder_.path() / "case";
+    VelkClient client(mailbox(), 20);
+    if (c.inBundle) {
+      const fs::path macOS = root / "HostBundle.app" / "Contents" / "MacOS";
+      fs::create_directories(macOS);
+      fs::create_symlink(SOLVANE_TEST_HOST, macOS / "Solvane");
+      std::ofstream(macOS / "solvane") << "";
+      fs::create_directories(root / "bin");
+      fs::create_symlink(macOS / "solvane", root / "bin" / "solvane");
+      client.toolPath = (root / "bin" / "solvane").string();
+    } else {
+      fs::create_directories(root / "bin");
+      const fs::path program = root / "bin" / ("desktop-host-" + std::to_string(platform::ownProcessID()));
+      fs::create_symlink(SOLVANE_TEST_HOST, program);
+      const fs::path applications = folder_.path() / "data" / "applications";
+      fs::create_directories(applications);
+      std::ofstream(applications / "com.fennick.solvane.desktop")
+          << "[Desktop Entry]\nType=Application\nName=Solvane\nExec=\"" << program.string() << "\" %U\n";
+      std::ofstream(root / "solvane") << "";
+      client.toolPath = (root / "solvane").string();
+    }
+    LaunchedHost host(mailbox());
+    EXPECT_EQ(client.send("ping", {}).text, "pong");
+    std::optional<AwakeState> state = mailbox().loadState();
+    ASSERT_TRUE(state && state->appPID);
+    EXPECT_NE(*state->appPID, platform::ownProcessID());
+    EXPECT_NE(*state->appPID, stale.appPID);
+  }
+}
+
+}  // namespace
+}  // namespace solvane

@@ -1,0 +1,233 @@
+// The six agent actions of the engine, their server instructions and the two local status answers.
+#include <string_view>
+
+#include "battery/battery_reader.h"
+#include "engine/clock_texts.h"
+#include "engine/time_spec.h"
+#include "engine/velk_actions.h"
+#include "platform/process_signal.h"
+
+namespace solvane {
+
+namespace {
+
+// The "then" property lists the power actions in declaration order; built once per process.
+const JSONValue& thenSchema() {
+  static const JSONValue schema = [] {
+    std::vector<std::string> raw;
+    for (PowerAction action : power_action::allCases) raw.emplace_back(power_action::rawValue(action));
+    return Schema::string("What to do when the condition is met. Default none.", raw);
+  }();
+  return schema;
+}
+
+JSONValue keepAwakeSchema() {
+  return Schema::object({
+      {"duration", Schema::string("How long, e.g. \"90m\", \"2h\", \"1h30m\".")},
+      {"until", Schema::string("Clock time to stop, e.g. \"23:30\", \"7am\", \"6:00 tomorrow\".")},
+      {"while_app",
+       Schema::string("Stay awake while this app runs (name like \"Final Cut Pro\" or bundle id).")},
+      {"while_pid", Schema::integer("Stay awake while this process ID runs (e.g. a build or script).")},
+      {"until_downloads_done",
+       Schema::boolean("Stay awake until browser downloads in ~/Downloads finish (quiet for 60 s).")},
+      {"while_agents",
+       Schema::boolean(
+           "Stay awake while AI coding agents (Claude Code, Codex, Aider, Gemini CLI\u2026) are "
+           "actively working \u2014 including the builds and tests they run; stops after they have "
+           "been idle for 3 minutes. Use this when you (the agent) start a long task.")},
+      {"stop_below_battery",
+       Schema::integer("On battery, stop keeping awake at this % (default 10; 0 = never).")},
+      {"keep_display_on",
+       Schema::boolean("Also keep the display on. Default false (display may sleep, Mac stays awake).")},
+      {"then", thenSchema()},
+      {"reason", Schema::string("Short label shown in the menu bar, e.g. \"Downloading Xcode\".")},
+  });
+}
+
+JSONValue schedulePowerSchema() {
+  return Schema::object(
+      {
+          {"action", Schema::string("sleep or shutdown.", std::vector<std::string>{"sleep", "shutdown"})},
+          {"at", Schema::string("When: clock time (\"23:30\", \"1am\") or delay (\"45m\", \"2h\").")},
+      },
+      {"action", "at"});
+}
+
+JSONValue optionalString(const std::optional<Date>& date) {
+  return date ? JSONValue(isoString(*date)) : JSONValue(nullptr);
+}
+
+JSONValue optionalNumber(const std::optional<int64_t>& number) {
+  return number ? JSONValue(static_cast<long long>(*number)) : JSONValue(nullptr);
+}
+
+bool blocksSleep(const PowerAssertionInfo& assertion) {
+  const std::string& type = assertion.type;
+  if (type != "PreventUserIdleSystemSleep" && type != "PreventSystemSleep" &&
+      type != "NoIdleSleepAssertion" && type != "NoIdleSleep") {
+    return false;
+  }
+  // powerd's own hold while the display is on says nothing about what keeps the machine awake.
+  return !(assertion.process == "powerd" && assertion.name.find("while display is on") != std::string::npos);
+}
+
+}  // namespace
+
+const std::string& VelkActions::instructions() {
+  static const std::string text =
+      "Solvane keeps this Mac awake (prevents idle sleep) for as long as a task needs, then optionally puts "
+      "it "
+      "to sleep or shuts it down. Use keep_awake before long jobs (downloads, builds, renders, agent runs) "
+      "with "
+      "a stop condition: a duration, a clock time, an app quitting, a process ID exiting, downloads "
+      "finishing, "
+      "or AI agents (like you) finishing their work (while_agents). On battery it stops at 10% by default. "
+      "awake_status explains what is currently keeping the Mac awake. Shutdown/sleep always gives the user a "
+      "1-minute warning they can cancel. Waking a sleeping Mac at a time is not supported yet.";
+  return text;
+}
+
+std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
+  std::vector<AgentAction> actions;
+  actions.push_back({
+      .name = "keep_awake",
+      .title = "Keep Mac Awake",
+      .description =
+          "Prevent this Mac from idle-sleeping until a condition is met (whichever comes first): duration, a "
+          "clock time, an app quitting, a process exiting, or downloads in ~/Downloads finishing. With no "
+          "condition it stays awake until stop_keep_awake. Optionally sleep or shut down afterwards "
+          "(1-minute "
+          "cancellable warning). Replaces any current keep-awake session.",
+      .inputSchema = keepAwakeSchema(),
+      .readOnly = false,
+      .destructive = false,
+      .run =
+          [client](const Arguments& args) {
+            request(args, currentDate());
+            return client.send("keep_awake", args.raw());
+          },
+  });
+  actions.push_back({
+      .name = "stop_keep_awake",
+      .title = "Stop Keeping Awake",
+      .description = "Stop the current Solvane keep-awake session; the Mac sleeps normally again. Does not "
+                     "sleep the Mac "
+                     "and does not cancel a scheduled sleep/shutdown.",
+      .inputSchema = Schema::object({}),
+      .readOnly = false,
+      .destructive = false,
+      .run = [client](const Arguments&) { return client.send("stop_keep_awake", {}); },
+  });
+  actions.push_back({
+      .name = "awake_status",
+      .title = "Awake Status",
+      .description =
+          "What is keeping this Mac awake right now: Solvane's session (and time left), any scheduled "
+          "sleep/shutdown, and every other app or process preventing sleep (e.g. Zoom, caffeinate). "
+          "Read-only.",
+      .inputSchema = Schema::object({}),
+      .readOnly = true,
+      .destructive = false,
+      // Always the default mailbox: the status describes the app the user runs.
+      .run = [](const Arguments&) { return status(Mailbox{Mailbox::defaultBase()}, currentDate()); },
+  });
+  actions.push_back({
+      .name = "schedule_power",
+      .title = "Schedule Sleep or Shutdown",
+      .description =
+          "Put the Mac to sleep or shut it down at a time, independent of keep-awake. The user gets a "
+          "1-minute "
+          "warning and can cancel. Apps are asked to save documents on shutdown. Only one schedule at a time "
+          "(replaces the previous one).",
+      .inputSchema = schedulePowerSchema(),
+      .readOnly = false,
+      .destructive = true,
+      .run =
+          [client](const Arguments& args) {
+            scheduleArgs(args, currentDate());
+            return client.send("schedule_power", args.raw());
+          },
+  });
+  actions.push_back({
+      .name = "battery_status",
+      .title = "Battery Status",
+      .description = "Battery charge %, charging / plugged-in state, time left (or to full), cycle count and "
+                     "health. Check "
+                     "before starting a long job on battery. Read-only.",
+      .inputSchema = Schema::object({}),
+      .readOnly = true,
+      .destructive = false,
+      .run = [](const Arguments&) { return batteryStatus(); },
+  });
+  actions.push_back({
+      .name = "cancel_schedule",
+      .title = "Cancel Scheduled Sleep/Shutdown",
+      .description =
+          "Cancel a scheduled sleep or shutdown, including the 1-minute countdown after a keep-awake session "
+          "ends.",
+      .inputSchema = Schema::object({}),
+      .readOnly = false,
+      .destructive = false,
+      .run = [client](const Arguments&) { return client.send("cancel_schedule", {}); },
+  });
+  return actions;
+}
+
+ActionRegistry VelkActions::registry() {
+  return ActionRegistry(all(VelkClient(Mailbox{Mailbox::defaultBase()}, 10)));
+}
+
+ActionResult VelkActions::status(const Mailbox& mailbox, Date now) {
+  return status(mailbox, now, AssertionReader::current());
+}
+
+ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
+                                 const std::vector<PowerAssertionInfo>& assertions) {
+  const std::optional<AwakeState> state = mailbox.loadState();
+  const bool running = state && state->appPID && platform::nullSignalSucceeds(*state->appPID);
+  const bool active = running && state->session;
+
+  std::string text = active ? state->session->summary(now) : "Solvane is not keeping the Mac awake.";
+  if (running && state->schedule && state->schedule->at > now) {
+    text += " Scheduled " + std::string(power_action::rawValue(state->schedule->action)) + " at " +
+            ClockTexts::scheduleTime(state->schedule->at) + " (in " +
+            TimeSpec::shortDuration(secondsBetween(now, state->schedule->at)) + ").";
+  }
+  if (state && state->lastEnded) text += " Last ended: " + *state->lastEnded + ".";
+  text += "\n" + AssertionReader::explain(assertions, running ? state->appPID : std::nullopt);
+
+  JSONValue::Array blocking;
+  for (const PowerAssertionInfo& assertion : assertions) {
+    if (!blocksSleep(assertion)) continue;
+    blocking.push_back(JSONValue::object(
+        {{"pid", JSONValue(assertion.pid)}, {"process", assertion.process}, {"name", assertion.name}}));
+  }
+  JSONValue scheduled(nullptr);
+  if (running && state->schedule) {
+    scheduled = JSONValue::object({{"action", std::string(power_action::rawValue(state->schedule->action))},
+                                   {"at", isoString(state->schedule->at)}});
+  }
+  JSONValue data = JSONValue::object({
+      {"orvent_active", JSONValue(static_cast<bool>(active))},
+      {"until", optionalString(state && state->session ? state->session->request.until : std::nullopt)},
+      {"scheduled", scheduled},
+      {"blocking_sleep", JSONValue(std::move(blocking))},
+  });
+  return ActionResult(std::move(text), std::move(data));
+}
+
+ActionResult VelkActions::batteryStatus(const platform::PowerSources& sources) {
+  const BatterySnapshot snapshot = BatteryReader::current(sources);
+  JSONValue data = JSONValue::object({
+      {"has_battery", snapshot.hasBattery},
+      {"percent", static_cast<long long>(snapshot.percent)},
+      {"charging", snapshot.isCharging},
+      {"plugged_in", snapshot.isPluggedIn},
+      {"minutes_remaining", optionalNumber(snapshot.minutesRemaining)},
+      {"cycle_count", optionalNumber(snapshot.cycleCount)},
+      {"health_percent", optionalNumber(snapshot.healthPercent())},
+  });
+  return ActionResult(snapshot.summary(), std::move(data));
+}
+
+}  // namespace solvane

@@ -1,0 +1,82 @@
+#include "engine/velk_client.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "core/action_error.h"
+#include "core/date.h"
+#include "engine/velk_info.h"
+#include "platform/app_launch.h"
+#include "platform/bus_signal.h"
+#include "platform/process_signal.h"
+#include "platform/running_apps.h"
+#include "platform/subprocess.h"
+#include "platform/uuid.h"
+
+namespace solvane {
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(150);
+
+// Either the state file names a living app process, or the desktop knows a running Solvane.
+bool appAlive(const Mailbox& mailbox) {
+  if (std::optional<AwakeState> state = mailbox.loadState()) {
+    if (state->appPID && platform::nullSignalSucceeds(*state->appPID)) return true;
+  }
+  for (const platform::RunningApplication& app : platform::runningApplications()) {
+    if (app.bundleIdentifier == VelkInfo::appID) return true;
+  }
+  return false;
+}
+
+// The command notification's name split at its last dot into the signal's interface and member.
+void postCommandNotification() {
+  const std::string name(VelkInfo::commandNotification);
+  const size_t dot = name.rfind('.');
+  const std::string interface = name.substr(0, dot);
+  std::string path = "/" + interface;
+  for (char& c : path) {
+    if (c == '.') c = '/';
+  }
+  platform::postSessionSignal(path, interface, name.substr(dot + 1));
+}
+
+}  // namespace
+
+ActionResult VelkClient::send(const std::string& name, const JSONValue::Object& arguments) const {
+  const VelkCommand command{platform::newUUIDString(), name, arguments, currentDate()};
+  mailbox.send(command);
+
+  if (!appAlive(mailbox)) launchApp();
+  postCommandNotification();
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (std::optional<VelkReply> reply = mailbox.takeReply(command.id)) {
+      if (!reply->ok) throw ActionError(reply->text);
+      return ActionResult(reply->text);
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  throw ActionError("Solvane app did not respond. Open Solvane from Applications and try again.");
+}
+
+void VelkClient::launchApp() const {
+  const std::optional<std::string> tool =
+      toolPath ? platform::resolvedPath(*toolPath) : platform::ownExecutablePath();
+  bool started = false;
+  const std::filesystem::path bundle =
+      tool ? std::filesystem::path(*tool).parent_path().parent_path().parent_path() : std::filesystem::path();
+  if (bundle.extension() == ".app") {
+    const std::string program = (bundle / "Contents" / "MacOS" / "Solvane").string();
+    started = platform::startDetached(program, {});
+  } else if (std::optional<std::vector<std::string>> command = platform::desktopEntryCommand(
+                 std::string(VelkInfo::appID), platform::applicationFolders())) {
+    started = platform::startDetached(command->front(), {command->begin() + 1, command->end()});
+  }
+  if (!started) throw ActionError("Could not open the Solvane app. Is it installed?");
+}
+
+}  // namespace solvane

@@ -1,0 +1,20 @@
+#include "platform/bus_signal.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+namespace solvane::platform {
+
+bool postSessionSignal(const std::string& objectPath, const std::string& interface,
+                       const std::string& member) {
+  try {
+    std::unique_ptr<sdbus::IConnection> connection = sdbus::createSessionBusConnection();
+    std::unique_ptr<sdbus::IObject> object = sdbus::createObject(*connection, objectPath);
+    object->emitSignal(member).onInterface(interface);
+    // The connection flushes its queue when it closes, so the signal has left once this returns.
+    return true;
+  } catch (const sdbus::Error&) {
+    return false;
+  }
+}
+
+}  // namespace solvane::platform

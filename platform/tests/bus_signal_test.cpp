@@ -1,0 +1,44 @@
+#include "platform/bus_signal.h"
+
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include "platform/tests/private_bus.h"
+
+namespace solvane::platform {
+namespace {
+
+using testing::ScopedEnvironment;
+
+TEST(BusSignalTest, ReachesAListenerOnTheSessionBus) {
+  if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
+  testing::PrivateBus bus;
+  ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+
+  auto listener = sdbus::createSessionBusConnectionWithAddress(bus.address());
+  std::atomic<int> received{0};
+  std::string path;
+  auto slot = listener->addMatch("type='signal',interface='com.fennick.solvane',member='command'",
+                                 [&](sdbus::Message& message) {
+                                   path = message.getPath();
+                                   ++received;
+                                 });
+  listener->enterEventLoopAsync();
+
+  EXPECT_TRUE(postSessionSignal("/com/fennick/solvane", "com.fennick.solvane", "command"));
+  EXPECT_TRUE(testing::waitUntil([&] { return received.load() == 1; }, std::chrono::seconds(5)));
+  listener->leaveEventLoop();
+  EXPECT_EQ(path, "/com/fennick/solvane");
+}
+
+TEST(BusSignalTest, NoBusMeansNothingIsPosted) {
+  testing::TempFolder folder;
+  ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
+  EXPECT_FALSE(postSessionSignal("/com/fennick/solvane", "com.fennick.solvane", "command"));
+}
+
+}  // namespace
+}  // namespace solvane::platform
