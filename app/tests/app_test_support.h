@@ -63,6 +63,7 @@ class ModelHarness {
   int beeps = 0;
   int quits = 0;
   bool watchCommands = false;
+  std::optional<std::string> bundleIdentifier;
 
   ModelHarness() : logHome_("XDG_STATE_HOME", folder_.path().string()) {}
 
@@ -86,7 +87,7 @@ class ModelHarness {
     system.language = AppLanguage(vietnamese);
     system.clock = [this] { return clock; };
     system.settings = settings_;
-    system.bundleIdentifier = std::nullopt;
+    system.bundleIdentifier = bundleIdentifier;
     system.runningApplications = [this] { return apps; };
     system.otherCopyRunning = [this] { return otherCopy; };
     system.agentStatus = [this] { return agent; };
