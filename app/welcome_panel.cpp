@@ -22,6 +22,8 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(18, 18, 18, 18);
   column->setSpacing(10);
+  // The panel is taller than its content needs in one language and not the other: keep it centred.
+  column->addStretch(1);
 
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
@@ -57,6 +59,7 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   buttons->addWidget(notNow);
   buttons->addWidget(openAtLogin);
   column->addLayout(buttons);
+  column->addStretch(1);
 
   QObject::connect(notNow, &QPushButton::clicked, panel, [close] { close(); });
   QObject::connect(openAtLogin, &QPushButton::clicked, panel, [enableLogin, close] {
