@@ -50,3 +50,51 @@ function(solvane_tests name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120)
 endfunction()
+
+# Qt code is not instrumented (Qt itself is not), but it links against the instrumented libraries
+# below it, so a program that contains Qt code still needs the sanitizer runtime at link time.
+function(solvane_qt_target target)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_compile_options(${target} PRIVATE ${SOLVANE_WARNINGS})
+  if(SOLVANE_SANITIZE)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${target} PRIVATE ${SOLVANE_SANITIZER_FLAGS})
+    endif()
+  endif()
+endfunction()
+
+# solvane_qt_library(<name> [EXCLUDE <file names>...] [LINK <libs>...]): like solvane_library, for Qt code.
+function(solvane_qt_library name)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  solvane_qt_target(${name})
+endfunction()
+
+# solvane_qt_tests(<name> [LINK <libs>...]): the test program of a Qt folder. Its main starts a
+# QApplication on the offscreen platform, so the tests need no display.
+function(solvane_qt_tests name)
+  if(NOT SOLVANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources} "${PROJECT_SOURCE_DIR}/interface/testing/qt_test_main.cpp")
+  target_compile_definitions(${name} PRIVATE
+    SOLVANE_SHARED_DIR="${SOLVANE_SHARED_DIR}"
+    SOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    SOLVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gmock GTest::gtest Threads::Threads)
+  solvane_qt_target(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

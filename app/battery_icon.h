@@ -1,0 +1,43 @@
+// BatteryIcon: the classic battery drawn for the optional battery status item in the tray, in one of
+// three styles (percentage inside, beside, or icon only). A template icon takes the tray's own
+// foreground (dark on a light tray, light on a dark one); a low icon stays red. The layout comes from
+// the battery kit's plain arithmetic; this file only measures the text and paints.
+#ifndef SOLVANE_APP_BATTERY_ICON_H_
+#define SOLVANE_APP_BATTERY_ICON_H_
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+
+#include "battery/battery_icon_layout.h"
+#include "battery/battery_snapshot.h"
+
+namespace solvane {
+
+// The look of the tray the icon sits in.
+enum class TrayLook { light, dark };
+
+struct BatteryIconImage {
+  QImage image;  // 18 points high; the description is also stored as its "Description" text
+  bool isTemplate;
+  QString accessibleDescription;
+};
+
+class BatteryIcon {
+ public:
+  using Style = BatteryIconStyle;
+
+  static BatteryIconImage image(const BatterySnapshot& snapshot, Style style, int64_t lowLevel,
+                                TrayLook look = TrayLook::light, qreal devicePixelRatio = 1);
+
+  // The style's font: heavy 10.5 points inside the battery, semibold 13 points beside it.
+  static QFont font(Style style);
+  // What the icon is drawn in: red when low, else the tray's foreground.
+  static QColor colour(bool low, TrayLook look);
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_APP_BATTERY_ICON_H_

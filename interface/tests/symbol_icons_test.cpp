@@ -1,0 +1,77 @@
+#include "interface/symbol_icons.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPainter>
+#include <string>
+
+namespace solvane {
+namespace {
+
+int opaquePixels(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) count += qAlpha(image.pixel(x, y)) > 128;
+  }
+  return count;
+}
+
+TEST(SymbolIconsTest, EveryKnownSymbolHasItsOwnDrawing) {
+  const QImage unknown = drawnSymbol("no.such.symbol", 32, Qt::black);
+  ASSERT_GT(opaquePixels(unknown), 0);
+  for (std::string_view symbol : knownSymbols()) {
+    QImage image = drawnSymbol(symbol, 32, Qt::black);
+    EXPECT_EQ(image.size(), QSize(32, 32)) << symbol;
+    EXPECT_GT(opaquePixels(image), 20) << symbol;
+    EXPECT_NE(image, unknown) << symbol << " falls back to the placeholder";
+  }
+}
+
+TEST(SymbolIconsTest, FilledAndOutlinedVariantsDiffer) {
+  for (auto [filled, outlined] : {std::pair{"sun.max.fill", "sun.max"},
+                                  {"moon.zzz.fill", "moon.zzz"},
+                                  {"info.circle.fill", "info.circle"}}) {
+    EXPECT_GT(opaquePixels(drawnSymbol(filled, 48, Qt::black)),
+              opaquePixels(drawnSymbol(outlined, 48, Qt::black)))
+        << filled;
+  }
+}
+
+TEST(SymbolIconsTest, ThemeNames) {
+  EXPECT_EQ(freedesktopIconName("sun.max.fill"), "weather-clear-symbolic");
+  EXPECT_EQ(freedesktopIconName("power"), "system-shutdown-symbolic");
+  EXPECT_EQ(freedesktopIconName("sparkles"), std::nullopt);
+  EXPECT_EQ(freedesktopIconName("no.such.symbol"), std::nullopt);
+}
+
+TEST(SymbolIconsTest, SymbolImageTakesTheColourAsked) {
+  QIcon::setThemeName(QString());  // no theme: our drawing
+  QImage image = symbolImage("checkmark.circle.fill", 20, QColor(0x5F, 0xD0, 0x7A), 2);
+  EXPECT_EQ(image.size(), QSize(40, 40));
+  EXPECT_EQ(image.devicePixelRatio(), 2);
+  QColor centreRing = image.pixelColor(20, 4);  // the top of the filled disc
+  EXPECT_EQ(centreRing.rgb(), QColor(0x5F, 0xD0, 0x7A).rgb());
+  EXPECT_FALSE(symbolIcon("sparkles").isNull());
+}
+
+TEST(SymbolIconsTest, WritesOurDrawingsToLookAt) {
+  const int side = 48;
+  const int columns = 9;
+  const int rows = (static_cast<int>(knownSymbols().size()) + columns - 1) / columns;
+  QImage sheet(columns * (side + 8), rows * (side + 8), QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(Qt::white);
+  QPainter painter(&sheet);
+  for (size_t i = 0; i < knownSymbols().size(); ++i) {
+    const int column = static_cast<int>(i) % columns;
+    const int row = static_cast<int>(i) / columns;
+    painter.drawImage(QPoint(column * (side + 8) + 4, row * (side + 8) + 4),
+                      drawnSymbol(knownSymbols()[i], side, Qt::black));
+  }
+  painter.end();
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral(SOLVANE_BINARY_DIR "/symbols")));
+  EXPECT_TRUE(sheet.save(QStringLiteral(SOLVANE_BINARY_DIR "/symbols/drawn-symbols.png")));
+}
+
+}  // namespace
+}  // namespace solvane
