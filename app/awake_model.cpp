@@ -20,6 +20,7 @@
 #include "platform/autostart_entry.h"
 #include "platform/bus_signal_watch.h"
 #include "platform/process_image.h"
+#include "platform/process_signal.h"
 
 namespace solvane {
 

@@ -1,7 +1,5 @@
 #include "platform/app_instance.h"
 
-#include <unistd.h>
-
 namespace solvane::platform {
 
 std::optional<std::string> bundleIdentifierOf(const std::optional<std::string>& executable, const std::string& appID) {
@@ -16,7 +14,5 @@ std::optional<int32_t> otherCopy(const std::vector<RunningApplication>& apps, co
   }
   return std::nullopt;
 }
-
-int32_t ownProcessID() { return static_cast<int32_t>(getpid()); }
 
 }  // namespace solvane::platform

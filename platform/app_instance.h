@@ -21,9 +21,6 @@ std::optional<std::string> bundleIdentifierOf(const std::optional<std::string>& 
 std::optional<int32_t> otherCopy(const std::vector<RunningApplication>& apps, const std::string& bundleIdentifier,
                                  int32_t ownPID);
 
-// The running process's own id.
-int32_t ownProcessID();
-
 }  // namespace solvane::platform
 
 #endif  // SOLVANE_PLATFORM_APP_INSTANCE_H_
