@@ -1,0 +1,38 @@
+# Install step run by `cmake --install`: links the tool into a bin folder and writes the app's desktop
+# entry. A prefix under /opt is a package folder that neither the search path nor the desktop looks
+# into, so both then go below /usr/local; any other prefix (/usr, /usr/local, ~/.local, a staging
+# folder) gets them below itself. SOLVANE_LINK_PREFIX, when set at configure time, overrides this.
+set(solvane_bundle "${CMAKE_INSTALL_PREFIX}/Solvane.app")
+if(SOLVANE_LINK_PREFIX)
+  set(solvane_links "${SOLVANE_LINK_PREFIX}")
+elseif(CMAKE_INSTALL_PREFIX MATCHES "^/opt(/|$)")
+  set(solvane_links /usr/local)
+else()
+  set(solvane_links "${CMAKE_INSTALL_PREFIX}")
+endif()
+
+# The link points at the installed place, not at the staging folder of a DESTDIR install.
+set(solvane_link "$ENV{DESTDIR}${solvane_links}/bin/solvane")
+message(STATUS "Installing: ${solvane_link} -> ${solvane_bundle}/Contents/MacOS/solvane")
+file(MAKE_DIRECTORY "$ENV{DESTDIR}${solvane_links}/bin")
+file(REMOVE "${solvane_link}")
+file(CREATE_LINK "${solvane_bundle}/Contents/MacOS/solvane" "${solvane_link}" SYMBOLIC)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${solvane_link}")
+
+# Exec quoting as desktop entries want it, needed only when the path holds a reserved character.
+set(solvane_exec "${solvane_bundle}/Contents/MacOS/Solvane")
+if(solvane_exec MATCHES "[] \t\n\"'\\\\><~|&;$*?#()`[]")
+  string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" solvane_exec "${solvane_exec}")
+  set(solvane_exec "\"${solvane_exec}\"")
+endif()
+set(solvane_entry "$ENV{DESTDIR}${solvane_links}/share/applications/com.fennick.solvane.desktop")
+message(STATUS "Installing: ${solvane_entry}")
+file(WRITE "${solvane_entry}" "[Desktop Entry]
+Type=Application
+Name=Solvane
+Comment=Keeps the computer awake for as long as a task needs
+Exec=${solvane_exec}
+Terminal=false
+Categories=Utility;
+")
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${solvane_entry}")

@@ -1,0 +1,180 @@
+// The solvane command line as a shell user or an agent runs it: usage, version, options of every
+// type turned into action arguments, JSON output and every error, with exit status 1 and nothing on
+// standard output. Only actions answered without the app, or refused before forwarding, run here.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/json_value.h"
+#include "tool/tests/tool_process.h"
+
+namespace solvane {
+namespace {
+
+using testing::TempFolder;
+using testing::ToolRun;
+
+class ToolCLITest : public ::testing::Test {
+ protected:
+  ToolRun run(const std::vector<std::string>& arguments) {
+    return testing::runProgram(SOLVANE_TOOL, arguments, testing::toolEnvironment(root_.path()));
+  }
+
+  TempFolder root_;
+};
+
+TEST_F(ToolCLITest, EverySpellingOfUsagePrintsTheActions) {
+  ToolRun plain = run({});
+  ASSERT_TRUE(plain.exited);
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "");
+  const std::string& usage = plain.out;
+  EXPECT_EQ(usage.rfind(
+                "solvane \u2014 commands:\n  mcp    run as MCP server (stdio)\n  list   show actions\n\n", 0),
+            0u)
+      << usage;
+  EXPECT_TRUE(usage.ends_with("\n\n  * = changes files. Add --json for JSON output.\n")) << usage;
+  // Changing actions carry the star, in registry order.
+  size_t at = 0;
+  for (const char* line : {"\n  keep_awake *\n", "\n  stop_keep_awake *\n", "\n  awake_status\n",
+                           "\n  schedule_power *\n", "\n  battery_status\n", "\n  cancel_schedule *\n"}) {
+    size_t found = usage.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line;
+    at = found;
+  }
+  EXPECT_NE(usage.find("\n      --duration <string>  How long, e.g. \"90m\", \"2h\", \"1h30m\".\n"),
+            std::string::npos);
+  EXPECT_NE(
+      usage.find("\n      --while_pid <integer>  Stay awake while this process ID runs (e.g. a build or "
+                 "script).\n"),
+      std::string::npos);
+
+  for (const char* spelling : {"list", "help", "--help", "-h"}) {
+    ToolRun other = run({spelling});
+    EXPECT_EQ(other.status, 0) << spelling;
+    EXPECT_EQ(other.out, usage) << spelling;
+    EXPECT_EQ(other.err, "") << spelling;
+  }
+}
+
+TEST_F(ToolCLITest, VersionPrintsTheVersionAlone) {
+  for (const char* spelling : {"--version", "version"}) {
+    ToolRun version = run({spelling, "ignored"});
+    EXPECT_TRUE(version.exited);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "1.0.0\n");
+    EXPECT_EQ(version.err, "");
+  }
+}
+
+TEST_F(ToolCLITest, TheEnglishMarkerTypedByTheUserIsStrippedWithoutARestart) {
+  ToolRun version = run({"--version", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "1.0.0\n");
+  // Only the marker at the very end counts; anywhere else it is an argument like any other.
+  ToolRun action = run({"awake_status", "-AppleLanguages", "(en)", "-AppleLocale", "en_US", "x"});
+  EXPECT_EQ(action.status, 1);
+  EXPECT_EQ(action.err, "error: Unexpected argument '-AppleLanguages'. Use --key value.\n");
+}
+
+TEST_F(ToolCLITest, JSONOutputComesWithTheFlagAnywhere) {
+  ToolRun text = run({"awake_status"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out.rfind("Solvane is not keeping the Mac awake.\n", 0), 0u) << text.out;
+
+  for (const auto& arguments : std::vector<std::vector<std::string>>{{"awake_status", "--json"},
+                                                                     {"awake_status", "--json", "--json"}}) {
+    ToolRun json = run(arguments);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.err, "");
+    JSONValue printed = JSONValue::parse(json.out);
+    EXPECT_EQ(printed.prettyJSON() + "\n", json.out);
+    EXPECT_EQ(printed["text"], JSONValue(text.out.substr(0, text.out.size() - 1)));
+    EXPECT_EQ((*printed["data"])["orvent_active"], JSONValue(false));
+  }
+  ToolRun battery = run({"battery_status", "--json"});
+  EXPECT_EQ(battery.status, 0);
+  EXPECT_TRUE((*JSONValue::parse(battery.out)["data"])["has_battery"].has_value()) << battery.out;
+}
+
+// Each option type reaches the action as its JSON type; the action's own checks show what arrived.
+// Every case fails, so nothing is forwarded.
+TEST_F(ToolCLITest, OptionsAndErrorsOfEveryKind) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::string options =
+      " Options: --duration, --keep_display_on, --reason, --stop_below_battery, --then, --until, "
+      "--until_downloads_done, --while_agents, --while_app, --while_pid";
+  const std::vector<Case> cases = {
+      // string
+      {{"keep_awake", "--duration", "0m"}, "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {{"keep_awake", "--duration", "--until"},
+       "Could not read duration '--until'. Use e.g. 90m, 2h, 1h30m."},
+      {{"keep_awake", "--duration", "--json", "0m"},
+       "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {{"keep_awake", "--json", "--then", "hibernate", "--json"}, "'then' must be none, sleep or shutdown."},
+      // integer, with dashes or underscores in the key
+      {{"keep_awake", "--stop-below-battery", "96"},
+       "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {{"keep_awake", "--stop_below_battery", "-1"},
+       "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {{"keep_awake", "--while-pid", "2147483647"}, "while_pid must be a process ID."},
+      {{"keep_awake", "--while-pid", "2,5"}, "--while_pid must be a number."},
+      {{"keep_awake", "--while-pid", " 5"}, "--while_pid must be a number."},
+      // boolean: alone, before another option, or with a value
+      {{"keep_awake", "--keep-display-on", "--then", "sleep"},
+       "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or "
+       "until_downloads_done)."},
+      {{"keep_awake", "--until-downloads-done", "y", "--then", "shutdown"},
+       "'then: shutdown' needs a stop condition (duration, until, while_app, while_pid or "
+       "until_downloads_done)."},
+      {{"keep_awake", "--while-agents", "on", "--then", "sleep"},
+       "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or "
+       "until_downloads_done)."},
+      // JSON-object arguments bypass the option types, not the required keys
+      {{"keep_awake", R"({"duration":"0m","bogus":1})"},
+       "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {{"schedule_power", R"({"at":"1h"})"}, "Missing required argument 'action' for 'schedule_power'."},
+      {{"schedule_power", R"({"action":"wake","at":"1h"})", "--json"},
+       "Scheduled wake needs Solvane's helper, which is not available in this version."},
+      // the option errors
+      {{"keep_awake", "duration", "2h"}, "Unexpected argument 'duration'. Use --key value."},
+      {{"keep_awake", "[1]"}, "Unexpected argument '[1]'. Use --key value."},
+      {{"keep_awake", "--minutes", "5"}, "Unknown option --minutes for 'keep_awake'." + options},
+      {{"awake_status", "--verbose"}, "Unknown option --verbose for 'awake_status'. It takes no options."},
+      {{"nope", "--x", "1"}, "Unknown option --x for 'nope'. It takes no options."},
+      {{"keep_awake", "--reason"}, "Missing value for --reason."},
+      {{"keep_awake", "--while-pid", "--json"}, "Missing value for --while_pid."},
+      {{"nope"}, "Unknown action 'nope'."},
+      {{"--json"}, "Unknown action '--json'."},
+      {{"schedule_power", "--action", "sleep"}, "Missing required argument 'at' for 'schedule_power'."},
+      {{"schedule_power", "--action", "sleep", "--at", "soonish"},
+       "Could not read time 'soonish'. Use e.g. 23:30, in 45m, 2h."},
+  };
+  for (const Case& c : cases) {
+    ToolRun failed = run(c.arguments);
+    std::string shown;
+    for (const auto& argument : c.arguments) shown += argument + " ";
+    EXPECT_TRUE(failed.exited) << shown;
+    EXPECT_EQ(failed.status, 1) << shown;
+    EXPECT_EQ(failed.out, "") << shown;
+    EXPECT_EQ(failed.err, "error: " + c.message + "\n") << shown;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_.path() + "/mailbox/inbox"));
+}
+
+TEST_F(ToolCLITest, BrokenJSONArgumentsAreReportedAsErrors) {
+  ToolRun failed = run({"keep_awake", R"({"duration": )"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err.rfind("error: ", 0), 0u) << failed.err;
+  EXPECT_TRUE(failed.err.ends_with("\n"));
+  EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << failed.err;
+}
+
+}  // namespace
+}  // namespace solvane

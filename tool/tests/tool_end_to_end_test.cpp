@@ -1,0 +1,193 @@
+// The tool and a running app together: the four changing actions, through the command line and
+// through MCP tools/call, answered by the engine's test host standing in for the app on a temporary
+// mailbox; and the tool starting the app itself when none runs. The tool runs from a test bundle whose
+// Contents/MacOS/Solvane is the test host, so whatever it starts is the host, never a real app.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/json_value.h"
+#include "tool/tests/tool_process.h"
+
+namespace solvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::ToolRun;
+
+// The test host, started on the test's mailbox and stopped at the end.
+class Host {
+ public:
+  Host(const std::map<std::string, std::string>& environment, const std::string& stateFile) {
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : environment) lines.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& line : lines) envp.push_back(line.data());
+    envp.push_back(nullptr);
+    std::string program = SOLVANE_TEST_HOST;
+    char* argv[] = {program.data(), nullptr};
+    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    // The engine writes the state file when it starts; only then does the tool see a running app.
+    for (int i = 0; i < 600 && !fs::exists(stateFile); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ~Host() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class ToolAppFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    bundle_ = new TempFolder;
+    fs::path macOS = fs::path(bundle_->path()) / "Test.app/Contents/MacOS";
+    fs::create_directories(macOS);
+    // A copy, not a link: the tool finds the bundle from its own resolved path.
+    fs::copy_file(SOLVANE_TOOL, macOS / "solvane");
+    fs::create_symlink(SOLVANE_TEST_HOST, macOS / "Solvane");
+  }
+  static void TearDownTestSuite() {
+    delete bundle_;
+    bundle_ = nullptr;
+  }
+
+  void SetUp() override { environment_ = testing::toolEnvironment(root_.path()); }
+
+  static std::string tool() { return bundle_->path() + "/Test.app/Contents/MacOS/solvane"; }
+  std::string stateFile() const { return root_.path() + "/mailbox/state.json"; }
+
+  ToolRun run(const std::vector<std::string>& arguments) {
+    return testing::runProgram(tool(), arguments, environment_);
+  }
+
+  struct Outcome {
+    bool ok = false;
+    std::string text;
+  };
+
+  // One action through the transport under test: the command line with options, or MCP tools/call
+  // with the same arguments as JSON.
+  Outcome perform(bool mcp, const std::string& name, const std::vector<std::string>& options,
+                  const std::string& json) {
+    if (!mcp) {
+      std::vector<std::string> arguments = {name};
+      arguments.insert(arguments.end(), options.begin(), options.end());
+      ToolRun done = run(arguments);
+      EXPECT_TRUE(done.exited);
+      if (done.status == 0) {
+        EXPECT_EQ(done.err, "");
+        return {true, done.out};
+      }
+      EXPECT_EQ(done.out, "");
+      return {false, done.err};
+    }
+    std::string request = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + name +
+                          R"(","arguments":)" + json + "}}\n";
+    ToolRun done = testing::runProgram(tool(), {"mcp"}, environment_, request);
+    EXPECT_EQ(done.status, 0);
+    EXPECT_EQ(done.err, "");
+    JSONValue result = *JSONValue::parse(done.out)["result"];
+    return {result["isError"] == JSONValue(false), *(*(*result["content"]).asArray())[0]["text"]->asString()};
+  }
+
+  JSONValue statusData() {
+    ToolRun status = run({"awake_status", "--json"});
+    EXPECT_EQ(status.status, 0) << status.err;
+    return *JSONValue::parse(status.out)["data"];
+  }
+
+  static TempFolder* bundle_;
+  TempFolder root_;
+  std::map<std::string, std::string> environment_;
+};
+
+TempFolder* ToolAppFixture::bundle_ = nullptr;
+
+// Parameter: true for MCP tools/call, false for the command line.
+class ToolEndToEndTest : public ToolAppFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ToolEndToEndTest, ChangingActionsAreAnsweredByTheRunningApp) {
+  Host host(environment_, stateFile());
+  ASSERT_TRUE(fs::exists(stateFile()));
+
+  Outcome started = perform(GetParam(), "keep_awake", {"--duration", "2h", "--reason", "Rendering"},
+                            R"({"duration":"2h","reason":"Rendering"})");
+  EXPECT_TRUE(started.ok) << started.text;
+  EXPECT_FALSE(started.text.empty());
+  JSONValue awake = statusData();
+  EXPECT_EQ(awake["orvent_active"], JSONValue(true));
+  EXPECT_TRUE(awake["until"]->asString() != nullptr);
+
+  Outcome stopped = perform(GetParam(), "stop_keep_awake", {}, "{}");
+  EXPECT_TRUE(stopped.ok) << stopped.text;
+  EXPECT_EQ(statusData()["orvent_active"], JSONValue(false));
+
+  Outcome scheduled = perform(GetParam(), "schedule_power", {"--action", "sleep", "--at", "2h"},
+                              R"({"action":"sleep","at":"2h"})");
+  EXPECT_TRUE(scheduled.ok) << scheduled.text;
+  EXPECT_EQ((*statusData()["scheduled"])["action"], JSONValue("sleep"));
+
+  Outcome cancelled = perform(GetParam(), "cancel_schedule", {}, "{}");
+  EXPECT_TRUE(cancelled.ok) << cancelled.text;
+  EXPECT_EQ(statusData()["scheduled"], JSONValue(nullptr));
+
+  // The app's own refusal comes back as the action's failure.
+  Outcome past = perform(GetParam(), "schedule_power", {"--action", "shutdown", "--at", "0:00 today"},
+                         R"({"action":"shutdown","at":"0:00 today"})");
+  EXPECT_FALSE(past.ok);
+  EXPECT_EQ(past.text, GetParam() ? "That time is in the past." : "error: That time is in the past.\n");
+  EXPECT_EQ(statusData()["scheduled"], JSONValue(nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ToolEndToEndTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("MCP") : std::string("CommandLine");
+                         });
+
+class ToolStartsTheAppTest : public ToolAppFixture {};
+
+// Run once, through the command line, from a link on a search-path folder outside the bundle.
+TEST_F(ToolStartsTheAppTest, WithNoAppRunningTheToolStartsTheBundlesApp) {
+  fs::create_directories(root_.path() + "/bin");
+  fs::create_symlink(tool(), root_.path() + "/bin/solvane");
+  ToolRun started =
+      testing::runProgram(root_.path() + "/bin/solvane", {"keep_awake", "--duration", "2h"}, environment_);
+
+  // Stop the host the tool started, whatever the outcome: it is not our child.
+  if (std::optional<int64_t> pid = [&]() -> std::optional<int64_t> {
+        if (!fs::exists(stateFile())) return std::nullopt;
+        std::optional<JSONValue> appPID = JSONValue::parse(testing::readFile(stateFile()))["appPID"];
+        return appPID ? appPID->intValue() : std::nullopt;
+      }()) {
+    kill(static_cast<pid_t>(*pid), SIGTERM);
+    for (int i = 0; i < 200 && kill(static_cast<pid_t>(*pid), 0) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  } else {
+    ADD_FAILURE() << "no app wrote the state file";
+  }
+
+  EXPECT_TRUE(started.exited);
+  EXPECT_EQ(started.status, 0) << started.err;
+  EXPECT_EQ(started.err, "");
+  EXPECT_FALSE(started.out.empty());
+}
+
+}  // namespace
+}  // namespace solvane

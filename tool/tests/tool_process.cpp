@@ -1,0 +1,198 @@
+#include "tool/tests/tool_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace solvane::testing {
+
+namespace {
+
+struct Argv {
+  std::vector<std::string> storage;
+  std::vector<char*> pointers;
+  explicit Argv(std::vector<std::string> strings) : storage(std::move(strings)) {
+    for (auto& s : storage) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+  }
+};
+
+Argv commandLine(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return Argv(std::move(all));
+}
+
+Argv environmentLines(const std::map<std::string, std::string>& environment) {
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : environment) lines.push_back(name + "=" + value);
+  return Argv(std::move(lines));
+}
+
+ToolRun finish(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  ToolRun run;
+  run.exited = WIFEXITED(status);
+  run.status = run.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+  return run;
+}
+
+pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
+            const std::map<std::string, std::string>& environment, posix_spawn_file_actions_t& actions) {
+  Argv argv = commandLine(program, arguments);
+  Argv envp = environmentLines(environment);
+  pid_t pid = -1;
+  int failure =
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.pointers.data(), envp.pointers.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failure != 0) throw std::runtime_error("cannot start " + program);
+  return pid;
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "solvane-tool-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::map<std::string, std::string> toolEnvironment(const std::string& root) {
+  std::map<std::string, std::string> environment = {
+      {"PATH", "/usr/bin:/bin"},
+      {"HOME", root + "/home"},
+      {"XDG_DATA_HOME", root + "/home/.local/share"},
+      {"XDG_STATE_HOME", root + "/home/.local/state"},
+      {"XDG_CONFIG_HOME", root + "/home/.config"},
+      // No installed desktop entry can stand in for the app.
+      {"XDG_DATA_DIRS", root + "/share"},
+      {"ORVENT_HOME", root + "/mailbox"},
+      {"ORVENT_DRY_RUN", "1"},
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/no-session-bus"},
+      {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-system-bus"},
+      {"LANG", "C.UTF-8"},
+  };
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = getenv(name)) environment[name] = value;
+  }
+  std::filesystem::create_directories(root + "/home");
+  return environment;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment, std::string_view input) {
+  // Files instead of pipes: the program may write much more than a pipe holds before it reads on.
+  TempFolder streams;
+  const std::string in = streams.path() + "/in", out = streams.path() + "/out", err = streams.path() + "/err";
+  std::ofstream(in, std::ios::binary).write(input.data(), static_cast<std::streamsize>(input.size()));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ToolRun run = finish(spawn(program, arguments, environment, actions));
+  run.out = readFile(out);
+  run.err = readFile(err);
+  return run;
+}
+
+LiveProcess::LiveProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& environment, const std::string& errorFile)
+    : errorFile_(errorFile) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_ = spawn(program, arguments, environment, actions);
+  close(in[0]);
+  close(out[1]);
+  input_ = in[1];
+  output_ = out[0];
+  // A program that stops reading must not kill the test with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+LiveProcess::~LiveProcess() {
+  closeInput();
+  closeOutput();
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    finish(pid_);
+  }
+}
+
+bool LiveProcess::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(input_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+std::optional<std::string> LiveProcess::readLine() {
+  for (;;) {
+    if (size_t end = pending_.find('\n'); end != std::string::npos) {
+      std::string line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      return line;
+    }
+    pollfd ready{output_, POLLIN, 0};
+    int polled = poll(&ready, 1, 60'000);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return std::nullopt;
+    char buffer[65536];
+    ssize_t got = read(output_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    pending_.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+void LiveProcess::closeInput() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+void LiveProcess::closeOutput() {
+  if (output_ >= 0) close(output_);
+  output_ = -1;
+}
+
+ToolRun LiveProcess::wait() {
+  closeInput();
+  ToolRun run = finish(pid_);
+  pid_ = -1;
+  run.err = readFile(errorFile_);
+  return run;
+}
+
+}  // namespace solvane::testing

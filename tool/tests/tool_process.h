@@ -1,0 +1,77 @@
+// Runs the real solvane executable for the tool's tests: once with a whole input and its outputs
+// collected, or as a live MCP session driven line by line through pipes. Every run gets an
+// environment of its own (a temporary home, mailbox and XDG folders, no reachable D-Bus), so the
+// tests never touch the machine's buses or the user's files.
+#ifndef SOLVANE_TOOL_TESTS_TOOL_PROCESS_H_
+#define SOLVANE_TOOL_TESTS_TOOL_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace solvane::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The variables a tool run sees: nothing from the test's own environment except the search path and
+// the sanitizer options.
+std::map<std::string, std::string> toolEnvironment(const std::string& root);
+
+struct ToolRun {
+  bool exited = false;  // false when a signal ended it
+  int status = -1;      // exit status, or the signal number
+  std::string out;
+  std::string err;
+};
+
+// Runs program with arguments (without the program name), input on standard input, and waits.
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment, std::string_view input = {});
+
+// A running program with pipes to its standard input and output; standard error goes to a file.
+class LiveProcess {
+ public:
+  LiveProcess(const std::string& program, const std::vector<std::string>& arguments,
+              const std::map<std::string, std::string>& environment, const std::string& errorFile);
+  ~LiveProcess();
+  LiveProcess(const LiveProcess&) = delete;
+  LiveProcess& operator=(const LiveProcess&) = delete;
+
+  // Writes all bytes; false when the program has closed its input.
+  bool write(std::string_view bytes);
+  // The next line of output without its line feed; none at the end of output. Gives up (none) after
+  // a minute so a hung program fails the test instead of stalling it.
+  std::optional<std::string> readLine();
+  void closeInput();
+  void closeOutput();
+  // Waits for the end; stderr is the error file's content.
+  ToolRun wait();
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  std::string errorFile_;
+  std::string pending_;
+};
+
+std::string readFile(const std::string& path);
+
+}  // namespace solvane::testing
+
+#endif  // SOLVANE_TOOL_TESTS_TOOL_PROCESS_H_
