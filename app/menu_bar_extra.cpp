@@ -8,8 +8,12 @@
 
 namespace solvane {
 
-MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, QObject* parent)
-    : QObject(parent), model_(model), platform_(std::move(platform)), menu_(std::make_unique<QMenu>()) {
+MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine, QObject* parent)
+    : QObject(parent),
+      model_(model),
+      platform_(std::move(platform)),
+      batteryLine_(std::move(batteryLine)),
+      menu_(std::make_unique<QMenu>()) {
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     tray_ = new QSystemTrayIcon(this);
     tray_->setContextMenu(menu_.get());
@@ -17,6 +21,11 @@ MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, QObject* pa
     std::fputs("Solvane: no system tray is available; running without the menu-bar icon.\n", stderr);
   }
   connect(&model_, &AwakeModel::changed, this, &MenuBarExtra::scheduleRebuild);
+  if (batteryLine_) {
+    batteryTimer_.setInterval(60 * 1000);
+    connect(&batteryTimer_, &QTimer::timeout, this, &MenuBarExtra::scheduleRebuild);
+    batteryTimer_.start();
+  }
   rebuild();
   if (tray_) tray_->show();
 }
@@ -36,8 +45,7 @@ void MenuBarExtra::scheduleRebuild() {
 
 void MenuBarExtra::rebuild() {
   rebuildPending_ = false;
-  // No battery model yet: the menu shows what a machine without a battery shows.
-  buildMenuContent(*menu_, model_, std::nullopt, platform_);
+  buildMenuContent(*menu_, model_, batteryLine_ ? batteryLine_() : std::nullopt, platform_);
   if (tray_) {
     tray_->setIcon(symbolIcon(model_.menuSymbol()));
     tray_->setToolTip(QString::fromStdString(accessibilityLabel()));

@@ -2,12 +2,16 @@
 // the models. The menu is rebuilt on the next turn of the event loop after a model change, so an
 // entry's own action never tears down the menu it is running from. Where the desktop offers no tray,
 // the app says so once and runs on without the icon: the engine, timer and mailbox work all the same.
+// Until the battery model exists, the battery row comes from a plain reading of the battery.
 #ifndef SOLVANE_APP_MENU_BAR_EXTRA_H_
 #define SOLVANE_APP_MENU_BAR_EXTRA_H_
 
 #include <QMenu>
 #include <QObject>
+#include <QTimer>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/menu_content.h"
@@ -20,7 +24,11 @@ class AwakeModel;
 
 class MenuBarExtra : public QObject {
  public:
-  MenuBarExtra(AwakeModel& model, MenuPlatform platform, QObject* parent = nullptr);
+  // The battery row, read anew at each rebuild; none on a machine without a battery.
+  using BatteryLine = std::function<std::optional<std::string>()>;
+
+  // With a battery row the menu is also rebuilt every minute, so the row stays current.
+  MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine = {}, QObject* parent = nullptr);
   ~MenuBarExtra() override;
 
   QMenu& menu() { return *menu_; }
@@ -37,6 +45,8 @@ class MenuBarExtra : public QObject {
 
   AwakeModel& model_;
   MenuPlatform platform_;
+  BatteryLine batteryLine_;
+  QTimer batteryTimer_;
   std::unique_ptr<QMenu> menu_;
   QSystemTrayIcon* tray_ = nullptr;
   bool rebuildPending_ = false;

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 
 #include "app/awake_model.h"
+#include "app/battery_line.h"
 #include "app/menu_bar_extra.h"
+#include "battery/battery_reader.h"
 #include "interface/fenn_theme.h"
 
 namespace solvane {
@@ -14,7 +16,9 @@ OrventApp::OrventApp() : model_(AwakeModel::shared()) {
   // disabled until they are.
   MenuPlatform platform;
   platform.terminate = [] { QCoreApplication::quit(); };
-  extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform));
+  extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] {
+    return batteryLine(BatteryReader::current(), model_.language());
+  });
 }
 
 OrventApp::~OrventApp() = default;

@@ -245,6 +245,28 @@ TEST_F(MenuContentTest, DurationTitlesInBothLanguages) {
   }
 }
 
+TEST_F(MenuContentTest, TheBatteryRowShowsOnlyWithABattery) {
+  model_->engine().schedule(PowerAction::sleep, kNow + seconds(600), kNow);
+  buildMenuContent(menu_, *model_, "Battery 57% — On battery", platform_);
+  std::vector<Entry> got = entries(menu_);
+  EXPECT_EQ(got[1], (Entry{"Battery 57% — On battery", "battery.75percent", false}));
+  EXPECT_EQ(got[2].symbol, "clock");
+  build();
+  EXPECT_EQ(entries(menu_)[1].symbol, "clock");
+}
+
+TEST(MenuBarExtraTest, ReadsTheBatteryRowAtEachRebuild) {
+  ModelHarness harness;
+  auto model = harness.make();
+  std::optional<std::string> line;
+  MenuBarExtra extra(*model, {}, [&] { return line; });
+  EXPECT_EQ(extra.menu().actions()[1]->isSeparator(), true);
+  line = "Battery 80% — Charging";
+  extra.rebuild();
+  EXPECT_EQ(extra.menu().actions()[1]->text(), "Battery 80% — Charging");
+  settle();
+}
+
 TEST(MenuBarExtraTest, RebuildsAfterAModelChangeAndRunsWithoutATray) {
   ModelHarness harness;
   auto model = harness.make(true);
