@@ -95,7 +95,8 @@ MCPServer::MCPServer(std::string name, std::string version, std::optional<std::s
     : name_(std::move(name)),
       version_(std::move(version)),
       instructions_(std::move(instructions)),
-      registry_(std::move(registry)) {}
+      registry_(std::move(registry)),
+      toolListLine_(toolList().jsonLine()) {}
 
 void MCPServer::runStdio() const {
   platform::prepareLineOutput();
@@ -132,6 +133,10 @@ std::optional<std::string> MCPServer::handle(std::string_view line) const {
   auto id = object->find("id");
   if (const std::string* method = stringMember(*object, "method")) {
     if (id == object->end()) return std::nullopt;
+    if (*method == "tools/list") {
+      // The same text result(id, toolList()).jsonLine() gives, with the keys in their sorted order.
+      return "{\"id\":" + id->second.jsonLine() + ",\"jsonrpc\":\"2.0\",\"result\":" + toolListLine_ + "}";
+    }
     return respond(id->second, *method, objectMember(*object, "params")).jsonLine();
   }
   if (id != object->end()) return error(id->second, kInvalidRequest, "Invalid Request").jsonLine();

@@ -59,6 +59,8 @@ class MCPServer {
   std::string version_;
   std::optional<std::string> instructions_;
   ActionRegistry registry_;
+  // The registry never changes, so the tool list is written once; agents may ask for it often.
+  std::string toolListLine_;
 };
 
 }  // namespace solvane

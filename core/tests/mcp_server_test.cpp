@@ -122,6 +122,14 @@ TEST_F(MCPServerTest, ToolsListDescribesEveryActionInOrder) {
   }
 }
 
+TEST_F(MCPServerTest, ToolsListAnswerIsTheEnvelopeTextForEveryKindOfId) {
+  for (const char* id : {"1", "-7", "2.5", "\"abc/\\\"x\"", "null", "{\"b\":1,\"a\":[true]}"}) {
+    std::string line = std::string(R"({"jsonrpc":"2.0","method":"tools/list","id":)") + id + "}";
+    JSONValue parsedId = JSONValue::parse(id);
+    EXPECT_EQ(server_.handle(line), server_.respond(parsedId, "tools/list", {}).jsonLine()) << id;
+  }
+}
+
 TEST_F(MCPServerTest, ToolsCallPassesArgumentsAndStructuredContent) {
   JSONValue echoed =
       resultOf(R"({"id":1,"method":"tools/call","params":{"name":"echo","arguments":{"when":"2h","n":[1]}}})");
