@@ -54,6 +54,9 @@ constexpr SymbolEntry kSymbols[] = {
     {"checkmark.circle.fill", "emblem-ok-symbolic"},
     {"checkmark", "object-select-symbolic"},
     {"circle", ""},
+    {"infinity", ""},
+    {"timer", ""},
+    {"macwindow", ""},
 };
 
 QPen strokePen(const QColor& colour, double width = 1.8) {
@@ -359,6 +362,26 @@ void drawOn(QPainter& p, std::string_view s, const QColor& c) {
   }
   if (s == "checkmark") return lines(p, c, 2.6, {QPointF(4.5, 12.5), QPointF(9.5, 17.5), QPointF(19.5, 6.5)});
   if (s == "circle") return circle(p, c, 9.5, false);
+  if (s == "infinity") {
+    QPainterPath path(QPointF(12, 12));
+    path.cubicTo(QPointF(15, 6.5), QPointF(21.5, 7), QPointF(21.5, 12));
+    path.cubicTo(QPointF(21.5, 17), QPointF(15, 17.5), QPointF(12, 12));
+    path.cubicTo(QPointF(9, 6.5), QPointF(2.5, 7), QPointF(2.5, 12));
+    path.cubicTo(QPointF(2.5, 17), QPointF(9, 17.5), QPointF(12, 12));
+    p.setPen(strokePen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    return p.drawPath(path);
+  }
+  if (s == "timer") {
+    clockFace(p, c, QPointF(12, 13.5), 8.5, 1.8);
+    return lines(p, c, 1.8, {QPointF(10, 2.5), QPointF(14, 2.5)});
+  }
+  if (s == "macwindow") {
+    p.setPen(strokePen(c));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(2.5, 4.5, 19, 15), 2.5, 2.5);
+    return lines(p, c, 1.8, {QPointF(2.5, 9), QPointF(21.5, 9)});
+  }
   p.setPen(strokePen(c));
   p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(QRectF(4, 4, 16, 16), 3, 3);

@@ -1,0 +1,317 @@
+#include "app/awake_model.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/floating_panel.h"
+#include "app/warning_panel.h"
+#include "app/welcome_panel.h"
+#include "engine/clock_texts.h"
+#include "engine/live_observations.h"
+#include "engine/mailbox.h"
+#include "engine/time_spec.h"
+#include "engine/velk_info.h"
+#include "platform/app_instance.h"
+#include "platform/autostart_entry.h"
+#include "platform/bus_signal_watch.h"
+#include "platform/process_image.h"
+#include "platform/process_signal.h"
+
+namespace solvane {
+
+namespace {
+
+constexpr const char* kKeepDisplayOn = "keepDisplayOn";
+constexpr const char* kThenAction = "thenAction";
+constexpr const char* kMinBattery = "minBattery";
+constexpr const char* kWelcomed = "welcomed";
+
+std::string remaining(Date now, Date until) { return TimeSpec::shortDuration(secondsBetween(now, until)); }
+
+std::string nfc(const std::string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return text;
+  icu::UnicodeString composed = normalizer->normalize(icu::UnicodeString::fromUTF8(text), status);
+  if (U_FAILURE(status)) return text;
+  std::string out;
+  return composed.toUTF8String(out);
+}
+
+}  // namespace
+
+std::string sessionText(const AwakeSession& session, Date now, const AppLanguage& L) {
+  const KeepAwakeRequest& request = session.request;
+  std::vector<std::string> phrases;
+  if (request.until) {
+    phrases.push_back(L("until %@ (%@ left)", "tới %1$@ (còn %2$@)",
+                        {ClockTexts::shortTime(*request.until), remaining(now, *request.until)}));
+  }
+  if (request.whileApp) phrases.push_back(L("while %@ is open", "khi %1$@ còn mở", {*request.whileApp}));
+  if (request.whilePID) {
+    phrases.push_back(L("while process %@ runs", "khi tiến trình %1$@ còn chạy", {std::to_string(*request.whilePID)}));
+  }
+  if (request.untilDownloadsDone) phrases.push_back(L("until downloads finish", "tới khi tải xong"));
+  if (request.whileAgents == true) phrases.push_back(L("while AI agents are working", "khi AI agent còn làm việc"));
+
+  std::string condition;
+  if (phrases.empty()) {
+    condition = L("indefinitely", "không giới hạn");
+  } else {
+    condition = phrases.front();
+    for (size_t i = 1; i < phrases.size(); ++i) condition = L("%@ or %@", "%1$@ hoặc %2$@", {condition, phrases[i]});
+  }
+  std::string wrapped = request.keepDisplayOn
+                            ? L("Keeping Mac and display awake %@", "Đang giữ máy và màn hình thức %1$@", {condition})
+                            : L("Keeping Mac awake %@", "Đang giữ máy thức %1$@", {condition});
+  switch (request.then) {
+    case PowerAction::sleep:
+      return L("%@, then sleep.", "%1$@, xong thì ngủ.", {wrapped});
+    case PowerAction::shutdown:
+      return L("%@, then shut down.", "%1$@, xong thì tắt máy.", {wrapped});
+    case PowerAction::none:
+      break;
+  }
+  return L("%@.", "%1$@.", {wrapped});
+}
+
+std::string upcomingLine(const PowerSchedule& upcoming, Date now, const AppLanguage& L) {
+  std::string word = upcoming.action == PowerAction::sleep ? L("Sleep", "Ngủ") : L("Shut down", "Tắt máy");
+  // " (in " stays English in both languages.
+  return word + " " + L("at", "lúc") + " " + ClockTexts::shortTime(upcoming.at) + " (in " +
+         remaining(now, upcoming.at) + ")";
+}
+
+std::string menuSymbolFor(bool isAwake, const std::optional<AwakeSession>& session, bool hasUpcoming) {
+  if (isAwake && session) {
+    if (session->request.whileAgents == true) return "sparkles";
+    return session->request.until ? "sun.horizon.fill" : "sun.max.fill";
+  }
+  return hasUpcoming ? "moon.zzz" : "sun.min";
+}
+
+bool precedesByName(const std::string& a, const std::string& b) {
+  // Byte order of UTF-8 is code point order.
+  return nfc(a) < nfc(b);
+}
+
+AwakeModelSystem AwakeModelSystem::live() {
+  AwakeModelSystem system;
+  const std::string appID(VelkInfo::appID);
+  system.settings = std::make_shared<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                QString::fromStdString(appID), QStringLiteral("Solvane"));
+  system.bundleIdentifier = platform::bundleIdentifierOf(platform::processImage().executablePath(), appID);
+  system.runningApplications = [] { return platform::runningApplications(); };
+  system.otherCopyRunning = [bundle = system.bundleIdentifier] {
+    if (!bundle) return false;
+    return platform::otherCopy(platform::runningApplications(), *bundle, platform::ownProcessID()).has_value();
+  };
+  system.agentStatus = [] { return AgentWatchLive::shared().status(); };
+  system.powerExecutor = [] { return std::make_unique<SystemPowerExecutor>(); };
+  system.loginItemEnabled = [appID] { return platform::AutostartEntry::forUser(appID).enabled(); };
+  system.setLoginItem = [appID](bool on) {
+    platform::AutostartEntry entry = platform::AutostartEntry::forUser(appID);
+    if (!on) {
+      entry.disable();
+      return;
+    }
+    std::optional<std::string> program = platform::processImage().executablePath();
+    if (!program) throw std::runtime_error("the app's own program cannot be found");
+    entry.enable(*program, "Solvane");
+  };
+  system.beep = [] { QApplication::beep(); };
+  system.quit = [] { QCoreApplication::quit(); };
+  return system;
+}
+
+AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem system, QObject* parent)
+    : QObject(parent), engine_(std::move(engine)), system_(std::move(system)) {
+  const AppLanguage& L = system_.language;
+  statusLine_ = L("Not keeping awake", "Không giữ thức");
+  shownSymbol_ = menuSymbol();
+  warning_ = std::make_unique<WarningPanel>();
+  launchAtLogin_ = system_.loginItemEnabled();
+
+  // The newly started copy is the one that quits, once its own start-up and first tick are done.
+  if (system_.otherCopyRunning()) {
+    QMetaObject::invokeMethod(this, [quit = system_.quit] { quit(); }, Qt::QueuedConnection);
+  }
+
+  QPointer<AwakeModel> self(this);
+  engine_->onChange = [self] {
+    if (self) self->refresh();
+  };
+  showWelcomeIfNeeded([self] {
+    if (self) self->setLaunchAtLogin(true);
+  });
+  engine_->onWarning = [self](PowerAction action, Date at) {
+    if (self) self->warning_->show(action, at, self.data());
+  };
+
+  if (system_.watchCommands) {
+    timer_.setInterval(tickIntervalMilliseconds);
+    connect(&timer_, &QTimer::timeout, this, &AwakeModel::tick);
+    timer_.start();
+    const std::string_view name = VelkInfo::commandNotification;
+    const size_t dot = name.rfind('.');
+    // The signal arrives on the bus thread; the tick belongs on the GUI thread.
+    observer_ = platform::SessionSignalWatch::start(std::string(name.substr(0, dot)), std::string(name.substr(dot + 1)),
+                                                    [this] { QMetaObject::invokeMethod(this, &AwakeModel::tick, Qt::QueuedConnection); });
+  }
+
+  tick();
+}
+
+AwakeModel::~AwakeModel() {
+  // The bus thread stops before the model it posts to goes away.
+  observer_.reset();
+  engine_->onChange = nullptr;
+  engine_->onWarning = nullptr;
+  warning_->close();
+  if (welcomePanel_) delete welcomePanel_.data();
+}
+
+AwakeModel& AwakeModel::shared() {
+  static AwakeModel* model = [] {
+    auto engine = std::make_unique<AwakeEngine>(Mailbox{Mailbox::defaultBase()}, liveObservations(),
+                                                std::make_unique<SystemPowerExecutor>());
+    return new AwakeModel(std::move(engine), AwakeModelSystem::live());
+  }();
+  return *model;
+}
+
+bool AwakeModel::keepDisplayOn() const { return system_.settings->value(kKeepDisplayOn, false).toBool(); }
+
+void AwakeModel::setKeepDisplayOn(bool on) {
+  system_.settings->setValue(kKeepDisplayOn, on);
+  emit changed();
+}
+
+std::string AwakeModel::thenRaw() const {
+  return system_.settings->value(kThenAction, QStringLiteral("none")).toString().toStdString();
+}
+
+void AwakeModel::setThenRaw(const std::string& raw) {
+  system_.settings->setValue(kThenAction, QString::fromStdString(raw));
+  emit changed();
+}
+
+int AwakeModel::minBattery() const { return system_.settings->value(kMinBattery, 10).toInt(); }
+
+void AwakeModel::setMinBattery(int percent) {
+  system_.settings->setValue(kMinBattery, percent);
+  emit changed();
+}
+
+void AwakeModel::tick() {
+  engine_->tick(system_.clock());
+  refresh();
+}
+
+void AwakeModel::refresh() {
+  const AppLanguage& L = system_.language;
+  const Date now = system_.clock();
+  const AwakeState& state = engine_->state();
+  const std::optional<PowerSchedule> upcoming = engine_->upcoming();
+
+  bool isAwake = engine_->isAwake();
+  std::string status = state.session ? sessionText(*state.session, now, L) : L("Not keeping awake", "Không giữ thức");
+  std::optional<std::string> upcomingText;
+  if (upcoming) upcomingText = solvane::upcomingLine(*upcoming, now, L);
+  if (!upcoming) warning_->close();
+  std::optional<std::string> agent;
+  if (state.session && state.session->request.whileAgents == true) {
+    AgentActivity::Sample sample = system_.agentStatus();
+    if (!sample.present) {
+      agent = L("No AI agent running yet — waiting up to 3 minutes", "Chưa thấy AI agent nào — chờ tối đa 3 phút");
+    } else if (sample.working) {
+      agent = L("AI agent is working", "AI agent đang làm việc");
+    } else {
+      agent = L("AI agent is idle — stops after 3 minutes idle", "AI agent đang nghỉ — nghỉ đủ 3 phút sẽ thôi giữ");
+    }
+  }
+
+  bool differs = isAwake != isAwake_ || status != statusLine_ || upcomingText != upcomingLine_ || agent != agentLine_;
+  isAwake_ = isAwake;
+  statusLine_ = std::move(status);
+  upcomingLine_ = std::move(upcomingText);
+  agentLine_ = std::move(agent);
+  std::string symbol = menuSymbol();
+  differs = differs || symbol != shownSymbol_;
+  shownSymbol_ = std::move(symbol);
+  if (differs) emit changed();
+}
+
+void AwakeModel::start(std::optional<double> minutes, std::optional<std::string> app, bool downloads, bool agents) {
+  const Date now = system_.clock();
+  KeepAwakeRequest request;
+  const int floor = minBattery();
+  request.minBattery = floor == 0 ? std::nullopt : std::optional<int64_t>(floor);
+  request.whileAgents = agents ? std::optional<bool>(true) : std::nullopt;
+  request.until = minutes ? std::optional<Date>(addSeconds(now, *minutes * 60)) : std::nullopt;
+  request.whileApp = std::move(app);
+  request.untilDownloadsDone = downloads;
+  request.keepDisplayOn = keepDisplayOn();
+  request.then = request.isIndefinite() ? PowerAction::none
+                                        : power_action::fromRawValue(thenRaw()).value_or(PowerAction::none);
+  engine_->start(request, now);
+}
+
+void AwakeModel::setLaunchAtLogin(bool on) {
+  try {
+    system_.setLoginItem(on);
+  } catch (...) {
+    system_.beep();
+  }
+  const bool enabled = system_.loginItemEnabled();
+  if (enabled != launchAtLogin_) {
+    launchAtLogin_ = enabled;
+    emit changed();
+  }
+}
+
+void AwakeModel::showWelcomeIfNeeded(std::function<void()> enableLogin) {
+  if (system_.settings->value(kWelcomed, false).toBool()) return;
+  // Set before the delay, so a launch that ends within it never shows the panel again either.
+  system_.settings->setValue(kWelcomed, true);
+  system_.settings->sync();
+  QTimer::singleShot(system_.welcomeDelayMilliseconds, this,
+                     [this, enableLogin = std::move(enableLogin)] { showWelcomePanel(enableLogin); });
+}
+
+void AwakeModel::showWelcomePanel(const std::function<void()>& enableLogin) {
+  QPointer<AwakeModel> self(this);
+  auto close = [self] {
+    if (!self || !self->welcomePanel_) return;
+    QWidget* panel = self->welcomePanel_;
+    panel->close();
+    panel->deleteLater();
+    self->welcomePanel_ = nullptr;
+  };
+  welcomePanel_ = makeWelcomePanel(system_.language, enableLogin, close);
+  presentPanel(welcomePanel_);
+}
+
+std::string AwakeModel::menuSymbol() const {
+  return menuSymbolFor(isAwake_, engine_->state().session, engine_->upcoming().has_value());
+}
+
+std::vector<platform::RunningApplication> AwakeModel::runningApps() const {
+  std::vector<platform::RunningApplication> apps;
+  for (auto& app : system_.runningApplications()) {
+    if (!app.regular || !app.localizedName) continue;
+    if (app.bundleIdentifier == system_.bundleIdentifier) continue;
+    apps.push_back(std::move(app));
+  }
+  std::stable_sort(apps.begin(), apps.end(), [](const auto& a, const auto& b) {
+    return precedesByName(*a.localizedName, *b.localizedName);
+  });
+  return apps;
+}
+
+}  // namespace solvane

@@ -1,0 +1,151 @@
+// AwakeModel: the one model of the menu-bar app. It owns the process's AwakeEngine and drives it on a
+// 5-second timer and on every command signal from the tool, republishes the engine's state as ready
+// translated lines for the menu and the windows, holds the keep-awake settings and the open-at-login
+// state, applies the single-instance rule and shows the one-time welcome panel and the one-minute
+// warning. The menu, the panels and later the windows read it; everything runs on the GUI thread.
+//
+// What it needs from the system besides the engine comes in an AwakeModelSystem, so tests give it a
+// settings file, fake running applications, a recording power executor and a fixed language.
+#ifndef SOLVANE_APP_AWAKE_MODEL_H_
+#define SOLVANE_APP_AWAKE_MODEL_H_
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_language.h"
+#include "core/date.h"
+#include "engine/agent_activity.h"
+#include "engine/awake_engine.h"
+#include "engine/keep_awake.h"
+#include "engine/power_executor.h"
+#include "platform/running_apps.h"
+
+class QSettings;
+
+namespace solvane {
+
+namespace platform {
+class SessionSignalWatch;
+}
+class WarningPanel;
+
+struct AwakeModelSystem {
+  AppLanguage language = AppLanguage::process();
+  std::function<Date()> clock = currentDate;
+  // The app's settings ("keepDisplayOn", "thenAction", "minBattery", "welcomed").
+  std::shared_ptr<QSettings> settings;
+  // The bundle identifier of this program; none outside the bundle.
+  std::optional<std::string> bundleIdentifier;
+  std::function<std::vector<platform::RunningApplication>()> runningApplications;
+  // Another copy of the app runs; this one then quits after its first tick.
+  std::function<bool()> otherCopyRunning;
+  std::function<AgentActivity::Sample()> agentStatus;
+  // Performs the warning panel's "Sleep Now" and "Shut Down Now".
+  std::function<std::unique_ptr<PowerExecutor>()> powerExecutor;
+  std::function<bool()> loginItemEnabled;
+  std::function<void(bool)> setLoginItem;  // throws when the login item cannot be changed
+  std::function<void()> beep;
+  std::function<void()> quit;
+  // The 5-second timer and the command signal; tests tick by hand.
+  bool watchCommands = true;
+  int welcomeDelayMilliseconds = 1000;
+
+  // The app's own: the process's language, QSettings of the app, the XDG autostart entry, the
+  // session bus, the real power programs.
+  static AwakeModelSystem live();
+};
+
+class AwakeModel : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int tickIntervalMilliseconds = 5000;
+
+  // Runs the start-up: single-instance rule, callbacks, welcome panel, timer, command signal, one tick.
+  AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem system, QObject* parent = nullptr);
+  ~AwakeModel() override;
+
+  // The app's model, created on first use with the engine on the default mailbox, the live
+  // observations and the system power executor. Needs a QApplication.
+  static AwakeModel& shared();
+
+  AwakeEngine& engine() { return *engine_; }
+  const AwakeEngine& engine() const { return *engine_; }
+  const AppLanguage& language() const { return system_.language; }
+  Date now() const { return system_.clock(); }
+
+  bool isAwake() const { return isAwake_; }
+  const std::string& statusLine() const { return statusLine_; }
+  const std::optional<std::string>& upcomingLine() const { return upcomingLine_; }
+  const std::optional<std::string>& agentLine() const { return agentLine_; }
+  bool launchAtLogin() const { return launchAtLogin_; }
+
+  // Settings, read from and written to the settings store on every use.
+  bool keepDisplayOn() const;
+  void setKeepDisplayOn(bool on);
+  std::string thenRaw() const;
+  void setThenRaw(const std::string& raw);
+  int minBattery() const;
+  void setMinBattery(int percent);
+
+  // Engine tick, then refresh.
+  void tick();
+  // Republishes the lines from the engine and closes a warning that has nothing left to warn about.
+  void refresh();
+  // Starts a session for a menu choice with the current settings; replaces a running session.
+  void start(std::optional<double> minutes, std::optional<std::string> app, bool downloads, bool agents);
+  void setLaunchAtLogin(bool on);
+  // On the first launch only: shows the welcome panel a second later.
+  void showWelcomeIfNeeded(std::function<void()> enableLogin);
+
+  // The symbol name of the menu-bar icon.
+  std::string menuSymbol() const;
+  // The menu's "While an App Is Open" choices: regular applications other than this one, with a
+  // name, sorted by name.
+  std::vector<platform::RunningApplication> runningApps() const;
+
+  WarningPanel& warning() { return *warning_; }
+  QWidget* welcomePanel() const { return welcomePanel_; }
+  std::unique_ptr<PowerExecutor> makePowerExecutor() const { return system_.powerExecutor(); }
+  void beep() const { system_.beep(); }
+
+ signals:
+  // A published line, the login state or a setting changed.
+  void changed();
+
+ private:
+  void showWelcomePanel(const std::function<void()>& enableLogin);
+
+  std::unique_ptr<AwakeEngine> engine_;
+  AwakeModelSystem system_;
+  bool isAwake_ = false;
+  std::string statusLine_;
+  std::optional<std::string> upcomingLine_;
+  std::optional<std::string> agentLine_;
+  std::string shownSymbol_;
+  bool launchAtLogin_ = false;
+  std::unique_ptr<WarningPanel> warning_;
+  QTimer timer_;
+  std::unique_ptr<platform::SessionSignalWatch> observer_;
+  QPointer<QWidget> welcomePanel_;
+};
+
+// The status sentence of a running session, e.g. "Keeping Mac awake until 9:30 PM (1h 05m left)."
+std::string sessionText(const AwakeSession& session, Date now, const AppLanguage& language = AppLanguage::process());
+// "Sleep at 9:30 PM (in 5m)": the upcoming power action.
+std::string upcomingLine(const PowerSchedule& upcoming, Date now, const AppLanguage& language = AppLanguage::process());
+// The menu-bar symbol for a published awake flag, the engine's session and whether an action is upcoming.
+std::string menuSymbolFor(bool isAwake, const std::optional<AwakeSession>& session, bool hasUpcoming);
+// Plain order of names: code points of the canonically composed forms (case-sensitive, not by locale).
+bool precedesByName(const std::string& a, const std::string& b);
+
+}  // namespace solvane
+
+#endif  // SOLVANE_APP_AWAKE_MODEL_H_

@@ -1,0 +1,14 @@
+// The menu-bar app Solvane. Nothing is read from the command line.
+#include <QApplication>
+
+#include "app/orvent_app.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Solvane"));
+  // A menu-bar app: closing a panel must not end it.
+  QApplication::setQuitOnLastWindowClosed(false);
+  solvane::OrventApp app;
+  QApplication::exec();
+  return 0;
+}

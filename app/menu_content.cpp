@@ -1,0 +1,168 @@
+#include "app/menu_content.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+
+#include "app/awake_model.h"
+#include "interface/symbol_icons.h"
+
+namespace solvane {
+
+namespace {
+
+QAction* addEntry(QMenu& menu, const std::string& title, const char* symbol) {
+  QAction* action = menu.addAction(QString::fromStdString(title));
+  action->setProperty("symbol", QString::fromLatin1(symbol));
+  action->setIcon(symbolIcon(symbol));
+  return action;
+}
+
+QAction* addInfoRow(QMenu& menu, const std::string& title, const char* symbol) {
+  QAction* action = addEntry(menu, title, symbol);
+  action->setEnabled(false);
+  return action;
+}
+
+QMenu* addSubmenu(QMenu& menu, const std::string& title, const char* symbol) {
+  QMenu* sub = menu.addMenu(symbolIcon(symbol), QString::fromStdString(title));
+  sub->menuAction()->setProperty("symbol", QString::fromLatin1(symbol));
+  return sub;
+}
+
+// A window entry: opens the window when the window exists, else stays disabled.
+void bindWindow(QAction* action, const std::function<void()>& open) {
+  if (!open) {
+    action->setEnabled(false);
+    return;
+  }
+  // Opening a window is enough to bring it forward: a menu-bar app has no other activation step.
+  QObject::connect(action, &QAction::triggered, action, [open] { open(); });
+}
+
+void fillAppsMenu(QMenu& menu, AwakeModel& model) {
+  menu.clear();
+  for (const auto& app : model.runningApps()) {
+    QAction* action = menu.addAction(QString::fromStdString(app.localizedName.value_or("?")));
+    action->setData(app.pid);
+    const std::string target = app.bundleIdentifier ? *app.bundleIdentifier : app.localizedName.value_or("?");
+    QObject::connect(action, &QAction::triggered, &menu,
+                     [&model, target] { model.start(std::nullopt, target, false, false); });
+  }
+}
+
+void fillKeepAwakeMenu(QMenu& menu, AwakeModel& model) {
+  const AppLanguage& L = model.language();
+  QObject::connect(addEntry(menu, L("Indefinitely", "Không giới hạn"), "infinity"), &QAction::triggered, &menu,
+                   [&model] { model.start(std::nullopt, std::nullopt, false, false); });
+  menu.addSeparator();
+  for (int minutes : kMenuDurations) {
+    QObject::connect(addEntry(menu, durationTitle(minutes, L), "timer"), &QAction::triggered, &menu,
+                     [&model, minutes] { model.start(minutes, std::nullopt, false, false); });
+  }
+  menu.addSeparator();
+  QObject::connect(addEntry(menu, L("While AI Agents Are Working", "Khi AI agent đang làm việc"), "sparkles"),
+                   &QAction::triggered, &menu, [&model] { model.start(std::nullopt, std::nullopt, false, true); });
+  QObject::connect(addEntry(menu, L("Until Downloads Finish", "Tới khi tải xong"), "arrow.down.circle"),
+                   &QAction::triggered, &menu, [&model] { model.start(std::nullopt, std::nullopt, true, false); });
+  QMenu* apps = addSubmenu(menu, L("While an App Is Open", "Khi một app còn mở"), "macwindow");
+  fillAppsMenu(*apps, model);
+  // The running applications change while the menu sits closed; take them anew when it opens.
+  QObject::connect(apps, &QMenu::aboutToShow, apps, [apps, &model] { fillAppsMenu(*apps, model); });
+}
+
+void fillWhenDoneMenu(QMenu& menu, AwakeModel& model) {
+  const AppLanguage& L = model.language();
+  struct Choice {
+    std::string title;
+    const char* raw;
+  };
+  const Choice choices[] = {
+      {L("Do Nothing", "Không làm gì"), "none"},
+      {L("Sleep", "Ngủ"), "sleep"},
+      {L("Shut Down", "Tắt máy"), "shutdown"},
+  };
+  auto* group = new QActionGroup(&menu);
+  group->setExclusive(true);
+  const std::string current = model.thenRaw();
+  for (const auto& choice : choices) {
+    QAction* action = menu.addAction(QString::fromStdString(choice.title));
+    action->setCheckable(true);
+    action->setChecked(current == choice.raw);
+    action->setData(QString::fromLatin1(choice.raw));
+    group->addAction(action);
+    QObject::connect(action, &QAction::triggered, &menu, [&model, raw = std::string(choice.raw)] { model.setThenRaw(raw); });
+  }
+}
+
+// Submenus and groups are children of the menu but not owned by its actions, so clear() keeps them.
+void clearMenu(QMenu& menu) {
+  for (QObject* child : menu.children()) {
+    if (qobject_cast<QMenu*>(child) != nullptr || qobject_cast<QActionGroup*>(child) != nullptr) child->deleteLater();
+  }
+  menu.clear();
+}
+
+}  // namespace
+
+std::string durationTitle(int minutes, const AppLanguage& L) {
+  if (minutes < 60) return L("For %@ minutes", "%1$@ phút", {std::to_string(minutes)});
+  if (minutes == 60) return L("For 1 hour", "1 giờ");
+  return L("For %@ hours", "%1$@ giờ", {std::to_string(minutes / 60)});
+}
+
+void buildMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::string>& batteryLine,
+                      const MenuPlatform& platform) {
+  clearMenu(menu);
+  const AppLanguage& L = model.language();
+  const bool awake = model.isAwake();
+
+  QAction* status = addEntry(menu, model.statusLine(), awake ? "sun.max.fill" : "moon.zzz");
+  bindWindow(status, platform.openWhy);
+  if (model.agentLine()) addInfoRow(menu, *model.agentLine(), "sparkles");
+  if (batteryLine) addInfoRow(menu, *batteryLine, "battery.75percent");
+  if (model.upcomingLine()) addInfoRow(menu, *model.upcomingLine(), "clock");
+  menu.addSeparator();
+
+  if (awake) {
+    QAction* stop = addEntry(menu, L("Stop Keeping Awake", "Thôi giữ thức"), "stop.circle");
+    stop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    QObject::connect(stop, &QAction::triggered, &menu,
+                     [&model] { model.engine().stop(StopReason::userStopped(), model.now()); });
+  }
+  fillKeepAwakeMenu(*addSubmenu(menu, awake ? L("Keep Awake Instead…", "Đổi cách giữ thức…") : L("Keep Awake", "Giữ máy thức"),
+                                "sun.max"),
+                    model);
+  fillWhenDoneMenu(*addSubmenu(menu, L("When Done", "Xong thì"), "flag.checkered"), model);
+  QAction* display = addEntry(menu, L("Keep Display On", "Giữ cả màn hình sáng"), "display");
+  display->setCheckable(true);
+  display->setChecked(model.keepDisplayOn());
+  QObject::connect(display, &QAction::toggled, &menu, [&model](bool on) { model.setKeepDisplayOn(on); });
+  menu.addSeparator();
+
+  bindWindow(addEntry(menu, L("Schedule Sleep or Shut Down…", "Hẹn giờ ngủ / tắt máy…"), "calendar.badge.clock"),
+             platform.openSchedule);
+  if (model.upcomingLine()) {
+    std::optional<PowerSchedule> upcoming = model.engine().upcoming();
+    const bool sleep = upcoming && upcoming->action == PowerAction::sleep;
+    QAction* cancel = addEntry(
+        menu, sleep ? L("Cancel Scheduled Sleep", "Huỷ hẹn ngủ") : L("Cancel Scheduled Shutdown", "Huỷ hẹn tắt máy"),
+        "xmark.circle");
+    QObject::connect(cancel, &QAction::triggered, &menu, [&model] { model.engine().cancelSchedule(); });
+  }
+  menu.addSeparator();
+
+  bindWindow(addEntry(menu, L("What's Keeping My Mac Awake?", "Máy đang thức vì gì?"), "questionmark.circle"),
+             platform.openWhy);
+  QAction* settings = addEntry(menu, L("Settings…", "Cài đặt…"), "gearshape");
+  settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  bindWindow(settings, platform.openSettings);
+  QAction* quit = addEntry(menu, L("Quit Solvane", "Thoát Solvane"), "power");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QObject::connect(quit, &QAction::triggered, &menu, [&model, terminate = platform.terminate] {
+    model.engine().stop(StopReason::userStopped(), model.now());
+    if (terminate) terminate();
+  });
+}
+
+}  // namespace solvane

@@ -1,0 +1,43 @@
+// The content of the menu that drops down from the menu-bar icon: the state rows, every way to start
+// keeping awake, the after-action and display choices, scheduling, cancelling a pending sleep or
+// shutdown, the explanation window, settings and quitting. It is built anew from the models whenever
+// they change and keeps no state of its own; its actions go to the awake model or its engine.
+#ifndef SOLVANE_APP_MENU_CONTENT_H_
+#define SOLVANE_APP_MENU_CONTENT_H_
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/app_language.h"
+
+class QAction;
+class QMenu;
+
+namespace solvane {
+
+class AwakeModel;
+
+// What the menu opens and how the app ends. An absent window action leaves its entries disabled.
+struct MenuPlatform {
+  std::function<void()> openWhy;
+  std::function<void()> openSchedule;
+  std::function<void()> openSettings;
+  std::function<void()> terminate;
+};
+
+// The durations offered, in minutes.
+inline constexpr std::array<int, 6> kMenuDurations{15, 30, 60, 120, 240, 480};
+
+// "For 15 minutes", "For 1 hour", "For 2 hours".
+std::string durationTitle(int minutes, const AppLanguage& language);
+
+// Clears `menu` and fills it from the models. `batteryLine` is the battery model's line: none on a
+// machine without a battery. Each action carries its symbol name in the property "symbol".
+void buildMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::string>& batteryLine,
+                      const MenuPlatform& platform);
+
+}  // namespace solvane
+
+#endif  // SOLVANE_APP_MENU_CONTENT_H_

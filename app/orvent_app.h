@@ -1,0 +1,31 @@
+// The menu-bar application value: brings up the awake model (and with it the engine, the timer, the
+// command signal and the single-instance rule), applies a forced appearance and puts the menu-bar
+// extra in place. The app has no main window; its controls live in the menu.
+#ifndef SOLVANE_APP_ORVENT_APP_H_
+#define SOLVANE_APP_ORVENT_APP_H_
+
+#include <memory>
+
+namespace solvane {
+
+class AwakeModel;
+class MenuBarExtra;
+
+class OrventApp {
+ public:
+  // Needs a QApplication.
+  OrventApp();
+  ~OrventApp();
+  OrventApp(const OrventApp&) = delete;
+  OrventApp& operator=(const OrventApp&) = delete;
+
+  AwakeModel& model() { return model_; }
+
+ private:
+  AwakeModel& model_;
+  std::unique_ptr<MenuBarExtra> extra_;
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_APP_ORVENT_APP_H_

@@ -1,0 +1,348 @@
+#include "app/awake_model.h"
+
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <QPushButton>
+
+#include "app/tests/app_test_support.h"
+#include "app/warning_panel.h"
+#include "engine/clock_texts.h"
+
+namespace solvane {
+namespace {
+
+using std::chrono::seconds;
+using testing::kNow;
+using testing::ModelHarness;
+using testing::settle;
+
+AwakeSession sessionWith(KeepAwakeRequest request) { return AwakeSession("ID", kNow, std::move(request)); }
+
+TEST(SessionTextTest, BuildsTheSentenceInBothLanguages) {
+  const Date until = kNow + seconds(65 * 60);
+  const std::string t = ClockTexts::shortTime(until);
+  KeepAwakeRequest display;
+  display.keepDisplayOn = true;
+  KeepAwakeRequest timed;
+  timed.until = until;
+  timed.whilePID = 4242;
+  timed.then = PowerAction::sleep;
+  KeepAwakeRequest three;
+  three.whileApp = "Safari";
+  three.untilDownloadsDone = true;
+  three.whileAgents = true;
+  three.then = PowerAction::shutdown;
+  KeepAwakeRequest agentsFalse;
+  agentsFalse.whileAgents = false;
+  agentsFalse.reason = "build";
+
+  struct Case {
+    KeepAwakeRequest request;
+    std::string english;
+    std::string vietnamese;
+  };
+  const Case cases[] = {
+      {display, "Keeping Mac and display awake indefinitely.", "Đang giữ máy và màn hình thức không giới hạn."},
+      {timed, "Keeping Mac awake until " + t + " (1h 05m left) or while process 4242 runs, then sleep.",
+       "Đang giữ máy thức tới " + t + " (còn 1h 05m) hoặc khi tiến trình 4242 còn chạy, xong thì ngủ."},
+      {three,
+       "Keeping Mac awake while Safari is open or until downloads finish or while AI agents are working, then shut down.",
+       "Đang giữ máy thức khi Safari còn mở hoặc tới khi tải xong hoặc khi AI agent còn làm việc, xong thì tắt máy."},
+      {agentsFalse, "Keeping Mac awake indefinitely.", "Đang giữ máy thức không giới hạn."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sessionText(sessionWith(c.request), kNow, AppLanguage(false)), c.english);
+    EXPECT_EQ(sessionText(sessionWith(c.request), kNow, AppLanguage(true)), c.vietnamese);
+  }
+}
+
+TEST(UpcomingLineTest, NamesTheActionTimeAndWhatIsLeft) {
+  const Date at = kNow + seconds(300);
+  const std::string t = ClockTexts::shortTime(at);
+  struct Case {
+    PowerAction action;
+    bool vietnamese;
+    std::string line;
+  };
+  const Case cases[] = {
+      {PowerAction::sleep, false, "Sleep at " + t + " (in 5m)"},
+      {PowerAction::shutdown, false, "Shut down at " + t + " (in 5m)"},
+      {PowerAction::sleep, true, "Ngủ lúc " + t + " (in 5m)"},
+      {PowerAction::shutdown, true, "Tắt máy lúc " + t + " (in 5m)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(upcomingLine(PowerSchedule{c.action, at}, kNow, AppLanguage(c.vietnamese)), c.line);
+  }
+}
+
+TEST(MenuSymbolTest, FollowsTheSessionAndTheUpcomingAction) {
+  KeepAwakeRequest indefinite;
+  KeepAwakeRequest timed;
+  timed.until = kNow + seconds(60);
+  KeepAwakeRequest agents;
+  agents.whileAgents = true;
+  agents.until = kNow + seconds(60);
+  KeepAwakeRequest agentsFalse;
+  agentsFalse.whileAgents = false;
+  struct Case {
+    bool isAwake;
+    std::optional<KeepAwakeRequest> session;
+    bool upcoming;
+    std::string symbol;
+  };
+  const Case cases[] = {
+      {true, indefinite, false, "sun.max.fill"},
+      {true, timed, true, "sun.horizon.fill"},
+      {true, agents, false, "sparkles"},
+      {true, agentsFalse, false, "sun.max.fill"},
+      {false, std::nullopt, false, "sun.min"},
+      {false, std::nullopt, true, "moon.zzz"},
+      // Published flag not yet refreshed: the engine's session alone does not count.
+      {false, indefinite, false, "sun.min"},
+  };
+  for (const auto& c : cases) {
+    std::optional<AwakeSession> session;
+    if (c.session) session = sessionWith(*c.session);
+    EXPECT_EQ(menuSymbolFor(c.isAwake, session, c.upcoming), c.symbol);
+  }
+}
+
+TEST(AwakeModelTest, PublishesTheEngineStateInItsLanguage) {
+  for (bool vietnamese : {false, true}) {
+    ModelHarness harness;
+    auto model = harness.make(vietnamese);
+    EXPECT_FALSE(model->isAwake());
+    EXPECT_EQ(model->statusLine(), vietnamese ? "Không giữ thức" : "Not keeping awake");
+    EXPECT_EQ(model->upcomingLine(), std::nullopt);
+    EXPECT_EQ(model->menuSymbol(), "sun.min");
+
+    model->start(std::nullopt, std::nullopt, false, false);
+    EXPECT_TRUE(model->isAwake());
+    EXPECT_EQ(model->statusLine(), vietnamese ? "Đang giữ máy thức không giới hạn." : "Keeping Mac awake indefinitely.");
+    EXPECT_EQ(model->menuSymbol(), "sun.max.fill");
+
+    model->engine().stop(StopReason::userStopped(), kNow);
+    model->engine().schedule(PowerAction::sleep, kNow + seconds(600), kNow);
+    EXPECT_FALSE(model->isAwake());
+    EXPECT_EQ(model->upcomingLine(), upcomingLine(PowerSchedule{PowerAction::sleep, kNow + seconds(600)}, kNow,
+                                                  AppLanguage(vietnamese)));
+    EXPECT_EQ(model->menuSymbol(), "moon.zzz");
+  }
+}
+
+TEST(AwakeModelTest, StartBuildsTheRequestFromTheSettings) {
+  struct Case {
+    const char* name;
+    std::optional<double> minutes;
+    std::optional<std::string> app;
+    bool downloads;
+    bool agents;
+    int minBattery;
+    std::string then;
+    bool display;
+    KeepAwakeRequest expected;
+  };
+  auto request = [](auto edit) {
+    KeepAwakeRequest r;
+    edit(r);
+    return r;
+  };
+  const Case cases[] = {
+      {"indefinite never gets an after-action", std::nullopt, std::nullopt, false, false, 10, "sleep", true,
+       request([](KeepAwakeRequest& r) { r.keepDisplayOn = true; })},
+      {"timed takes the after-action", 60, std::nullopt, false, false, 25, "shutdown", false,
+       request([](KeepAwakeRequest& r) {
+         r.until = kNow + seconds(3600);
+         r.then = PowerAction::shutdown;
+         r.minBattery = 25;
+       })},
+      {"an unknown after-action is none", 15, std::nullopt, false, false, 10, "Sleep", false,
+       request([](KeepAwakeRequest& r) { r.until = kNow + seconds(900); })},
+      {"a zero floor is no floor", std::nullopt, "org.gnome.Nautilus", false, false, 0, "sleep", false,
+       request([](KeepAwakeRequest& r) {
+         r.whileApp = "org.gnome.Nautilus";
+         r.then = PowerAction::sleep;
+         r.minBattery = std::nullopt;
+       })},
+      {"agents and downloads", std::nullopt, std::nullopt, true, true, 10, "none", false,
+       request([](KeepAwakeRequest& r) {
+         r.untilDownloadsDone = true;
+         r.whileAgents = true;
+       })},
+  };
+  for (const auto& c : cases) {
+    ModelHarness harness;
+    auto model = harness.make();
+    model->setMinBattery(c.minBattery);
+    model->setThenRaw(c.then);
+    model->setKeepDisplayOn(c.display);
+    model->start(c.minutes, c.app, c.downloads, c.agents);
+    ASSERT_TRUE(model->engine().state().session) << c.name;
+    EXPECT_EQ(model->engine().state().session->request, c.expected) << c.name;
+  }
+}
+
+TEST(AwakeModelTest, SettingsLiveUnderTheirKeysWithTheirDefaults) {
+  ModelHarness harness;
+  auto model = harness.make();
+  EXPECT_FALSE(model->keepDisplayOn());
+  EXPECT_EQ(model->thenRaw(), "none");
+  EXPECT_EQ(model->minBattery(), 10);
+  model->setKeepDisplayOn(true);
+  model->setThenRaw("shutdown");
+  model->setMinBattery(0);
+  EXPECT_EQ(harness.settings()->value("keepDisplayOn").toBool(), true);
+  EXPECT_EQ(harness.settings()->value("thenAction").toString(), "shutdown");
+  EXPECT_EQ(harness.settings()->value("minBattery").toInt(), 0);
+  harness.settings()->setValue("thenAction", "sleep");
+  EXPECT_EQ(model->thenRaw(), "sleep");
+}
+
+TEST(AwakeModelTest, AgentLineFollowsTheAgentsWhileTheSessionWaitsForThem) {
+  struct Case {
+    bool present;
+    bool working;
+    std::string english;
+    std::string vietnamese;
+  };
+  const Case cases[] = {
+      {false, false, "No AI agent running yet — waiting up to 3 minutes", "Chưa thấy AI agent nào — chờ tối đa 3 phút"},
+      {true, true, "AI agent is working", "AI agent đang làm việc"},
+      {true, false, "AI agent is idle — stops after 3 minutes idle", "AI agent đang nghỉ — nghỉ đủ 3 phút sẽ thôi giữ"},
+  };
+  for (const auto& c : cases) {
+    for (bool vietnamese : {false, true}) {
+      ModelHarness harness;
+      harness.agent = {c.present, c.working};
+      auto model = harness.make(vietnamese);
+      model->start(std::nullopt, std::nullopt, false, true);
+      EXPECT_EQ(model->agentLine(), vietnamese ? c.vietnamese : c.english);
+    }
+  }
+  ModelHarness harness;
+  harness.agent = {true, true};
+  auto model = harness.make();
+  model->start(std::nullopt, std::nullopt, false, false);
+  EXPECT_EQ(model->agentLine(), std::nullopt);
+}
+
+TEST(AwakeModelTest, RunningAppsAreRegularNamedOthersSortedByName) {
+  ModelHarness harness;
+  harness.apps = {
+      {1, "org.gnome.Terminal", "Terminal", true},
+      {2, "firefox", "Firefox", true},
+      {3, "org.kde.ark", "ark", true},
+      {4, "org.gnome.Nautilus", std::nullopt, true},
+      {5, "tracker", "Tracker", false},
+      {6, "com.example.eclair", "E\xCC\x81" "clair", true},  // decomposed É
+      {7, "com.example.zed", "Zed", true},
+  };
+  auto model = harness.make();
+  std::vector<int32_t> pids;
+  for (const auto& app : model->runningApps()) pids.push_back(app.pid);
+  // Lower case after upper case; the composed "É" (U+00C9) after both.
+  EXPECT_EQ(pids, (std::vector<int32_t>{2, 1, 7, 3, 6}));
+}
+
+TEST(AwakeModelTest, AnAppWithoutIdentifierIsDroppedWhenTheBundleHasNone) {
+  // The harness's own bundle has no identifier, so an application without one counts as this app.
+  ModelHarness harness;
+  harness.apps = {{3, std::nullopt, "ark", true}, {2, "firefox", "Firefox", true}};
+  auto model = harness.make();
+  ASSERT_EQ(model->runningApps().size(), 1u);
+  EXPECT_EQ(model->runningApps()[0].pid, 2);
+}
+
+TEST(AwakeModelTest, ASecondCopyQuitsButOnlyAfterItsFirstTick) {
+  ModelHarness harness;
+  harness.otherCopy = true;
+  harness.mailbox().send(VelkCommand{"11111111-1111-1111-1111-111111111111", "ping", {}, kNow});
+  auto model = harness.make();
+  EXPECT_EQ(harness.quits, 0);
+  EXPECT_TRUE(harness.mailbox().takeReply("11111111-1111-1111-1111-111111111111"));
+  settle();
+  EXPECT_EQ(harness.quits, 1);
+
+  ModelHarness alone;
+  auto single = alone.make();
+  settle();
+  EXPECT_EQ(alone.quits, 0);
+}
+
+TEST(AwakeModelTest, WelcomePanelShowsOnceAndOpenAtLoginRegisters) {
+  ModelHarness harness;
+  {
+    auto model = harness.make(false, false);
+    // Marked before the delay, so a launch that ends now never shows it again.
+    EXPECT_TRUE(harness.settings()->value("welcomed").toBool());
+    EXPECT_EQ(model->welcomePanel(), nullptr);
+    settle();
+    ASSERT_NE(model->welcomePanel(), nullptr);
+    EXPECT_TRUE(model->welcomePanel()->isVisible());
+    EXPECT_EQ(model->welcomePanel()->windowTitle(), "Solvane");
+    EXPECT_TRUE(model->welcomePanel()->windowFlags() & Qt::WindowCloseButtonHint);
+    model->welcomePanel()->findChild<QPushButton*>("openAtLogin")->click();
+    EXPECT_TRUE(harness.loginEnabled);
+    EXPECT_TRUE(model->launchAtLogin());
+    EXPECT_EQ(model->welcomePanel(), nullptr);
+    settle();
+  }
+  auto again = harness.make(false, false);
+  settle();
+  EXPECT_EQ(again->welcomePanel(), nullptr);
+}
+
+TEST(AwakeModelTest, WelcomeNotNowOnlyCloses) {
+  ModelHarness harness;
+  auto model = harness.make(true, false);
+  settle();
+  ASSERT_NE(model->welcomePanel(), nullptr);
+  auto* notNow = model->welcomePanel()->findChild<QPushButton*>("notNow");
+  EXPECT_EQ(notNow->text(), "Để sau");
+  notNow->click();
+  EXPECT_EQ(model->welcomePanel(), nullptr);
+  EXPECT_FALSE(harness.loginEnabled);
+  settle();
+}
+
+TEST(AwakeModelTest, AFailedLoginItemChangeBeepsAndShowsTheRealState) {
+  ModelHarness harness;
+  harness.loginFails = true;
+  auto model = harness.make();
+  model->setLaunchAtLogin(true);
+  EXPECT_EQ(harness.beeps, 1);
+  EXPECT_FALSE(model->launchAtLogin());
+  harness.loginFails = false;
+  model->setLaunchAtLogin(true);
+  EXPECT_TRUE(model->launchAtLogin());
+  model->setLaunchAtLogin(false);
+  EXPECT_FALSE(model->launchAtLogin());
+  EXPECT_EQ(harness.beeps, 1);
+}
+
+TEST(AwakeModelTest, ACommandSignalTicksTheEngine) {
+  testing::PrivateBus bus;
+  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  ModelHarness harness;
+  harness.watchCommands = true;
+  auto model = harness.make();
+
+  const std::string id = "22222222-2222-2222-2222-222222222222";
+  harness.mailbox().send(VelkCommand{id, "keep_awake", {}, kNow});
+  {
+    auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
+    auto object = sdbus::createObject(*connection, "/com/fennick/solvane");
+    object->emitSignal("command").onInterface("com.fennick.solvane");
+  }
+  EXPECT_TRUE(testing::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return model->isAwake();
+  }));
+  std::optional<VelkReply> reply = harness.mailbox().takeReply(id);
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->ok);
+}
+
+}  // namespace
+}  // namespace solvane

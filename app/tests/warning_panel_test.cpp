@@ -1,0 +1,166 @@
+#include "app/warning_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "app/tests/app_test_support.h"
+
+namespace solvane {
+namespace {
+
+using std::chrono::seconds;
+using testing::kNow;
+using testing::ModelHarness;
+using testing::settle;
+
+int visibleWarnings() {
+  int count = 0;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == "warningPanel" && window->isVisible()) ++count;
+  }
+  return count;
+}
+
+class WarningPanelTest : public ::testing::Test {
+ protected:
+  // A sleep scheduled 30 seconds ahead: the first tick warns about it.
+  void scheduleAndWarn(PowerAction action = PowerAction::sleep) {
+    model_->engine().schedule(action, kNow + seconds(30), kNow);
+    model_->tick();
+  }
+  WarningView* panel() { return model_->warning().panel(); }
+
+  void TearDown() override {
+    model_.reset();
+    settle();
+  }
+
+  ModelHarness harness_;
+  std::unique_ptr<AwakeModel> model_ = harness_.make();
+};
+
+TEST_F(WarningPanelTest, TheEngineWarningShowsTheCountdownAndBeeps) {
+  scheduleAndWarn();
+  ASSERT_NE(panel(), nullptr);
+  EXPECT_TRUE(panel()->window()->isVisible());
+  EXPECT_EQ(panel()->window()->windowTitle(), "Solvane");
+  EXPECT_FALSE(panel()->window()->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(panel()->window()->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(panel()->window()->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_EQ(harness_.beeps, 1);
+  EXPECT_EQ(panel()->headline(), "Your Mac will sleep in 30s.");
+  EXPECT_EQ(panel()->nowButton()->text(), "Sleep Now");
+  EXPECT_EQ(panel()->cancelButton()->text(), "Cancel");
+
+  harness_.clock = kNow + seconds(25);
+  panel()->updateCountdown();
+  EXPECT_EQ(panel()->headline(), "Your Mac will sleep in 5s.");
+  harness_.clock = kNow + seconds(31);
+  panel()->updateCountdown();
+  EXPECT_EQ(panel()->headline(), "Your Mac will sleep in 0s.");
+}
+
+TEST(WarningTextTest, ShutdownInVietnamese) {
+  ModelHarness harness;
+  auto model = harness.make(true);
+  model->warning().show(PowerAction::shutdown, kNow + seconds(60), model.get());
+  ASSERT_NE(model->warning().panel(), nullptr);
+  EXPECT_EQ(model->warning().panel()->headline(), "Máy sẽ tắt sau 1m.");
+  EXPECT_EQ(model->warning().panel()->nowButton()->text(), "Tắt ngay");
+  EXPECT_EQ(model->warning().panel()->cancelButton()->text(), "Huỷ");
+  model.reset();
+  settle();
+}
+
+TEST_F(WarningPanelTest, SleepNowCancelsThenPerformsTheEnginesUpcomingAction) {
+  scheduleAndWarn();
+  ASSERT_NE(panel(), nullptr);
+  panel()->nowButton()->click();
+  EXPECT_EQ(model_->engine().upcoming(), std::nullopt);
+  EXPECT_EQ(harness_.panelPerformed, std::vector<PowerAction>{PowerAction::sleep});
+  EXPECT_TRUE(harness_.enginePerformed.empty());
+  // The cancel refreshed the model, which closed the warning.
+  EXPECT_EQ(panel(), nullptr);
+  settle();
+  EXPECT_EQ(visibleWarnings(), 0);
+}
+
+TEST_F(WarningPanelTest, NowPerformsWhatTheEngineHasNotWhatThePanelSays) {
+  model_->warning().show(PowerAction::sleep, kNow + seconds(30), model_.get());
+  model_->engine().schedule(PowerAction::shutdown, kNow + seconds(40), kNow);
+  panel()->nowButton()->click();
+  EXPECT_EQ(harness_.panelPerformed, std::vector<PowerAction>{PowerAction::shutdown});
+}
+
+TEST_F(WarningPanelTest, NowWithNothingUpcomingDoesNothing) {
+  model_->warning().show(PowerAction::sleep, kNow + seconds(30), model_.get());
+  panel()->nowButton()->click();
+  EXPECT_TRUE(harness_.panelPerformed.empty());
+}
+
+TEST_F(WarningPanelTest, AFailedSleepNowIsSilent) {
+  harness_.panelExecutorFails = true;
+  scheduleAndWarn();
+  EXPECT_NO_THROW(panel()->nowButton()->click());
+  EXPECT_EQ(harness_.panelPerformed, std::vector<PowerAction>{PowerAction::sleep});
+  EXPECT_EQ(model_->engine().upcoming(), std::nullopt);
+}
+
+TEST_F(WarningPanelTest, CancelOnlyCancels) {
+  scheduleAndWarn(PowerAction::shutdown);
+  panel()->cancelButton()->click();
+  EXPECT_EQ(model_->engine().upcoming(), std::nullopt);
+  EXPECT_TRUE(harness_.panelPerformed.empty());
+  EXPECT_EQ(panel(), nullptr);
+}
+
+TEST_F(WarningPanelTest, EscapeChoosesCancel) {
+  scheduleAndWarn();
+  QShortcut* escape = nullptr;
+  for (QShortcut* shortcut : panel()->window()->findChildren<QShortcut*>()) {
+    if (shortcut->key() == QKeySequence(Qt::Key_Escape)) escape = shortcut;
+  }
+  ASSERT_NE(escape, nullptr);
+  emit escape->activated();
+  EXPECT_EQ(model_->engine().upcoming(), std::nullopt);
+  EXPECT_TRUE(harness_.panelPerformed.empty());
+}
+
+TEST_F(WarningPanelTest, ClosesAtTheNextRefreshWithNothingUpcoming) {
+  scheduleAndWarn();
+  // Still something upcoming: the warning stays.
+  model_->refresh();
+  ASSERT_NE(panel(), nullptr);
+  // Performed by the engine at its time: nothing upcoming afterwards.
+  harness_.clock = kNow + seconds(30);
+  model_->tick();
+  EXPECT_EQ(harness_.enginePerformed, std::vector<PowerAction>{PowerAction::sleep});
+  EXPECT_EQ(panel(), nullptr);
+  settle();
+  EXPECT_EQ(visibleWarnings(), 0);
+}
+
+TEST_F(WarningPanelTest, TwoWarningsLeaveOne) {
+  scheduleAndWarn();
+  model_->engine().schedule(PowerAction::shutdown, kNow + seconds(50), kNow);
+  model_->tick();
+  settle();
+  EXPECT_EQ(visibleWarnings(), 1);
+  ASSERT_NE(panel(), nullptr);
+  EXPECT_EQ(panel()->action(), PowerAction::shutdown);
+  EXPECT_EQ(harness_.beeps, 2);
+}
+
+TEST_F(WarningPanelTest, AWarningWithoutModelOnlyClosesTheOldOne) {
+  scheduleAndWarn();
+  model_->warning().show(PowerAction::sleep, kNow + seconds(30), nullptr);
+  EXPECT_EQ(panel(), nullptr);
+  settle();
+  EXPECT_EQ(visibleWarnings(), 0);
+}
+
+}  // namespace
+}  // namespace solvane

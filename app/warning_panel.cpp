@@ -1,0 +1,132 @@
+#include "app/warning_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/awake_model.h"
+#include "app/floating_panel.h"
+#include "engine/time_spec.h"
+#include "interface/fenn_icons.h"
+#include "interface/fenn_primary_button.h"
+#include "interface/fenn_text_style.h"
+
+namespace solvane {
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 150;
+
+}  // namespace
+
+WarningView::WarningView(PowerAction action, Date at, AwakeModel& model)
+    : QWidget(makeFloatingPanel(kWidth, kHeight, false)), action_(action), at_(at), model_(&model) {
+  // Built as the only child of a fresh panel, which owns it.
+  QWidget* panel = parentWidget();
+  panel->setObjectName(QStringLiteral("warningPanel"));
+  auto* outer = new QVBoxLayout(panel);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(this);
+
+  const AppLanguage& L = model.language();
+  const bool sleep = action == PowerAction::sleep;
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(14);
+
+  auto* top = new QHBoxLayout;
+  top->setSpacing(12);
+  top->addWidget(new FennBadgeIcon(sleep ? "moon.zzz.fill" : "power", 40, this));
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  headline_ = new QLabel(this);
+  headline_->setObjectName(QStringLiteral("headline"));
+  headline_->setFont(fennFont(FennTextStyle::headline));
+  auto* note = new QLabel(
+      QString::fromStdString(L("Apps are asked to save your documents first.", "Các app được nhờ lưu tài liệu trước.")),
+      this);
+  note->setFont(fennFont(FennTextStyle::callout));
+  note->setForegroundRole(QPalette::PlaceholderText);
+  texts->addWidget(headline_);
+  texts->addWidget(note);
+  top->addLayout(texts, 1);
+  column->addLayout(top);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  now_ = new QPushButton(QString::fromStdString(sleep ? L("Sleep Now", "Ngủ ngay") : L("Shut Down Now", "Tắt ngay")),
+                         this);
+  now_->setObjectName(QStringLiteral("now"));
+  now_->setAutoDefault(false);
+  cancel_ = new QPushButton(QString::fromStdString(L("Cancel", "Huỷ")), this);
+  cancel_->setObjectName(QStringLiteral("cancel"));
+  cancel_->setAutoDefault(false);
+  FennPrimaryButtonStyle::apply(cancel_, false);
+  buttons->addWidget(now_);
+  buttons->addWidget(cancel_);
+  column->addLayout(buttons);
+
+  connect(now_, &QPushButton::clicked, this, &WarningView::actNow);
+  connect(cancel_, &QPushButton::clicked, this, &WarningView::cancel);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+  connect(escape, &QShortcut::activated, cancel_, &QPushButton::click);
+
+  updateCountdown();
+  countdown_.setInterval(1000);
+  connect(&countdown_, &QTimer::timeout, this, &WarningView::updateCountdown);
+  countdown_.start();
+}
+
+QString WarningView::headline() const { return headline_->text(); }
+
+void WarningView::updateCountdown() {
+  if (!model_) return;
+  const AppLanguage& L = model_->language();
+  const std::string left = TimeSpec::shortDuration(secondsBetween(model_->now(), at_));
+  headline_->setText(QString::fromStdString(action_ == PowerAction::sleep
+                                                ? L("Your Mac will sleep in %@.", "Máy sẽ ngủ sau %1$@.", {left})
+                                                : L("Your Mac will shut down in %@.", "Máy sẽ tắt sau %1$@.", {left})));
+}
+
+void WarningView::actNow() {
+  if (!model_) return;
+  AwakeModel& model = *model_;
+  // The engine's own next action counts, not the one this panel announced.
+  std::optional<PowerSchedule> upcoming = model.engine().upcoming();
+  if (!upcoming) return;
+  model.engine().cancelSchedule();
+  try {
+    model.makePowerExecutor()->perform(upcoming->action);
+  } catch (...) {
+    // The schedule is already gone; a failed sleep or shutdown stays silent.
+  }
+}
+
+void WarningView::cancel() {
+  if (model_) model_->engine().cancelSchedule();
+}
+
+WarningPanel::~WarningPanel() { close(); }
+
+void WarningPanel::show(PowerAction action, Date at, AwakeModel* model) {
+  close();
+  if (model == nullptr) return;
+  auto* view = new WarningView(action, at, *model);
+  panel_ = view;
+  presentPanel(view->window());
+  model->beep();
+}
+
+void WarningPanel::close() {
+  if (!panel_) return;
+  QWidget* window = panel_->window();
+  panel_ = nullptr;
+  window->hide();
+  // A button of this very panel may be what closes it.
+  window->deleteLater();
+}
+
+}  // namespace solvane

@@ -1,0 +1,76 @@
+#include "app/welcome_panel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/floating_panel.h"
+#include "interface/fenn_icons.h"
+#include "interface/fenn_primary_button.h"
+#include "interface/fenn_text_style.h"
+
+namespace solvane {
+
+QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogin, std::function<void()> close) {
+  constexpr int kWidth = 420;
+  QWidget* panel = makeFloatingPanel(kWidth, 210, true);
+  panel->setObjectName(QStringLiteral("welcomePanel"));
+  panel->setFixedWidth(kWidth);
+
+  auto* column = new QVBoxLayout(panel);
+  column->setContentsMargins(18, 18, 18, 18);
+  column->setSpacing(10);
+  // The panel is taller than its content needs in one language and not the other: keep it centred.
+  column->addStretch(1);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(10);
+  header->addWidget(new FennAppIcon(40, panel));
+  auto* title = new QLabel(QString::fromStdString(L("Solvane is in your menu bar", "Solvane nằm trên thanh menu")), panel);
+  title->setObjectName(QStringLiteral("title"));
+  title->setFont(fennFont(FennTextStyle::headline));
+  header->addWidget(title, 1);
+  column->addLayout(header);
+
+  auto* body = new QLabel(
+      QString::fromStdString(L("Look for the sun icon at the top right of the screen. Click it to keep your Mac awake — "
+                               "for a while, until downloads finish, or while your AI agents work. It also shows your "
+                               "battery and can add an easy-to-read battery icon (Settings).",
+                               "Tìm biểu tượng mặt trời ở góc trên bên phải màn hình. Bấm vào để giữ máy thức — trong "
+                               "một lúc, tới khi tải xong, hoặc khi AI agent đang làm việc. Solvane cũng hiện pin và có "
+                               "thể thêm biểu tượng pin kiểu cũ dễ đọc (Cài đặt).")),
+      panel);
+  body->setObjectName(QStringLiteral("body"));
+  body->setFont(fennFont(FennTextStyle::callout));
+  body->setWordWrap(true);
+  column->addWidget(body);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* notNow = new QPushButton(QString::fromStdString(L("Not Now", "Để sau")), panel);
+  notNow->setObjectName(QStringLiteral("notNow"));
+  notNow->setAutoDefault(false);
+  auto* openAtLogin = new QPushButton(QString::fromStdString(L("Open at Login", "Mở cùng máy")), panel);
+  openAtLogin->setObjectName(QStringLiteral("openAtLogin"));
+  openAtLogin->setDefault(true);
+  FennPrimaryButtonStyle::apply(openAtLogin, false);
+  buttons->addWidget(notNow);
+  buttons->addWidget(openAtLogin);
+  column->addLayout(buttons);
+  column->addStretch(1);
+
+  QObject::connect(notNow, &QPushButton::clicked, panel, [close] { close(); });
+  QObject::connect(openAtLogin, &QPushButton::clicked, panel, [enableLogin, close] {
+    enableLogin();
+    close();
+  });
+  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), panel);
+    QObject::connect(shortcut, &QShortcut::activated, openAtLogin, &QPushButton::click);
+  }
+  return panel;
+}
+
+}  // namespace solvane

@@ -1,0 +1,74 @@
+#include "platform/autostart_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/tests/private_bus.h"
+
+namespace solvane::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(AutostartEntryTest, EnableWritesTheEntryAndDisableRemovesIt) {
+  testing::TempFolder folder;
+  AutostartEntry entry(folder.path() / "autostart", "com.fennick.solvane");
+  EXPECT_EQ(entry.file(), folder.path() / "autostart" / "com.fennick.solvane.desktop");
+  EXPECT_FALSE(entry.enabled());
+
+  entry.enable("/opt/Solvane.app/Contents/MacOS/Solvane", "Solvane");
+  EXPECT_TRUE(entry.enabled());
+  EXPECT_EQ(readAll(entry.file()),
+            "[Desktop Entry]\nType=Application\nName=Solvane\n"
+            "Exec=\"/opt/Solvane.app/Contents/MacOS/Solvane\"\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+
+  entry.disable();
+  EXPECT_FALSE(entry.enabled());
+  EXPECT_FALSE(fs::exists(entry.file()));
+  EXPECT_NO_THROW(entry.disable());
+}
+
+TEST(AutostartEntryTest, AnEntrySwitchedOffByTheUserDoesNotCount) {
+  struct Case {
+    std::string body;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"[Desktop Entry]\nExec=x\n", true},
+      {"[Desktop Entry]\nExec=x\nHidden=true\n", false},
+      {"[Desktop Entry]\r\nX-GNOME-Autostart-enabled=false\r\n", false},
+      {"[Desktop Entry]\nExec=x\n[Desktop Action a]\nHidden=true\n", true},
+  };
+  testing::TempFolder folder;
+  AutostartEntry entry(folder.path(), "app");
+  for (const auto& c : cases) {
+    std::ofstream(entry.file(), std::ios::trunc) << c.body;
+    EXPECT_EQ(entry.enabled(), c.enabled) << c.body;
+  }
+}
+
+TEST(AutostartEntryTest, ExecValueQuotesReservedCharacters) {
+  EXPECT_EQ(AutostartEntry::execValue("/home/an/My Apps/Solvane"), "\"/home/an/My Apps/Solvane\"");
+  EXPECT_EQ(AutostartEntry::execValue("/a\"b$c`d\\e"), "\"/a\\\\\"b\\\\$c\\\\`d\\\\\\\\e\"");
+  EXPECT_EQ(AutostartEntry::execValue("/a%b"), "\"/a%%b\"");
+}
+
+TEST(AutostartEntryTest, AnUnwritableFolderThrows) {
+  testing::TempFolder folder;
+  std::ofstream(folder.path() / "file") << "x";
+  AutostartEntry entry(folder.path() / "file" / "autostart", "app");
+  EXPECT_THROW(entry.enable("/bin/true", "Solvane"), fs::filesystem_error);
+  EXPECT_FALSE(entry.enabled());
+}
+
+}  // namespace
+}  // namespace solvane::platform

@@ -1,0 +1,45 @@
+#include "platform/bus_signal_watch.h"
+
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <atomic>
+
+#include "platform/tests/private_bus.h"
+
+namespace solvane::platform {
+namespace {
+
+void emit(const std::string& address, const std::string& interface, const std::string& member) {
+  auto connection = sdbus::createSessionBusConnectionWithAddress(address);
+  auto object = sdbus::createObject(*connection, "/com/fennick/solvane");
+  object->emitSignal(member).onInterface(interface);
+}
+
+TEST(SessionSignalWatchTest, CallsBackOncePerMatchingSignal) {
+  testing::PrivateBus bus;
+  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  std::atomic<int> calls = 0;
+  auto watch = SessionSignalWatch::start("com.fennick.solvane", "command", [&] { ++calls; });
+  ASSERT_NE(watch, nullptr);
+
+  emit(bus.address(), "com.fennick.solvane", "command");
+  emit(bus.address(), "com.fennick.solvane", "other");
+  emit(bus.address(), "com.fennick.other", "command");
+  emit(bus.address(), "com.fennick.solvane", "command");
+  EXPECT_TRUE(testing::waitUntil([&] { return calls == 2; }));
+
+  watch.reset();
+  emit(bus.address(), "com.fennick.solvane", "command");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(SessionSignalWatchTest, NoBusMeansNoWatch) {
+  testing::TempFolder folder;
+  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
+  EXPECT_EQ(SessionSignalWatch::start("com.fennick.solvane", "command", [] {}), nullptr);
+}
+
+}  // namespace
+}  // namespace solvane::platform
