@@ -2,7 +2,7 @@
 // the models. The menu is rebuilt on the next turn of the event loop after a model change, so an
 // entry's own action never tears down the menu it is running from. Where the desktop offers no tray,
 // the app says so once and runs on without the icon: the engine, timer and mailbox work all the same.
-// Until the battery model exists, the battery row comes from a plain reading of the battery.
+// The battery row is the battery model's line, read at each rebuild.
 #ifndef SOLVANE_APP_MENU_BAR_EXTRA_H_
 #define SOLVANE_APP_MENU_BAR_EXTRA_H_
 

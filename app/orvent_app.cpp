@@ -3,22 +3,30 @@
 #include <QCoreApplication>
 
 #include "app/awake_model.h"
-#include "app/battery_line.h"
 #include "app/menu_bar_extra.h"
-#include "battery/battery_reader.h"
+#include "app/velk_battery.h"
 #include "interface/fenn_theme.h"
 
 namespace solvane {
 
 OrventApp::OrventApp() : model_(AwakeModel::shared()) {
   FennAppearance::applyOverride();
+  // After the override, so the battery icon is first drawn for the tray's forced look.
+  battery_ = &BatteryModel::shared();
   // The why and schedule windows and the settings are not part of this app yet: their entries stay
   // disabled until they are.
   MenuPlatform platform;
   platform.terminate = [] { QCoreApplication::quit(); };
-  extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] {
-    return batteryLine(BatteryReader::current(), model_.language());
-  });
+  extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); });
+  // Rebuilding closes an open menu, so only a new battery row is worth it, not every reading.
+  QObject::connect(
+      battery_, &BatteryModel::changed, extra_.get(),
+      [this, shown = battery_->line()]() mutable {
+        if (battery_->line() == shown) return;
+        shown = battery_->line();
+        extra_->rebuild();
+      },
+      Qt::QueuedConnection);
 }
 
 OrventApp::~OrventApp() = default;

@@ -1,6 +1,6 @@
 // The menu-bar application value: brings up the awake model (and with it the engine, the timer, the
-// command signal and the single-instance rule), applies a forced appearance and puts the menu-bar
-// extra in place. The app has no main window; its controls live in the menu.
+// command signal and the single-instance rule), then the battery model, applies a forced appearance
+// and puts the menu-bar extra in place. The app has no main window; its controls live in the menu.
 #ifndef SOLVANE_APP_ORVENT_APP_H_
 #define SOLVANE_APP_ORVENT_APP_H_
 
@@ -9,6 +9,7 @@
 namespace solvane {
 
 class AwakeModel;
+class BatteryModel;
 class MenuBarExtra;
 
 class OrventApp {
@@ -23,6 +24,7 @@ class OrventApp {
 
  private:
   AwakeModel& model_;
+  BatteryModel* battery_ = nullptr;
   std::unique_ptr<MenuBarExtra> extra_;
 };
 

@@ -40,10 +40,6 @@ constexpr const char* kHigh = "battery.high";
 
 constexpr int64_t kDefaultIconLowLevel = 20;
 
-bool endsWith(const std::string& text, std::string_view ending) {
-  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
 // A service the model does not own: the process's default, which lives as long as the process.
 template <typename T>
 std::shared_ptr<T> unowned(T& object) {
@@ -51,38 +47,6 @@ std::shared_ptr<T> unowned(T& object) {
 }
 
 }  // namespace
-
-std::string batteryStateText(const BatterySnapshot& s, bool vietnamese) {
-  auto L = [vietnamese](std::string_view english, std::string_view vi) {
-    return pallisResolve(english, vi, vietnamese);
-  };
-  if (!s.hasBattery) return L("No battery (desktop Mac)", "Không có pin (máy bàn)");
-  if (s.isFull) return L("Fully charged", "Đã sạc đầy");
-  if (s.isCharging) return L("Charging", "Đang sạc");
-  if (!s.isPluggedIn) return L("On battery", "Đang dùng pin");
-  if (s.percent >= 99) return L("Fully charged", "Đã sạc đầy");
-  return L("Plugged in, not charging", "Cắm sạc, không sạc");
-}
-
-std::optional<std::string> batteryLine(const BatterySnapshot& snapshot, bool vietnamese) {
-  if (!snapshot.hasBattery) return std::nullopt;
-  std::string line = pallisResolve("Battery", "Pin", vietnamese) + " " + std::to_string(snapshot.percent) + "% — " +
-                     batteryStateText(snapshot, vietnamese);
-  if (std::optional<std::string> remaining = snapshot.remainingText()) {
-    constexpr std::string_view untilFull = " until full";
-    constexpr std::string_view left = " left";
-    line += " · ";
-    if (endsWith(*remaining, untilFull)) {
-      line += pallisResolve("%@ until full", "%1$@ tới khi đầy", vietnamese,
-                            {remaining->substr(0, remaining->size() - untilFull.size())});
-    } else if (endsWith(*remaining, left)) {
-      line += pallisResolve("%@ left", "%1$@ còn lại", vietnamese, {remaining->substr(0, remaining->size() - left.size())});
-    } else {
-      line += *remaining;
-    }
-  }
-  return line;
-}
 
 AlertRules batteryAlertRules(bool alertsOn, int64_t low1, int64_t low2, bool highOn, int64_t high) {
   std::vector<int64_t> lows;
@@ -130,12 +94,12 @@ void ClosureMenuItem::fire() {
 
 // MARK: - BatteryAlertPanel
 
-BatteryAlertPanel::BatteryAlertPanel(bool vietnamese, std::function<void()> beep)
-    : vietnamese_(vietnamese), beep_(std::move(beep)) {}
+BatteryAlertPanel::BatteryAlertPanel(AppLanguage language, std::function<void()> beep)
+    : language_(language), beep_(std::move(beep)) {}
 
 BatteryAlertPanel::~BatteryAlertPanel() { delete panel_.data(); }
 
-QWidget* BatteryAlertPanel::build(const BatteryAlert& alert, bool vietnamese) {
+QWidget* BatteryAlertPanel::build(const BatteryAlert& alert, const AppLanguage& language) {
   auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   panel->setObjectName(QStringLiteral("batteryAlertPanel"));
@@ -154,11 +118,11 @@ QWidget* BatteryAlertPanel::build(const BatteryAlert& alert, bool vietnamese) {
   top->addWidget(badge, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
-  auto* title = new QLabel(QString::fromStdString(alert.title(vietnamese)), panel);
+  auto* title = new QLabel(QString::fromStdString(alert.title(language.vietnamese())), panel);
   title->setObjectName(QStringLiteral("title"));
   title->setFont(fennFont(FennTextStyle::headline));
   title->setWordWrap(true);
-  auto* body = new QLabel(QString::fromStdString(alert.body(vietnamese)), panel);
+  auto* body = new QLabel(QString::fromStdString(alert.body(language.vietnamese())), panel);
   body->setObjectName(QStringLiteral("body"));
   body->setFont(fennFont(FennTextStyle::callout));
   body->setWordWrap(true);
@@ -199,7 +163,7 @@ void BatteryAlertPanel::show(const BatteryAlert& alert) {
     // Its own button may be on the stack when a new alert arrives from a nested event loop.
     previous->deleteLater();
   }
-  QWidget* panel = build(alert, vietnamese_);
+  QWidget* panel = build(alert, language_);
   panel_ = panel;
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = panel->frameGeometry();
@@ -238,7 +202,7 @@ BatteryModel::BatteryModel(BatteryModelSystem system, QObject* parent)
       snapshot_(BatteryReader::current(*system_.powerSources)),
       icon_{QImage(), false, QString()},
       engine_(AlertRules({20, 10}, 80)),
-      warning_(system_.vietnamese, system_.beep) {
+      warning_(system_.language, system_.beep) {
   notifier_.setMaxThreadCount(1);
   const bool hadBattery = snapshot_.hasBattery;
 
@@ -361,7 +325,7 @@ void BatteryModel::updateStatusItem() {
 
   auto menu = std::make_unique<QMenu>();
   auto L = [this](std::string_view english, std::string_view vi, const std::vector<std::string>& args = {}) {
-    return QString::fromStdString(pallisResolve(english, vi, system_.vietnamese, args));
+    return QString::fromStdString(system_.language(english, vi, args));
   };
   if (std::optional<std::string> summary = line()) menu->addAction(QString::fromStdString(*summary))->setEnabled(false);
   if (std::optional<int64_t> health = snapshot_.healthPercent()) {
@@ -395,8 +359,8 @@ void BatteryModel::notify(const BatteryAlert& alert) {
       "Solvane",
       std::string(VelkInfo::appID),
       batteryNotificationIdentifier(system_.secondsSince1970()),
-      alert.title(system_.vietnamese),
-      alert.body(system_.vietnamese),
+      alert.title(system_.language.vietnamese()),
+      alert.body(system_.language.vietnamese()),
   };
   notifier_.start([this, service = system_.notifications, notification, alert] {
     if (service->deliver(notification)) return;
@@ -405,7 +369,7 @@ void BatteryModel::notify(const BatteryAlert& alert) {
   if (notificationsAllowed_ == false) warning_.show(alert);
 }
 
-std::optional<std::string> BatteryModel::line() const { return batteryLine(snapshot_, system_.vietnamese); }
+std::optional<std::string> BatteryModel::line() const { return batteryLine(snapshot_, system_.language); }
 
 void BatteryModel::pollPowerSources() {
   std::vector<platform::PropertyDictionary> sources = system_.powerSources->descriptions();

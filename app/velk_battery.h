@@ -24,12 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "app/app_language.h"
 #include "app/battery_icon.h"
+#include "app/battery_line.h"
 #include "battery/alert_engine.h"
 #include "battery/alert_rules.h"
 #include "battery/battery_alert.h"
 #include "battery/battery_snapshot.h"
-#include "core/pallis_text.h"
 #include "platform/desktop_notifications.h"
 #include "platform/power_sources.h"
 
@@ -38,10 +39,6 @@ class QSettings;
 
 namespace solvane {
 
-// The charging-state words of a reading in the user's language: "On battery", "Charging", ...
-std::string batteryStateText(const BatterySnapshot& snapshot, bool vietnamese = pallisIsVietnamese());
-// "Battery 57% — On battery · 2h 05m left"; none without a battery.
-std::optional<std::string> batteryLine(const BatterySnapshot& snapshot, bool vietnamese = pallisIsVietnamese());
 // The alert rules the settings ask for: the low levels in 1...99 without duplicates, highest first,
 // and the charge limit clamped to 50...100; no levels at all while alerts are off.
 AlertRules batteryAlertRules(bool alertsOn, int64_t low1, int64_t low2, bool highOn, int64_t high);
@@ -69,7 +66,7 @@ class BatteryAlertPanel {
  public:
   static constexpr int width = 380;
 
-  BatteryAlertPanel(bool vietnamese, std::function<void()> beep);
+  BatteryAlertPanel(AppLanguage language, std::function<void()> beep);
   ~BatteryAlertPanel();
   BatteryAlertPanel(const BatteryAlertPanel&) = delete;
   BatteryAlertPanel& operator=(const BatteryAlertPanel&) = delete;
@@ -79,16 +76,16 @@ class BatteryAlertPanel {
   QWidget* panel() const { return panel_; }
 
   // The panel's window for an alert, built but not shown.
-  static QWidget* build(const BatteryAlert& alert, bool vietnamese);
+  static QWidget* build(const BatteryAlert& alert, const AppLanguage& language);
 
  private:
-  bool vietnamese_;
+  AppLanguage language_;
   std::function<void()> beep_;
   QPointer<QWidget> panel_;
 };
 
 struct BatteryModelSystem {
-  bool vietnamese = pallisIsVietnamese();
+  AppLanguage language = AppLanguage::process();
   // The app's settings, holding the "battery." keys.
   std::shared_ptr<QSettings> settings;
   std::shared_ptr<const platform::PowerSources> powerSources;
@@ -133,7 +130,7 @@ class BatteryModel : public QObject {
   QSystemTrayIcon* statusItem() const { return statusItem_; }
   QMenu* statusMenu() const { return statusMenu_.get(); }
   BatteryAlertPanel& warning() { return warning_; }
-  bool vietnamese() const { return system_.vietnamese; }
+  const AppLanguage& language() const { return system_.language; }
 
   // Settings, read from the settings store on every use. Setting one stores it, then runs its effect.
   bool showIcon() const;

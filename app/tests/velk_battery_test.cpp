@@ -67,36 +67,6 @@ TEST(BatteryDecisionsTest, NotificationIdentifiers) {
   EXPECT_EQ(batteryNotificationIdentifier(0.5), "battery-0.5");
 }
 
-TEST(BatteryDecisionsTest, StateWords) {
-  struct Case {
-    BatterySnapshot snapshot;
-    const char* english;
-    const char* vietnamese;
-  };
-  const std::vector<Case> cases{
-      {BatterySnapshot(false, 0, false, true, false), "No battery (desktop Mac)", "Không có pin (máy bàn)"},
-      {BatterySnapshot(true, 100, false, true, true), "Fully charged", "Đã sạc đầy"},
-      {BatterySnapshot(true, 40, true, false, false), "Charging", "Đang sạc"},
-      {BatterySnapshot(true, 40, false, false, false), "On battery", "Đang dùng pin"},
-      {BatterySnapshot(true, 40, true, true, false), "Charging", "Đang sạc"},
-      {BatterySnapshot(true, 99, false, true, false), "Fully charged", "Đã sạc đầy"},
-      {BatterySnapshot(true, 98, false, true, false), "Plugged in, not charging", "Cắm sạc, không sạc"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(batteryStateText(c.snapshot, false), c.english);
-    EXPECT_EQ(batteryStateText(c.snapshot, true), c.vietnamese);
-  }
-}
-
-TEST(BatteryDecisionsTest, SummaryLine) {
-  EXPECT_EQ(batteryLine(BatterySnapshot(false, 0, false, true, false), false), std::nullopt);
-  EXPECT_EQ(batteryLine(BatterySnapshot(true, 57, false, false, false), false), "Battery 57% — On battery");
-  EXPECT_EQ(batteryLine(BatterySnapshot(true, 57, false, false, false, 125), false),
-            "Battery 57% — On battery · 2h 05m left");
-  EXPECT_EQ(batteryLine(BatterySnapshot(true, 57, false, false, false, 125), true), "Pin 57% — Đang dùng pin · 2h 05m còn lại");
-  EXPECT_EQ(batteryLine(BatterySnapshot(true, 40, true, true, false, 125), true), "Pin 40% — Đang sạc · 2h 05m tới khi đầy");
-}
-
 // MARK: - The model over a fixture power-supply tree
 
 class RecordingNotifications : public platform::DesktopNotifications {
@@ -171,7 +141,7 @@ class BatteryModelTest : public ::testing::Test {
 
   std::unique_ptr<BatteryModel> make(bool vietnamese = false) {
     BatteryModelSystem system;
-    system.vietnamese = vietnamese;
+    system.language = AppLanguage(vietnamese);
     system.settings = settings_;
     system.powerSources = std::make_shared<platform::SysfsPowerSources>(root_.string());
     system.notifications = notifications_;
@@ -459,7 +429,7 @@ TEST_F(BatteryModelTest, AlertReachesTheNotificationServiceOnTheBus) {
 
   setBattery(15, Power::battery);
   BatteryModelSystem system;
-  system.vietnamese = false;
+  system.language = AppLanguage(false);
   system.settings = settings_;
   system.powerSources = std::make_shared<platform::SysfsPowerSources>(root_.string());
   system.notifications = std::make_shared<platform::SessionBusNotifications>(bus.address());
@@ -500,7 +470,7 @@ TEST(BatteryAlertPanelTest, ContentAndPicture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    std::unique_ptr<QWidget> panel(BatteryAlertPanel::build(c.alert, false));
+    std::unique_ptr<QWidget> panel(BatteryAlertPanel::build(c.alert, AppLanguage(false)));
     EXPECT_EQ(panel->windowTitle(), "Solvane");
     EXPECT_EQ(panel->width(), BatteryAlertPanel::width);
     EXPECT_EQ(panel->findChild<QLabel*>("title")->text().toStdString(), c.alert.title(false));
@@ -520,7 +490,7 @@ TEST(BatteryAlertPanelTest, ContentAndPicture) {
 
 TEST(BatteryAlertPanelTest, OnlyTheLastStaysOpen) {
   int beeps = 0;
-  BatteryAlertPanel warning(false, [&] { ++beeps; });
+  BatteryAlertPanel warning(AppLanguage(false), [&] { ++beeps; });
   EXPECT_EQ(warning.panel(), nullptr);
   warning.show(BatteryAlert{BatteryAlert::Kind::low(20), 19});
   QPointer<QWidget> first = warning.panel();
