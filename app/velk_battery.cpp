@@ -52,7 +52,8 @@ AlertRules batteryAlertRules(bool alertsOn, int64_t low1, int64_t low2, bool hig
   std::vector<int64_t> lows;
   if (alertsOn) {
     for (int64_t level : {low1, low2}) {
-      if (level >= 1 && level <= 99 && std::find(lows.begin(), lows.end(), level) == lows.end()) lows.push_back(level);
+      if (level >= 1 && level <= 99 && std::find(lows.begin(), lows.end(), level) == lows.end())
+        lows.push_back(level);
     }
     std::sort(lows.begin(), lows.end(), std::greater<>());
   }
@@ -179,9 +180,9 @@ void BatteryAlertPanel::show(const BatteryAlert& alert) {
 
 BatteryModelSystem BatteryModelSystem::live() {
   BatteryModelSystem system;
-  system.settings = std::make_shared<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                QString::fromUtf8(VelkInfo::appID.data(), VelkInfo::appID.size()),
-                                                QStringLiteral("Solvane"));
+  system.settings = std::make_shared<QSettings>(
+      QSettings::NativeFormat, QSettings::UserScope,
+      QString::fromUtf8(VelkInfo::appID.data(), VelkInfo::appID.size()), QStringLiteral("Solvane"));
   system.powerSources = unowned<const platform::PowerSources>(platform::defaultPowerSources());
   system.notifications = unowned(platform::defaultDesktopNotifications());
   system.secondsSince1970 = [] {
@@ -190,7 +191,9 @@ BatteryModelSystem BatteryModelSystem::live() {
   };
   system.statusBarAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   // Trays follow the desktop's colour scheme, which the application's palette reflects.
-  system.trayLook = [] { return paletteIsDark(QGuiApplication::palette()) ? TrayLook::dark : TrayLook::light; };
+  system.trayLook = [] {
+    return paletteIsDark(QGuiApplication::palette()) ? TrayLook::dark : TrayLook::light;
+  };
   system.openBatterySettings = [] { platform::openPowerSettings(); };
   system.beep = [] { QApplication::beep(); };
   return system;
@@ -240,7 +243,9 @@ BatteryModel& BatteryModel::shared() {
 
 // Settings
 
-void BatteryModel::storeSetting(const char* key, const QVariant& value) { system_.settings->setValue(key, value); }
+void BatteryModel::storeSetting(const char* key, const QVariant& value) {
+  system_.settings->setValue(key, value);
+}
 
 bool BatteryModel::showIcon() const { return system_.settings->value(kShowIcon, false).toBool(); }
 void BatteryModel::setShowIcon(bool on) {
@@ -327,7 +332,8 @@ void BatteryModel::updateStatusItem() {
   auto L = [this](std::string_view english, std::string_view vi, const std::vector<std::string>& args = {}) {
     return QString::fromStdString(system_.language(english, vi, args));
   };
-  if (std::optional<std::string> summary = line()) menu->addAction(QString::fromStdString(*summary))->setEnabled(false);
+  if (std::optional<std::string> summary = line())
+    menu->addAction(QString::fromStdString(*summary))->setEnabled(false);
   if (std::optional<int64_t> health = snapshot_.healthPercent()) {
     menu->addAction(L("Health: %@%% of original capacity", "Sức khoẻ: %1$@%% dung lượng ban đầu",
                       {std::to_string(*health)}))
@@ -338,16 +344,18 @@ void BatteryModel::updateStatusItem() {
         ->setEnabled(false);
   }
   menu->addSeparator();
-  menu->addAction(new ClosureMenuItem(L("Open Battery Settings…", "Mở cài đặt Pin…"),
-                                      [open = system_.openBatterySettings] {
-                                        if (open) open();
-                                      },
-                                      menu.get()));
-  menu->addAction(new ClosureMenuItem(L("Hide This Battery Icon", "Ẩn biểu tượng pin này"),
-                                      [model = QPointer<BatteryModel>(this)] {
-                                        if (model) model->setShowIcon(false);
-                                      },
-                                      menu.get()));
+  menu->addAction(new ClosureMenuItem(
+      L("Open Battery Settings…", "Mở cài đặt Pin…"),
+      [open = system_.openBatterySettings] {
+        if (open) open();
+      },
+      menu.get()));
+  menu->addAction(new ClosureMenuItem(
+      L("Hide This Battery Icon", "Ẩn biểu tượng pin này"),
+      [model = QPointer<BatteryModel>(this)] {
+        if (model) model->setShowIcon(false);
+      },
+      menu.get()));
   statusItem_->setContextMenu(menu.get());
   if (statusMenu_) statusMenu_.release()->deleteLater();
   statusMenu_ = std::move(menu);
@@ -364,7 +372,8 @@ void BatteryModel::notify(const BatteryAlert& alert) {
   };
   notifier_.start([this, service = system_.notifications, notification, alert] {
     if (service->deliver(notification)) return;
-    QMetaObject::invokeMethod(this, [this, alert] { warning_.show(alert); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, alert] { warning_.show(alert); }, Qt::QueuedConnection);
   });
   if (notificationsAllowed_ == false) warning_.show(alert);
 }

@@ -18,7 +18,8 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr int32_t kServerDefaultExpiry = -1;
 
 std::unique_ptr<sdbus::IConnection> connect(const std::optional<std::string>& address) {
-  return address ? sdbus::createSessionBusConnectionWithAddress(*address) : sdbus::createSessionBusConnection();
+  return address ? sdbus::createSessionBusConnectionWithAddress(*address)
+                 : sdbus::createSessionBusConnection();
 }
 
 }  // namespace
@@ -32,7 +33,10 @@ bool SessionBusNotifications::available() {
     auto connection = connect(busAddress_);
     auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
     std::vector<std::string> capabilities;
-    proxy->callMethod("GetCapabilities").onInterface(kInterface).withTimeout(timeout_).storeResultsTo(capabilities);
+    proxy->callMethod("GetCapabilities")
+        .onInterface(kInterface)
+        .withTimeout(timeout_)
+        .storeResultsTo(capabilities);
     return true;
   } catch (const sdbus::Error&) {
     return false;
@@ -44,15 +48,17 @@ bool SessionBusNotifications::deliver(const DesktopNotification& notification) {
     auto connection = connect(busAddress_);
     auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
     std::map<std::string, sdbus::Variant> hints;
-    if (!notification.desktopEntry.empty()) hints["desktop-entry"] = sdbus::Variant(notification.desktopEntry);
+    if (!notification.desktopEntry.empty())
+      hints["desktop-entry"] = sdbus::Variant(notification.desktopEntry);
     // Vendor hints must start with "x-"; services that do not know it ignore it.
-    if (!notification.identifier.empty()) hints["x-solvane-identifier"] = sdbus::Variant(notification.identifier);
+    if (!notification.identifier.empty())
+      hints["x-solvane-identifier"] = sdbus::Variant(notification.identifier);
     uint32_t id = 0;
     proxy->callMethod("Notify")
         .onInterface(kInterface)
         .withTimeout(timeout_)
-        .withArguments(notification.appName, uint32_t{0}, std::string(), notification.title, notification.body,
-                       std::vector<std::string>(), hints, kServerDefaultExpiry)
+        .withArguments(notification.appName, uint32_t{0}, std::string(), notification.title,
+                       notification.body, std::vector<std::string>(), hints, kServerDefaultExpiry)
         .storeResultsTo(id);
     return true;
   } catch (const sdbus::Error&) {

@@ -15,9 +15,9 @@
 namespace solvane::platform {
 
 struct DesktopNotification {
-  std::string appName;      // shown by the service as the sender
+  std::string appName;       // shown by the service as the sender
   std::string desktopEntry;  // the sender's desktop entry id, so the service can group and theme it
-  std::string identifier;   // the caller's own name for this notification
+  std::string identifier;    // the caller's own name for this notification
   std::string title;
   std::string body;
 };

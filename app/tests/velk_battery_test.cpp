@@ -47,8 +47,10 @@ TEST(BatteryDecisionsTest, RulesFromSettings) {
       {false, 20, 10, true, 80, {}, std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.alertsOn << " " << c.low1 << " " << c.low2 << " " << c.highOn << " " << c.high);
-    EXPECT_EQ(batteryAlertRules(c.alertsOn, c.low1, c.low2, c.highOn, c.high), AlertRules(c.lows, c.highLevel));
+    SCOPED_TRACE(::testing::Message()
+                 << c.alertsOn << " " << c.low1 << " " << c.low2 << " " << c.highOn << " " << c.high);
+    EXPECT_EQ(batteryAlertRules(c.alertsOn, c.low1, c.low2, c.highOn, c.high),
+              AlertRules(c.lows, c.highLevel));
   }
   EXPECT_EQ(batteryIconLowLevel(AlertRules({}, std::nullopt)), 20);
   EXPECT_EQ(batteryIconLowLevel(AlertRules({15, 30}, std::nullopt)), 30);
@@ -57,7 +59,8 @@ TEST(BatteryDecisionsTest, RulesFromSettings) {
 TEST(BatteryDecisionsTest, StyleFromItsStoredText) {
   EXPECT_EQ(batteryIconStyle("inside"), BatteryIcon::Style::percentInside);
   EXPECT_EQ(batteryIconStyle("icon"), BatteryIcon::Style::iconOnly);
-  for (const char* other : {"beside", "Beside", "", "Inside"}) EXPECT_EQ(batteryIconStyle(other), BatteryIcon::Style::percentBeside);
+  for (const char* other : {"beside", "Beside", "", "Inside"})
+    EXPECT_EQ(batteryIconStyle(other), BatteryIcon::Style::percentBeside);
 }
 
 TEST(BatteryDecisionsTest, NotificationIdentifiers) {
@@ -119,8 +122,8 @@ class BatteryModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = folder_.path() / "power_supply";
-    settings_ = std::make_shared<QSettings>(QString::fromStdString((folder_.path() / "settings.ini").string()),
-                                            QSettings::IniFormat);
+    settings_ = std::make_shared<QSettings>(
+        QString::fromStdString((folder_.path() / "settings.ini").string()), QSettings::IniFormat);
   }
 
   // One battery and one mains adapter, as a laptop's driver lays them out.
@@ -131,7 +134,8 @@ class BatteryModelTest : public ::testing::Test {
                          : power == Power::charging ? "Charging"
                          : power == Power::full     ? "Full"
                                                     : "Not charging";
-    std::map<std::string, std::string> attributes{{"type", "Battery"}, {"capacity", std::to_string(percent)}, {"status", status}};
+    std::map<std::string, std::string> attributes{
+        {"type", "Battery"}, {"capacity", std::to_string(percent)}, {"status", status}};
     attributes.merge(extra);
     for (const auto& [name, value] : attributes) std::ofstream(root_ / "BAT0" / name) << value << "\n";
     std::ofstream(root_ / "AC" / "type") << "Mains\n";
@@ -164,7 +168,8 @@ class BatteryModelTest : public ::testing::Test {
 
   static QStringList menuTexts(const BatteryModel& model) {
     QStringList texts;
-    for (QAction* action : model.statusMenu()->actions()) texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    for (QAction* action : model.statusMenu()->actions())
+      texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
     return texts;
   }
 
@@ -229,7 +234,8 @@ TEST_F(BatteryModelTest, ChargeLimitReminderWhenOn) {
   EXPECT_EQ(model->engine().rules.highLevel, 50);
   model->setHigh(80);
   const std::vector<std::pair<int, std::vector<std::string>>> steps{
-      {79, {}}, {80, {"Battery charged to 80%"}}, {81, {}}, {79, {}}, {78, {}}, {80, {"Battery charged to 80%"}}};
+      {79, {}}, {80, {"Battery charged to 80%"}}, {81, {}}, {79, {}},
+      {78, {}}, {80, {"Battery charged to 80%"}}};
   for (const auto& [percent, expected] : steps) {
     SCOPED_TRACE(percent);
     const size_t before = notifications_->titles().size();
@@ -295,8 +301,11 @@ TEST_F(BatteryModelTest, StyleRedrawsTheIconAtOnce) {
 }
 
 TEST_F(BatteryModelTest, StatusItemFollowsTheSettingAndTheBattery) {
-  setBattery(57, Power::battery, {{"cycle_count", "123"}, {"voltage_min_design", "11400000"},
-                                  {"energy_full_design", "57000000"}, {"energy_full", "53010000"}});
+  setBattery(57, Power::battery,
+             {{"cycle_count", "123"},
+              {"voltage_min_design", "11400000"},
+              {"energy_full_design", "57000000"},
+              {"energy_full", "53010000"}});
   auto model = make();
   EXPECT_EQ(model->statusItem(), nullptr);
 
@@ -304,9 +313,9 @@ TEST_F(BatteryModelTest, StatusItemFollowsTheSettingAndTheBattery) {
   ASSERT_NE(model->statusItem(), nullptr);
   EXPECT_TRUE(model->statusItem()->isVisible());
   EXPECT_EQ(model->statusItem()->toolTip(), model->icon().accessibleDescription);
-  EXPECT_EQ(menuTexts(*model), (QStringList{"Battery 57% — On battery", "Health: 93% of original capacity",
-                                            "Charge cycles: 123", "--", "Open Battery Settings…",
-                                            "Hide This Battery Icon"}));
+  EXPECT_EQ(menuTexts(*model),
+            (QStringList{"Battery 57% — On battery", "Health: 93% of original capacity", "Charge cycles: 123",
+                         "--", "Open Battery Settings…", "Hide This Battery Icon"}));
   const QList<QAction*> actions = model->statusMenu()->actions();
   EXPECT_FALSE(actions[0]->isEnabled());
   actions[4]->trigger();
@@ -346,8 +355,8 @@ TEST_F(BatteryModelTest, VietnameseStatusMenu) {
   settings_->setValue("battery.showIcon", true);
   auto model = make(true);
   ASSERT_NE(model->statusItem(), nullptr);
-  EXPECT_EQ(menuTexts(*model),
-            (QStringList{"Pin 40% — Đang sạc", "Chu kỳ sạc: 7", "--", "Mở cài đặt Pin…", "Ẩn biểu tượng pin này"}));
+  EXPECT_EQ(menuTexts(*model), (QStringList{"Pin 40% — Đang sạc", "Chu kỳ sạc: 7", "--", "Mở cài đặt Pin…",
+                                            "Ẩn biểu tượng pin này"}));
 }
 
 TEST_F(BatteryModelTest, NoBatteryNeverAsksNorAlerts) {
@@ -446,7 +455,8 @@ TEST_F(BatteryModelTest, AlertReachesTheNotificationServiceOnTheBus) {
 
   using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
   auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
-  auto proxy = sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
+  auto proxy =
+      sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
   std::vector<Call> calls;
   proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
   std::vector<std::string> titles;
@@ -466,7 +476,8 @@ TEST(BatteryAlertPanelTest, ContentAndPicture) {
   };
   const std::vector<Case> cases{
       {BatteryAlert{BatteryAlert::Kind::low(20), 19}, "battery_alert_panel_low.png", "battery.25percent"},
-      {BatteryAlert{BatteryAlert::Kind::high(80), 80}, "battery_alert_panel_high.png", "battery.100percent.bolt"},
+      {BatteryAlert{BatteryAlert::Kind::high(80), 80}, "battery_alert_panel_high.png",
+       "battery.100percent.bolt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

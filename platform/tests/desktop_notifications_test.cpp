@@ -17,7 +17,8 @@ using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
 
 std::vector<Call> recordedCalls(const std::string& address) {
   auto connection = sdbus::createSessionBusConnectionWithAddress(address);
-  auto proxy = sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
+  auto proxy =
+      sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
   std::vector<Call> calls;
   proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
   return calls;
@@ -64,7 +65,8 @@ TEST(DesktopNotificationsTest, NoServiceRefuses) {
 TEST(DesktopNotificationsTest, NoSessionBusRefuses) {
   testing::TempFolder folder;
   // Through the environment, as the app finds its bus.
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
+  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
+                                     "unix:path=" + (folder.path() / "none").string());
   SessionBusNotifications notifications;
   EXPECT_FALSE(notifications.available());
   EXPECT_FALSE(notifications.deliver(sample()));
