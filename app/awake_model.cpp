@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QDir>
 #include <algorithm>
 #include <stdexcept>
 
@@ -178,11 +180,20 @@ AwakeModel::~AwakeModel() {
 
 AwakeModel& AwakeModel::shared() {
   static AwakeModel* model = [] {
-    auto engine = std::make_unique<AwakeEngine>(Mailbox{Mailbox::defaultBase()}, liveObservations(),
+    AwakeModelSystem system = AwakeModelSystem::live();
+    Mailbox mailbox = mailboxForThisCopy(system.otherCopyRunning(), Mailbox{Mailbox::defaultBase()});
+    auto engine = std::make_unique<AwakeEngine>(std::move(mailbox), liveObservations(),
                                                 std::make_unique<SystemPowerExecutor>());
-    return new AwakeModel(std::move(engine), AwakeModelSystem::live());
+    return new AwakeModel(std::move(engine), std::move(system));
   }();
   return *model;
+}
+
+Mailbox AwakeModel::mailboxForThisCopy(bool otherCopyRunning, Mailbox shared) {
+  if (!otherCopyRunning) return shared;
+  // Removed when the process ends.
+  static QTemporaryDir scratch(QDir::tempPath() + "/solvane-second-copy-XXXXXX");
+  return Mailbox{scratch.path().toStdString()};
 }
 
 bool AwakeModel::keepDisplayOn() const { return system_.settings->value(kKeepDisplayOn, false).toBool(); }

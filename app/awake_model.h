@@ -75,6 +75,10 @@ class AwakeModel : public QObject {
   // The app's model, created on first use with the engine on the default mailbox, the live
   // observations and the system power executor. Needs a QApplication.
   static AwakeModel& shared();
+  // The mailbox this copy's engine works on. A second copy only starts up and quits, so it gets a
+  // private scratch folder: it must neither rewrite the running copy's state file nor take commands
+  // that its short-lived session would then abandon.
+  static Mailbox mailboxForThisCopy(bool otherCopyRunning, Mailbox shared);
 
   AwakeEngine& engine() { return *engine_; }
   const AwakeEngine& engine() const { return *engine_; }

@@ -80,7 +80,7 @@ class ModelHarness {
         [] { return false; },
         [] { return std::optional<BatteryReading>(); },
     };
-    auto engine = std::make_unique<AwakeEngine>(mailbox(), env,
+    auto engine = std::make_unique<AwakeEngine>(AwakeModel::mailboxForThisCopy(otherCopy, mailbox()), env,
                                                 std::make_unique<RecordingExecutor>(enginePerformed, false), holds_,
                                                 [this] { return clock; });
     AwakeModelSystem system;

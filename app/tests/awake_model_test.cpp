@@ -254,15 +254,22 @@ TEST(AwakeModelTest, AnAppWithoutIdentifierIsDroppedWhenTheBundleHasNone) {
   EXPECT_EQ(model->runningApps()[0].pid, 2);
 }
 
-TEST(AwakeModelTest, ASecondCopyQuitsButOnlyAfterItsFirstTick) {
+TEST(AwakeModelTest, ASecondCopyQuitsAfterItsFirstTickAndLeavesTheMailboxToTheFirst) {
   ModelHarness harness;
   harness.otherCopy = true;
-  harness.mailbox().send(VelkCommand{"11111111-1111-1111-1111-111111111111", "ping", {}, kNow});
+  const Mailbox shared = harness.mailbox();
+  AwakeState running(AwakeSession("A", kNow, KeepAwakeRequest()), std::nullopt, kNow);
+  running.appPID = 4242;
+  shared.saveState(running);
+  shared.send(VelkCommand{"11111111-1111-1111-1111-111111111111", "keep_awake", {}, kNow});
   auto model = harness.make();
   EXPECT_EQ(harness.quits, 0);
-  EXPECT_TRUE(harness.mailbox().takeReply("11111111-1111-1111-1111-111111111111"));
   settle();
   EXPECT_EQ(harness.quits, 1);
+  // The running copy's state and its waiting command are untouched.
+  EXPECT_EQ(shared.loadState(), running);
+  EXPECT_EQ(shared.takeCommands(kNow).size(), 1u);
+  EXPECT_FALSE(shared.takeReply("11111111-1111-1111-1111-111111111111"));
 
   ModelHarness alone;
   auto single = alone.make();
