@@ -21,11 +21,6 @@ MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine
     std::fputs("Solvane: no system tray is available; running without the menu-bar icon.\n", stderr);
   }
   connect(&model_, &AwakeModel::changed, this, &MenuBarExtra::scheduleRebuild);
-  if (batteryLine_) {
-    batteryTimer_.setInterval(60 * 1000);
-    connect(&batteryTimer_, &QTimer::timeout, this, &MenuBarExtra::scheduleRebuild);
-    batteryTimer_.start();
-  }
   rebuild();
   if (tray_) tray_->show();
 }

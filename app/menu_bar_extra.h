@@ -8,7 +8,6 @@
 
 #include <QMenu>
 #include <QObject>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,7 +26,7 @@ class MenuBarExtra : public QObject {
   // The battery row, read anew at each rebuild; none on a machine without a battery.
   using BatteryLine = std::function<std::optional<std::string>()>;
 
-  // With a battery row the menu is also rebuilt every minute, so the row stays current.
+  // The owner rebuilds when the battery row changes (the battery model signals each reading).
   MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine = {}, QObject* parent = nullptr);
   ~MenuBarExtra() override;
 
@@ -46,7 +45,6 @@ class MenuBarExtra : public QObject {
   AwakeModel& model_;
   MenuPlatform platform_;
   BatteryLine batteryLine_;
-  QTimer batteryTimer_;
   std::unique_ptr<QMenu> menu_;
   QSystemTrayIcon* tray_ = nullptr;
   bool rebuildPending_ = false;
