@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/tests/test_actions.h"
+#include "platform/tests/test_env.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -323,41 +324,26 @@ TEST(AgentCLITest, SecondImageStripsTheMarkerAndStaysPut) {
   EXPECT_STREQ(icu::Locale::getDefault().getName(), "en_US");
 }
 
-// Sets one environment variable for a test and restores it afterwards.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name), old_(platform::environment(name)) {
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedVariable() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnvironment;
 
 TEST(AgentCLITest, UserLocaleAndLanguagesComeFromTheEnvironment) {
   {
-    ScopedVariable langs("PALLIS_USER_LANGS", "vi,,en");
+    ScopedEnvironment langs("PALLIS_USER_LANGS", "vi,,en");
     EXPECT_EQ(pallisUserLanguages(), (std::vector<std::string>{"vi", "en"}));
   }
   {
-    ScopedVariable langs("PALLIS_USER_LANGS", "");
+    ScopedEnvironment langs("PALLIS_USER_LANGS", "");
     EXPECT_TRUE(pallisUserLanguages().empty());
   }
   {
-    ScopedVariable langs("PALLIS_USER_LANGS", nullptr);
+    ScopedEnvironment langs("PALLIS_USER_LANGS", nullptr);
     EXPECT_EQ(pallisUserLanguages(), platform::preferredLanguages());
   }
   {
-    ScopedVariable locale("PALLIS_USER_LOCALE", "vi_VN");
+    ScopedEnvironment locale("PALLIS_USER_LOCALE", "vi_VN");
     EXPECT_STREQ(pallisUserLocale().getName(), "vi_VN");
   }
-  ScopedVariable locale("PALLIS_USER_LOCALE", nullptr);
+  ScopedEnvironment locale("PALLIS_USER_LOCALE", nullptr);
   EXPECT_EQ(pallisUserLocale(), icu::Locale::getDefault());
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/action_error.h"
 #include "core/file_io.h"
+#include "platform/tests/test_env.h"
 
 namespace solvane {
 namespace {
@@ -86,14 +87,8 @@ TEST(AIConnectTest, ClaudeCodeCommandQuotesOnlyThePath) {
 }
 
 TEST(AIConnectTest, FixedTargetsLiveUnderTheHomeFolder) {
-  const char* old = std::getenv("HOME");
-  std::string saved = old ? old : "";
-  ::setenv("HOME", "/home/an", 1);
+  testing::ScopedEnvironment home("HOME", "/home/an");
   auto all = MCPClientTarget::all();
-  if (old)
-    ::setenv("HOME", saved.c_str(), 1);
-  else
-    ::unsetenv("HOME");
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].id, "claude-desktop");
   EXPECT_EQ(all[0].displayName, "Claude Desktop");

@@ -1,31 +1,26 @@
 // AssertionReader::current() against a private bus: dbusmock's logind on the system bus address and a
 // small GNOME session manager mock on the session bus address, both served by one dbus-daemon.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/assertion_reader.h"
-
-extern char** environ;
+#include "platform/tests/private_bus.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using testing::DBusMock;
+using testing::PrivateBus;
+using testing::ScopedEnvironment;
+using testing::TempFolder;
+using testing::waitUntil;
 
 constexpr const char* kGnomeTemplate = R"(import dbus
 BUS_NAME = 'org.gnome.SessionManager'
@@ -53,125 +48,26 @@ def load(mock, parameters):
     ])
 )";
 
-// Sets an environment variable for the test and restores it afterwards.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// A child process started by the test, terminated and reaped by its destructor.
-class Child {
- public:
-  explicit Child(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    // The mocks log every call on standard output; the test's own output stays readable without it.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  bool started() const { return pid_ > 0; }
-
- private:
-  pid_t pid_ = -1;
-};
-
 class AssertionReaderBusTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3"))
       GTEST_SKIP() << "no dbus-daemon";
-    folder_ = fs::temp_directory_path() / ("solvane-bus-" + std::to_string(getpid()));
-    fs::create_directories(folder_);
-    std::ofstream(folder_ / "bus.conf")
-        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-           "<busconfig><type>session</type><listen>unix:path="
-        << (folder_ / "bus").string()
-        << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-    std::ofstream(folder_ / "gnome_session.py") << kGnomeTemplate;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    std::ofstream(gnomeTemplate()) << kGnomeTemplate;
   }
 
-  std::string address() const { return "unix:path=" + (folder_ / "bus").string(); }
+  fs::path gnomeTemplate() const { return folder_.path() / "gnome_session.py"; }
 
-  // Starts the bus and the mocks, waiting until both services answer.
-  void startServices(std::vector<std::unique_ptr<Child>>& children) {
-    children.push_back(std::make_unique<Child>(std::vector<std::string>{
-        "/usr/bin/dbus-daemon", "--config-file=" + (folder_ / "bus.conf").string(), "--nofork"}));
-    ASSERT_TRUE(children.back()->started());
-    ASSERT_TRUE(waitFor([&] { return fs::exists(folder_ / "bus"); }));
-    children.push_back(std::make_unique<Child>(
-        std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"}));
-    children.push_back(std::make_unique<Child>(
-        std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
-                                 (folder_ / "gnome_session.py").string(), "--parameters",
-                                 "{\"pid\": " + std::to_string(getpid()) + "}"}));
-    ASSERT_TRUE(
-        waitFor([] { return hasOwner("org.freedesktop.login1") && hasOwner("org.gnome.SessionManager"); }));
-  }
-
-  static bool hasOwner(const std::string& name) {
-    try {
-      auto connection = sdbus::createSystemBusConnection();
-      auto proxy = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-      bool owned = false;
-      proxy->callMethod("NameHasOwner")
-          .onInterface("org.freedesktop.DBus")
-          .withArguments(name)
-          .storeResultsTo(owned);
-      return owned;
-    } catch (const sdbus::Error&) {
-      return false;
-    }
-  }
-
-  template <typename Predicate>
-  static bool waitFor(Predicate ready) {
-    for (auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;) {
-      if (ready()) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-
-  fs::path folder_;
+  TempFolder folder_;
 };
 
 TEST_F(AssertionReaderBusTest, ReadsLogindLocksAndGnomeInhibitors) {
-  ScopedVariable system("DBUS_SYSTEM_BUS_ADDRESS", address());
-  ScopedVariable session("DBUS_SESSION_BUS_ADDRESS", address());
-  std::vector<std::unique_ptr<Child>> children;
-  startServices(children);
-  if (HasFatalFailure()) return;
+  PrivateBus bus;
+  ScopedEnvironment system("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+  ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  DBusMock logindMock(bus, "logind", "org.freedesktop.login1");
+  DBusMock gnomeMock(bus, gnomeTemplate().string(), "org.gnome.SessionManager",
+                     "{\"pid\": " + std::to_string(getpid()) + "}");
 
   auto connection = sdbus::createSystemBusConnection();
   auto logind = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
@@ -206,21 +102,21 @@ TEST_F(AssertionReaderBusTest, ReadsLogindLocksAndGnomeInhibitors) {
                   .starts_with("Preventing system sleep:\n- Solvane (pid 123456): Keeping awake: build\n"));
 
   holds.clear();  // closing the descriptors releases the locks
-  ASSERT_TRUE(waitFor([] { return AssertionReader::current().size() == 2; }));
+  ASSERT_TRUE(waitUntil([] { return AssertionReader::current().size() == 2; }));
 }
 
 TEST_F(AssertionReaderBusTest, NoBusMeansNoAssertions) {
-  ScopedVariable system("DBUS_SYSTEM_BUS_ADDRESS", address());
-  ScopedVariable session("DBUS_SESSION_BUS_ADDRESS", address());
+  const std::string nowhere = "unix:path=" + (folder_.path() / "bus").string();
+  ScopedEnvironment system("DBUS_SYSTEM_BUS_ADDRESS", nowhere);
+  ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", nowhere);
   EXPECT_TRUE(AssertionReader::current().empty());
 }
 
 TEST_F(AssertionReaderBusTest, BusWithoutTheServicesMeansNoAssertions) {
-  ScopedVariable system("DBUS_SYSTEM_BUS_ADDRESS", address());
-  ScopedVariable session("DBUS_SESSION_BUS_ADDRESS", address());
-  Child bus({"/usr/bin/dbus-daemon", "--config-file=" + (folder_ / "bus.conf").string(), "--nofork"});
-  ASSERT_TRUE(waitFor([&] { return fs::exists(folder_ / "bus"); }));
-  ASSERT_TRUE(waitFor([] { return !hasOwner("org.freedesktop.login1"); }));
+  PrivateBus bus;
+  ScopedEnvironment system("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+  ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  ASSERT_TRUE(waitUntil([&] { return !bus.hasOwner("org.freedesktop.login1"); }));
   EXPECT_TRUE(AssertionReader::current().empty());
 }
 

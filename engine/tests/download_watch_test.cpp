@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "platform/tests/test_env.h"
 #include "platform/tests/test_process.h"
 #include "platform/user_folders.h"
 
@@ -64,14 +65,12 @@ TEST(DownloadWatchTest, LatestModificationWalksTheWholeTree) {
 }
 
 TEST(DownloadWatchTest, DefaultFolderPrefersTheEnvironment) {
-  auto saved = platform::environment("ORVENT_DOWNLOADS");
-  setenv("ORVENT_DOWNLOADS", "relative/dl", 1);
+  solvane::testing::ScopedEnvironment downloads("ORVENT_DOWNLOADS", "relative/dl");
   EXPECT_EQ(DownloadWatch::defaultFolder(), fs::path("relative/dl"));
-  setenv("ORVENT_DOWNLOADS", "", 1);
+  downloads.set("");
   EXPECT_EQ(DownloadWatch::defaultFolder(), fs::path(platform::downloadsFolder()));
-  unsetenv("ORVENT_DOWNLOADS");
+  downloads.set(nullptr);
   EXPECT_EQ(DownloadWatch::defaultFolder(), fs::path(platform::downloadsFolder()));
-  if (saved) setenv("ORVENT_DOWNLOADS", saved->c_str(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "platform/tests/test_env.h"
 #include "platform/tests/test_process.h"
 #include "platform/user_folders.h"
 
@@ -17,15 +18,12 @@ TEST(LiveObservationsTest, ReadsTheSystemAfreshOnEachCall) {
   EXPECT_FALSE(live.isAppRunning("no application is called this"));
 
   // The download folder is looked up again at every check.
-  auto saved = platform::environment("ORVENT_DOWNLOADS");
   solvane::testing::ScratchFolder quiet, active;
   solvane::testing::writeFile(active.path() / "film.crdownload", "x");
-  setenv("ORVENT_DOWNLOADS", quiet.path().c_str(), 1);
+  solvane::testing::ScopedEnvironment downloads("ORVENT_DOWNLOADS", quiet.path().c_str());
   EXPECT_FALSE(live.downloadsBusy());
-  setenv("ORVENT_DOWNLOADS", active.path().c_str(), 1);
+  downloads.set(active.path().c_str());
   EXPECT_TRUE(live.downloadsBusy());
-  if (saved) setenv("ORVENT_DOWNLOADS", saved->c_str(), 1);
-  else unsetenv("ORVENT_DOWNLOADS");
 }
 
 }  // namespace

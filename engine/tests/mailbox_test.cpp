@@ -12,6 +12,7 @@
 #include "core/file_io.h"
 #include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
+#include "platform/tests/test_env.h"
 
 namespace solvane {
 namespace {
@@ -35,27 +36,7 @@ mode_t modeOf(const fs::path& path) {
   return info.st_mode & 0777;
 }
 
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnvironment;
 
 class MailboxTest : public ::testing::Test {
  protected:
@@ -74,7 +55,7 @@ class MailboxTest : public ::testing::Test {
 };
 
 TEST_F(MailboxTest, DefaultBaseFollowsOrventHome) {
-  ScopedEnv data("XDG_DATA_HOME", "/xdg/data");
+  ScopedEnvironment data("XDG_DATA_HOME", "/xdg/data");
   struct Case {
     const char* orventHome;
     fs::path expected;
@@ -86,7 +67,7 @@ TEST_F(MailboxTest, DefaultBaseFollowsOrventHome) {
       {"rel/box", fs::current_path() / "rel/box"},
   };
   for (const auto& c : cases) {
-    ScopedEnv home("ORVENT_HOME", c.orventHome);
+    ScopedEnvironment home("ORVENT_HOME", c.orventHome);
     EXPECT_EQ(Mailbox::defaultBase(), c.expected) << (c.orventHome ? c.orventHome : "(unset)");
   }
   EXPECT_FALSE(fs::exists("/xdg/data"));

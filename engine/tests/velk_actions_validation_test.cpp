@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "engine/velk_actions.h"
+#include "platform/tests/test_env.h"
 #include "platform/tests/test_process.h"
 #include "platform/user_folders.h"
 
@@ -119,15 +120,12 @@ TEST(KeepAwakeArgumentsTest, WhileAppNeedsARunningApplication) {
   auto program = solvane::testing::copyProgram("/bin/sleep", bin.path() / "probe-viewer");
   solvane::testing::TestProcess viewer(program, {program.string(), "30"});
 
-  auto saved = platform::environment("XDG_DATA_HOME");
-  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  solvane::testing::ScopedEnvironment dataHome("XDG_DATA_HOME", data.path().c_str());
   EXPECT_EQ(VelkActions::request(args({{"while_app", " probe viewer.app"}}), kNow).whileApp, " probe viewer.app");
   EXPECT_EQ(VelkActions::request(args({{"while_app", "ORG.EXAMPLE.PROBE"}}), kNow).whileApp, "ORG.EXAMPLE.PROBE");
   viewer.stop();
   EXPECT_EQ(failure([&] { VelkActions::request(args({{"while_app", "Probe Viewer"}}), kNow); }),
             "No running app matches 'Probe Viewer'. Use its name as shown in the Dock or its bundle id.");
-  if (saved) setenv("XDG_DATA_HOME", saved->c_str(), 1);
-  else unsetenv("XDG_DATA_HOME");
 }
 
 TEST(ScheduleArgumentsTest, MessagesAndResults) {

@@ -14,6 +14,7 @@
 #include "interface/fenn_icons.h"
 #include "interface/fenn_primary_button.h"
 #include "interface/fenn_theme.h"
+#include "platform/tests/test_env.h"
 
 namespace solvane {
 namespace {
@@ -161,7 +162,7 @@ TEST(FennComponentsTest, WritesPicturesToLookAt) {
   const QPalette original = QApplication::palette();
   ASSERT_TRUE(QDir().mkpath(QStringLiteral(SOLVANE_BINARY_DIR "/components")));
   for (const char* file : {"light", "dark", "light-hc", "dark-hc"}) {
-    setenv("PALLIS_APPEARANCE", file, 1);
+    testing::ScopedEnvironment appearance("PALLIS_APPEARANCE", file);
     FennAppearance::applyOverride();
     QWidget root;
     FennTheme::install(&root, FennBrands::orvent());
@@ -196,7 +197,6 @@ TEST(FennComponentsTest, WritesPicturesToLookAt) {
     EXPECT_TRUE(
         root.grab().save(QStringLiteral(SOLVANE_BINARY_DIR "/components/components-") + file + ".png"));
   }
-  unsetenv("PALLIS_APPEARANCE");
   QApplication::setPalette(original);
   QApplication::sendPostedEvents();
 }

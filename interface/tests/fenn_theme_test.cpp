@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tests/test_env.h"
+
 namespace solvane {
 namespace {
 
@@ -124,7 +126,7 @@ TEST(FennThemeTest, PalettesMatchTheirScheme) {
   EXPECT_GT(contrastOf(Name::lightHighContrast), contrastOf(Name::light));
 }
 
-class FennThemeTreeTest : public testing::Test {
+class FennThemeTreeTest : public ::testing::Test {
  protected:
   void TearDown() override { QApplication::setPalette(original_); }
   QPalette original_ = QApplication::palette();
@@ -173,20 +175,20 @@ TEST_F(FennThemeTreeTest, AppearanceOverride) {
   const std::optional<Name> before = FennAppearance::forced();
   const QPalette palette = QApplication::palette();
   for (const char* ignored : {"Dark", " dark", "", "sepia-hc"}) {
-    setenv("PALLIS_APPEARANCE", ignored, 1);
+    testing::ScopedEnvironment appearance("PALLIS_APPEARANCE", ignored);
     FennAppearance::applyOverride();
     EXPECT_EQ(FennAppearance::forced(), before) << ignored;
     EXPECT_EQ(QApplication::palette(), palette) << ignored;
   }
 
-  setenv("PALLIS_APPEARANCE", "dark", 1);
+  testing::ScopedEnvironment appearance("PALLIS_APPEARANCE", "dark");
   FennAppearance::applyOverride();
   EXPECT_EQ(FennAppearance::forced(), Name::dark);
   EXPECT_TRUE(paletteIsDark(QApplication::palette()));
   EXPECT_FALSE(systemHighContrast());
 
   // Showing a root applies the variable again.
-  setenv("PALLIS_APPEARANCE", "light-hc", 1);
+  appearance.set("light-hc");
   QWidget root;
   FennTheme::install(&root, FennBrands::orvent());
   root.show();
@@ -195,7 +197,7 @@ TEST_F(FennThemeTreeTest, AppearanceOverride) {
   EXPECT_TRUE(systemHighContrast());
   EXPECT_TRUE(FennTheme::resolve(&root).highContrast);
 
-  unsetenv("PALLIS_APPEARANCE");
+  appearance.set(nullptr);
   FennAppearance::applyOverride();
   EXPECT_EQ(FennAppearance::forced(), Name::lightHighContrast);
 }

@@ -1,5 +1,6 @@
 // Test support: a private D-Bus daemon in a temporary folder and helper processes that run on it, so
-// tests never touch the machine's own buses. Started and stopped by the test that uses them.
+// tests never touch the machine's own buses. Started and stopped by the test that uses them. Brings in
+// TempFolder and ScopedEnvironment from test_env.h.
 #ifndef SOLVANE_PLATFORM_TESTS_PRIVATE_BUS_H_
 #define SOLVANE_PLATFORM_TESTS_PRIVATE_BUS_H_
 
@@ -16,56 +17,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/tests/test_env.h"
+
 extern char** environ;
 
 namespace solvane::testing {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "solvane-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Sets an environment variable for the lifetime of the object, then restores it.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A helper process that runs until the test ends; SIGTERM and a wait on destruction.
 class ChildProcess {
@@ -178,16 +139,24 @@ class PrivateBus {
   std::string address_;
 };
 
-// python3-dbusmock with one of its templates, as the system bus service on `bus`.
+// python3-dbusmock with one of its templates (a name or a file), as the system bus service on `bus`.
+// `parameters`, a JSON object, goes to the template's load().
 class DBusMock {
  public:
-  DBusMock(const PrivateBus& bus, const std::string& templateName, const std::string& busName)
-      : process_({"/usr/bin/python3", "-m", "dbusmock", "--template", templateName},
+  DBusMock(const PrivateBus& bus, const std::string& templateName, const std::string& busName,
+           const std::string& parameters = "")
+      : process_(arguments(templateName, parameters),
                  {"DBUS_SYSTEM_BUS_ADDRESS=" + bus.address(), "DBUS_SESSION_BUS_ADDRESS=" + bus.address()}) {
     if (!waitUntil([&] { return bus.hasOwner(busName); })) throw std::runtime_error("dbusmock did not start");
   }
 
  private:
+  static std::vector<std::string> arguments(const std::string& templateName, const std::string& parameters) {
+    std::vector<std::string> result{"/usr/bin/python3", "-m", "dbusmock", "--template", templateName};
+    if (!parameters.empty()) result.insert(result.end(), {"--parameters", parameters});
+    return result;
+  }
+
   ChildProcess process_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "platform/tests/test_env.h"
 #include "platform/user_folders.h"
 
 namespace solvane::platform {
@@ -20,18 +21,15 @@ TEST(ProcessImageTest, ExecutablePathIsTheRunningProgram) {
 }
 
 TEST(ProcessImageTest, SetEnvironmentKeepsAnExistingValue) {
-  unsetenv("SOLVANE_TEST_FRESH");
-  setenv("SOLVANE_TEST_EMPTY", "", 1);
+  testing::ScopedEnvironment fresh("SOLVANE_TEST_FRESH", nullptr), empty("SOLVANE_TEST_EMPTY", "");
   processImage().setEnvironmentIfUnset("SOLVANE_TEST_FRESH", "vi_VN");
   processImage().setEnvironmentIfUnset("SOLVANE_TEST_EMPTY", "vi_VN");
   EXPECT_EQ(environment("SOLVANE_TEST_FRESH"), "vi_VN");
   EXPECT_EQ(environment("SOLVANE_TEST_EMPTY"), "");
-  unsetenv("SOLVANE_TEST_FRESH");
-  unsetenv("SOLVANE_TEST_EMPTY");
 }
 
 TEST(ProcessImageTest, ReplaceRunsTheNewImageWithItsArgumentsAndEnvironment) {
-  setenv("SOLVANE_TEST_CODE", "7", 1);
+  testing::ScopedEnvironment code("SOLVANE_TEST_CODE", "7");
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -42,7 +40,6 @@ TEST(ProcessImageTest, ReplaceRunsTheNewImageWithItsArgumentsAndEnvironment) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 9);
-  unsetenv("SOLVANE_TEST_CODE");
 }
 
 TEST(ProcessImageTest, FailedReplaceReturns) {

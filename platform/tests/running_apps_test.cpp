@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "platform/tests/test_env.h"
 #include "platform/tests/test_process.h"
 #include "platform/user_folders.h"
 
@@ -127,20 +128,11 @@ TEST_F(RunningAppsTest, MatchesTheUsersProcesses) {
 }
 
 TEST(ApplicationFoldersTest, FollowXdgDataVariables) {
-  auto saved = [](const char* name) { return environment(name); };
-  auto restore = [](const char* name, const std::optional<std::string>& value) {
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
-  };
-  auto home = saved("XDG_DATA_HOME"), dirs = saved("XDG_DATA_DIRS");
-  setenv("XDG_DATA_HOME", "/d", 1);
-  setenv("XDG_DATA_DIRS", "/a:relative::/b", 1);
+  testing::ScopedEnvironment home("XDG_DATA_HOME", "/d"), dirs("XDG_DATA_DIRS", "/a:relative::/b");
   EXPECT_EQ(applicationFolders(), (std::vector<std::string>{"/d/applications", "/a/applications", "/b/applications"}));
-  setenv("XDG_DATA_DIRS", "", 1);
+  dirs.set("");
   EXPECT_EQ(applicationFolders(), (std::vector<std::string>{"/d/applications", "/usr/local/share/applications",
                                                             "/usr/share/applications"}));
-  restore("XDG_DATA_HOME", home);
-  restore("XDG_DATA_DIRS", dirs);
 }
 
 }  // namespace

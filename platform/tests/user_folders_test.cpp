@@ -6,34 +6,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/tests/test_env.h"
+
 namespace solvane::platform {
 namespace {
 
-// Sets environment variables for one test and restores them afterwards.
-class ScopedEnv {
- public:
-  ~ScopedEnv() {
-    for (auto& [name, old] : saved_) {
-      if (old) setenv(name.c_str(), old->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-  }
-  void set(const std::string& name, const char* value) {
-    saved_.emplace_back(name, environment(name.c_str()));
-    if (value) setenv(name.c_str(), value, 1);
-    else unsetenv(name.c_str());
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using testing::ScopedEnvironment;
 
 TEST(UserFoldersTest, XdgFoldersFallBackBelowHome) {
-  ScopedEnv env;
-  env.set("HOME", "/home/ana");
-  env.set("XDG_DATA_HOME", nullptr);
-  env.set("XDG_STATE_HOME", "relative/ignored");
-  env.set("XDG_CONFIG_HOME", "/cfg");
+  ScopedEnvironment home("HOME", "/home/ana"), data("XDG_DATA_HOME", nullptr),
+      state("XDG_STATE_HOME", "relative/ignored"), config("XDG_CONFIG_HOME", "/cfg");
   EXPECT_EQ(dataHome(), "/home/ana/.local/share");
   EXPECT_EQ(stateHome(), "/home/ana/.local/state");
   EXPECT_EQ(configHome(), "/cfg");
@@ -42,9 +24,7 @@ TEST(UserFoldersTest, XdgFoldersFallBackBelowHome) {
 TEST(UserFoldersTest, DownloadsFromUserDirs) {
   auto dir = std::filesystem::temp_directory_path() / ("solvane-userdirs-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  ScopedEnv env;
-  env.set("HOME", "/home/ana");
-  env.set("XDG_CONFIG_HOME", dir.c_str());
+  ScopedEnvironment home("HOME", "/home/ana"), config("XDG_CONFIG_HOME", dir.c_str());
   struct Case {
     const char* file;
     const char* expected;
@@ -77,11 +57,8 @@ TEST(UserFoldersTest, PreferredLanguagesFromLocaleVariables) {
       {nullptr, nullptr, nullptr, nullptr, {}},
   };
   for (const auto& c : cases) {
-    ScopedEnv env;
-    env.set("LANGUAGE", c.language);
-    env.set("LC_ALL", c.lcAll);
-    env.set("LC_MESSAGES", c.lcMessages);
-    env.set("LANG", c.lang);
+    ScopedEnvironment language("LANGUAGE", c.language), lcAll("LC_ALL", c.lcAll),
+        lcMessages("LC_MESSAGES", c.lcMessages), lang("LANG", c.lang);
     EXPECT_EQ(preferredLanguages(), c.expected);
   }
 }
