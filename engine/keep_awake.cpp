@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/time_spec.h"
+#include "engine/time_texts.h"
 
 namespace solvane {
 

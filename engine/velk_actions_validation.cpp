@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "engine/app_match.h"
-#include "engine/time_spec.h"
+#include "engine/time_texts.h"
 #include "engine/velk_actions.h"
 #include "platform/process_table.h"
 

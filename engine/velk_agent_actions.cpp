@@ -3,7 +3,7 @@
 
 #include "battery/battery_reader.h"
 #include "engine/clock_texts.h"
-#include "engine/time_spec.h"
+#include "engine/time_texts.h"
 #include "engine/velk_actions.h"
 #include "platform/process_signal.h"
 

@@ -1,4 +1,4 @@
-// The short time texts that people and agents type ("90m", "1h30m", "in 45m", "23:30", "7am",
+// TimeSpec: the short time texts that people and agents type ("90m", "1h30m", "in 45m", "23:30", "7am",
 // "6:00 tomorrow", "midnight") and the short remaining-time texts the status lines show ("45s",
 // "5m", "1h 05m"). Read by the keep-awake and schedule argument checks and the schedule window;
 // written by the session summary, the status answers, the assertion name and the menu lines.
@@ -6,8 +6,8 @@
 // Every function is pure: "now" and the calendar (which carries the user's time zone) are passed in,
 // so tests fix both. Texts that cannot be read, including numbers too large to become a point in
 // time ("inf", "1e300"), give nothing.
-#ifndef SOLVANE_ENGINE_TIME_SPEC_H_
-#define SOLVANE_ENGINE_TIME_SPEC_H_
+#ifndef SOLVANE_ENGINE_TIME_TEXTS_H_
+#define SOLVANE_ENGINE_TIME_TEXTS_H_
 
 #include <unicode/calendar.h>
 
@@ -41,4 +41,4 @@ std::unique_ptr<icu::Calendar> currentCalendar();
 
 }  // namespace solvane::TimeSpec
 
-#endif  // SOLVANE_ENGINE_TIME_SPEC_H_
+#endif  // SOLVANE_ENGINE_TIME_TEXTS_H_
