@@ -27,7 +27,7 @@ class MenuBarExtra : public QObject {
   // The battery row, read anew at each rebuild; none on a machine without a battery.
   using BatteryLine = std::function<std::optional<std::string>()>;
 
-  // With a battery row the menu is also rebuilt every minute, so the row stays current.
+  // With a battery row the battery is also read every minute, and the menu rebuilt when the row changed.
   MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine = {}, QObject* parent = nullptr);
   ~MenuBarExtra() override;
 
@@ -39,6 +39,9 @@ class MenuBarExtra : public QObject {
 
   // Rebuilds the menu and the icon from the models now.
   void rebuild();
+  // The minute's battery check: schedules a rebuild only when the battery row reads differently from
+  // the one shown, so an idle app does not redo the whole menu every minute.
+  void checkBattery();
 
  private:
   void scheduleRebuild();
@@ -46,6 +49,7 @@ class MenuBarExtra : public QObject {
   AwakeModel& model_;
   MenuPlatform platform_;
   BatteryLine batteryLine_;
+  std::optional<std::string> shownBatteryLine_;
   QTimer batteryTimer_;
   std::unique_ptr<QMenu> menu_;
   QSystemTrayIcon* tray_ = nullptr;
