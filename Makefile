@@ -25,7 +25,7 @@ test: deps
 		ctest --test-dir build/test --output-on-failure -j $(JOBS)
 
 bench: deps
-	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DSOLVANE_TESTS=OFF -DSOLVANE_GUI=OFF -DSOLVANE_BENCH=ON >/dev/null
+	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DSOLVANE_TESTS=OFF -DSOLVANE_GUI=ON -DSOLVANE_BENCH=ON >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 	@scripts/bench build/bench
 

@@ -38,9 +38,14 @@ void MenuBarExtra::scheduleRebuild() {
   QMetaObject::invokeMethod(this, &MenuBarExtra::rebuild, Qt::QueuedConnection);
 }
 
+void MenuBarExtra::checkBattery() {
+  if (batteryLine_ && batteryLine_() != shownBatteryLine_) scheduleRebuild();
+}
+
 void MenuBarExtra::rebuild() {
   rebuildPending_ = false;
-  buildMenuContent(*menu_, model_, batteryLine_ ? batteryLine_() : std::nullopt, platform_);
+  shownBatteryLine_ = batteryLine_ ? batteryLine_() : std::nullopt;
+  buildMenuContent(*menu_, model_, shownBatteryLine_, platform_);
   if (tray_) {
     tray_->setIcon(symbolIcon(model_.menuSymbol()));
     tray_->setToolTip(QString::fromStdString(accessibilityLabel()));

@@ -2,7 +2,7 @@
 // the models. The menu is rebuilt on the next turn of the event loop after a model change, so an
 // entry's own action never tears down the menu it is running from. Where the desktop offers no tray,
 // the app says so once and runs on without the icon: the engine, timer and mailbox work all the same.
-// The battery row is the battery model's line, read at each rebuild.
+// Until the battery model exists, the battery row comes from a plain reading of the battery.
 #ifndef SOLVANE_APP_MENU_BAR_EXTRA_H_
 #define SOLVANE_APP_MENU_BAR_EXTRA_H_
 
@@ -26,7 +26,6 @@ class MenuBarExtra : public QObject {
   // The battery row, read anew at each rebuild; none on a machine without a battery.
   using BatteryLine = std::function<std::optional<std::string>()>;
 
-  // The owner rebuilds when the battery row changes (the battery model signals each reading).
   MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine = {}, QObject* parent = nullptr);
   ~MenuBarExtra() override;
 
@@ -38,6 +37,9 @@ class MenuBarExtra : public QObject {
 
   // Rebuilds the menu and the icon from the models now.
   void rebuild();
+  // Called on each battery reading: schedules a rebuild only when the battery row reads differently
+  // from the one shown, so an idle app does not redo the whole menu (and rebuilding closes an open one).
+  void checkBattery();
 
  private:
   void scheduleRebuild();
@@ -45,6 +47,7 @@ class MenuBarExtra : public QObject {
   AwakeModel& model_;
   MenuPlatform platform_;
   BatteryLine batteryLine_;
+  std::optional<std::string> shownBatteryLine_;
   std::unique_ptr<QMenu> menu_;
   QSystemTrayIcon* tray_ = nullptr;
   bool rebuildPending_ = false;

@@ -18,15 +18,8 @@ OrventApp::OrventApp() : model_(AwakeModel::shared()) {
   MenuPlatform platform;
   platform.terminate = [] { QCoreApplication::quit(); };
   extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); });
-  // Rebuilding closes an open menu, so only a new battery row is worth it, not every reading.
-  QObject::connect(
-      battery_, &BatteryModel::changed, extra_.get(),
-      [this, shown = battery_->line()]() mutable {
-        if (battery_->line() == shown) return;
-        shown = battery_->line();
-        extra_->rebuild();
-      },
-      Qt::QueuedConnection);
+  QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
+                   Qt::QueuedConnection);
 }
 
 OrventApp::~OrventApp() = default;

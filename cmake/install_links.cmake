@@ -1,7 +1,7 @@
 # Install step run by `cmake --install`: links the tool into a bin folder and writes the app's desktop
-# entry. A prefix under /opt is a package folder that neither the search path nor the desktop looks
-# into, so both then go below /usr/local; any other prefix (/usr, /usr/local, ~/.local, a staging
-# folder) gets them below itself. SOLVANE_LINK_PREFIX, when set at configure time, overrides this.
+# entry, with the app's icon when the build drew one. A prefix under /opt is a package folder that
+# neither the search path nor the desktop looks into, so these then go below /usr/local; any other
+# prefix (/usr, /usr/local, ~/.local, a staging folder) gets them below itself. SOLVANE_LINK_PREFIX, when set at configure time, overrides this.
 set(solvane_bundle "${CMAKE_INSTALL_PREFIX}/Solvane.app")
 if(SOLVANE_LINK_PREFIX)
   set(solvane_links "${SOLVANE_LINK_PREFIX}")
@@ -25,6 +25,15 @@ if(solvane_exec MATCHES "[] \t\n\"'\\\\><~|&;$*?#()`[]")
   string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" solvane_exec "${solvane_exec}")
   set(solvane_exec "\"${solvane_exec}\"")
 endif()
+# The icon theme folder the build drew (see app/CMakeLists.txt); a build without the app has none.
+set(solvane_icon_line "")
+if(SOLVANE_ICON_DIR AND IS_DIRECTORY "${SOLVANE_ICON_DIR}")
+  # file(INSTALL) adds DESTDIR and the manifest entries itself.
+  file(INSTALL "${SOLVANE_ICON_DIR}/" DESTINATION "${solvane_links}/share/icons/hicolor"
+       FILES_MATCHING PATTERN "*.png")
+  set(solvane_icon_line "Icon=com.fennick.solvane\n")
+endif()
+
 set(solvane_entry "$ENV{DESTDIR}${solvane_links}/share/applications/com.fennick.solvane.desktop")
 message(STATUS "Installing: ${solvane_entry}")
 file(WRITE "${solvane_entry}" "[Desktop Entry]
@@ -32,7 +41,7 @@ Type=Application
 Name=Solvane
 Comment=Keeps the computer awake for as long as a task needs
 Exec=${solvane_exec}
-Terminal=false
+${solvane_icon_line}Terminal=false
 Categories=Utility;
 ")
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${solvane_entry}")

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPair>
 #include <QPalette>
 #include <QPixmap>
 #include <QPolygonF>
@@ -426,10 +428,18 @@ QImage drawnSymbol(std::string_view symbol, int side, const QColor& colour) {
 
 QIcon symbolIcon(std::string_view symbol) {
   if (std::optional<QIcon> icon = themeIcon(symbol)) return *icon;
-  QIcon icon;
+  // Menus are rebuilt often and draw the same few symbols in the same colour: each is drawn once.
+  // Icons live on the GUI thread only, so the cache needs no lock; it is never freed, as pixmaps must
+  // not outlive the application object.
+  static auto& drawn = *new QHash<QPair<QString, QRgb>, QIcon>;
   const QColor colour = QApplication::palette().color(QPalette::WindowText);
+  const QPair<QString, QRgb> key(QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())),
+                                 colour.rgba());
+  if (auto found = drawn.constFind(key); found != drawn.constEnd()) return *found;
+  QIcon icon;
   for (int side : {16, 22, 24, 32, 48, 64})
     icon.addPixmap(QPixmap::fromImage(drawnSymbol(symbol, side, colour)));
+  drawn.insert(key, icon);
   return icon;
 }
 

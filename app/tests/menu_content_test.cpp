@@ -267,6 +267,29 @@ TEST(MenuBarExtraTest, ReadsTheBatteryRowAtEachRebuild) {
   settle();
 }
 
+TEST(MenuBarExtraTest, TheMinuteBatteryCheckRebuildsOnlyWhenTheRowChanged) {
+  ModelHarness harness;
+  auto model = harness.make();
+  std::optional<std::string> line = "Battery 80% — Charging";
+  MenuBarExtra extra(*model, {}, [&] { return line; });
+  // A rebuild makes new actions, without this mark.
+  extra.menu().actions()[1]->setProperty("shown", true);
+
+  extra.checkBattery();
+  settle();
+  EXPECT_TRUE(extra.menu().actions()[1]->property("shown").toBool()) << "an unchanged row keeps the menu";
+
+  line = "Battery 81% — Charging";
+  extra.checkBattery();
+  settle();
+  EXPECT_EQ(extra.menu().actions()[1]->text(), "Battery 81% — Charging");
+
+  line.reset();
+  extra.checkBattery();
+  settle();
+  EXPECT_TRUE(extra.menu().actions()[1]->isSeparator()) << "the battery went away";
+}
+
 TEST(MenuBarExtraTest, RebuildsAfterAModelChangeAndRunsWithoutATray) {
   ModelHarness harness;
   auto model = harness.make(true);

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <filesystem>
 
+#include "app/app_icon.h"
 #include "app/menu_content.h"
 #include "app/tests/app_test_support.h"
 #include "app/warning_panel.h"
@@ -37,6 +38,8 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
   const fs::path folder = fs::path(SOLVANE_BINARY_DIR) / "screenshots";
   fs::create_directories(folder);
   const QPalette original = QApplication::palette();
+  // As the app's main sets it: the welcome panel shows it.
+  QApplication::setWindowIcon(appIcon());
   for (bool dark : {false, true}) {
     for (bool vietnamese : {false, true}) {
       QApplication::setPalette(fennPalette(dark ? FennAppearanceName::dark : FennAppearanceName::light));
