@@ -15,13 +15,6 @@ endfunction()
 function(solvane_library name)
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  if(NOT sources)
-    # A subsystem whose code has not arrived yet still takes part in the dependency graph.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(${name} INTERFACE ${ARG_LINK})
-    return()
-  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_compile_options(${name} PRIVATE ${SOLVANE_WARNINGS})
@@ -29,26 +22,34 @@ function(solvane_library name)
   solvane_sanitize(${name})
 endfunction()
 
-# solvane_tests(<name> [LINK <libs>...]): one GoogleTest program from tests/*.cpp, each case a CTest test.
+# The test program of a folder, from its tests/*.cpp plus `extra` sources; every test case becomes a
+# CTest test. Returns with no program when the folder has no tests yet.
+function(solvane_test_program name extra links environment)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources} ${extra})
+  target_compile_definitions(${name} PRIVATE
+    SOLVANE_SHARED_DIR="${SOLVANE_SHARED_DIR}"
+    SOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    SOLVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${links} Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "${environment}")
+endfunction()
+
+# solvane_tests(<name> [LINK <libs>...]): one GoogleTest program from tests/*.cpp.
 function(solvane_tests name)
   if(NOT SOLVANE_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
-  if(NOT sources)
-    return()
+  solvane_test_program(${name} "" "${ARG_LINK};GTest::gmock;GTest::gtest_main" "")
+  if(TARGET ${name})
+    target_compile_options(${name} PRIVATE ${SOLVANE_WARNINGS})
+    solvane_sanitize(${name})
   endif()
-  add_executable(${name} ${sources})
-  target_compile_options(${name} PRIVATE ${SOLVANE_WARNINGS})
-  target_compile_definitions(${name} PRIVATE
-    SOLVANE_SHARED_DIR="${SOLVANE_SHARED_DIR}"
-    SOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    SOLVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gmock GTest::gtest_main Threads::Threads)
-  solvane_sanitize(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
 endfunction()
 
 # Qt code is not instrumented (Qt itself is not), but it links against the instrumented libraries
@@ -84,17 +85,9 @@ function(solvane_qt_tests name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
-  if(NOT sources)
-    return()
+  solvane_test_program(${name} "${PROJECT_SOURCE_DIR}/interface/testing/qt_test_main.cpp"
+                       "${ARG_LINK};GTest::gmock;GTest::gtest" "QT_QPA_PLATFORM=offscreen")
+  if(TARGET ${name})
+    solvane_qt_target(${name})
   endif()
-  add_executable(${name} ${sources} "${PROJECT_SOURCE_DIR}/interface/testing/qt_test_main.cpp")
-  target_compile_definitions(${name} PRIVATE
-    SOLVANE_SHARED_DIR="${SOLVANE_SHARED_DIR}"
-    SOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    SOLVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gmock GTest::gtest Threads::Threads)
-  solvane_qt_target(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
