@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QSystemTrayIcon>
@@ -17,6 +16,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "app/floating_panel.h"
 #include "battery/battery_reader.h"
 #include "core/fenn_brand.h"
 #include "engine/velk_info.h"
@@ -166,13 +166,7 @@ void BatteryAlertPanel::show(const BatteryAlert& alert) {
   }
   QWidget* panel = build(alert, language_);
   panel_ = panel;
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    QRect frame = panel->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    panel->move(frame.topLeft());
-  }
-  panel->show();
-  panel->raise();
+  presentPanel(panel);
   if (beep_) beep_();
 }
 
