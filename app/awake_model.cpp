@@ -13,6 +13,9 @@
 #include "app/floating_panel.h"
 #include "app/warning_panel.h"
 #include "app/welcome_panel.h"
+#include "core/ai_connect.h"
+#include "core/file_io.h"
+#include "core/pallis_log.h"
 #include "engine/clock_texts.h"
 #include "engine/live_observations.h"
 #include "engine/mailbox.h"
@@ -109,10 +112,8 @@ AwakeModelSystem AwakeModelSystem::live() {
                                                 QString::fromStdString(appID), QStringLiteral("Solvane"));
   system.bundleIdentifier = platform::bundleIdentifierOf(platform::processImage().executablePath(), appID);
   system.runningApplications = [] { return platform::runningApplications(); };
-  system.otherCopyRunning = [bundle = system.bundleIdentifier] {
-    if (!bundle) return false;
-    return platform::otherCopy(platform::runningApplications(), *bundle, platform::ownProcessID()).has_value();
-  };
+  // shared() answers from the mailbox's claim, taken before the engine touches the mailbox.
+  system.otherCopyRunning = [] { return false; };
   system.agentStatus = [] { return AgentWatchLive::shared().status(); };
   system.powerExecutor = [] { return std::make_unique<SystemPowerExecutor>(); };
   system.loginItemEnabled = [appID] { return platform::AutostartEntry::forUser(appID).enabled(); };
@@ -181,7 +182,11 @@ AwakeModel::~AwakeModel() {
 AwakeModel& AwakeModel::shared() {
   static AwakeModel* model = [] {
     AwakeModelSystem system = AwakeModelSystem::live();
-    Mailbox mailbox = mailboxForThisCopy(system.otherCopyRunning(), Mailbox{Mailbox::defaultBase()});
+    const Mailbox shared{Mailbox::defaultBase()};
+    // Held until the process ends.
+    static MailboxClaim claim = claimMailbox(shared);
+    system.otherCopyRunning = [other = claim.otherCopyRunning] { return other; };
+    Mailbox mailbox = mailboxForThisCopy(claim.otherCopyRunning, shared);
     auto engine = std::make_unique<AwakeEngine>(std::move(mailbox), liveObservations(),
                                                 std::make_unique<SystemPowerExecutor>());
     return new AwakeModel(std::move(engine), std::move(system));
@@ -194,6 +199,28 @@ Mailbox AwakeModel::mailboxForThisCopy(bool otherCopyRunning, Mailbox shared) {
   // Removed when the process ends.
   static QTemporaryDir scratch(QDir::tempPath() + "/solvane-second-copy-XXXXXX");
   return Mailbox{scratch.path().toStdString()};
+}
+
+AwakeModel::MailboxClaim AwakeModel::claimMailbox(const Mailbox& mailbox) {
+  MailboxClaim claim;
+  try {
+    mailbox.verify();
+    claim.lock = mailbox.claimForApp();
+  } catch (const MailboxRefused& refused) {
+    PallisLog::write(refused.message(), VelkInfo::appID);
+    return claim;
+  } catch (const std::exception&) {
+    // The folder cannot be made or locked (a read-only home): the app runs, as well as it can.
+    return claim;
+  }
+  claim.otherCopyRunning = !claim.lock;
+  if (claim.lock) {
+    mailbox.removeStaleTemporaryFiles();
+    for (const MCPClientTarget& target : MCPClientTarget::all()) {
+      removeStaleTemporaryFiles(target.configURL.parent_path());
+    }
+  }
+  return claim;
 }
 
 bool AwakeModel::keepDisplayOn() const { return system_.settings->value(kKeepDisplayOn, false).toBool(); }
@@ -222,6 +249,14 @@ void AwakeModel::setMinBattery(int percent) {
 void AwakeModel::tick() {
   engine_->tick(system_.clock());
   refresh();
+  // A flood of commands is worked off in batches, with the event loop running in between.
+  if (engine_->commandsWaiting() && system_.watchCommands && !nextTickQueued_) {
+    nextTickQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      nextTickQueued_ = false;
+      tick();
+    });
+  }
 }
 
 void AwakeModel::refresh() {

@@ -24,7 +24,9 @@
 #include "engine/agent_activity.h"
 #include "engine/awake_engine.h"
 #include "engine/keep_awake.h"
+#include "engine/mailbox.h"
 #include "engine/power_executor.h"
+#include "platform/file_lock.h"
 #include "platform/running_apps.h"
 
 class QSettings;
@@ -44,7 +46,7 @@ struct AwakeModelSystem {
   // The bundle identifier of this program; none outside the bundle.
   std::optional<std::string> bundleIdentifier;
   std::function<std::vector<platform::RunningApplication>()> runningApplications;
-  // Another copy of the app runs; this one then quits after its first tick.
+  // Another copy of the app serves the mailbox; this one then quits after its first tick.
   std::function<bool()> otherCopyRunning;
   std::function<AgentActivity::Sample()> agentStatus;
   // Performs the warning panel's "Sleep Now" and "Shut Down Now".
@@ -79,6 +81,17 @@ class AwakeModel : public QObject {
   // private scratch folder: it must neither rewrite the running copy's state file nor take commands
   // that its short-lived session would then abandon.
   static Mailbox mailboxForThisCopy(bool otherCopyRunning, Mailbox shared);
+
+  // The single-instance rule: the copy of the app that takes the mailbox's claim serves it for the
+  // life of the process, a copy that finds it taken quits. A mailbox that is not this user's alone is
+  // refused with one log line; the app then runs without serving it. The copy that serves the
+  // mailbox clears the temporary files that killed writers left there and beside the AI clients'
+  // configuration files.
+  struct MailboxClaim {
+    std::optional<platform::FileLock> lock;
+    bool otherCopyRunning = false;
+  };
+  static MailboxClaim claimMailbox(const Mailbox& mailbox);
 
   AwakeEngine& engine() { return *engine_; }
   const AwakeEngine& engine() const { return *engine_; }
@@ -139,6 +152,7 @@ class AwakeModel : public QObject {
   QTimer timer_;
   std::unique_ptr<platform::SessionSignalWatch> observer_;
   QPointer<QWidget> welcomePanel_;
+  bool nextTickQueued_ = false;
 };
 
 // The status sentence of a running session, e.g. "Keeping Mac awake until 9:30 PM (1h 05m left)."

@@ -3,8 +3,10 @@
 
 #include "app/app_icon.h"
 #include "app/orvent_app.h"
+#include "platform/private_files.h"
 
 int main(int argc, char** argv) {
+  solvane::platform::makeNewFilesPrivate();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Solvane"));
   QApplication::setWindowIcon(solvane::appIcon());

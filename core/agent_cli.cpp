@@ -186,6 +186,10 @@ JSONValue::Object parseArguments(const std::vector<std::string>& tokens, const s
     if (i + 1 == tokens.size()) throw ActionError("Missing value for --" + key + ".");
     const std::string& value = tokens[i + 1];
     i += 2;
+    // The app could not read a command carrying broken text, so it never leaves the command line.
+    auto requireText = [&key](const std::string& text) {
+      if (!isValidUtf8(text)) throw ActionError(key + " must be valid UTF-8 text.");
+    };
     if (*type == "number" || *type == "integer") {
       std::optional<double> number = wholeNumber(value);
       if (!number) throw ActionError("--" + key + " must be a number.");
@@ -199,12 +203,17 @@ JSONValue::Object parseArguments(const std::vector<std::string>& tokens, const s
       if (auto stored = options.find(key); stored != options.end()) {
         if (const JSONValue::Array* earlier = stored->second.asArray()) collected = *earlier;
       }
+      requireText(value);
       collected.emplace_back(value);
-      while (i < tokens.size() && !startsWith(tokens[i], "--")) collected.emplace_back(tokens[i++]);
+      while (i < tokens.size() && !startsWith(tokens[i], "--")) {
+        requireText(tokens[i]);
+        collected.emplace_back(tokens[i++]);
+      }
       options.insert_or_assign(key, std::move(collected));
     } else if (*type == "object") {
       options.insert_or_assign(key, JSONValue::parse(value));
     } else {
+      requireText(value);
       options.insert_or_assign(key, value);
     }
   }

@@ -5,6 +5,7 @@
 #include "core/action_error.h"
 #include "core/file_io.h"
 #include "core/pallis_text.h"
+#include "platform/private_files.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -138,7 +139,7 @@ JSONValue::Object AIConnect::readConfig(const fs::path& file) {
 }
 
 void AIConnect::writeConfig(const JSONValue::Object& config, const fs::path& file) {
-  fs::create_directories(file.parent_path());
+  platform::createPrivateFolders(file.parent_path());
   std::error_code error;
   if (fs::exists(file, error)) {
     fs::path backup = file;
@@ -149,7 +150,7 @@ void AIConnect::writeConfig(const JSONValue::Object& config, const fs::path& fil
   JSONValue value(config);
   std::string text = value.prettyJSON();
   if (text == "null") throw std::invalid_argument("the configuration holds a number JSON cannot express");
-  writeFileAtomically(file, text, {.newFile = 0666, .keepTargetMode = true});
+  writeFileAtomically(file, text, {.newFile = 0600, .keepTargetMode = true});
 }
 
 }  // namespace solvane

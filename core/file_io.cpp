@@ -4,10 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <random>
 #include <system_error>
+
+#include "platform/process_signal.h"
 
 namespace solvane {
 
@@ -40,11 +46,40 @@ class FileDescriptor {
   int fd_;
 };
 
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// ".<target>.<pid>-<counter>-<random>.tmp"
 std::string temporaryName(const fs::path& target) {
   static std::atomic<unsigned> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}()};
   return "." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-         std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random() % 1000000000) + ".tmp";
+         std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random() % 1000000000) +
+         std::string(kTemporarySuffix);
+}
+
+// The writer's process id of a name temporaryName made; none for any other name.
+std::optional<int32_t> temporaryWriter(std::string_view name) {
+  if (name.size() < 2 || name.front() != '.' || !name.ends_with(kTemporarySuffix)) return std::nullopt;
+  name.remove_suffix(kTemporarySuffix.size());
+  const size_t dot = name.rfind('.');
+  if (dot == 0 || dot == std::string_view::npos) return std::nullopt;
+  std::string_view stamp = name.substr(dot + 1);
+  int32_t pid = 0;
+  int groups = 0;
+  for (size_t start = 0; start <= stamp.size(); ++groups) {
+    size_t end = std::min(stamp.find('-', start), stamp.size());
+    std::string_view digits = stamp.substr(start, end - start);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return std::nullopt;
+    }
+    if (groups == 0) {
+      auto [ptr, status] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+      if (status != std::errc() || pid <= 0) return std::nullopt;
+    }
+    start = end + 1;
+  }
+  if (groups != 3) return std::nullopt;
+  return pid;
 }
 
 }  // namespace
@@ -64,19 +99,6 @@ std::string readWholeFile(const fs::path& file) {
     bytes.append(buffer, static_cast<size_t>(count));
   }
   return bytes;
-}
-
-void createFolders(const fs::path& folder, mode_t mode) {
-  fs::path current;
-  for (const auto& part : fs::absolute(folder).lexically_normal()) {
-    current /= part;
-    if (part.empty() || current == current.root_path()) continue;
-    if (::mkdir(current.c_str(), mode) == 0) continue;
-    int error = errno;
-    struct stat info;
-    if (error == EEXIST && ::stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-    fail("cannot create folder", current, error == EEXIST ? ENOTDIR : error);
-  }
 }
 
 void writeFileAtomically(const fs::path& target, std::string_view bytes, AtomicWriteMode mode) {
@@ -112,6 +134,16 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, AtomicW
   if (::fsync(fd) != 0) abandon("cannot flush file", errno);
   if (file.release() != 0) abandon("cannot write file", errno);
   if (::rename(temporary.c_str(), target.c_str()) != 0) abandon("cannot replace file", errno);
+}
+
+void removeStaleTemporaryFiles(const fs::path& folder) noexcept {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::optional<int32_t> writer = temporaryWriter(it->path().filename().string());
+    if (!writer || platform::nullSignalSucceeds(*writer)) continue;
+    std::error_code ignored;
+    fs::remove(it->path(), ignored);
+  }
 }
 
 }  // namespace solvane

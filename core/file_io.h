@@ -15,11 +15,6 @@ namespace solvane {
 // The whole file. Throws std::filesystem::filesystem_error.
 std::string readWholeFile(const std::filesystem::path& file);
 
-// Creates the folder and its missing parents with the given mode (less the umask); an existing
-// folder is left as it is. Throws std::filesystem::filesystem_error, also when a component exists
-// but is not a folder.
-void createFolders(const std::filesystem::path& folder, mode_t mode);
-
 struct AtomicWriteMode {
   mode_t newFile = 0600;        // less the umask
   bool keepTargetMode = false;  // a replaced file keeps its permissions
@@ -30,6 +25,11 @@ struct AtomicWriteMode {
 // target. The parent folder must exist. Throws std::filesystem::filesystem_error; the temporary
 // file is removed on failure.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, AtomicWriteMode mode);
+
+// Removes the temporary files that writeFileAtomically left in `folder` when their writer was killed
+// mid-write; the name carries the writer's process id, so a write still in progress is left alone.
+// Never throws.
+void removeStaleTemporaryFiles(const std::filesystem::path& folder) noexcept;
 
 }  // namespace solvane
 

@@ -39,15 +39,6 @@ size_t utf8SequenceLength(std::string_view text, size_t pos) {
   return 0;
 }
 
-bool isValidUtf8(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    size_t length = utf8SequenceLength(text, pos);
-    if (length == 0) return false;
-    pos += length;
-  }
-  return true;
-}
-
 bool isAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -571,6 +562,15 @@ std::string writeText(const JSONValue& value, bool pretty) {
 }
 
 }  // namespace
+
+bool isValidUtf8(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    size_t length = utf8SequenceLength(text, pos);
+    if (length == 0) return false;
+    pos += length;
+  }
+  return true;
+}
 
 JSONValue::JSONValue() noexcept : value_(nullptr) {}
 JSONValue::JSONValue(std::nullptr_t) noexcept : value_(nullptr) {}

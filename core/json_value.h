@@ -27,6 +27,10 @@ class JSONParseError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF): the
+// rule the JSON reader applies to strings.
+bool isValidUtf8(std::string_view text);
+
 class JSONValue {
  public:
   enum class Kind { boolean, number, string, array, object, null };

@@ -89,7 +89,10 @@ std::string AwakeEngine::cancelSchedule() {
 }
 
 void AwakeEngine::tick(Date now) {
-  for (const VelkCommand& command : mailbox_.takeCommands(now)) mailbox_.reply(handle(command, now));
+  Mailbox::CommandBatch batch = mailbox_.takeCommands(now);
+  for (const VelkCommand& command : batch.commands) mailbox_.reply(handle(command, now));
+  for (const std::string& id : batch.unreadable) mailbox_.reply({id, false, "Solvane could not read this command."});
+  commandsWaiting_ = batch.moreWaiting;
 
   if (state_.session) {
     AwakeSession checked = *state_.session;

@@ -57,9 +57,12 @@ class AwakeEngine {
   // Drops the schedule and the pending after-action.
   std::string cancelSchedule();
 
-  // Answers the waiting commands, applies the stop rules, then warns about or performs the upcoming
-  // power action.
+  // Answers the waiting commands (a bounded batch, oldest first; a command file that cannot be read
+  // gets a failed reply), applies the stop rules, then warns about or performs the upcoming power
+  // action.
   void tick(Date now);
+  // The last tick left commands in the mailbox for the next one.
+  bool commandsWaiting() const { return commandsWaiting_; }
   // Answers one command; never throws. A failure becomes a reply with ok false and its message.
   VelkReply handle(const VelkCommand& command, Date now);
 
@@ -83,6 +86,7 @@ class AwakeEngine {
   std::function<Date()> clock_;
   std::optional<PowerSchedule> pendingAfter_;
   std::optional<Date> warned_;
+  bool commandsWaiting_ = false;
 };
 
 }  // namespace solvane

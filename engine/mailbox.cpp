@@ -1,27 +1,65 @@
 #include "engine/mailbox.h"
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <system_error>
+#include <utility>
 
 #include "core/file_io.h"
 #include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
+#include "platform/private_files.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
 
 namespace fs = std::filesystem;
+using platform::FolderLink;
+using platform::PathProblem;
+using platform::UntrustedPath;
 
 namespace {
 
-// The mailbox is a command channel into the app: nobody but its user may list, read or write it.
-constexpr mode_t kFolderMode = 0700;
 constexpr AtomicWriteMode kFileMode{.newFile = 0600, .keepTargetMode = false};
 
 constexpr double kCommandLifetimeSeconds = 120;
 
+// Another copy of the app that finds the claim taken waits this long before it gives up, so that a
+// requester asking whether the claim is held at that very moment is not taken for a running app.
+constexpr std::chrono::milliseconds kClaimPatience{1000};
+
+std::string refusal(const UntrustedPath& untrusted) {
+  std::string why;
+  switch (untrusted.problem()) {
+    case PathProblem::otherOwner: why = "it belongs to another user"; break;
+    case PathProblem::othersCanWrite: why = "other users can write to it"; break;
+    case PathProblem::link: why = "it is a symbolic link"; break;
+    case PathProblem::notRegularFile: why = "it is not a regular file"; break;
+    case PathProblem::tooLarge: why = "it is larger than 1 MiB"; break;
+  }
+  return "Solvane will not use " + untrusted.path().string() + ": " + why + ".";
+}
+
+// Runs `body`; a path that is not ours alone becomes the mailbox's refusal.
+template <class Body>
+auto refusingUntrusted(Body&& body) {
+  try {
+    return body();
+  } catch (const UntrustedPath& untrusted) {
+    throw MailboxRefused(refusal(untrusted));
+  }
+}
+
+// The folder (any link to it followed) and, when given, the inbox or outbox inside it (never a link).
+// False when one is missing and not created.
+bool secureFolders(const Mailbox& mailbox, const fs::path* inside, bool create) {
+  if (!platform::securePrivateFolder(mailbox.base, FolderLink::follow, create)) return false;
+  return inside == nullptr || platform::securePrivateFolder(*inside, FolderLink::refuse, create);
+}
+
 void writeEncoded(const std::string& bytes, const fs::path& to) {
-  createFolders(to.parent_path(), kFolderMode);
+  refusingUntrusted([&] { return platform::securePrivateFolder(to.parent_path(), FolderLink::follow, true); });
   writeFileAtomically(to, bytes, kFileMode);
 }
 
@@ -32,6 +70,27 @@ fs::path fileNamed(const fs::path& folder, std::string_view id) {
                                std::make_error_code(std::errc::invalid_argument));
   }
   return folder / (std::string(id) + ".json");
+}
+
+// The form of id every requester gives its commands: a UUID in hexadecimal groups 8-4-4-4-12.
+bool isRequesterID(std::string_view id) {
+  if (id.size() != 36) return false;
+  for (size_t i = 0; i < id.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? id[i] != '-' : !std::isxdigit(static_cast<unsigned char>(id[i]))) return false;
+  }
+  return true;
+}
+
+// The bytes of a mailbox file; none when it is missing or broken (a link, not a regular file, too
+// large, another user's, writable by others, unreadable).
+std::optional<std::string> readIfSound(const fs::path& file) {
+  try {
+    return platform::readPrivateFile(file, Mailbox::maxFileBytes);
+  } catch (const UntrustedPath&) {
+  } catch (const fs::filesystem_error&) {
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -55,41 +114,85 @@ void Mailbox::write(const AwakeState& state, const fs::path& to) const {
   writeEncoded(mailbox_coder::encode(state), to);
 }
 
-void Mailbox::send(const VelkCommand& command) const { write(command, fileNamed(inbox(), command.id)); }
+void Mailbox::send(const VelkCommand& command) const {
+  const fs::path folder = inbox();
+  refusingUntrusted([&] { return secureFolders(*this, &folder, true); });
+  write(command, fileNamed(folder, command.id));
+}
 
-std::vector<VelkCommand> Mailbox::takeCommands(Date now) const {
-  std::vector<VelkCommand> taken;
+Mailbox::CommandBatch Mailbox::takeCommands(Date now) const {
+  CommandBatch batch;
+  const fs::path folder = inbox();
+  try {
+    if (!secureFolders(*this, &folder, false)) return batch;
+  } catch (const std::exception&) {
+    return batch;  // refused or unreadable: nothing is taken from it
+  }
+
+  // Oldest files first: the file's time stands for its command's, which is only known once read.
+  struct Waiting {
+    fs::file_time_type written;
+    fs::path file;
+  };
+  std::vector<Waiting> waiting;
   std::error_code error;
-  for (fs::directory_iterator it(inbox(), error), end; !error && it != end; it.increment(error)) {
-    const fs::path file = it->path();
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    fs::path file = it->path();
     if (file.extension() != ".json") continue;  // also skips writes in progress
+    std::error_code unknown;
+    fs::file_time_type written = fs::last_write_time(file, unknown);
+    if (unknown) written = fs::file_time_type::min();
+    waiting.push_back({written, std::move(file)});
+  }
+  const size_t count = std::min(waiting.size(), commandBatch);
+  std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(count), waiting.end(),
+                    [](const Waiting& a, const Waiting& b) {
+                      return a.written != b.written ? a.written < b.written : a.file < b.file;
+                    });
+  batch.moreWaiting = waiting.size() > count;
+
+  for (size_t i = 0; i < count; ++i) {
+    const fs::path& file = waiting[i].file;
+    std::optional<std::string> bytes;
+    bool gone = false;
     try {
-      auto command = mailbox_coder::decode<VelkCommand>(readWholeFile(file));
-      if (command && secondsBetween(command->sent, now) < kCommandLifetimeSeconds) {
-        taken.push_back(std::move(*command));
-      }
+      bytes = platform::readPrivateFile(file, maxFileBytes);
+      gone = !bytes;
     } catch (const std::exception&) {
-      // Unreadable: deleted below like any other file that was not taken.
+      // Broken: answered below like a file that does not decode.
+    }
+    std::optional<VelkCommand> command;
+    if (bytes) command = mailbox_coder::decode<VelkCommand>(*bytes);
+    if (command) {
+      if (secondsBetween(command->sent, now) < kCommandLifetimeSeconds) batch.commands.push_back(std::move(*command));
+    } else if (!gone && isRequesterID(file.stem().string())) {
+      batch.unreadable.push_back(file.stem().string());
     }
     std::error_code ignored;
     fs::remove(file, ignored);
   }
-  std::stable_sort(taken.begin(), taken.end(),
+  std::stable_sort(batch.commands.begin(), batch.commands.end(),
                    [](const VelkCommand& a, const VelkCommand& b) { return a.sent < b.sent; });
-  return taken;
+  return batch;
 }
 
 void Mailbox::reply(const VelkReply& reply) const noexcept {
   try {
-    write(reply, fileNamed(outbox(), reply.id));
+    const fs::path folder = outbox();
+    if (!secureFolders(*this, &folder, true)) return;
+    write(reply, fileNamed(folder, reply.id));
   } catch (const std::exception&) {
   }
 }
 
 std::optional<VelkReply> Mailbox::takeReply(std::string_view id) const noexcept {
   try {
-    fs::path file = fileNamed(outbox(), id);
-    auto reply = mailbox_coder::decode<VelkReply>(readWholeFile(file));
+    const fs::path folder = outbox();
+    if (!secureFolders(*this, &folder, false)) return std::nullopt;
+    fs::path file = fileNamed(folder, id);
+    std::optional<std::string> bytes = readIfSound(file);
+    if (!bytes) return std::nullopt;
+    auto reply = mailbox_coder::decode<VelkReply>(*bytes);
     if (!reply) return std::nullopt;
     std::error_code ignored;
     fs::remove(file, ignored);
@@ -99,9 +202,30 @@ std::optional<VelkReply> Mailbox::takeReply(std::string_view id) const noexcept 
   }
 }
 
+std::optional<AwakeState> Mailbox::readState() const {
+  std::optional<std::string> bytes;
+  try {
+    if (!secureFolders(*this, nullptr, false)) return std::nullopt;
+    bytes = platform::readPrivateFile(stateURL(), maxFileBytes);
+  } catch (const UntrustedPath& untrusted) {
+    // A link, a FIFO or a huge file is merely broken: the app replaces it on its next write. A
+    // state file someone else owns or can write may have been planted.
+    const PathProblem problem = untrusted.problem();
+    if (problem == PathProblem::otherOwner || problem == PathProblem::othersCanWrite ||
+        untrusted.path() != stateURL()) {
+      throw MailboxRefused(refusal(untrusted));
+    }
+    return std::nullopt;
+  } catch (const fs::filesystem_error&) {
+    return std::nullopt;
+  }
+  if (!bytes) return std::nullopt;
+  return mailbox_coder::decode<AwakeState>(*bytes);
+}
+
 std::optional<AwakeState> Mailbox::loadState() const noexcept {
   try {
-    return mailbox_coder::decode<AwakeState>(readWholeFile(stateURL()));
+    return readState();
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -110,6 +234,35 @@ std::optional<AwakeState> Mailbox::loadState() const noexcept {
 void Mailbox::saveState(const AwakeState& state) const noexcept {
   try {
     write(state, stateURL());
+  } catch (const std::exception&) {
+  }
+}
+
+void Mailbox::verify() const {
+  const fs::path in = inbox();
+  const fs::path out = outbox();
+  refusingUntrusted([&] {
+    if (!platform::securePrivateFolder(base, FolderLink::follow, false)) return;
+    platform::securePrivateFolder(in, FolderLink::refuse, false);
+    platform::securePrivateFolder(out, FolderLink::refuse, false);
+  });
+  readState();
+}
+
+std::optional<platform::FileLock> Mailbox::claimForApp() const {
+  refusingUntrusted([&] { return secureFolders(*this, nullptr, true); });
+  return platform::FileLock::tryTake(lockURL(), kClaimPatience);
+}
+
+bool Mailbox::appIsServing() const noexcept { return platform::FileLock::isHeld(lockURL()); }
+
+void Mailbox::removeStaleTemporaryFiles() const noexcept {
+  try {
+    if (!secureFolders(*this, nullptr, false)) return;
+    solvane::removeStaleTemporaryFiles(base);
+    for (const fs::path& folder : {inbox(), outbox()}) {
+      if (platform::securePrivateFolder(folder, FolderLink::refuse, false)) solvane::removeStaleTemporaryFiles(folder);
+    }
   } catch (const std::exception&) {
   }
 }

@@ -40,7 +40,8 @@ std::vector<AgentAction> all(const VelkClient& client);
 ActionRegistry registry();
 
 // What keeps the machine awake, from the mailbox's state file and the current power assertions.
-// Never throws: a missing state file still gives a text and data.
+// A missing or broken state file still gives a text and data; a mailbox or state file that is not
+// this user's alone throws MailboxRefused.
 ActionResult status(const Mailbox& mailbox, Date now);
 // The same over a given list of assertions.
 ActionResult status(const Mailbox& mailbox, Date now, const std::vector<PowerAssertionInfo>& assertions);

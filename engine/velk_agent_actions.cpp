@@ -183,7 +183,7 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now) {
 
 ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
                                  const std::vector<PowerAssertionInfo>& assertions) {
-  const std::optional<AwakeState> state = mailbox.loadState();
+  const std::optional<AwakeState> state = mailbox.readState();
   const bool running = state && state->appPID && platform::nullSignalSucceeds(*state->appPID);
   const bool active = running && state->session;
 

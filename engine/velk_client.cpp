@@ -9,7 +9,6 @@
 #include "engine/velk_info.h"
 #include "platform/app_launch.h"
 #include "platform/bus_signal.h"
-#include "platform/process_signal.h"
 #include "platform/running_apps.h"
 #include "platform/subprocess.h"
 #include "platform/uuid.h"
@@ -19,17 +18,6 @@ namespace solvane {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(150);
-
-// Either the state file names a living app process, or the desktop knows a running Solvane.
-bool appAlive(const Mailbox& mailbox) {
-  if (std::optional<AwakeState> state = mailbox.loadState()) {
-    if (state->appPID && platform::nullSignalSucceeds(*state->appPID)) return true;
-  }
-  for (const platform::RunningApplication& app : platform::runningApplications()) {
-    if (app.bundleIdentifier == VelkInfo::appID) return true;
-  }
-  return false;
-}
 
 // The command notification's name split at its last dot into the signal's interface and member.
 void postCommandNotification() {
@@ -49,7 +37,8 @@ ActionResult VelkClient::send(const std::string& name, const JSONValue::Object& 
   const VelkCommand command{platform::newUUIDString(), name, arguments, currentDate()};
   mailbox.send(command);
 
-  if (!appAlive(mailbox)) launchApp();
+  // The app that serves this mailbox holds its claim; any other app quits at its start.
+  if (!mailbox.appIsServing()) launchApp();
   postCommandNotification();
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);

@@ -1,7 +1,7 @@
 // VelkClient: forwards one agent action to the running Solvane app through the mailbox and waits for
 // its answer. The tool's agent actions and the desktop actions use it; the app's engine answers.
-// It writes the command, makes sure the app runs (starting it when neither the state file's process
-// nor a running application answers), wakes it with the command signal and polls for the reply.
+// It writes the command, makes sure the app runs (starting it when no app holds the mailbox's claim),
+// wakes it with the command signal and polls for the reply.
 //
 // A plain value: it keeps nothing between calls and holds no lock, so several clients may send at
 // once, each waiting only for its own reply file. send blocks its caller while it polls.
@@ -27,7 +27,7 @@ struct VelkClient {
   VelkClient(Mailbox mailbox, double timeout) : mailbox(std::move(mailbox)), timeout(timeout) {}
 
   // Sends the command and returns the reply's text (no data). Throws what writing the command
-  // throws, ActionError when the app cannot be started, with the engine's message when the reply
+  // throws (MailboxRefused for a mailbox that is not this user's alone), ActionError when the app cannot be started, with the engine's message when the reply
   // says ok false, or "Solvane app did not respond. ..." when no reply decodes before the time-out.
   ActionResult send(const std::string& name, const JSONValue::Object& arguments) const;
 

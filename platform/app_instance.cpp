@@ -7,12 +7,4 @@ std::optional<std::string> bundleIdentifierOf(const std::optional<std::string>& 
   return appID;
 }
 
-std::optional<int32_t> otherCopy(const std::vector<RunningApplication>& apps, const std::string& bundleIdentifier,
-                                 int32_t ownPID) {
-  for (const auto& app : apps) {
-    if (app.pid != ownPID && app.bundleIdentifier == bundleIdentifier) return app.pid;
-  }
-  return std::nullopt;
-}
-
 }  // namespace solvane::platform

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/private_files.h"
 #include "platform/user_folders.h"
 
 namespace solvane::platform {
@@ -53,7 +54,7 @@ std::string AutostartEntry::execValue(const std::string& program) {
 }
 
 void AutostartEntry::enable(const std::string& program, const std::string& name) const {
-  fs::create_directories(folder_);
+  createPrivateFolders(folder_);
   std::ostringstream text;
   text << "[Desktop Entry]\n"
        << "Type=Application\n"
@@ -66,6 +67,8 @@ void AutostartEntry::enable(const std::string& program, const std::string& name)
   temporary += ".tmp";
   {
     std::ofstream out(temporary, std::ios::trunc);
+    // Whatever the umask, the entry names a program to run at login: nobody else may change it.
+    fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write);
     out << text.str();
     out.flush();
     if (!out) {

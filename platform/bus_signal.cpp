@@ -2,12 +2,14 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include "platform/bus_connection.h"
+
 namespace solvane::platform {
 
 bool postSessionSignal(const std::string& objectPath, const std::string& interface,
                        const std::string& member) {
   try {
-    std::unique_ptr<sdbus::IConnection> connection = sdbus::createSessionBusConnection();
+    std::unique_ptr<sdbus::IConnection> connection = openBus(Bus::session);
     std::unique_ptr<sdbus::IObject> object = sdbus::createObject(*connection, objectPath);
     object->emitSignal(member).onInterface(interface);
     // The connection flushes its queue when it closes, so the signal has left once this returns.

@@ -2,6 +2,8 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include "platform/bus_connection.h"
+
 namespace solvane::platform {
 
 struct SessionSignalWatch::State {
@@ -22,7 +24,7 @@ std::unique_ptr<SessionSignalWatch> SessionSignalWatch::start(const std::string&
                                                               std::function<void()> onSignal) {
   try {
     auto state = std::make_unique<State>();
-    state->connection = sdbus::createSessionBusConnection();
+    state->connection = openBus(Bus::session);
     std::string rule = "type='signal',interface='" + interface + "',member='" + member + "'";
     state->match = state->connection->addMatch(rule, [onSignal = std::move(onSignal)](sdbus::Message&) { onSignal(); });
     state->connection->enterEventLoopAsync();

@@ -2,6 +2,8 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include "platform/bus_connection.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,9 +19,9 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 // Let the service choose how long the notification stays.
 constexpr int32_t kServerDefaultExpiry = -1;
 
-std::unique_ptr<sdbus::IConnection> connect(const std::optional<std::string>& address) {
-  return address ? sdbus::createSessionBusConnectionWithAddress(*address)
-                 : sdbus::createSessionBusConnection();
+std::unique_ptr<sdbus::IConnection> connect(const std::optional<std::string>& address,
+                                            std::chrono::milliseconds limit) {
+  return address ? openBusAt(*address, limit) : openBus(Bus::session, limit);
 }
 
 }  // namespace
@@ -30,7 +32,7 @@ SessionBusNotifications::SessionBusNotifications(std::optional<std::string> busA
 
 bool SessionBusNotifications::available() {
   try {
-    auto connection = connect(busAddress_);
+    auto connection = connect(busAddress_, timeout_);
     auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
     std::vector<std::string> capabilities;
     proxy->callMethod("GetCapabilities")
@@ -45,7 +47,7 @@ bool SessionBusNotifications::available() {
 
 bool SessionBusNotifications::deliver(const DesktopNotification& notification) {
   try {
-    auto connection = connect(busAddress_);
+    auto connection = connect(busAddress_, timeout_);
     auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
     std::map<std::string, sdbus::Variant> hints;
     if (!notification.desktopEntry.empty())

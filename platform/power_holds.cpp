@@ -2,6 +2,8 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include "platform/bus_connection.h"
+
 #include <cstdint>
 #include <utility>
 
@@ -63,7 +65,7 @@ class LinuxPowerHolds : public PowerHolds {
   PowerHold holdSystem(const std::string& name) override {
     sdbus::UnixFd lock;
     try {
-      auto connection = sdbus::createSystemBusConnection();
+      auto connection = openBus(Bus::system, callTimeout_);
       auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
       // "idle" only: a "sleep" lock would also block a sleep the user or this program asks for.
       proxy->callMethod("Inhibit")
@@ -108,7 +110,7 @@ class LinuxPowerHolds : public PowerHolds {
                                                   const std::string& interface, const std::string& releaseMethod,
                                                   Inhibit inhibit) {
     try {
-      auto connection = sdbus::createSessionBusConnection();
+      auto connection = openBus(Bus::session, callTimeout_);
       auto proxy = sdbus::createProxy(*connection, service, path);
       uint32_t cookie = 0;
       inhibit(*proxy, cookie);

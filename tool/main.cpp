@@ -8,8 +8,10 @@
 #include "core/agent_cli.h"
 #include "engine/velk_actions.h"
 #include "engine/velk_info.h"
+#include "platform/private_files.h"
 
 int main(int argc, char** argv) {
+  solvane::platform::makeNewFilesPrivate();
   // May restart the process once, in English; the second image returns here with the marker gone.
   solvane::AgentCLI::useEnglishForAgents(argc, argv);
   std::vector<std::string> arguments;

@@ -268,7 +268,7 @@ TEST(AwakeModelTest, ASecondCopyQuitsAfterItsFirstTickAndLeavesTheMailboxToTheFi
   EXPECT_EQ(harness.quits, 1);
   // The running copy's state and its waiting command are untouched.
   EXPECT_EQ(shared.loadState(), running);
-  EXPECT_EQ(shared.takeCommands(kNow).size(), 1u);
+  EXPECT_EQ(shared.takeCommands(kNow).commands.size(), 1u);
   EXPECT_FALSE(shared.takeReply("11111111-1111-1111-1111-111111111111"));
 
   ModelHarness alone;

@@ -117,7 +117,7 @@ TEST_F(MailboxTest, TakesOnlyLowerCaseJsonFilesAndDeletesThem) {
   put(mailbox_.inbox() / "B.JSON", mailbox_coder::encode(command("B", now)));
   put(mailbox_.inbox() / "notes.txt", "hello");
 
-  auto taken = mailbox_.takeCommands(now);
+  auto taken = mailbox_.takeCommands(now).commands;
   ASSERT_EQ(taken.size(), 1u);
   EXPECT_EQ(taken[0], command("A", addSeconds(now, -10)));
   EXPECT_FALSE(fs::exists(mailbox_.inbox() / "A.json"));
@@ -135,7 +135,7 @@ TEST_F(MailboxTest, AgeRuleAndBrokenFiles) {
   put(mailbox_.inbox() / "noargs.json", R"({"id":"noargs","name":"ping","sent":"2025-06-18T10:00:00Z"})");
   put(mailbox_.inbox() / "broken.json", "{");
 
-  auto taken = mailbox_.takeCommands(now);
+  auto taken = mailbox_.takeCommands(now).commands;
   ASSERT_EQ(taken.size(), 2u);
   EXPECT_EQ(taken[0].id, "fresh");
   EXPECT_EQ(taken[1].id, "future");
@@ -147,7 +147,7 @@ TEST_F(MailboxTest, CommandsComeBackOldestFirst) {
   for (const char* time : {"10:00:05", "10:00:01", "10:00:03"}) {
     mailbox_.send(command(time, at(std::string("2025-06-18T") + time + "Z")));
   }
-  auto taken = mailbox_.takeCommands(at("2025-06-18T10:00:10Z"));
+  auto taken = mailbox_.takeCommands(at("2025-06-18T10:00:10Z")).commands;
   ASSERT_EQ(taken.size(), 3u);
   EXPECT_EQ(taken[0].id, "10:00:01");
   EXPECT_EQ(taken[1].id, "10:00:03");
@@ -155,7 +155,7 @@ TEST_F(MailboxTest, CommandsComeBackOldestFirst) {
 }
 
 TEST_F(MailboxTest, MissingInboxAndStateGiveNothing) {
-  EXPECT_TRUE(mailbox_.takeCommands(currentDate()).empty());
+  EXPECT_TRUE(mailbox_.takeCommands(currentDate()).commands.empty());
   EXPECT_EQ(mailbox_.loadState(), std::nullopt);
   EXPECT_EQ(mailbox_.takeReply("A"), std::nullopt);
   EXPECT_FALSE(fs::exists(mailbox_.base));
@@ -217,8 +217,10 @@ TEST_F(MailboxTest, ConcurrentSendersAndOneTakerSeeEachCommandExactlyOnce) {
   std::multiset<std::string> seen;
   bool lastRound = false;
   while (!lastRound) {
-    lastRound = sendersLeft == 0;  // one more pass after every sender finished
-    for (auto& taken : mailbox_.takeCommands(currentDate())) seen.insert(taken.id);
+    lastRound = sendersLeft == 0;  // passes until the inbox is empty after every sender finished
+    Mailbox::CommandBatch batch = mailbox_.takeCommands(currentDate());
+    for (auto& taken : batch.commands) seen.insert(taken.id);
+    if (batch.moreWaiting) lastRound = false;
   }
   for (auto& sender : senders) sender.join();
 

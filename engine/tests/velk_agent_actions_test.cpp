@@ -100,9 +100,9 @@ class VelkActionsMailboxTest : public ::testing::Test {
 };
 
 TEST_F(VelkActionsMailboxTest, ForwardingActionsSendOnlyValidCommands) {
-  AwakeState alive;
-  alive.appPID = platform::ownProcessID();
-  mailbox().saveState(alive);
+  // Claimed as the app claims it, so the client finds an app and starts none.
+  const std::optional<platform::FileLock> claim = mailbox().claimForApp();
+  ASSERT_TRUE(claim);
   const ActionRegistry registry(VelkActions::all(VelkClient(mailbox(), 0)));
 
   struct Case {
@@ -143,7 +143,7 @@ TEST_F(VelkActionsMailboxTest, ForwardingActionsSendOnlyValidCommands) {
     } catch (const ActionError& error) {
       EXPECT_EQ(error.message(), c.failure);
     }
-    std::vector<VelkCommand> commands = mailbox().takeCommands(currentDate());
+    std::vector<VelkCommand> commands = mailbox().takeCommands(currentDate()).commands;
     if (!c.sent) {
       EXPECT_TRUE(commands.empty());
       continue;
@@ -283,6 +283,7 @@ TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatus
     void perform(PowerAction) override {}
   };
   {
+    const std::optional<platform::FileLock> claim = mailbox().claimForApp();
     AwakeEngine engine(mailbox(), quiet, std::make_unique<NoPowerActions>(), *holds);
     std::atomic<bool> stop{false};
     std::thread loop([&] {

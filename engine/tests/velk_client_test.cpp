@@ -46,11 +46,14 @@ Observations quietSystem() {
   };
 }
 
-// The app's engine, ticking on its own thread the way the app's timer would, only faster.
+// The app's engine, ticking on its own thread the way the app's timer would, only faster. Like the
+// app, it holds the mailbox's claim.
 class EngineLoop {
  public:
   EngineLoop(const Mailbox& mailbox, platform::PowerHolds& holds)
-      : engine_(mailbox, quietSystem(), std::make_unique<NoPowerActions>(), holds), thread_([this] {
+      : claim_(mailbox.claimForApp()),
+        engine_(mailbox, quietSystem(), std::make_unique<NoPowerActions>(), holds),
+        thread_([this] {
           while (!stop_) {
             engine_.tick(currentDate());
             std::this_thread::sleep_for(20ms);
@@ -62,6 +65,7 @@ class EngineLoop {
   }
 
  private:
+  std::optional<platform::FileLock> claim_;
   AwakeEngine engine_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -89,11 +93,10 @@ class VelkClientTest : public ::testing::Test {
 
   Mailbox mailbox() const { return Mailbox{Mailbox::defaultBase()}; }
 
-  // Makes the state file name this test process, so the client counts the app as alive.
-  void claimAppAlive() const {
-    AwakeState state;
-    state.appPID = platform::ownProcessID();
-    mailbox().saveState(state);
+  // Takes the mailbox's claim as the app would, so the client counts the app as alive.
+  void claimAppAlive() {
+    claim_ = mailbox().claimForApp();
+    ASSERT_TRUE(claim_);
   }
 
   std::vector<fs::path> inboxFiles() const {
@@ -112,6 +115,7 @@ class VelkClientTest : public ::testing::Test {
   ScopedEnvironment dataDirs_;
   ScopedEnvironment stateHome_;
   NoHolds holds_;
+  std::optional<platform::FileLock> claim_;
 };
 
 TEST_F(VelkClientTest, RepliesOfARunningEngineComeBack) {

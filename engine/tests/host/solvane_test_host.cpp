@@ -1,5 +1,5 @@
 // A stand-in for the Solvane app in the mailbox client's tests: an engine on the default mailbox
-// (ORVENT_HOME), ticking every 50 ms, that takes no real power holds and performs no power action.
+// (ORVENT_HOME) that it claims as the app does, ticking every 50 ms, that takes no real power holds and performs no power action.
 // It ends on SIGTERM or after 30 seconds, so a test that loses track of it leaves nothing behind.
 #include <chrono>
 #include <csignal>
@@ -35,8 +35,11 @@ int main() {
       .battery = [] { return std::optional<solvane::BatteryReading>(); },
   };
   NoHolds holds;
-  solvane::AwakeEngine engine(solvane::Mailbox{solvane::Mailbox::defaultBase()}, env,
-                              std::make_unique<NoPowerActions>(), holds);
+  const solvane::Mailbox mailbox{solvane::Mailbox::defaultBase()};
+  // The app's single-instance rule: a host that finds the mailbox claimed leaves it to the other.
+  const std::optional<solvane::platform::FileLock> claim = mailbox.claimForApp();
+  if (!claim) return 0;
+  solvane::AwakeEngine engine(mailbox, env, std::make_unique<NoPowerActions>(), holds);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (stopRequested == 0 && std::chrono::steady_clock::now() < end) {
     engine.tick(solvane::currentDate());

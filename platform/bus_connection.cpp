@@ -1,0 +1,78 @@
+#include "platform/bus_connection.h"
+
+#include <sdbus-c++/Error.h>
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace solvane::platform {
+
+namespace {
+
+using Connection = std::unique_ptr<sdbus::IConnection>;
+
+// What the helper thread hands over; shared, so whichever side finishes last frees it.
+struct Handover {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool abandoned = false;
+  Connection connection;
+  std::exception_ptr error;
+};
+
+Connection openWithin(std::function<Connection()> open, std::chrono::milliseconds limit) {
+  auto handover = std::make_shared<Handover>();
+  std::thread helper;
+  try {
+    helper = std::thread([handover, open = std::move(open)] {
+      Connection connection;
+      std::exception_ptr error;
+      try {
+        connection = open();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      std::unique_lock lock(handover->mutex);
+      handover->done = true;
+      if (handover->abandoned) {
+        lock.unlock();
+        return;  // the caller gave up: the connection closes here
+      }
+      handover->connection = std::move(connection);
+      handover->error = error;
+      handover->finished.notify_one();
+    });
+  } catch (const std::system_error& error) {
+    throw sdbus::Error("org.freedesktop.DBus.Error.NoMemory", error.what());
+  }
+  helper.detach();
+
+  std::unique_lock lock(handover->mutex);
+  if (!handover->finished.wait_for(lock, limit, [&] { return handover->done; })) {
+    handover->abandoned = true;
+    throw sdbus::Error("org.freedesktop.DBus.Error.Timeout", "the bus did not answer in time");
+  }
+  if (handover->error) std::rethrow_exception(handover->error);
+  // Calls made without a time-out of their own (a match rule's registration) get the same bound.
+  handover->connection->setMethodCallTimeout(limit);
+  return std::move(handover->connection);
+}
+
+}  // namespace
+
+Connection openBus(Bus bus, std::chrono::milliseconds limit) {
+  if (bus == Bus::system) return openWithin([] { return sdbus::createSystemBusConnection(); }, limit);
+  return openWithin([] { return sdbus::createSessionBusConnection(); }, limit);
+}
+
+Connection openBusAt(const std::string& address, std::chrono::milliseconds limit) {
+  return openWithin([address] { return sdbus::createSessionBusConnectionWithAddress(address); }, limit);
+}
+
+}  // namespace solvane::platform

@@ -1,0 +1,35 @@
+// Opening a D-Bus connection within a time limit. Opening waits for the bus daemon's handshake, and
+// a daemon that has stopped answering (hung, or stopped by a signal) keeps sd-bus waiting for its
+// own authentication time-out of 90 seconds. The app makes its bus calls on the GUI thread, which
+// must never wait that long: the handshake runs on a helper thread and the caller gives up at the
+// limit. A helper left behind finishes or fails on its own and drops what it got.
+//
+// Every connection of platform/ is opened here; each call on it carries its own time-out.
+#ifndef SOLVANE_PLATFORM_BUS_CONNECTION_H_
+#define SOLVANE_PLATFORM_BUS_CONNECTION_H_
+
+#include <sdbus-c++/IConnection.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace solvane::platform {
+
+enum class Bus { system, session };
+
+// The limit for opening a connection where the caller names none.
+inline constexpr std::chrono::milliseconds kBusOpenLimit{2000};
+
+// A connection to the process's system or session bus (DBUS_SYSTEM_BUS_ADDRESS and
+// DBUS_SESSION_BUS_ADDRESS when set), or to the bus at `address`; calls on it that name no time-out
+// of their own are bounded by `limit` too. Throws sdbus::Error when the bus cannot be reached, or
+// has not answered within `limit`.
+std::unique_ptr<sdbus::IConnection> openBus(Bus bus, std::chrono::milliseconds limit = kBusOpenLimit);
+std::unique_ptr<sdbus::IConnection> openBusAt(const std::string& address,
+                                              std::chrono::milliseconds limit = kBusOpenLimit);
+
+}  // namespace solvane::platform
+
+#endif  // SOLVANE_PLATFORM_BUS_CONNECTION_H_

@@ -1,0 +1,69 @@
+// Files and folders that belong to this user alone: the mailbox (a command channel into the app) and
+// everything else the app and the tool create. Another user who can plant or change a file there
+// could make the app act, so a folder or file that is not this user's, or that others can write, is
+// refused rather than used; a link or a file that is not a regular one (a FIFO, a device) is never
+// followed or read, and reads stop at a bound so a huge file cannot eat the memory of the reader.
+//
+// "This user" is the effective user. For root that means files owned by root: a folder another user
+// prepared is refused even though root could use it.
+#ifndef SOLVANE_PLATFORM_PRIVATE_FILES_H_
+#define SOLVANE_PLATFORM_PRIVATE_FILES_H_
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace solvane::platform {
+
+// Why a file or folder is not used.
+enum class PathProblem {
+  otherOwner,      // it belongs to another user
+  othersCanWrite,  // group or others may write it
+  link,            // it is a symbolic link where none is allowed
+  notRegularFile,  // a FIFO, socket, device or folder where a file was expected
+  tooLarge,        // more bytes than the reader accepts
+};
+
+class UntrustedPath : public std::runtime_error {
+ public:
+  UntrustedPath(std::filesystem::path path, PathProblem problem);
+  const std::filesystem::path& path() const { return path_; }
+  PathProblem problem() const { return problem_; }
+
+ private:
+  std::filesystem::path path_;
+  PathProblem problem_;
+};
+
+// Creates `folder` and its missing parents 0700 whatever the umask; folders that exist already are
+// left as they are. Throws std::filesystem::filesystem_error, also when a component exists but is
+// not a folder.
+void createPrivateFolders(const std::filesystem::path& folder);
+
+// Whether the last component of a folder may be a link (its parents always may).
+enum class FolderLink { follow, refuse };
+
+// Makes sure `folder` is a folder of this user that nobody else can reach: with `create`, a missing
+// folder and its missing parents are made 0700 whatever the umask; an existing folder of this user
+// with wider permissions is tightened to 0700. Returns false when the folder is missing and not
+// created. Throws UntrustedPath (otherOwner, link) and std::filesystem::filesystem_error when it
+// cannot be looked at, created or tightened, or is not a folder.
+bool securePrivateFolder(const std::filesystem::path& folder, FolderLink links, bool create);
+
+// The bytes of a regular file of this user that others cannot write, opened without following a
+// link and without waiting on a FIFO, at most `maxBytes` of them. None when the file does not exist.
+// Throws UntrustedPath for every PathProblem, std::filesystem::filesystem_error when it cannot be
+// opened or read.
+std::optional<std::string> readPrivateFile(const std::filesystem::path& file, std::size_t maxBytes);
+
+// From now on every file and folder this process creates is private (umask 077): a file opened with
+// 0666 becomes 0600, a folder made with 0777 becomes 0700, whatever the user's umask. It covers what
+// the libraries create on our behalf (the settings file, the log) as well as our own files. The
+// programs call it first thing in main; child processes inherit it.
+void makeNewFilesPrivate();
+
+}  // namespace solvane::platform
+
+#endif  // SOLVANE_PLATFORM_PRIVATE_FILES_H_
