@@ -37,8 +37,8 @@ class SessionBusNotifications : public DesktopNotifications {
  public:
   static constexpr std::chrono::milliseconds kDefaultTimeout{3000};
 
-  // `busAddress`: a D-Bus address to use instead of the user's session bus. `timeout` bounds each
-  // method call.
+  // `busAddress`: a D-Bus address to use instead of the user's session bus. `timeout` bounds
+  // connecting and each method call.
   explicit SessionBusNotifications(std::optional<std::string> busAddress = std::nullopt,
                                    std::chrono::milliseconds timeout = kDefaultTimeout);
 

@@ -4,14 +4,19 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <QPushButton>
+#include <filesystem>
+#include <fstream>
 
 #include "app/tests/app_test_support.h"
 #include "app/warning_panel.h"
+#include "core/pallis_log.h"
 #include "engine/clock_texts.h"
+#include "engine/velk_info.h"
 
 namespace solvane {
 namespace {
 
+namespace fs = std::filesystem;
 using std::chrono::seconds;
 using testing::kNow;
 using testing::ModelHarness;
@@ -349,6 +354,80 @@ TEST(AwakeModelTest, ACommandSignalTicksTheEngine) {
   std::optional<VelkReply> reply = harness.mailbox().takeReply(id);
   ASSERT_TRUE(reply);
   EXPECT_TRUE(reply->ok);
+}
+
+TEST(AwakeModelTest, AFloodOfCommandsIsWorkedOffWhileTheEventLoopRuns) {
+  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  ModelHarness harness;
+  harness.watchCommands = true;
+  constexpr size_t kFlood = 3 * Mailbox::commandBatch;
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < kFlood; ++i) {
+    char id[40];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", i);
+    ids.push_back(id);
+    harness.mailbox().send(VelkCommand{id, "ping", {}, kNow});
+  }
+  auto answered = [&] {
+    size_t count = 0;
+    for (const std::string& id : ids) count += std::filesystem::exists(harness.mailbox().outbox() / (id + ".json"));
+    return count;
+  };
+  auto model = harness.make();
+  // The first tick answers one batch and hands the rest to the following ticks, between which the
+  // event loop runs: the app answers its menu and the signal of a newer command meanwhile.
+  EXPECT_EQ(answered(), Mailbox::commandBatch);
+  // A few turns of the loop, far less than the 5-second timer would need.
+  for (int turn = 0; turn < 20 && answered() < kFlood; ++turn) QCoreApplication::processEvents();
+  EXPECT_EQ(answered(), kFlood);
+  EXPECT_FALSE(model->engine().commandsWaiting());
+}
+
+TEST(AwakeModelTest, TheCopyThatClaimsTheMailboxServesItAndClearsLeftovers) {
+  testing::TempFolder root;
+  testing::ScopedEnvironment home("HOME", root.path().string());
+  testing::ScopedEnvironment logs("XDG_STATE_HOME", (root.path() / "state").string());
+  const Mailbox mailbox{root.path() / "mailbox"};
+  const std::string logFile = PallisLog::fileURL(VelkInfo::appID);
+  auto logLines = [&] {
+    std::ifstream in(logFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+
+  // Left by writers killed mid-write: a tool in the inbox, the configuration writer beside a
+  // client's configuration file. The process id is far above any the kernel hands out.
+  const fs::path staleCommand = mailbox.inbox() / ".A.json.2147483600-0-1.tmp";
+  const fs::path staleConfig = root.path() / ".cursor" / ".mcp.json.2147483600-3-7.tmp";
+  for (const fs::path& file : {staleCommand, staleConfig}) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "{";
+  }
+  {
+    AwakeModel::MailboxClaim first = AwakeModel::claimMailbox(mailbox);
+    EXPECT_TRUE(first.lock);
+    EXPECT_FALSE(first.otherCopyRunning);
+    EXPECT_FALSE(fs::exists(staleCommand));
+    EXPECT_FALSE(fs::exists(staleConfig));
+
+    AwakeModel::MailboxClaim second = AwakeModel::claimMailbox(mailbox);
+    EXPECT_FALSE(second.lock);
+    EXPECT_TRUE(second.otherCopyRunning);
+  }
+  EXPECT_TRUE(logLines().empty());
+
+  // A mailbox that is not ours alone: refused with one log line, and no copy counts as running.
+  fs::create_directories(root.path() / "elsewhere");
+  fs::remove_all(mailbox.inbox());
+  fs::create_directory_symlink(root.path() / "elsewhere", mailbox.inbox());
+  AwakeModel::MailboxClaim refused = AwakeModel::claimMailbox(mailbox);
+  EXPECT_FALSE(refused.lock);
+  EXPECT_FALSE(refused.otherCopyRunning);
+  const std::vector<std::string> lines = logLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].ends_with(" Solvane will not use " + mailbox.inbox().string() + ": it is a symbolic link."))
+      << lines[0];
 }
 
 }  // namespace

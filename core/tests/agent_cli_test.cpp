@@ -160,6 +160,12 @@ TEST(AgentCLITest, ParseErrorsHaveTheirMessages) {
       {"echo", {"--count", "2 "}, "--count must be a number."},
       {"echo", {"--count", ""}, "--count must be a number."},
       {"echo", {"--level", "ten"}, "--level must be a number."},
+      // Text the app could not read back: a stray byte, a surrogate, an overlong form, in a string
+      // or in any element of an array.
+      {"echo", {"--when", "2h\xff"}, "when must be valid UTF-8 text."},
+      {"echo", {"--when", "\xed\xa0\x80"}, "when must be valid UTF-8 text."},
+      {"echo", {"--tags", "a", "\xc0\xaf"}, "tags must be valid UTF-8 text."},
+      {"echo", {"--tags", "\xe2\x82"}, "tags must be valid UTF-8 text."},
       {"echo", {"{\"a\""}, ""},  // the reader's own description
       {"echo", {"--extra", "{"}, ""},
       {"echo", {"--tags", "[1"}, ""},

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -349,6 +350,50 @@ TEST_F(AwakeEngineTest, TickAnswersTheMailboxCommands) {
   EXPECT_TRUE(started->ok);
   EXPECT_EQ(started->text, engine->state().session->summary(kT));
   EXPECT_EQ(mailbox().takeReply("B"), (VelkReply{"B", true, "pong"}));
+}
+
+TEST_F(AwakeEngineTest, ACommandThatCannotBeReadIsAnsweredWithAFailure) {
+  const std::string brokenText = "6F9619FF-8B86-4D11-B42D-00C04FC964FF";
+  const std::string fifo = "0E984725-C51C-4BF4-9960-E1C80E27ABA0";
+  std::filesystem::create_directories(mailbox().inbox());
+  std::ofstream(mailbox().inbox() / (brokenText + ".json"))
+      << R"({"arguments":{"reason":")" << '\xff' << R"("},"id":")" << brokenText
+      << R"(","name":"keep_awake","sent":"2025-06-18T21:00:00Z"})";
+  ASSERT_EQ(::mkfifo((mailbox().inbox() / (fifo + ".json")).c_str(), 0600), 0);
+  auto engine = makeEngine();
+  engine->tick(kT);
+  EXPECT_FALSE(engine->isAwake());
+  for (const std::string& id : {brokenText, fifo}) {
+    EXPECT_EQ(mailbox().takeReply(id), (VelkReply{id, false, "Solvane could not read this command."})) << id;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(mailbox().inbox()));
+}
+
+TEST_F(AwakeEngineTest, AFloodOfCommandsIsWorkedOffInBatchesOldestFirst) {
+  constexpr size_t kFlood = 2 * Mailbox::commandBatch + 6;
+  const auto written = std::filesystem::file_time_type::clock::now();
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < kFlood; ++i) {
+    char id[40];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", i);
+    ids.push_back(id);
+    mailbox().send({id, "ping", {}, at(-100)});
+    // Written one second apart, in reverse order of their names.
+    std::filesystem::last_write_time(mailbox().inbox() / (ids.back() + ".json"),
+                                     written - std::chrono::seconds(i));
+  }
+  auto engine = makeEngine();
+  // The highest numbers were written first, so each tick takes the highest that are left.
+  size_t left = kFlood;
+  for (size_t batch : {Mailbox::commandBatch, Mailbox::commandBatch, size_t{6}}) {
+    SCOPED_TRACE(left);
+    engine->tick(kT);
+    for (size_t i = 0; i < kFlood; ++i) {
+      EXPECT_EQ(mailbox().takeReply(ids[i]).has_value(), i < left && i >= left - batch) << i;
+    }
+    left -= batch;
+    EXPECT_EQ(engine->commandsWaiting(), left > 0);
+  }
 }
 
 TEST_F(AwakeEngineTest, TickWritesAChangedSessionOnlyWhenItChanged) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -251,6 +253,185 @@ TEST_F(MailboxTest, StateReaderNeverSeesAPartialFile) {
   writer.join();
   EXPECT_GT(reads, 0);
   EXPECT_EQ(failures, 0);
+}
+
+// A command id in the form every requester uses.
+const std::string kID = "6F9619FF-8B86-4D11-B42D-00C04FC964FF";
+
+TEST_F(MailboxTest, FilesThatAreNotFilesAreBrokenAndNeverBlock) {
+  const Date now = at("2025-06-18T10:00:00Z");
+  struct Case {
+    std::string label;
+    std::function<void(const fs::path&)> make;  // makes the file at the given place
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+      {"a link to an endless device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+      {"a file over 1 MiB",
+       [](const fs::path& f) { put(f, std::string(Mailbox::maxFileBytes + 1, ' ')); }},
+      {"text that is not UTF-8", [](const fs::path& f) { put(f, "{\"id\":\"\xff\"}"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(mailbox_.base);
+    fs::create_directories(mailbox_.inbox());
+    fs::create_directories(mailbox_.outbox());
+    c.make(mailbox_.inbox() / (kID + ".json"));
+    c.make(mailbox_.inbox() / "notes.json");  // not a requester's id: nobody waits for an answer
+    c.make(mailbox_.outbox() / (kID + ".json"));
+    c.make(mailbox_.stateURL());
+
+    Mailbox::CommandBatch batch = mailbox_.takeCommands(now);
+    EXPECT_TRUE(batch.commands.empty());
+    EXPECT_EQ(batch.unreadable, std::vector<std::string>{kID});
+    EXPECT_TRUE(fs::is_empty(mailbox_.inbox()));
+    EXPECT_EQ(mailbox_.takeReply(kID), std::nullopt);
+    EXPECT_EQ(mailbox_.loadState(), std::nullopt);
+    EXPECT_EQ(mailbox_.readState(), std::nullopt);
+    // The app's next write replaces the broken state file with a real one.
+    mailbox_.saveState(AwakeState(std::nullopt, std::nullopt, now));
+    EXPECT_EQ(mailbox_.loadState(), AwakeState(std::nullopt, std::nullopt, now));
+  }
+}
+
+TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
+  constexpr uid_t kOtherUser = 4242;
+  const bool root = ::geteuid() == 0;  // only root can hand a file to another user
+  struct Case {
+    std::string label;
+    std::function<void(const Mailbox&)> prepare;
+    std::string refusal = {};      // the message's tail after the path; empty when the mailbox is used
+    std::string refusedPath = {};  // below the test's root
+    bool needsRoot = false;
+  };
+  auto own = [](const fs::path& folder, mode_t mode) {
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), mode);
+  };
+  auto giveAway = [](const fs::path& path) { ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0); };
+  const Case cases[] = {
+      {.label = "another user's folder, open to all",
+       .prepare = [&](const Mailbox& m) { own(m.base, 0777); giveAway(m.base); },
+       .refusal = "it belongs to another user", .refusedPath = "box", .needsRoot = true},
+      {.label = "another user's folder, private",
+       .prepare = [&](const Mailbox& m) { own(m.base, 0700); giveAway(m.base); },
+       .refusal = "it belongs to another user", .refusedPath = "box", .needsRoot = true},
+      {.label = "another user's inbox",
+       .prepare = [&](const Mailbox& m) { own(m.inbox(), 0700); giveAway(m.inbox()); },
+       .refusal = "it belongs to another user", .refusedPath = "box/inbox", .needsRoot = true},
+      {.label = "another user's state file",
+       .prepare = [&](const Mailbox& m) {
+         m.saveState(AwakeState());
+         giveAway(m.stateURL());
+       },
+       .refusal = "it belongs to another user", .refusedPath = "box/state.json", .needsRoot = true},
+      {.label = "a state file others can write",
+       .prepare = [&](const Mailbox& m) {
+         m.saveState(AwakeState());
+         ::chmod(m.stateURL().c_str(), 0666);
+       },
+       .refusal = "other users can write to it", .refusedPath = "box/state.json"},
+      {.label = "an inbox that is a link",
+       .prepare = [&](const Mailbox& m) {
+         own(m.base, 0700);
+         own(m.base.parent_path() / "elsewhere", 0700);
+         fs::create_directory_symlink(m.base.parent_path() / "elsewhere", m.inbox());
+       },
+       .refusal = "it is a symbolic link", .refusedPath = "box/inbox"},
+      {.label = "an outbox that is a link",
+       .prepare = [&](const Mailbox& m) {
+         own(m.base, 0700);
+         own(m.base.parent_path() / "elsewhere", 0700);
+         fs::create_directory_symlink(m.base.parent_path() / "elsewhere", m.outbox());
+       },
+       .refusal = "it is a symbolic link", .refusedPath = "box/outbox"},
+      {.label = "our own folder, open to all, is tightened",
+       .prepare = [&](const Mailbox& m) {
+         own(m.inbox(), 0777);
+         ::chmod(m.base.c_str(), 0777);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.needsRoot && !root) continue;
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    c.prepare(mailbox_);
+    const std::string message =
+        c.refusal.empty() ? "" : "Solvane will not use " + (root_ / c.refusedPath).string() + ": " + c.refusal + ".";
+    auto refusalOf = [](const std::function<void()>& use) -> std::string {
+      try {
+        use();
+      } catch (const MailboxRefused& refused) {
+        return refused.message();
+      }
+      return "";
+    };
+    EXPECT_EQ(refusalOf([&] { mailbox_.verify(); }), message);
+    const bool stateRefused = c.refusedPath.ends_with("state.json");
+    const bool folderRefused = !c.refusal.empty() && !stateRefused;
+    if (c.refusedPath != "box/outbox") {
+      EXPECT_EQ(refusalOf([&] { mailbox_.send(command(kID, currentDate())); }), stateRefused ? "" : message);
+    }
+    EXPECT_EQ(refusalOf([&] { mailbox_.readState(); }),
+              stateRefused || c.refusedPath == "box" ? message : "");
+    mailbox_.reply({kID, true, "ok"});
+    // Nothing lands in a folder that is refused, and nothing is taken from it.
+    if (folderRefused) {
+      EXPECT_TRUE(mailbox_.takeCommands(currentDate()).commands.empty());
+      EXPECT_FALSE(fs::exists(root_ / "elsewhere" / (kID + ".json")));
+      if (c.refusedPath == "box") {
+        EXPECT_FALSE(fs::exists(mailbox_.outbox() / (kID + ".json")));
+        EXPECT_THROW(mailbox_.claimForApp(), MailboxRefused);
+      }
+    } else {
+      EXPECT_EQ(mailbox_.takeReply(kID), (VelkReply{kID, true, "ok"}));
+      EXPECT_EQ(modeOf(mailbox_.base), 0700u);
+      EXPECT_EQ(modeOf(mailbox_.inbox()), 0700u);
+    }
+  }
+}
+
+TEST_F(MailboxTest, OneAppAtATimeClaimsTheMailbox) {
+  EXPECT_FALSE(mailbox_.appIsServing());
+  std::optional<platform::FileLock> first = mailbox_.claimForApp();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(modeOf(mailbox_.base), 0700u);
+  EXPECT_TRUE(mailbox_.appIsServing());
+  EXPECT_FALSE(mailbox_.claimForApp());
+  EXPECT_FALSE(Mailbox{root_ / "other"}.appIsServing());
+  first.reset();
+  EXPECT_FALSE(mailbox_.appIsServing());
+  EXPECT_TRUE(mailbox_.claimForApp());
+}
+
+TEST_F(MailboxTest, TemporaryFilesOfKilledWritersAreRemoved) {
+  // Far above any process id the kernel hands out.
+  const std::string dead = "2147483600";
+  const std::string alive = std::to_string(::getpid());
+  mailbox_.saveState(AwakeState());
+  mailbox_.reply({kID, true, "ok"});
+  fs::create_directories(mailbox_.inbox());
+  const std::vector<fs::path> stale = {
+      mailbox_.base / (".state.json." + dead + "-0-123456789.tmp"),
+      mailbox_.inbox() / ("." + kID + ".json." + dead + "-7-1.tmp"),
+      mailbox_.outbox() / ("." + kID + ".json." + dead + "-2-99.tmp"),
+  };
+  const std::vector<fs::path> kept = {
+      mailbox_.base / (".state.json." + alive + "-0-5.tmp"),  // a write in progress
+      mailbox_.base / ".state.json.tmp",                       // not a name our writes use
+      mailbox_.base / (".state.json." + dead + "-0.tmp"),
+      mailbox_.base / ("state.json." + dead + "-0-5.tmp"),
+      mailbox_.stateURL(),
+      mailbox_.outbox() / (kID + ".json"),
+  };
+  for (const fs::path& file : stale) put(file, "{");
+  for (const fs::path& file : kept) {
+    if (!fs::exists(file)) put(file, "{");
+  }
+  mailbox_.removeStaleTemporaryFiles();
+  for (const fs::path& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
+  for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
 }
 
 TEST(VelkInfoTest, NotificationNameIsTheIdentifierWithCommandSuffix) {

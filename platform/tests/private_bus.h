@@ -68,6 +68,7 @@ class ChildProcess {
   }
   ~ChildProcess() {
     kill(pid_, SIGTERM);
+    kill(pid_, SIGCONT);  // a stopped child would hold the terminate until it runs again
     int status;
     waitpid(pid_, &status, 0);
   }
@@ -75,6 +76,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   const std::string& firstLine() const { return firstLine_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -120,6 +122,11 @@ class PrivateBus {
   }
 
   const std::string& address() const { return address_; }
+
+  // Stops the daemon with SIGSTOP: it keeps its socket but answers nothing, like a hung bus, until
+  // thaw() (or the end of the bus) lets it run again.
+  void freeze() { kill(daemon_->pid(), SIGSTOP); }
+  void thaw() { kill(daemon_->pid(), SIGCONT); }
 
   bool hasOwner(const std::string& name) const {
     try {

@@ -141,6 +141,9 @@ TEST_F(ToolCLITest, OptionsAndErrorsOfEveryKind) {
       {{"schedule_power", R"({"at":"1h"})"}, "Missing required argument 'action' for 'schedule_power'."},
       {{"schedule_power", R"({"action":"wake","at":"1h"})", "--json"},
        "Scheduled wake needs Solvane's helper, which is not available in this version."},
+      // text the app could not decode never leaves the command line
+      {{"keep_awake", "--duration", "5m", "--reason", "\xff"}, "reason must be valid UTF-8 text."},
+      {{"keep_awake", "--while-app", "Caf\xc3"}, "while_app must be valid UTF-8 text."},
       // the option errors
       {{"keep_awake", "duration", "2h"}, "Unexpected argument 'duration'. Use --key value."},
       {{"keep_awake", "[1]"}, "Unexpected argument '[1]'. Use --key value."},

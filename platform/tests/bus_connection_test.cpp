@@ -1,0 +1,78 @@
+// Every way platform/ talks to D-Bus, against a bus whose daemon has stopped answering (SIGSTOP):
+// each gives up within its limit and reports what it would report without a bus. Unbounded, opening
+// the connection alone would wait for the daemon's 90-second authentication time-out.
+#include "platform/bus_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+
+#include "platform/bus_signal.h"
+#include "platform/bus_signal_watch.h"
+#include "platform/desktop_notifications.h"
+#include "platform/inhibitor_list.h"
+#include "platform/power_holds.h"
+#include "platform/tests/private_bus.h"
+
+namespace solvane::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(BusConnectionTest, AStoppedBusDaemonStallsNoCaller) {
+  if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
+  testing::PrivateBus bus;
+  testing::ScopedEnvironment systemBus("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+  testing::ScopedEnvironment sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  ASSERT_NO_THROW(openBus(Bus::session)) << "the running bus must answer";
+  bus.freeze();
+
+  constexpr auto kLimit = 300ms;
+  std::unique_ptr<PowerHolds> holds = makeLinuxPowerHolds(kLimit);
+  SessionBusNotifications notifications(bus.address(), kLimit);
+  struct Case {
+    std::string call;
+    std::function<bool()> gaveUp;  // true when it reported what a missing bus gives
+  };
+  const Case cases[] = {
+      {.call = "open the system bus", .gaveUp = [] {
+         try {
+           openBus(Bus::system, kLimit);
+           return false;
+         } catch (const sdbus::Error&) {
+           return true;
+         }
+       }},
+      {.call = "open a bus by address", .gaveUp = [&] {
+         try {
+           openBusAt(bus.address(), kLimit);
+           return false;
+         } catch (const sdbus::Error&) {
+           return true;
+         }
+       }},
+      {.call = "system hold", .gaveUp = [&] { return !holds->holdSystem("Solvane: test"); }},
+      {.call = "display hold", .gaveUp = [&] { return !holds->holdDisplay("Solvane: test"); }},
+      {.call = "list inhibitors", .gaveUp = [&] { return listInhibitors(kLimit).empty(); }},
+      {.call = "notification service", .gaveUp = [&] { return !notifications.available(); }},
+      {.call = "deliver a notification",
+       .gaveUp = [&] { return !notifications.deliver({"Solvane", "", "", "title", "body"}); }},
+      {.call = "post a signal", .gaveUp = [] { return !postSessionSignal("/a/b", "a.b", "c"); }},
+      {.call = "watch for a signal",
+       .gaveUp = [] { return SessionSignalWatch::start("a.b", "c", [] {}) == nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    // Far below the daemon's own time-out, far above any limit here: a call that waits for the
+    // daemon shows up, a slow machine does not.
+    std::future<bool> result = std::async(std::launch::async, c.gaveUp);
+    ASSERT_EQ(result.wait_for(30s), std::future_status::ready) << "still waiting for the stopped bus";
+    EXPECT_TRUE(result.get());
+  }
+}
+
+}  // namespace
+}  // namespace solvane::platform

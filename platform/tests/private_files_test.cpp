@@ -1,0 +1,195 @@
+// Folders and files of this user alone: what is refused, what is tightened, what is read. Cases
+// that need another user's files make them with chown, which only root may do; elsewhere they skip.
+#include "platform/private_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/tests/test_env.h"
+
+namespace solvane::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kOtherUser = 4242;
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+void put(const fs::path& file, const std::string& bytes, mode_t mode = 0600) {
+  std::ofstream(file, std::ios::binary) << bytes;
+  ::chmod(file.c_str(), mode);
+}
+
+// Sets the umask for one test and puts the old one back.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+bool canGiveAway() { return ::geteuid() == 0; }
+
+std::optional<PathProblem> folderProblem(const fs::path& folder, FolderLink links) {
+  try {
+    securePrivateFolder(folder, links, false);
+    return std::nullopt;
+  } catch (const UntrustedPath& untrusted) {
+    EXPECT_EQ(untrusted.path(), folder);
+    return untrusted.problem();
+  }
+}
+
+TEST(PrivateFilesTest, FoldersAreMadePrivateWhateverTheUmask) {
+  testing::TempFolder root;
+  ScopedUmask open(0);
+  const fs::path folder = root.path() / "a" / "b" / "mailbox";
+  EXPECT_FALSE(securePrivateFolder(folder, FolderLink::refuse, false));
+  EXPECT_FALSE(fs::exists(root.path() / "a"));
+  EXPECT_TRUE(securePrivateFolder(folder, FolderLink::refuse, true));
+  for (const fs::path& made : {root.path() / "a", root.path() / "a" / "b", folder}) {
+    EXPECT_EQ(modeOf(made), 0700u) << made;
+  }
+  // A parent that was there already is not ours to change.
+  fs::create_directory(root.path() / "shared");
+  ::chmod((root.path() / "shared").c_str(), 0755);
+  createPrivateFolders(root.path() / "shared" / "log");
+  EXPECT_EQ(modeOf(root.path() / "shared"), 0755u);
+  EXPECT_EQ(modeOf(root.path() / "shared" / "log"), 0700u);
+
+  put(root.path() / "file", "");
+  EXPECT_THROW(securePrivateFolder(root.path() / "file", FolderLink::follow, true), fs::filesystem_error);
+  EXPECT_THROW(createPrivateFolders(root.path() / "file" / "below"), fs::filesystem_error);
+}
+
+TEST(PrivateFilesTest, OurFoldersAreTightenedOthersAndLinksAreRefused) {
+  struct Case {
+    std::string label;
+    mode_t mode = 0700;
+    bool otherOwner = false;
+    bool linked = false;  // the folder is reached through a link
+    FolderLink links = FolderLink::refuse;
+    std::optional<PathProblem> problem = std::nullopt;
+    mode_t after = 0700;
+  };
+  const Case cases[] = {
+      {.label = "ours, private"},
+      {.label = "ours, open to all", .mode = 0777},
+      {.label = "ours, readable by the group", .mode = 0750},
+      {.label = "ours, sticky and open", .mode = 01777},
+      {.label = "another user's, private", .otherOwner = true, .problem = PathProblem::otherOwner},
+      {.label = "another user's, open to all", .mode = 0777, .otherOwner = true,
+       .problem = PathProblem::otherOwner, .after = 0777},
+      {.label = "a link where none may be", .linked = true, .problem = PathProblem::link},
+      {.label = "a link that may be followed", .mode = 0755, .linked = true, .links = FolderLink::follow},
+      {.label = "a link to another user's folder", .otherOwner = true, .linked = true,
+       .links = FolderLink::follow, .problem = PathProblem::otherOwner},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.otherOwner && !canGiveAway()) continue;
+    testing::TempFolder root;
+    const fs::path real = root.path() / "real";
+    fs::create_directory(real);
+    ::chmod(real.c_str(), c.mode);
+    if (c.otherOwner) {
+      ASSERT_EQ(::chown(real.c_str(), kOtherUser, kOtherUser), 0);
+    }
+    fs::path used = real;
+    if (c.linked) {
+      used = root.path() / "link";
+      fs::create_directory_symlink(real, used);
+    }
+    EXPECT_EQ(folderProblem(used, c.links), c.problem);
+    EXPECT_EQ(modeOf(real), c.problem ? c.mode : c.after);
+  }
+}
+
+TEST(PrivateFilesTest, OnlyRegularFilesOfOursAreReadAndOnlyUpToTheBound) {
+  constexpr size_t kBound = 64;
+  struct Case {
+    std::string label;
+    std::function<void(const fs::path&)> make;
+    std::optional<std::string> bytes = std::nullopt;
+    std::optional<PathProblem> problem = std::nullopt;
+  };
+  const Case cases[] = {
+      {.label = "missing", .make = [](const fs::path&) {}},
+      {.label = "a file of ours", .make = [](const fs::path& f) { put(f, "{}"); }, .bytes = "{}"},
+      {.label = "exactly at the bound", .make = [](const fs::path& f) { put(f, std::string(kBound, 'x')); },
+       .bytes = std::string(kBound, 'x')},
+      {.label = "one byte over", .make = [](const fs::path& f) { put(f, std::string(kBound + 1, 'x')); },
+       .problem = PathProblem::tooLarge},
+      {.label = "a FIFO, opened without waiting for a writer",
+       .make = [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       .problem = PathProblem::notRegularFile},
+      {.label = "a folder", .make = [](const fs::path& f) { fs::create_directory(f); },
+       .problem = PathProblem::notRegularFile},
+      {.label = "a link to an endless device",
+       .make = [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, .problem = PathProblem::link},
+      {.label = "a link to a file of ours",
+       .make =
+           [](const fs::path& f) {
+             put(f.parent_path() / "real", "{}");
+             fs::create_symlink(f.parent_path() / "real", f);
+           },
+       .problem = PathProblem::link},
+      {.label = "writable by the group", .make = [](const fs::path& f) { put(f, "{}", 0620); },
+       .problem = PathProblem::othersCanWrite},
+      {.label = "writable by all", .make = [](const fs::path& f) { put(f, "{}", 0666); },
+       .problem = PathProblem::othersCanWrite},
+      {.label = "readable by all is fine", .make = [](const fs::path& f) { put(f, "{}", 0644); }, .bytes = "{}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    testing::TempFolder root;
+    const fs::path file = root.path() / "state.json";
+    c.make(file);
+    try {
+      EXPECT_EQ(readPrivateFile(file, kBound), c.bytes);
+      EXPECT_FALSE(c.problem);
+    } catch (const UntrustedPath& untrusted) {
+      EXPECT_EQ(untrusted.problem(), c.problem);
+    }
+  }
+}
+
+TEST(PrivateFilesTest, AnotherUsersFileIsRefused) {
+  if (!canGiveAway()) GTEST_SKIP() << "needs root to give a file away";
+  testing::TempFolder root;
+  const fs::path file = root.path() / "state.json";
+  put(file, "{}");
+  ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
+  try {
+    readPrivateFile(file, 64);
+    ADD_FAILURE() << "read another user's file";
+  } catch (const UntrustedPath& untrusted) {
+    EXPECT_EQ(untrusted.problem(), PathProblem::otherOwner);
+  }
+}
+
+TEST(PrivateFilesTest, NewFilesArePrivateWhateverTheUmaskWas) {
+  testing::TempFolder root;
+  ScopedUmask open(0);
+  makeNewFilesPrivate();
+  std::ofstream(root.path() / "plain.txt") << "x";
+  fs::create_directory(root.path() / "folder");
+  EXPECT_EQ(modeOf(root.path() / "plain.txt"), 0600u);
+  EXPECT_EQ(modeOf(root.path() / "folder"), 0700u);
+}
+
+}  // namespace
+}  // namespace solvane::platform
