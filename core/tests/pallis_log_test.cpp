@@ -1,6 +1,7 @@
 #include "core/pallis_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -61,6 +62,17 @@ TEST_F(PallisLogTest, CreatesFolderAndAppendsInOrder) {
   EXPECT_EQ(read(file), "1970-01-01T00:00:00Z first\n");
   PallisLog::writeTo(file.string(), "second", dateFromSeconds(61));
   EXPECT_EQ(read(file), "1970-01-01T00:00:00Z first\n1970-01-01T00:01:01Z second\n");
+}
+
+TEST_F(PallisLogTest, TheLogIsPrivateWhateverTheUmask) {
+  const mode_t old = ::umask(0);
+  const fs::path file = root_ / "state" / "com.fennick.solvane" / "app.log";
+  PallisLog::writeTo(file.string(), "power sleep failed", dateFromSeconds(0));
+  ::umask(old);
+  auto mode = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+  EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(mode(file.parent_path()), fs::perms::owner_all);
+  EXPECT_EQ(mode(root_ / "state"), fs::perms::owner_all);
 }
 
 TEST_F(PallisLogTest, UnwritablePlaceIsIgnored) {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +190,103 @@ TEST_F(ToolStartsTheAppTest, WithNoAppRunningTheToolStartsTheBundlesApp) {
   EXPECT_EQ(started.status, 0) << started.err;
   EXPECT_EQ(started.err, "");
   EXPECT_FALSE(started.out.empty());
+}
+
+// A mailbox that someone else prepared or can change is never used: the tool says so at once and
+// leaves nothing there. Handing a folder to another user needs root; without it those rows skip.
+TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
+  constexpr uid_t kOtherUser = 4242;
+  const fs::path mailbox = root_.path() + "/mailbox";
+  struct Case {
+    std::string label;
+    std::function<void()> prepare;
+    std::vector<std::string> arguments;
+    std::string refusal;  // "<path>: <why>"
+    bool needsRoot = false;
+  };
+  auto folder = [](const fs::path& path, mode_t mode) {
+    fs::create_directories(path);
+    ::chmod(path.c_str(), mode);
+  };
+  auto giveAway = [](const fs::path& path) { ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0); };
+  const Case cases[] = {
+      {.label = "another user's mailbox open to all, where that user dropped a command",
+       .prepare =
+           [&] {
+             folder(mailbox / "inbox", 0777);
+             std::ofstream(mailbox / "inbox" / "6F9619FF-8B86-4D11-B42D-00C04FC964FF.json")
+                 << R"({"arguments":{"action":"shutdown","at":"1m"},"id":"6F9619FF-8B86-4D11-B42D-00C04FC964FF",)"
+                 << R"("name":"schedule_power","sent":"2025-06-18T21:00:00Z"})";
+             ::chmod(mailbox.c_str(), 0777);
+             giveAway(mailbox);
+             giveAway(mailbox / "inbox");
+           },
+       .arguments = {"keep_awake", "--duration", "1h"},
+       .refusal = mailbox.string() + ": it belongs to another user",
+       .needsRoot = true},
+      {.label = "another user's private mailbox, asked for the status",
+       .prepare = [&] { folder(mailbox, 0700); giveAway(mailbox); },
+       .arguments = {"awake_status"},
+       .refusal = mailbox.string() + ": it belongs to another user",
+       .needsRoot = true},
+      {.label = "an inbox that leads elsewhere",
+       .prepare =
+           [&] {
+             folder(mailbox, 0700);
+             folder(root_.path() + "/elsewhere", 0700);
+             fs::create_directory_symlink(root_.path() + "/elsewhere", mailbox / "inbox");
+           },
+       .arguments = {"stop_keep_awake"},
+       .refusal = (mailbox / "inbox").string() + ": it is a symbolic link"},
+      {.label = "a state file others can write",
+       .prepare =
+           [&] {
+             folder(mailbox, 0700);
+             std::ofstream(mailbox / "state.json") << R"({"updated":"2025-06-18T21:00:00Z"})";
+             ::chmod((mailbox / "state.json").c_str(), 0666);
+           },
+       .arguments = {"awake_status"},
+       .refusal = (mailbox / "state.json").string() + ": other users can write to it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.needsRoot && ::geteuid() != 0) continue;
+    fs::remove_all(mailbox);
+    fs::remove_all(root_.path() + "/elsewhere");
+    c.prepare();
+    ToolRun refused = run(c.arguments);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "error: Solvane will not use " + c.refusal + ".\n");
+    // No app was started for it and nothing was written into it: a planted command stays alone.
+    EXPECT_FALSE(fs::exists(mailbox / "app.lock"));
+    EXPECT_FALSE(fs::exists(mailbox / "outbox"));
+    for (const fs::path& inbox : {mailbox / "inbox", fs::path(root_.path() + "/elsewhere")}) {
+      if (!fs::is_directory(fs::symlink_status(inbox))) continue;
+      EXPECT_LE(std::distance(fs::directory_iterator(inbox), fs::directory_iterator()), 1) << inbox;
+    }
+  }
+}
+
+TEST_F(ToolAppFixture, OurOwnMailboxOpenToAllIsTightenedAndUsed) {
+  const fs::path mailbox = root_.path() + "/mailbox";
+  fs::create_directories(mailbox / "inbox");
+  ::chmod(mailbox.c_str(), 0777);
+  ::chmod((mailbox / "inbox").c_str(), 0777);
+  Host host(environment_, stateFile());
+  ToolRun keep = run({"keep_awake", "--duration", "1h"});
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  for (const fs::path& folder : {mailbox, mailbox / "inbox", mailbox / "outbox"}) {
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+  }
+}
+
+TEST_F(ToolAppFixture, AStateFileThatIsAPipeDoesNotBlockTheStatus) {
+  fs::create_directories(root_.path() + "/mailbox");
+  ASSERT_EQ(::mkfifo(stateFile().c_str(), 0600), 0);
+  ToolRun status = run({"awake_status", "--json"});
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_EQ((*JSONValue::parse(status.out)["data"])["orvent_active"], JSONValue(false));
 }
 
 }  // namespace

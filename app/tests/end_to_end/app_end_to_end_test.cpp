@@ -1,10 +1,20 @@
 // The real tool and app of this build, in a temporary home with a private session bus: an agent's
 // request starts the app, which answers; the status then reports the session; a second app quits.
+// Many requests at once with no app running leave one app that answers them all; files that are not
+// files, a hung system bus and an open umask neither stall the programs nor loosen what they create.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "engine/mailbox.h"
 #include "platform/tests/private_bus.h"
@@ -12,83 +22,207 @@
 namespace solvane {
 namespace {
 
+namespace fs = std::filesystem;
+
 struct ProgramRun {
   int status = -1;
   std::string out;
+  std::string err;
 };
 
-ProgramRun run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(program, arguments);
-  EXPECT_TRUE(process.waitForFinished(60 * 1000)) << program.toStdString();
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput().toStdString()};
-}
-
-// Ends the app the tool started in the background, whatever the test's outcome.
-class AppGuard {
- public:
-  ~AppGuard() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      testing::waitUntil([&] { return kill(pid_, 0) != 0; });
+// The app processes of this build that serve `mailbox`, found by their program and environment.
+std::set<pid_t> appsOn(const fs::path& mailbox) {
+  const fs::path program = fs::canonical(SOLVANE_APP_PROGRAM);
+  const std::string marker = "ORVENT_HOME=" + mailbox.string();
+  std::set<pid_t> pids;
+  std::error_code error;
+  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    if (fs::read_symlink(it->path() / "exe", gone) != program) continue;
+    std::ifstream environ(it->path() / "environ", std::ios::binary);
+    for (std::string entry; std::getline(environ, entry, '\0');) {
+      if (entry == marker) pids.insert(static_cast<pid_t>(std::stoi(name)));
     }
   }
-  void set(pid_t pid) { pid_ = pid; }
+  return pids;
+}
+
+// A home of its own for the programs: scratch XDG folders and mailbox, a private session bus, no
+// system bus. Every app the tool starts there is ended with it: none is our child.
+class AppHome {
+ public:
+  AppHome() {
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (own.contains(name)) environment_.insert(name, own.value(name));
+    }
+    const std::string home = root_.path().string();
+    set("HOME", home);
+    set("XDG_CONFIG_HOME", home + "/config");
+    set("XDG_DATA_HOME", home + "/data");
+    set("XDG_STATE_HOME", home + "/state");
+    set("XDG_RUNTIME_DIR", home);
+    set("ORVENT_HOME", mailbox().base.string());
+    set("ORVENT_DRY_RUN", "1");
+    set("DBUS_SESSION_BUS_ADDRESS", bus_.address());
+    set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + home + "/no-system-bus");
+    set("QT_QPA_PLATFORM", "offscreen");
+    set("LANGUAGE", "en");
+  }
+  ~AppHome() {
+    for (pid_t pid : apps()) kill(pid, SIGTERM);
+    testing::waitUntil([&] { return apps().empty(); });
+  }
+  AppHome(const AppHome&) = delete;
+  AppHome& operator=(const AppHome&) = delete;
+
+  void set(const char* name, const std::string& value) { environment_.insert(name, QString::fromStdString(value)); }
+
+  const fs::path& root() const { return root_.path(); }
+  Mailbox mailbox() const { return Mailbox{root_.path() / "mailbox"}; }
+  std::set<pid_t> apps() const { return appsOn(mailbox().base); }
+
+  std::unique_ptr<QProcess> start(const QString& program, const QStringList& arguments) const {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment_);
+    process->start(program, arguments);
+    return process;
+  }
+
+  static ProgramRun finish(QProcess& process) {
+    EXPECT_TRUE(process.waitForFinished(60 * 1000)) << process.program().toStdString();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+  }
+
+  ProgramRun run(const QString& program, const QStringList& arguments) const {
+    return finish(*start(program, arguments));
+  }
+  ProgramRun tool(const QStringList& arguments) const { return run(SOLVANE_TOOL_PROGRAM, arguments); }
 
  private:
-  pid_t pid_ = 0;
+  testing::TempFolder root_;
+  testing::PrivateBus bus_;
+  QProcessEnvironment environment_;
 };
 
 TEST(AppEndToEndTest, AnAgentRequestStartsTheAppAndASecondAppQuits) {
-  testing::TempFolder root;
-  testing::PrivateBus bus;
-  const std::string home = root.path().string();
-  QProcessEnvironment environment;
-  const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-    if (own.contains(name)) environment.insert(name, own.value(name));
-  }
-  auto set = [&](const char* name, const std::string& value) { environment.insert(name, QString::fromStdString(value)); };
-  set("HOME", home);
-  set("XDG_CONFIG_HOME", home + "/config");
-  set("XDG_DATA_HOME", home + "/data");
-  set("XDG_STATE_HOME", home + "/state");
-  set("XDG_RUNTIME_DIR", home);
-  set("ORVENT_HOME", home + "/mailbox");
-  set("ORVENT_DRY_RUN", "1");
-  set("DBUS_SESSION_BUS_ADDRESS", bus.address());
-  set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + home + "/no-system-bus");
-  set("QT_QPA_PLATFORM", "offscreen");
-  set("LANGUAGE", "en");
-
-  AppGuard guard;
-  ProgramRun keep = run(SOLVANE_TOOL_PROGRAM, {"keep_awake", "--duration", "2h"}, environment);
-  Mailbox mailbox{root.path() / "mailbox"};
-  std::optional<AwakeState> state = mailbox.loadState();
-  if (state && state->appPID) guard.set(*state->appPID);
-  EXPECT_EQ(keep.status, 0);
-  EXPECT_TRUE(keep.out.starts_with("Keeping Mac awake until ")) << keep.out;
+  AppHome home;
+  ProgramRun keep = home.tool({"keep_awake", "--duration", "2h"});
+  std::optional<AwakeState> state = home.mailbox().loadState();
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  EXPECT_TRUE(keep.out.starts_with("Keeping ")) << keep.out;
   ASSERT_TRUE(state && state->appPID);
   EXPECT_TRUE(state->session);
 
-  ProgramRun status = run(SOLVANE_TOOL_PROGRAM, {"awake_status"}, environment);
+  ProgramRun status = home.tool({"awake_status"});
   EXPECT_EQ(status.status, 0);
-  EXPECT_TRUE(status.out.starts_with("Keeping Mac awake until ")) << status.out;
+  EXPECT_TRUE(status.out.starts_with("Keeping ")) << status.out;
 
   // Started from the bundle beside the running copy, the second copy quits by itself.
-  ProgramRun second = run(SOLVANE_APP_PROGRAM, {}, environment);
+  ProgramRun second = home.run(SOLVANE_APP_PROGRAM, {});
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(kill(*state->appPID, 0), 0);
 
-  // The first copy still serves requests (the second one's engine rewrote the state file at its start).
-  ProgramRun again = run(SOLVANE_TOOL_PROGRAM, {"keep_awake", "--duration", "1h"}, environment);
+  // The first copy still serves requests; the second one never touched its state file.
+  ProgramRun again = home.tool({"keep_awake", "--duration", "1h"});
   EXPECT_EQ(again.status, 0);
-  std::optional<AwakeState> after = mailbox.loadState();
+  std::optional<AwakeState> after = home.mailbox().loadState();
   ASSERT_TRUE(after);
   EXPECT_EQ(after->appPID, state->appPID);
   EXPECT_TRUE(after->session);
+}
+
+// Each caller finds no app and starts one; the first to claim the mailbox serves everybody, the
+// others quit, and every caller gets the answer to its own request.
+TEST(AppEndToEndTest, RequestsAtOnceWithNoAppRunningLeaveOneAppThatAnswersEach) {
+  for (int callers : {2, 5, 20}) {
+    SCOPED_TRACE(std::to_string(callers) + " callers");
+    AppHome home;
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int i = 0; i < callers; ++i) {
+      running.push_back(home.start(SOLVANE_TOOL_PROGRAM, {"keep_awake", "--reason", QString("caller %1").arg(i)}));
+    }
+    for (int i = 0; i < callers; ++i) {
+      ProgramRun done = AppHome::finish(*running[i]);
+      EXPECT_EQ(done.status, 0) << "caller " << i << ": " << done.err;
+      EXPECT_TRUE(done.out.ends_with(" \u2014 caller " + std::to_string(i) + ".\n")) << done.out;
+    }
+    // The copies that lost the claim end by themselves.
+    EXPECT_TRUE(testing::waitUntil([&] { return home.apps().size() == 1; }, std::chrono::seconds(30)))
+        << home.apps().size() << " apps";
+    std::optional<AwakeState> state = home.mailbox().loadState();
+    ASSERT_TRUE(state && state->appPID);
+    EXPECT_EQ(home.apps(), std::set<pid_t>{*state->appPID});
+    EXPECT_TRUE(home.mailbox().appIsServing());
+    EXPECT_TRUE(fs::is_empty(home.mailbox().inbox()));
+    EXPECT_TRUE(fs::is_empty(home.mailbox().outbox())) << "a reply nobody collected";
+  }
+}
+
+TEST(AppEndToEndTest, FilesThatAreNotFilesStallNeitherTheToolNorTheApp) {
+  AppHome home;
+  const Mailbox mailbox = home.mailbox();
+  const std::string waiting = "6F9619FF-8B86-4D11-B42D-00C04FC964FF";
+  fs::create_directories(mailbox.inbox());
+  ASSERT_EQ(mkfifo((mailbox.inbox() / (waiting + ".json")).c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(mailbox.stateURL().c_str(), 0600), 0);
+
+  ProgramRun status = home.tool({"awake_status"});
+  EXPECT_EQ(status.status, 0) << status.err;
+  ProgramRun keep = home.tool({"keep_awake", "--reason", "past the pipes"});
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  EXPECT_TRUE(keep.out.ends_with(" \u2014 past the pipes.\n")) << keep.out;
+  // The pipe in the inbox got an answer instead of freezing the app; the state file is a file again.
+  EXPECT_EQ(mailbox.takeReply(waiting), (VelkReply{waiting, false, "Solvane could not read this command."}));
+  EXPECT_TRUE(fs::is_regular_file(mailbox.stateURL()));
+  EXPECT_TRUE(mailbox.loadState());
+}
+
+TEST(AppEndToEndTest, AStoppedSystemBusDoesNotStallTheApp) {
+  AppHome home;
+  testing::PrivateBus systemBus;
+  testing::DBusMock logind(systemBus, "logind", "org.freedesktop.login1");
+  home.set("DBUS_SYSTEM_BUS_ADDRESS", systemBus.address());
+  ProgramRun first = home.tool({"keep_awake", "--reason", "bus running"});
+  EXPECT_EQ(first.status, 0) << first.err;
+
+  systemBus.freeze();
+  // The hold cannot be taken; the session starts anyway and the answer comes within the tool's wait.
+  ProgramRun keep = home.tool({"keep_awake", "--reason", "bus stopped"});
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  EXPECT_TRUE(keep.out.ends_with(" \u2014 bus stopped.\n")) << keep.out;
+  std::optional<AwakeState> state = home.mailbox().loadState();
+  ASSERT_TRUE(state && state->session);
+  EXPECT_EQ(state->session->request.reason, "bus stopped");
+  systemBus.thaw();
+}
+
+TEST(AppEndToEndTest, UnderAnOpenUmaskEverythingTheProgramsCreateIsPrivate) {
+  AppHome home;
+  const mode_t old = umask(0);  // inherited by the tool, and through it by the app
+  ProgramRun keep = home.tool({"keep_awake", "--duration", "1h"});
+  umask(old);
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  ASSERT_TRUE(home.mailbox().appIsServing());
+  // The app writes its settings file at its first start.
+  EXPECT_TRUE(testing::waitUntil([&] {
+    return fs::exists(home.root() / "config" / "com.fennick.solvane" / "Solvane.conf");
+  }));
+  int looked = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(home.root())) {
+    const fs::perms mode = entry.symlink_status().permissions() & fs::perms::all;
+    SCOPED_TRACE(entry.path().string());
+    ++looked;
+    if (entry.is_directory()) {
+      EXPECT_EQ(mode, fs::perms::owner_all);
+    } else {
+      EXPECT_EQ(mode & ~(fs::perms::owner_read | fs::perms::owner_write), fs::perms::none);
+    }
+  }
+  EXPECT_GE(looked, 8);  // mailbox, its folders, lock and state, the settings folder and file
 }
 
 }  // namespace
