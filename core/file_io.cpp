@@ -13,38 +13,19 @@
 #include <random>
 #include <system_error>
 
+#include "platform/file_descriptor.h"
 #include "platform/process_signal.h"
 
 namespace solvane {
 
 namespace fs = std::filesystem;
+using platform::FileDescriptor;
 
 namespace {
 
 [[noreturn]] void fail(const char* what, const fs::path& path, int error) {
   throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
-
-// Closes on every exit path.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Reports the error of close itself, which can carry a delayed write failure.
-  int release() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
@@ -132,7 +113,7 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, AtomicW
     written += static_cast<size_t>(count);
   }
   if (::fsync(fd) != 0) abandon("cannot flush file", errno);
-  if (file.release() != 0) abandon("cannot write file", errno);
+  if (file.close() != 0) abandon("cannot write file", errno);
   if (::rename(temporary.c_str(), target.c_str()) != 0) abandon("cannot replace file", errno);
 }
 

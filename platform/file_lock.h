@@ -8,30 +8,27 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <utility>
+
+#include "platform/file_descriptor.h"
 
 namespace solvane::platform {
 
-// A held lock; move-only, released when destroyed.
+// A held lock; move-only, released when destroyed (or when the process ends, however it ends).
 class FileLock {
  public:
   // Takes the exclusive lock on `file`, creating it 0600 (a link there is not followed). None when
   // another holder keeps it for longer than `patience`: someone asking whether the lock is held
   // holds it for an instant, which must not pass for a running app. Throws
-  // std::filesystem::filesystem_error when the file cannot be opened.
+  // std::filesystem::filesystem_error when the file cannot be opened or locked.
   static std::optional<FileLock> tryTake(const std::filesystem::path& file, std::chrono::milliseconds patience);
 
   // Whether someone holds the lock on `file` right now. A missing file is not held.
   static bool isHeld(const std::filesystem::path& file) noexcept;
 
-  FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&& other) noexcept;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();
-
  private:
-  explicit FileLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit FileLock(FileDescriptor fd) : fd_(std::move(fd)) {}
+  FileDescriptor fd_;
 };
 
 }  // namespace solvane::platform

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/file_descriptor.h"
+
 namespace solvane::platform {
 
 namespace fs = std::filesystem;
@@ -29,21 +31,6 @@ std::string describe(const fs::path& path, PathProblem problem) {
   }
   return path.string();
 }
-
-// Closes on every exit path.
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -89,7 +76,7 @@ bool securePrivateFolder(const fs::path& folder, FolderLink links, bool create) 
 
 std::optional<std::string> readPrivateFile(const fs::path& file, std::size_t maxBytes) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that never comes.
-  OpenFile fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::nullopt;
     if (errno == ELOOP) throw UntrustedPath(file, PathProblem::link);

@@ -11,24 +11,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/file_descriptor.h"
+
 namespace solvane::platform {
 
 namespace {
-
-// Closes a descriptor on every path out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // One read of a file below dirFd; the count read, or -1. The status and stat files the table
 // needs fit into one read, and a second read only to meet the end would cost a system call per file.

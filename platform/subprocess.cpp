@@ -10,6 +10,8 @@
 
 extern char** environ;
 
+#include "platform/file_descriptor.h"
+
 namespace solvane::platform {
 
 namespace {
@@ -34,22 +36,6 @@ class FileActions {
 
  private:
   posix_spawn_file_actions_t actions_;
-};
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
 };
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& arguments, FileActions* actions) {
@@ -80,8 +66,8 @@ int runAndWait(const std::string& program, const std::vector<std::string>& argum
 ProcessOutput runAndCapture(const std::string& program, const std::vector<std::string>& arguments) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-  Fd readEnd(ends[0]);
-  Fd writeEnd(ends[1]);
+  FileDescriptor readEnd(ends[0]);
+  FileDescriptor writeEnd(ends[1]);
 
   FileActions actions;
   posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -89,7 +75,7 @@ ProcessOutput runAndCapture(const std::string& program, const std::vector<std::s
   posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t pid = spawn(program, arguments, &actions);
   // Only the child may hold the write end now, or reading would never see the end of its output.
-  writeEnd.reset();
+  writeEnd.close();
 
   ProcessOutput result;
   char buffer[4096];
@@ -109,8 +95,8 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
   // The grandchild reports a failed exec through this pipe; a successful exec closes it unwritten.
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
-  Fd readEnd(ends[0]);
-  Fd writeEnd(ends[1]);
+  FileDescriptor readEnd(ends[0]);
+  FileDescriptor writeEnd(ends[1]);
   auto argv = argumentVector(program, arguments);
 
   // Between fork and exec only async-signal-safe calls: another thread may hold any lock.
@@ -140,7 +126,7 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     (void)ignored;
     _exit(127);
   }
-  writeEnd.reset();
+  writeEnd.close();
   waitForExit(child);
   int error = 0;
   ssize_t count;
