@@ -119,9 +119,16 @@ void FennToast::messageChanged() {
   if (task_ && task_ != text) endTask();
   const bool reduced = FennMotion::reduced();
   if (text) {
-    if (!task_) startTask(*text);
+    const bool replacing = shown_ && !isHidden() && to_ >= 1;
     shown_ = text;
     setAccessibleName(QString::fromStdString(*text));
+    if (replacing) {
+      // A screen reader presents a notification as it becomes visible; a renamed one it may pass
+      // over. Hiding and showing in one go paints nothing in between.
+      hide();
+      show();
+    }
+    if (!task_) startTask(*text);
     place();
     update();
     if (to_ < 1) {
