@@ -97,8 +97,7 @@ std::optional<std::string> fennRingSpokenValue(double progress) {
 }
 
 FennRingLook fennRingLook(const FennResolved& theme) {
-  QColor track = theme.secondary();
-  track.setAlphaF(track.alphaF() * static_cast<float>(Look::trackAlpha));
+  const QColor track = fennFaded(theme.secondary(), Look::trackAlpha);
   const FennPalette& palette = theme.palette();
   std::optional<FennRGB> solid;
   if (theme.highContrast) solid = palette.fillEnd;

@@ -32,11 +32,6 @@ constexpr double kCurrentBadgeAlpha = 0.25;
 constexpr double kOtherBadgeAlpha = 0.12;
 constexpr double kPopoverRadius = 8;
 
-QColor withAlpha(QColor colour, double alpha) {
-  colour.setAlphaF(colour.alphaF() * static_cast<float>(alpha));
-  return colour;
-}
-
 void setTextColour(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
   palette.setColor(QPalette::WindowText, colour);
@@ -148,7 +143,7 @@ FennStepRowLook fennStepRowLook(const FennResolved& theme, const FennStep& step,
   Look look;
   look.check = step.done;
   if (step.done) look.badgeFill = theme.fill();
-  look.badge = withAlpha(theme.secondary(), isCurrent ? kCurrentBadgeAlpha : kOtherBadgeAlpha);
+  look.badge = fennFaded(theme.secondary(), isCurrent ? kCurrentBadgeAlpha : kOtherBadgeAlpha);
   look.number = isCurrent ? theme.primary() : theme.secondary();
   look.titleSemibold = isCurrent;
   look.title = isCurrent || step.done ? theme.primary() : theme.secondary();
