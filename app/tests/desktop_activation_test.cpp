@@ -31,10 +31,7 @@ using testing::kNow;
 using testing::ModelHarness;
 using testing::ScopedEnvironment;
 
-struct Notice {
-  std::string title;
-  std::string body;
-};
+using Notice = testing::RecordedNotice;
 
 constexpr const char* kTimeOut = "Solvane app did not respond. Open Solvane from Applications and try again.";
 
@@ -77,18 +74,7 @@ class DesktopActivationTest : public ::testing::Test {
                              bus_.address());
   }
 
-  std::vector<Notice> notices() const {
-    using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
-    auto connection = sdbus::createSessionBusConnectionWithAddress(bus_.address());
-    auto proxy = sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
-    std::vector<Call> calls;
-    proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
-    std::vector<Notice> result;
-    for (const Call& call : calls) {
-      if (call.get<1>() == "Notify") result.push_back({call.get<2>()[3].get<std::string>(), call.get<2>()[4].get<std::string>()});
-    }
-    return result;
-  }
+  std::vector<Notice> notices() const { return testing::recordedNotices(bus_.address()); }
 
   // Keeps the GUI thread turning (the engine ticks there) until the next notification arrives.
   Notice nextNotice() {

@@ -181,6 +181,26 @@ class DBusMock {
   ChildProcess process_;
 };
 
+// One notification that python3-dbusmock's notification_daemon took.
+struct RecordedNotice {
+  std::string title;
+  std::string body;
+};
+
+// The notifications that the notification_daemon mock on the bus at `address` took, oldest first.
+inline std::vector<RecordedNotice> recordedNotices(const std::string& address) {
+  using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
+  auto connection = sdbus::createSessionBusConnectionWithAddress(address);
+  auto proxy = sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
+  std::vector<Call> calls;
+  proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
+  std::vector<RecordedNotice> notices;
+  for (const Call& call : calls) {
+    if (call.get<1>() == "Notify") notices.push_back({call.get<2>()[3].get<std::string>(), call.get<2>()[4].get<std::string>()});
+  }
+  return notices;
+}
+
 }  // namespace solvane::testing
 
 #endif  // SOLVANE_PLATFORM_TESTS_PRIVATE_BUS_H_

@@ -59,24 +59,6 @@ class Staged {
   int status_ = -1;
 };
 
-struct Notice {
-  std::string title;
-  std::string body;
-};
-
-std::vector<Notice> notices(const std::string& address) {
-  using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
-  auto connection = sdbus::createSessionBusConnectionWithAddress(address);
-  auto proxy = sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
-  std::vector<Call> calls;
-  proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
-  std::vector<Notice> result;
-  for (const Call& call : calls) {
-    if (call.get<1>() == "Notify") result.push_back({call.get<2>()[3].get<std::string>(), call.get<2>()[4].get<std::string>()});
-  }
-  return result;
-}
-
 TEST(InstallTest, TheDesktopEntryValidatesAndListsTheFourActions) {
   Staged staged;
   ASSERT_EQ(staged.status(), 0);
@@ -133,8 +115,8 @@ TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsAc
   const std::optional<uint32_t> first = bus.ownerProcess(name);
   ASSERT_TRUE(first);
   guard.set(static_cast<pid_t>(*first));
-  ASSERT_TRUE(testing::waitUntil([&] { return notices(bus.address()).size() == 1; }));
-  Notice kept = notices(bus.address())[0];
+  ASSERT_TRUE(testing::waitUntil([&] { return testing::recordedNotices(bus.address()).size() == 1; }));
+  testing::RecordedNotice kept = testing::recordedNotices(bus.address())[0];
   EXPECT_EQ(kept.title, "Keep Computer Awake");
   EXPECT_NE(kept.body.find(" awake until "), std::string::npos) << kept.body;
   EXPECT_NE(kept.body.find("shutdown"), std::string::npos) << kept.body;
@@ -143,8 +125,8 @@ TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsAc
   const QProcessEnvironment launched = testing::processEnvironment(home.path().string(), bus.address());
   testing::ProgramRun second = testing::run(QString::fromStdString(staged.app().string()), {"--action=awake-status"}, launched);
   EXPECT_EQ(second.status, 0);
-  ASSERT_TRUE(testing::waitUntil([&] { return notices(bus.address()).size() == 2; }));
-  Notice status = notices(bus.address())[1];
+  ASSERT_TRUE(testing::waitUntil([&] { return testing::recordedNotices(bus.address()).size() == 2; }));
+  testing::RecordedNotice status = testing::recordedNotices(bus.address())[1];
   EXPECT_EQ(status.title, "What's Keeping My Computer Awake");
   EXPECT_NE(status.body.find(" awake until "), std::string::npos) << status.body;
   EXPECT_EQ(bus.ownerProcess(name), first);
