@@ -80,6 +80,8 @@ class ModelHarness {
         [] { return false; },
         [] { return std::optional<BatteryReading>(); },
     };
+    // The copy that serves the mailbox holds its claim, as the app does; requesters look for it.
+    if (!otherCopy && !claim_) claim_ = mailbox().claimForApp();
     auto engine = std::make_unique<AwakeEngine>(AwakeModel::mailboxForThisCopy(otherCopy, mailbox()), env,
                                                 std::make_unique<RecordingExecutor>(enginePerformed, false), holds_,
                                                 [this] { return clock; });
@@ -108,6 +110,7 @@ class ModelHarness {
   TempFolder folder_;
   ScopedEnvironment logHome_;
   FakeHolds holds_;
+  std::optional<platform::FileLock> claim_;
   std::shared_ptr<QSettings> settings_ =
       std::make_shared<QSettings>(QString::fromStdString((folder_.path() / "settings.ini").string()), QSettings::IniFormat);
 };

@@ -10,9 +10,11 @@
 #include <future>
 #include <string>
 
+#include "platform/application_service.h"
 #include "platform/bus_signal.h"
 #include "platform/bus_signal_watch.h"
 #include "platform/desktop_notifications.h"
+#include "platform/desktop_settings.h"
 #include "platform/inhibitor_list.h"
 #include "platform/power_holds.h"
 #include "platform/tests/private_bus.h"
@@ -61,6 +63,23 @@ TEST(BusConnectionTest, AStoppedBusDaemonStallsNoCaller) {
       {.call = "deliver a notification",
        .gaveUp = [&] { return !notifications.deliver({"Solvane", "", "", "title", "body"}); }},
       {.call = "post a signal", .gaveUp = [] { return !postSessionSignal("/a/b", "a.b", "c"); }},
+      {.call = "desktop setting", .gaveUp = [&] { return !desktopPrefersReducedMotion(bus.address(), kLimit); }},
+      {.call = "offer the application's bus name", .gaveUp = [&] {
+         try {
+           return ApplicationService::start("com.example.test", "/com/example/test", {}, bus.address(), kLimit) ==
+                  nullptr;
+         } catch (const std::runtime_error&) {
+           return true;
+         }
+       }},
+      {.call = "ask the application for an action", .gaveUp = [&] {
+         try {
+           activateAction("com.example.test", "/com/example/test", "stop", {}, bus.address(), kLimit);
+           return false;
+         } catch (const std::runtime_error&) {
+           return true;
+         }
+       }},
       {.call = "watch for a signal",
        .gaveUp = [] { return SessionSignalWatch::start("a.b", "c", [] {}) == nullptr; }},
   };

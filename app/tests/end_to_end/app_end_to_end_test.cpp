@@ -16,19 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/end_to_end/end_to_end_support.h"
 #include "engine/mailbox.h"
-#include "platform/tests/private_bus.h"
+#include "engine/velk_info.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ProgramRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing::ProgramRun;
 
 // The app processes of this build that serve `mailbox`, found by their program and environment.
 std::set<pid_t> appsOn(const fs::path& mailbox) {
@@ -53,24 +49,7 @@ std::set<pid_t> appsOn(const fs::path& mailbox) {
 // system bus. Every app the tool starts there is ended with it: none is our child.
 class AppHome {
  public:
-  AppHome() {
-    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-      if (own.contains(name)) environment_.insert(name, own.value(name));
-    }
-    const std::string home = root_.path().string();
-    set("HOME", home);
-    set("XDG_CONFIG_HOME", home + "/config");
-    set("XDG_DATA_HOME", home + "/data");
-    set("XDG_STATE_HOME", home + "/state");
-    set("XDG_RUNTIME_DIR", home);
-    set("ORVENT_HOME", mailbox().base.string());
-    set("ORVENT_DRY_RUN", "1");
-    set("DBUS_SESSION_BUS_ADDRESS", bus_.address());
-    set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + home + "/no-system-bus");
-    set("QT_QPA_PLATFORM", "offscreen");
-    set("LANGUAGE", "en");
-  }
+  AppHome() : environment_(testing::processEnvironment(root_.path().string(), bus_.address())) {}
   ~AppHome() {
     for (pid_t pid : apps()) kill(pid, SIGTERM);
     testing::waitUntil([&] { return apps().empty(); });
@@ -81,6 +60,7 @@ class AppHome {
   void set(const char* name, const std::string& value) { environment_.insert(name, QString::fromStdString(value)); }
 
   const fs::path& root() const { return root_.path(); }
+  const testing::PrivateBus& bus() const { return bus_; }
   Mailbox mailbox() const { return Mailbox{root_.path() / "mailbox"}; }
   std::set<pid_t> apps() const { return appsOn(mailbox().base); }
 
@@ -90,15 +70,8 @@ class AppHome {
     process->start(program, arguments);
     return process;
   }
-
-  static ProgramRun finish(QProcess& process) {
-    EXPECT_TRUE(process.waitForFinished(60 * 1000)) << process.program().toStdString();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-  }
-
   ProgramRun run(const QString& program, const QStringList& arguments) const {
-    return finish(*start(program, arguments));
+    return testing::run(program, arguments, environment_);
   }
   ProgramRun tool(const QStringList& arguments) const { return run(SOLVANE_TOOL_PROGRAM, arguments); }
 
@@ -121,10 +94,14 @@ TEST(AppEndToEndTest, AnAgentRequestStartsTheAppAndASecondAppQuits) {
   EXPECT_EQ(status.status, 0);
   EXPECT_TRUE(status.out.starts_with("Keeping ")) << status.out;
 
-  // Started from the bundle beside the running copy, the second copy quits by itself.
+  // The first copy owns the app's bus name; started from the bundle beside it, the second copy quits
+  // by itself and leaves the name where it was.
+  const std::string name(VelkInfo::appID);
+  EXPECT_EQ(home.bus().ownerProcess(name), static_cast<uint32_t>(*state->appPID));
   ProgramRun second = home.run(SOLVANE_APP_PROGRAM, {});
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(kill(*state->appPID, 0), 0);
+  EXPECT_EQ(home.bus().ownerProcess(name), static_cast<uint32_t>(*state->appPID));
 
   // The first copy still serves requests; the second one never touched its state file.
   ProgramRun again = home.tool({"keep_awake", "--duration", "1h"});
@@ -146,7 +123,7 @@ TEST(AppEndToEndTest, RequestsAtOnceWithNoAppRunningLeaveOneAppThatAnswersEach) 
       running.push_back(home.start(SOLVANE_TOOL_PROGRAM, {"keep_awake", "--reason", QString("caller %1").arg(i)}));
     }
     for (int i = 0; i < callers; ++i) {
-      ProgramRun done = AppHome::finish(*running[i]);
+      ProgramRun done = testing::finish(*running[i]);
       EXPECT_EQ(done.status, 0) << "caller " << i << ": " << done.err;
       EXPECT_TRUE(done.out.ends_with(" \u2014 caller " + std::to_string(i) + ".\n")) << done.out;
     }
