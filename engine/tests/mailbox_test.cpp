@@ -14,6 +14,7 @@
 #include "core/file_io.h"
 #include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
+#include "platform/tests/other_user.h"
 #include "platform/tests/test_env.h"
 
 namespace solvane {
@@ -295,8 +296,6 @@ TEST_F(MailboxTest, FilesThatAreNotFilesAreBrokenAndNeverBlock) {
 }
 
 TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
-  constexpr uid_t kOtherUser = 4242;
-  const bool root = ::geteuid() == 0;  // only root can hand a file to another user
   struct Case {
     std::string label;
     std::function<void(const Mailbox&)> prepare;
@@ -304,20 +303,23 @@ TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
     std::string refusedPath = {};  // below the test's root
     bool needsRoot = false;
   };
-  auto own = [](const fs::path& folder, mode_t mode) {
-    fs::create_directories(folder);
-    ::chmod(folder.c_str(), mode);
+  using testing::makeFolder;
+  auto giveAway = [](const fs::path& path) { ASSERT_TRUE(testing::giveToOtherUser(path)); };
+  // The folder in the mailbox, a link to a private folder beside it.
+  auto linkedAway = [](const Mailbox& m, const fs::path& folder) {
+    makeFolder(m.base, 0700);
+    makeFolder(m.base.parent_path() / "elsewhere", 0700);
+    fs::create_directory_symlink(m.base.parent_path() / "elsewhere", folder);
   };
-  auto giveAway = [](const fs::path& path) { ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0); };
   const Case cases[] = {
       {.label = "another user's folder, open to all",
-       .prepare = [&](const Mailbox& m) { own(m.base, 0777); giveAway(m.base); },
+       .prepare = [&](const Mailbox& m) { makeFolder(m.base, 0777); giveAway(m.base); },
        .refusal = "it belongs to another user", .refusedPath = "box", .needsRoot = true},
       {.label = "another user's folder, private",
-       .prepare = [&](const Mailbox& m) { own(m.base, 0700); giveAway(m.base); },
+       .prepare = [&](const Mailbox& m) { makeFolder(m.base, 0700); giveAway(m.base); },
        .refusal = "it belongs to another user", .refusedPath = "box", .needsRoot = true},
       {.label = "another user's inbox",
-       .prepare = [&](const Mailbox& m) { own(m.inbox(), 0700); giveAway(m.inbox()); },
+       .prepare = [&](const Mailbox& m) { makeFolder(m.inbox(), 0700); giveAway(m.inbox()); },
        .refusal = "it belongs to another user", .refusedPath = "box/inbox", .needsRoot = true},
       {.label = "another user's state file",
        .prepare = [&](const Mailbox& m) {
@@ -332,28 +334,20 @@ TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
        },
        .refusal = "other users can write to it", .refusedPath = "box/state.json"},
       {.label = "an inbox that is a link",
-       .prepare = [&](const Mailbox& m) {
-         own(m.base, 0700);
-         own(m.base.parent_path() / "elsewhere", 0700);
-         fs::create_directory_symlink(m.base.parent_path() / "elsewhere", m.inbox());
-       },
+       .prepare = [&](const Mailbox& m) { linkedAway(m, m.inbox()); },
        .refusal = "it is a symbolic link", .refusedPath = "box/inbox"},
       {.label = "an outbox that is a link",
-       .prepare = [&](const Mailbox& m) {
-         own(m.base, 0700);
-         own(m.base.parent_path() / "elsewhere", 0700);
-         fs::create_directory_symlink(m.base.parent_path() / "elsewhere", m.outbox());
-       },
+       .prepare = [&](const Mailbox& m) { linkedAway(m, m.outbox()); },
        .refusal = "it is a symbolic link", .refusedPath = "box/outbox"},
       {.label = "our own folder, open to all, is tightened",
        .prepare = [&](const Mailbox& m) {
-         own(m.inbox(), 0777);
+         makeFolder(m.inbox(), 0777);
          ::chmod(m.base.c_str(), 0777);
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.needsRoot && !root) continue;
+    if (c.needsRoot && !testing::canGiveAway()) continue;
     fs::remove_all(root_);
     fs::create_directories(root_);
     c.prepare(mailbox_);

@@ -11,14 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/tests/other_user.h"
 #include "platform/tests/test_env.h"
 
 namespace solvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uid_t kOtherUser = 4242;
 
 mode_t modeOf(const fs::path& path) {
   struct stat info {};
@@ -40,8 +39,6 @@ class ScopedUmask {
  private:
   mode_t old_;
 };
-
-bool canGiveAway() { return ::geteuid() == 0; }
 
 std::optional<PathProblem> folderProblem(const fs::path& folder, FolderLink links) {
   try {
@@ -100,13 +97,13 @@ TEST(PrivateFilesTest, OurFoldersAreTightenedOthersAndLinksAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.otherOwner && !canGiveAway()) continue;
+    if (c.otherOwner && !testing::canGiveAway()) continue;
     testing::TempFolder root;
     const fs::path real = root.path() / "real";
     fs::create_directory(real);
     ::chmod(real.c_str(), c.mode);
     if (c.otherOwner) {
-      ASSERT_EQ(::chown(real.c_str(), kOtherUser, kOtherUser), 0);
+      ASSERT_TRUE(testing::giveToOtherUser(real));
     }
     fs::path used = real;
     if (c.linked) {
@@ -168,11 +165,11 @@ TEST(PrivateFilesTest, OnlyRegularFilesOfOursAreReadAndOnlyUpToTheBound) {
 }
 
 TEST(PrivateFilesTest, AnotherUsersFileIsRefused) {
-  if (!canGiveAway()) GTEST_SKIP() << "needs root to give a file away";
+  if (!testing::canGiveAway()) GTEST_SKIP() << "needs root to give a file away";
   testing::TempFolder root;
   const fs::path file = root.path() / "state.json";
   put(file, "{}");
-  ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_TRUE(testing::giveToOtherUser(file));
   try {
     readPrivateFile(file, 64);
     ADD_FAILURE() << "read another user's file";

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/json_value.h"
+#include "platform/tests/other_user.h"
 #include "tool/tests/tool_process.h"
 
 namespace solvane {
@@ -195,7 +196,7 @@ TEST_F(ToolStartsTheAppTest, WithNoAppRunningTheToolStartsTheBundlesApp) {
 // A mailbox that someone else prepared or can change is never used: the tool says so at once and
 // leaves nothing there. Handing a folder to another user needs root; without it those rows skip.
 TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
-  constexpr uid_t kOtherUser = 4242;
+  using testing::makeFolder;
   const fs::path mailbox = root_.path() + "/mailbox";
   struct Case {
     std::string label;
@@ -204,16 +205,12 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
     std::string refusal;  // "<path>: <why>"
     bool needsRoot = false;
   };
-  auto folder = [](const fs::path& path, mode_t mode) {
-    fs::create_directories(path);
-    ::chmod(path.c_str(), mode);
-  };
-  auto giveAway = [](const fs::path& path) { ASSERT_EQ(::chown(path.c_str(), kOtherUser, kOtherUser), 0); };
+  auto giveAway = [](const fs::path& path) { ASSERT_TRUE(testing::giveToOtherUser(path)); };
   const Case cases[] = {
       {.label = "another user's mailbox open to all, where that user dropped a command",
        .prepare =
            [&] {
-             folder(mailbox / "inbox", 0777);
+             makeFolder(mailbox / "inbox", 0777);
              std::ofstream(mailbox / "inbox" / "6F9619FF-8B86-4D11-B42D-00C04FC964FF.json")
                  << R"({"arguments":{"action":"shutdown","at":"1m"},"id":"6F9619FF-8B86-4D11-B42D-00C04FC964FF",)"
                  << R"("name":"schedule_power","sent":"2025-06-18T21:00:00Z"})";
@@ -225,15 +222,15 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
        .refusal = mailbox.string() + ": it belongs to another user",
        .needsRoot = true},
       {.label = "another user's private mailbox, asked for the status",
-       .prepare = [&] { folder(mailbox, 0700); giveAway(mailbox); },
+       .prepare = [&] { makeFolder(mailbox, 0700); giveAway(mailbox); },
        .arguments = {"awake_status"},
        .refusal = mailbox.string() + ": it belongs to another user",
        .needsRoot = true},
       {.label = "an inbox that leads elsewhere",
        .prepare =
            [&] {
-             folder(mailbox, 0700);
-             folder(root_.path() + "/elsewhere", 0700);
+             makeFolder(mailbox, 0700);
+             makeFolder(root_.path() + "/elsewhere", 0700);
              fs::create_directory_symlink(root_.path() + "/elsewhere", mailbox / "inbox");
            },
        .arguments = {"stop_keep_awake"},
@@ -241,7 +238,7 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
       {.label = "a state file others can write",
        .prepare =
            [&] {
-             folder(mailbox, 0700);
+             makeFolder(mailbox, 0700);
              std::ofstream(mailbox / "state.json") << R"({"updated":"2025-06-18T21:00:00Z"})";
              ::chmod((mailbox / "state.json").c_str(), 0666);
            },
@@ -250,7 +247,7 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.needsRoot && ::geteuid() != 0) continue;
+    if (c.needsRoot && !testing::canGiveAway()) continue;
     fs::remove_all(mailbox);
     fs::remove_all(root_.path() + "/elsewhere");
     c.prepare();
