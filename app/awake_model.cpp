@@ -187,7 +187,7 @@ AwakeModel& AwakeModel::shared() {
     // Held until the process ends.
     static MailboxClaim claim = claimMailbox(shared);
     system.otherCopyRunning = [other = claim.otherCopyRunning] { return other; };
-    Mailbox mailbox = mailboxForThisCopy(claim.otherCopyRunning, shared);
+    Mailbox mailbox = mailboxForThisCopy(claim.lock.has_value(), shared);
     auto engine = std::make_unique<AwakeEngine>(std::move(mailbox), liveObservations(),
                                                 std::make_unique<SystemPowerExecutor>());
     return new AwakeModel(std::move(engine), std::move(system));
@@ -195,10 +195,10 @@ AwakeModel& AwakeModel::shared() {
   return *model;
 }
 
-Mailbox AwakeModel::mailboxForThisCopy(bool otherCopyRunning, Mailbox shared) {
-  if (!otherCopyRunning) return shared;
+Mailbox AwakeModel::mailboxForThisCopy(bool holdsClaim, Mailbox shared) {
+  if (holdsClaim) return shared;
   // Removed when the process ends.
-  static QTemporaryDir scratch(QDir::tempPath() + "/solvane-second-copy-XXXXXX");
+  static QTemporaryDir scratch(QDir::tempPath() + "/solvane-unclaimed-XXXXXX");
   return Mailbox{scratch.path().toStdString()};
 }
 
@@ -211,7 +211,7 @@ AwakeModel::MailboxClaim AwakeModel::claimMailbox(const Mailbox& mailbox) {
     PallisLog::write(refused.message(), VelkInfo::appID);
     return claim;
   } catch (const std::exception&) {
-    // The folder cannot be made or locked (a read-only home): the app runs, as well as it can.
+    // The folder cannot be made or locked (a read-only home): the app runs without a mailbox.
     return claim;
   }
   claim.otherCopyRunning = !claim.lock;

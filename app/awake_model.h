@@ -77,14 +77,15 @@ class AwakeModel : public QObject {
   // The app's model, created on first use with the engine on the default mailbox, the live
   // observations and the system power executor. Needs a QApplication.
   static AwakeModel& shared();
-  // The mailbox this copy's engine works on. A second copy only starts up and quits, so it gets a
-  // private scratch folder: it must neither rewrite the running copy's state file nor take commands
-  // that its short-lived session would then abandon.
-  static Mailbox mailboxForThisCopy(bool otherCopyRunning, Mailbox shared);
+  // The mailbox this copy's engine works on: the shared one only for the copy that holds its claim.
+  // Any other copy gets a private scratch folder: a second copy only starts up and quits, and must
+  // neither rewrite the running copy's state file nor take commands that its short-lived session
+  // would then abandon; a copy whose mailbox was refused must not touch it at all.
+  static Mailbox mailboxForThisCopy(bool holdsClaim, Mailbox shared);
 
   // The single-instance rule: the copy of the app that takes the mailbox's claim serves it for the
   // life of the process, a copy that finds it taken quits. A mailbox that is not this user's alone is
-  // refused with one log line; the app then runs without serving it. The copy that serves the
+  // refused with one log line; the app then runs on a scratch mailbox without serving it. The copy that serves the
   // mailbox clears the temporary files that killed writers left there and beside the AI clients'
   // configuration files.
   struct MailboxClaim {

@@ -82,7 +82,7 @@ class ModelHarness {
     };
     // The copy that serves the mailbox holds its claim, as the app does; requesters look for it.
     if (!otherCopy && !claim_) claim_ = mailbox().claimForApp();
-    auto engine = std::make_unique<AwakeEngine>(AwakeModel::mailboxForThisCopy(otherCopy, mailbox()), env,
+    auto engine = std::make_unique<AwakeEngine>(AwakeModel::mailboxForThisCopy(!otherCopy, mailbox()), env,
                                                 std::make_unique<RecordingExecutor>(enginePerformed, false), holds_,
                                                 [this] { return clock; });
     AwakeModelSystem system;
