@@ -72,26 +72,16 @@ void fillKeepAwakeMenu(QMenu& menu, AwakeModel& model) {
 }
 
 void fillWhenDoneMenu(QMenu& menu, AwakeModel& model) {
-  const AppLanguage& L = model.language();
-  struct Choice {
-    std::string title;
-    const char* raw;
-  };
-  const Choice choices[] = {
-      {L("Do Nothing", "Không làm gì"), "none"},
-      {L("Sleep", "Ngủ"), "sleep"},
-      {L("Shut Down", "Tắt máy"), "shutdown"},
-  };
   auto* group = new QActionGroup(&menu);
   group->setExclusive(true);
   const std::string current = model.thenRaw();
-  for (const auto& choice : choices) {
+  for (const auto& choice : afterActionChoices(model.language(), "Do Nothing", "Shut Down")) {
     QAction* action = menu.addAction(QString::fromStdString(choice.title));
     action->setCheckable(true);
     action->setChecked(current == choice.raw);
-    action->setData(QString::fromLatin1(choice.raw));
+    action->setData(QString::fromStdString(choice.raw));
     group->addAction(action);
-    QObject::connect(action, &QAction::triggered, &menu, [&model, raw = std::string(choice.raw)] { model.setThenRaw(raw); });
+    QObject::connect(action, &QAction::triggered, &menu, [&model, raw = choice.raw] { model.setThenRaw(raw); });
   }
 }
 
@@ -104,6 +94,15 @@ void clearMenu(QMenu& menu) {
 }
 
 }  // namespace
+
+std::vector<AfterActionChoice> afterActionChoices(const AppLanguage& L, std::string_view noneTitle,
+                                                  std::string_view shutdownTitle) {
+  return {
+      {L(noneTitle, "Không làm gì"), "none"},
+      {L("Sleep", "Ngủ"), "sleep"},
+      {L(shutdownTitle, "Tắt máy"), "shutdown"},
+  };
+}
 
 std::string durationTitle(int minutes, const AppLanguage& L) {
   if (minutes < 60) return L("For %@ minutes", "%1$@ phút", {std::to_string(minutes)});

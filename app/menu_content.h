@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/app_language.h"
 
@@ -29,6 +31,18 @@ struct MenuPlatform {
 
 // The durations offered, in minutes.
 inline constexpr std::array<int, 6> kMenuDurations{15, 30, 60, 120, 240, 480};
+
+// One choice of what to do when a timed session ends: its title and the stored "thenAction" value.
+struct AfterActionChoice {
+  std::string title;
+  std::string raw;
+};
+
+// "none", "sleep" and "shutdown" with their titles. The menu and the settings share "Sleep", the
+// Vietnamese titles and the values, and title the other two each in their own English style
+// ("Do Nothing" / "Do nothing", "Shut Down" / "Shut down").
+std::vector<AfterActionChoice> afterActionChoices(const AppLanguage& language, std::string_view noneTitle,
+                                                  std::string_view shutdownTitle);
 
 // "For 15 minutes", "For 1 hour", "For 2 hours".
 std::string durationTitle(int minutes, const AppLanguage& language);

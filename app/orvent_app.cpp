@@ -2,20 +2,24 @@
 
 #include <QCoreApplication>
 
+#include "app/app_info.h"
 #include "app/awake_model.h"
+#include "app/general_settings.h"
 #include "app/menu_bar_extra.h"
 #include "app/velk_battery.h"
 #include "interface/fenn_theme.h"
+#include "interface/pallis_settings_view.h"
+#include "interface/updater_model.h"
 
 namespace solvane {
 
-OrventApp::OrventApp() : model_(AwakeModel::shared()) {
+OrventApp::OrventApp() : model_(AwakeModel::shared()), settings_([this] { return makeSettings(); }) {
   FennAppearance::applyOverride();
   // After the override, so the battery icon is first drawn for the tray's forced look.
   battery_ = &BatteryModel::shared();
-  // The why and schedule windows and the settings are not part of this app yet: their entries stay
-  // disabled until they are.
+  // The why and schedule windows are not part of this app yet: their entries stay disabled.
   MenuPlatform platform;
+  platform.openSettings = [this] { settings_.open(); };
   platform.terminate = [] { QCoreApplication::quit(); };
   extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); });
   QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
@@ -23,5 +27,16 @@ OrventApp::OrventApp() : model_(AwakeModel::shared()) {
 }
 
 OrventApp::~OrventApp() = default;
+
+UpdaterModel& OrventApp::updater() {
+  if (!updater_) updater_ = std::make_unique<UpdaterModel>();
+  return *updater_;
+}
+
+QWidget* OrventApp::makeSettings() {
+  return new PallisSettingsView(
+      AppInfo::pallis(), updater(), [this] { return new GeneralSettings(model_, *battery_); },
+      PallisDesktop::live());
+}
 
 }  // namespace solvane
