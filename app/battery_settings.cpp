@@ -89,8 +89,10 @@ BatterySettings::BatterySettings(BatteryModel& battery, QWidget* parent)
   QPalette orange = notificationsOff_->palette();
   orange.setColor(QPalette::WindowText, QColor(0xF0, 0x8A, 0x00));
   notificationsOff_->setPalette(orange);
+  send->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   testLine->addWidget(send, 0, Qt::AlignVCenter);
   testLine->addWidget(notificationsOff_, 1);
+  testLine->addStretch(0);
   addRow(test);
 
   health_->setObjectName(QStringLiteral("health"));

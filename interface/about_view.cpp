@@ -33,18 +33,12 @@ std::string AboutView::L(std::string_view english, std::string_view vietnamese,
   return pallisResolve(english, vietnamese, desktop_.vietnamese, args);
 }
 
-// A link reads as link-coloured text and opens its address with the desktop's handler.
 QWidget* AboutView::link(const std::string& objectName, const std::string& title, const QUrl& url) {
-  auto* button = new QPushButton(q(title));
-  button->setObjectName(q(objectName));
-  button->setFlat(true);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setToolTip(url.toDisplayString());
-  button->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; "
-                                       "text-align: left; }"));
-  button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  connect(button, &QPushButton::clicked, this, [open = desktop_.openURL, url] { open(url); });
-  return button;
+  auto* link = new PallisLink(q(title));
+  link->setObjectName(q(objectName));
+  link->setToolTip(url.toDisplayString());
+  connect(link, &PallisLink::clicked, this, [open = desktop_.openURL, url] { open(url); });
+  return link;
 }
 
 AboutView::AboutView(PallisAppInfo info, PallisDesktop desktop, QWidget* parent)
@@ -115,7 +109,6 @@ AboutView::AboutView(PallisAppInfo info, PallisDesktop desktop, QWidget* parent)
   licensesToggle_->setText(q(L("Open-source licenses", "Giấy phép mã nguồn mở")));
   licensesToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   licensesToggle_->setArrowType(Qt::RightArrow);
-  licensesToggle_->setCheckable(true);
   licensesToggle_->setAutoRaise(true);
   licenses_ = new QWidget(group);
   licenses_->setObjectName(QStringLiteral("licenses"));
@@ -128,7 +121,8 @@ AboutView::AboutView(PallisAppInfo info, PallisDesktop desktop, QWidget* parent)
     lines->addWidget(entry);
   }
   licenses_->hide();
-  connect(licensesToggle_, &QToolButton::toggled, this, [this](bool open) {
+  connect(licensesToggle_, &QToolButton::clicked, this, [this] {
+    const bool open = licenses_->isHidden();
     licensesToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     licenses_->setVisible(open);
   });

@@ -139,6 +139,15 @@ PallisFormSection::PallisFormSection(const std::optional<std::string>& header, Q
 }
 
 QWidget* PallisFormSection::addRow(QWidget* row) {
+  if (qobject_cast<QAbstractButton*>(row) != nullptr) {
+    // A button draws over its whole widget, so the row's margins go around it.
+    auto* holder = new QWidget;
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(row, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    line->addStretch(1);
+    row = holder;
+  }
   row->setParent(box_);
   row->setContentsMargins(kRowHorizontal, kRowVertical, kRowHorizontal, kRowVertical);
   row->setMinimumHeight(std::max(row->minimumHeight(), kRowMinimumHeight));
@@ -212,6 +221,42 @@ void PallisSwitch::paintEvent(QPaintEvent*) {
     p.setPen(QPen(palette().color(QPalette::Highlight), 2));
     p.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), track.height() / 2 + 1.5, track.height() / 2 + 1.5);
   }
+}
+
+// MARK: - PallisLink
+
+PallisLink::PallisLink(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+  setText(text);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+QSize PallisLink::sizeHint() const {
+  const QFontMetrics metrics(font());
+  return {metrics.horizontalAdvance(text()) + 4, metrics.height() + 4};
+}
+
+void PallisLink::paintEvent(QPaintEvent*) {
+  const FennResolved theme = FennTheme::resolve(this);
+  QPainter p(this);
+  QFont shown = font();
+  shown.setUnderline(hovered_ || hasFocus());
+  p.setFont(shown);
+  p.setPen(isEnabled() ? fennColor(theme.palette().tint) : palette().color(QPalette::Disabled, QPalette::WindowText));
+  p.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+void PallisLink::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void PallisLink::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
 }
 
 // MARK: - PallisStepper

@@ -53,7 +53,8 @@ class PallisFormSection : public QWidget {
   explicit PallisFormSection(const std::optional<std::string>& header, QWidget* parent = nullptr);
 
   QLabel* header() const { return header_; }  // null without a header
-  // Appends a row; the section takes it over.
+  // Appends a row filled by `row`, or holding it at its own size when it is a button; the section
+  // takes it over and returns the row.
   QWidget* addRow(QWidget* row);
   // A row with the text on the leading side and the control on the trailing side; the label is the
   // row's child named "label" and names the control for screen readers.
@@ -76,6 +77,22 @@ class PallisSwitch : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+};
+
+// A link: text in the brand's accent colour, underlined under the pointer. What it opens is the
+// owner's business (its clicked() signal).
+class PallisLink : public QAbstractButton {
+ public:
+  explicit PallisLink(const QString& text, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  bool hovered_ = false;
 };
 
 // A stepper: minus and plus buttons that move an integer through a range by a fixed step. The value

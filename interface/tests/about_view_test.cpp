@@ -156,7 +156,7 @@ TEST_F(AboutViewTest, TextsInBothLanguagesAndNoUpdateControls) {
 
 TEST_F(AboutViewTest, LinksAndLogsOpenWithTheDesktop) {
   auto view = make(false, bundle("1.0.0", "1"));
-  for (const char* name : {"privacyPolicy", "website", "email", "terms"}) child<QPushButton>(*view, name)->click();
+  for (const char* name : {"privacyPolicy", "website", "email", "terms"}) child<QAbstractButton>(*view, name)->click();
   std::vector<std::string> urls;
   for (const QUrl& url : opened_) urls.push_back(url.toString().toStdString());
   EXPECT_EQ(urls, (std::vector<std::string>{"https://fennick.com/solvane/privacy.html", "https://fennick.com/solvane/",
@@ -170,10 +170,11 @@ TEST_F(AboutViewTest, LinksAndLogsOpenWithTheDesktop) {
 TEST_F(AboutViewTest, TheLicencesOpenOnRequest) {
   auto view = make(false, bundle("1.0.0", "1"));
   view->show();
-  EXPECT_FALSE(view->licensesToggle()->isChecked());
+  EXPECT_EQ(view->licensesToggle()->arrowType(), Qt::RightArrow);
   EXPECT_FALSE(view->licenses()->isVisible());
   view->licensesToggle()->click();
   EXPECT_TRUE(view->licenses()->isVisible());
+  EXPECT_EQ(view->licensesToggle()->arrowType(), Qt::DownArrow);
   std::vector<std::string> lines;
   for (QLabel* line : view->licenses()->findChildren<QLabel*>(QStringLiteral("acknowledgement"))) {
     lines.push_back(line->text().toStdString());
