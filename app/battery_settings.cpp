@@ -130,11 +130,13 @@ void BatterySettings::sync() {
   low2_->setValue(static_cast<int>(low2));
   high_->setValue(static_cast<int>(high));
   highOn_->setChecked(battery_.highOn());
-  setRowText(row("low1"), L("Warn when battery drops to %@%%", "Báo khi pin còn %1$@%%", {std::to_string(low1)}));
+  setRowText(row("low1"),
+             L("Warn when battery drops to %@%%", "Báo khi pin còn %1$@%%", {std::to_string(low1)}));
   setRowText(row("low2"), L("…and again at %@%%", "…và báo lần nữa khi còn %1$@%%", {std::to_string(low2)}));
   setRowText(row("highOn"), L("Tell me when charged to %@%% (unplug to reduce wear)",
                               "Báo khi sạc tới %1$@%% (rút sạc để pin bền hơn)", {std::to_string(high)}));
-  setRowText(row("high"), L("Charge limit reminder: %@%%", "Mức nhắc rút sạc: %1$@%%", {std::to_string(high)}));
+  setRowText(row("high"),
+             L("Charge limit reminder: %@%%", "Mức nhắc rút sạc: %1$@%%", {std::to_string(high)}));
   for (const char* name : {"low1", "low2", "highOn", "test"}) row(name)->setVisible(alertsOn);
   row("high")->setVisible(alertsOn && battery_.highOn());
   // Only a refusal: while no answer has come the note stays away.

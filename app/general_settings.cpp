@@ -47,7 +47,8 @@ GeneralSettings::GeneralSettings(AwakeModel& model, BatteryModel& battery, QWidg
 
   // The percentages are numbers, not texts to translate.
   for (int percent : kBatteryFloors)
-    minBattery_->addItem(percent == 0 ? q(L("Never", "Không bao giờ")) : QString::number(percent) + '%', percent);
+    minBattery_->addItem(percent == 0 ? q(L("Never", "Không bao giờ")) : QString::number(percent) + '%',
+                         percent);
   main->addRow(L("On battery, stop at", "Đang dùng pin, dừng khi còn"), minBattery_);
   connect(minBattery_, &QComboBox::activated, this,
           [this](int index) { model_.setMinBattery(minBattery_->itemData(index).toInt()); });
@@ -59,9 +60,10 @@ GeneralSettings::GeneralSettings(AwakeModel& model, BatteryModel& battery, QWidg
     syncAwake();
   });
 
-  auto* note = new QLabel(q(L("Closing the lid still sleeps the computer in this version. Quitting Solvane stops "
-                              "keeping the computer awake.",
-                              "Bản này: gập máy thì máy vẫn ngủ. Thoát Solvane là thôi giữ thức.")));
+  auto* note =
+      new QLabel(q(L("Closing the lid still sleeps the computer in this version. Quitting Solvane stops "
+                     "keeping the computer awake.",
+                     "Bản này: gập máy thì máy vẫn ngủ. Thoát Solvane là thôi giữ thức.")));
   note->setObjectName(QStringLiteral("note"));
   note->setFont(fennFont(FennTextStyle::callout));
   note->setForegroundRole(QPalette::PlaceholderText);

@@ -81,7 +81,8 @@ void fillWhenDoneMenu(QMenu& menu, AwakeModel& model) {
     action->setChecked(current == choice.raw);
     action->setData(QString::fromStdString(choice.raw));
     group->addAction(action);
-    QObject::connect(action, &QAction::triggered, &menu, [&model, raw = choice.raw] { model.setThenRaw(raw); });
+    QObject::connect(action, &QAction::triggered, &menu,
+                     [&model, raw = choice.raw] { model.setThenRaw(raw); });
   }
 }
 

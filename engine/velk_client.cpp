@@ -68,7 +68,8 @@ void VelkClient::launchApp() const {
   const std::optional<std::string> tool =
       toolPath ? platform::resolvedPath(*toolPath) : platform::ownExecutablePath();
   bool started = false;
-  const std::optional<std::filesystem::path> bundle = tool ? platform::bundleOfExecutable(*tool) : std::nullopt;
+  const std::optional<std::filesystem::path> bundle =
+      tool ? platform::bundleOfExecutable(*tool) : std::nullopt;
   if (bundle) {
     const std::string program = (*bundle / "Contents" / "MacOS" / "Solvane").string();
     started = platform::startDetached(program, {});

@@ -85,8 +85,8 @@ AboutView::AboutView(PallisAppInfo info, PallisDesktop desktop, QWidget* parent)
   report->setObjectName(QStringLiteral("reportProblem"));
   report->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   connect(report, &QPushButton::clicked, this, [this] {
-    desktop_.openURL(info_.problemReportURL(PallisAppInfo::versionOf(desktop_.bundle), desktop_.operatingSystem(),
-                                            desktop_.vietnamese));
+    desktop_.openURL(info_.problemReportURL(PallisAppInfo::versionOf(desktop_.bundle),
+                                            desktop_.operatingSystem(), desktop_.vietnamese));
   });
   support->addRow(report);
   auto* logs = new QPushButton(q(L("Show Logs in File Manager", "Mở thư mục log")));
@@ -99,7 +99,8 @@ AboutView::AboutView(PallisAppInfo info, PallisDesktop desktop, QWidget* parent)
                        QUrl(q("mailto:" + info_.supportEmail))));
 
   PallisFormSection* legal = form->addSection(L("Legal", "Pháp lý"));
-  legal->addRow(link("terms", L("Terms of Use & Refund Policy", "Điều khoản sử dụng & hoàn tiền"), info_.termsURL));
+  legal->addRow(
+      link("terms", L("Terms of Use & Refund Policy", "Điều khoản sử dụng & hoàn tiền"), info_.termsURL));
   auto* group = new QWidget;
   auto* groupColumn = new QVBoxLayout(group);
   groupColumn->setContentsMargins(0, 0, 0, 0);

@@ -48,11 +48,12 @@ ConnectAIView::ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget*
   auto* form = new PallisForm(this);
   column->addWidget(form);
 
-  auto* intro = new QLabel(q(L("Let AI assistants use %@. They run its actions on this computer — nothing is "
-                               "uploaded by %@.",
-                               "Cho trợ lý AI dùng %1$@. AI gọi các hành động ngay trên máy này — %1$@ không tải gì "
-                               "lên mạng.",
-                               {info_.appName, info_.appName})));
+  auto* intro =
+      new QLabel(q(L("Let AI assistants use %@. They run its actions on this computer — nothing is "
+                     "uploaded by %@.",
+                     "Cho trợ lý AI dùng %1$@. AI gọi các hành động ngay trên máy này — %1$@ không tải gì "
+                     "lên mạng.",
+                     {info_.appName, info_.appName})));
   intro->setObjectName(QStringLiteral("intro"));
   intro->setFont(fennFont(FennTextStyle::callout));
   intro->setForegroundRole(QPalette::PlaceholderText);
@@ -61,13 +62,13 @@ ConnectAIView::ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget*
 
   // Every location problem gets the banner; only some of them block connecting.
   if (AIConnect::appLocation(desktop_.bundle).problem) {
-    auto* banner = new FennBanner(
-        FennStatusKind::warning, L("Install %@ first", "Hãy cài %1$@ trước", {info_.appName}),
-        L("Install %@ (for example under /opt or ~/.local), open it from there, then connect. Otherwise your AI "
-          "app may lose track of it after a restart.",
-          "Cài %1$@ (ví dụ vào /opt hoặc ~/.local), mở lại từ đó rồi mới bấm Kết nối. Nếu không, app AI có thể mất "
-          "dấu sau khi khởi động lại.",
-          {info_.appName}));
+    auto* banner =
+        new FennBanner(FennStatusKind::warning, L("Install %@ first", "Hãy cài %1$@ trước", {info_.appName}),
+                       L("Install %@ (for example under /opt or ~/.local), open it from there, then connect. "
+                         "Otherwise your AI app may lose track of it after a restart.",
+                         "Cài %1$@ (ví dụ vào /opt hoặc ~/.local), mở lại từ đó rồi mới bấm Kết nối. Nếu "
+                         "không, app AI có thể mất dấu sau khi khởi động lại.",
+                         {info_.appName}));
     banner->setObjectName(QStringLiteral("locationBanner"));
     form->addFooter(banner);
   }
@@ -144,10 +145,11 @@ void ConnectAIView::readRows() {
     ClientRow& client = rows_[i];
     client.connected = AIConnect::isInstalled(info_.mcpServerName, targets[i]);
     client.row->setObjectName(q(targets[i].id + "-" + std::to_string(refresh_)));
-    const QColor colour = client.connected ? fennColor(theme.status(FennStatusKind::success)) : theme.primary();
+    const QColor colour =
+        client.connected ? fennColor(theme.status(FennStatusKind::success)) : theme.primary();
     const int side = client.name->fontMetrics().height();
-    client.symbol->setPixmap(QPixmap::fromImage(symbolImage(client.connected ? "checkmark.circle.fill" : "circle",
-                                                            side, colour, devicePixelRatioF())));
+    client.symbol->setPixmap(QPixmap::fromImage(symbolImage(
+        client.connected ? "checkmark.circle.fill" : "circle", side, colour, devicePixelRatioF())));
     client.symbol->setFixedSize(side, side);
     client.button->setText(q(client.connected ? L("Disconnect", "Ngắt kết nối") : L("Connect", "Kết nối")));
     client.button->setEnabled(client.connected || !blocked_);

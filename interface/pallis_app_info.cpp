@@ -50,7 +50,8 @@ PallisAppInfo::PallisAppInfo(std::string appName, std::string cliName, std::stri
   // A reference starting with "/" replaces the website's whole path: the site root, not its folder.
   this->termsURL = termsURL ? *termsURL : this->websiteURL.resolved(QUrl(QStringLiteral("/terms.html")));
   this->acknowledgements = componentAcknowledgements();
-  this->acknowledgements.insert(this->acknowledgements.end(), acknowledgements.begin(), acknowledgements.end());
+  this->acknowledgements.insert(this->acknowledgements.end(), acknowledgements.begin(),
+                                acknowledgements.end());
 }
 
 const std::vector<std::string>& PallisAppInfo::componentAcknowledgements() { return kComponents; }
@@ -69,7 +70,8 @@ std::string PallisAppInfo::versionOf(const std::filesystem::path& bundle) {
   } catch (const std::exception&) {
     // An unreadable or broken dictionary counts as none.
   }
-  return stringOr(info, "CFBundleShortVersionString", "dev") + " (" + stringOr(info, "CFBundleVersion", "0") + ")";
+  return stringOr(info, "CFBundleShortVersionString", "dev") + " (" + stringOr(info, "CFBundleVersion", "0") +
+         ")";
 }
 
 QUrl PallisAppInfo::problemReportURL() const {
@@ -82,16 +84,17 @@ QUrl PallisAppInfo::problemReportURL(const std::string& version, const std::stri
     return pallisResolve(english, vi, vietnamese);
   };
   const std::string subject = appName + " " + version + " — " + L("problem report", "báo lỗi");
-  const std::string body =
-      L("What happened?\n\n\nWhat did you expect?\n\n\n", "Chuyện gì đã xảy ra?\n\n\nBạn mong app làm gì?\n\n\n") +
-      "—\n" + appName + " " + version + " · " + operatingSystem + " · " + kProcessor + "\n" +
-      L("Tip: attach the log file (Settings › About › Show Logs in File Manager).",
-        "Mẹo: đính kèm file log (Cài đặt › Giới thiệu › Mở thư mục log).");
+  const std::string body = L("What happened?\n\n\nWhat did you expect?\n\n\n",
+                             "Chuyện gì đã xảy ra?\n\n\nBạn mong app làm gì?\n\n\n") +
+                           "—\n" + appName + " " + version + " · " + operatingSystem + " · " + kProcessor +
+                           "\n" +
+                           L("Tip: attach the log file (Settings › About › Show Logs in File Manager).",
+                             "Mẹo: đính kèm file log (Cài đặt › Giới thiệu › Mở thư mục log).");
   // Every part is encoded whole, so the link always forms and nothing in an address, a subject or a
   // body can open another query item.
-  return QUrl::fromEncoded("mailto:" + encoded(supportEmail, "@") + "?subject=" + encoded(subject) +
-                               "&body=" + encoded(body),
-                           QUrl::StrictMode);
+  return QUrl::fromEncoded(
+      "mailto:" + encoded(supportEmail, "@") + "?subject=" + encoded(subject) + "&body=" + encoded(body),
+      QUrl::StrictMode);
 }
 
 std::string pallisOperatingSystem() {

@@ -86,7 +86,8 @@ class PallisFormSection::Box : public QWidget {
 
 // MARK: - PallisForm
 
-PallisForm::PallisForm(QWidget* parent) : QScrollArea(parent), page_(new QWidget), sections_(new QVBoxLayout) {
+PallisForm::PallisForm(QWidget* parent)
+    : QScrollArea(parent), page_(new QWidget), sections_(new QVBoxLayout) {
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -219,7 +220,8 @@ void PallisSwitch::paintEvent(QPaintEvent*) {
   if (hasFocus()) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(palette().color(QPalette::Highlight), 2));
-    p.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), track.height() / 2 + 1.5, track.height() / 2 + 1.5);
+    p.drawRoundedRect(track.adjusted(-1.5, -1.5, 1.5, 1.5), track.height() / 2 + 1.5,
+                      track.height() / 2 + 1.5);
   }
 }
 
@@ -243,7 +245,8 @@ void PallisLink::paintEvent(QPaintEvent*) {
   QFont shown = font();
   shown.setUnderline(hovered_ || hasFocus());
   p.setFont(shown);
-  p.setPen(isEnabled() ? fennColor(theme.palette().tint) : palette().color(QPalette::Disabled, QPalette::WindowText));
+  p.setPen(isEnabled() ? fennColor(theme.palette().tint)
+                       : palette().color(QPalette::Disabled, QPalette::WindowText));
   p.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 

@@ -44,7 +44,8 @@ TEST(AppInfoTest, ThePrivacySummaryInBothLanguages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vietnamese);
     const std::string summary = AppInfo::make(AppLanguage(c.vietnamese)).privacySummary;
-    for (const std::string& mention : c.mentions) EXPECT_NE(summary.find(mention), std::string::npos) << mention;
+    for (const std::string& mention : c.mentions)
+      EXPECT_NE(summary.find(mention), std::string::npos) << mention;
   }
   EXPECT_EQ(&AppInfo::pallis(), &AppInfo::pallis()) << "built once";
 }

@@ -37,7 +37,9 @@ class GeneralSettingsTest : public testing::BatteryModelFixture {
     QWidget* row = section().row(name);
     return row != nullptr && row->isVisibleTo(view_.get());
   }
-  std::string label(const char* name) { return PallisFormSection::labelOf(section().row(name))->text().toStdString(); }
+  std::string label(const char* name) {
+    return PallisFormSection::labelOf(section().row(name))->text().toStdString();
+  }
   void changeBattery() {
     battery_->refresh();
     settle(*battery_);
@@ -125,7 +127,9 @@ TEST_F(GeneralSettingsTest, ConditionalBatteryRows) {
     build();
     for (const char* name : c.present) EXPECT_TRUE(present(name)) << name;
     for (const char* name : c.absent) EXPECT_FALSE(present(name)) << name;
-    if (!c.health.empty()) EXPECT_EQ(section().row("health")->property("text").toString().toStdString(), c.health);
+    if (!c.health.empty()) {
+      EXPECT_EQ(section().row("health")->property("text").toString().toStdString(), c.health);
+    }
   }
 }
 
@@ -186,9 +190,13 @@ TEST_F(GeneralSettingsTest, TestAlertNamesTheHighestLevelInEffect) {
     std::string body;
   };
   const std::vector<Case> cases{
-      {.name = "two levels", .low1 = 15, .low2 = 30,
+      {.name = "two levels",
+       .low1 = 15,
+       .low2 = 30,
        .body = "When the battery drops below 30%, you'll see this with a reminder to plug in."},
-      {.name = "none in effect", .low1 = 0, .low2 = 0,
+      {.name = "none in effect",
+       .low1 = 0,
+       .low2 = 0,
        .body = "When the battery drops below 20%, you'll see this with a reminder to plug in."},
   };
   for (const Case& c : cases) {
@@ -278,7 +286,8 @@ TEST_F(GeneralSettingsTest, TextsInVietnamese) {
   setBattery(60, Power::battery);
   build(true);
   std::vector<std::string> labels;
-  for (QLabel* label : view_->findChildren<QLabel*>(QStringLiteral("label"))) labels.push_back(label->text().toStdString());
+  for (QLabel* label : view_->findChildren<QLabel*>(QStringLiteral("label")))
+    labels.push_back(label->text().toStdString());
   EXPECT_EQ(labels, (std::vector<std::string>{
                         "Giữ cả màn hình sáng khi giữ thức",
                         "Khi phiên giữ thức kết thúc",

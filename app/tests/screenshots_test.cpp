@@ -2,15 +2,14 @@
 // Vietnamese, light and dark, into <build>/screenshots for a person to look at.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
-#include <filesystem>
-
-#include <QAbstractButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <filesystem>
 #include <fstream>
 
 #include "app/app_icon.h"
@@ -106,17 +105,19 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
   // Installed in the user's own folder: nothing to warn about.
   const fs::path bundle = folder_.path() / ".local/Solvane.app";
   fs::create_directories(bundle / "Contents");
-  std::ofstream(bundle / "Contents/Info.json") << R"({"CFBundleShortVersionString": "1.0.0", "CFBundleVersion": "1"})";
+  std::ofstream(bundle / "Contents/Info.json")
+      << R"({"CFBundleShortVersionString": "1.0.0", "CFBundleVersion": "1"})";
 
   for (bool dark : {false, true}) {
     for (bool vietnamese : {false, true}) {
       for (bool withBattery : {false, true}) {
         QApplication::setPalette(fennPalette(dark ? FennAppearanceName::dark : FennAppearanceName::light));
-        const std::string suffix = std::string(vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png";
+        const std::string suffix =
+            std::string(vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png";
         removeBattery();
         if (withBattery) {
-          setBattery(64, testing::Power::battery, {{"charge_full_design", "5000000"}, {"charge_full", "4300000"},
-                                          {"cycle_count", "312"}});
+          setBattery(64, testing::Power::battery,
+                     {{"charge_full_design", "5000000"}, {"charge_full", "4300000"}, {"cycle_count", "312"}});
           settings_->setValue("battery.showIcon", true);
           settings_->setValue("battery.highOn", true);
         }
@@ -131,8 +132,9 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
         desktop.operatingSystem = [] { return std::string("Linux"); };
         desktop.openURL = [](const QUrl&) {};
         desktop.showFile = [](const std::string&) {};
-        PallisSettingsView view(AppInfo::make(AppLanguage(vietnamese)), updater,
-                                [&] { return new GeneralSettings(*model, *battery); }, desktop);
+        PallisSettingsView view(
+            AppInfo::make(AppLanguage(vietnamese)), updater,
+            [&] { return new GeneralSettings(*model, *battery); }, desktop);
         FennTheme::install(&view, FennBrands::orvent());
         view.show();
 
@@ -161,7 +163,8 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
     desktop.showFile = [](const std::string&) {};
     QApplication::setPalette(fennPalette(FennAppearanceName::light));
     UpdaterModel updater;
-    PallisSettingsView view(AppInfo::make(AppLanguage(false)), updater, [] { return new QWidget; }, desktop);
+    PallisSettingsView view(
+        AppInfo::make(AppLanguage(false)), updater, [] { return new QWidget; }, desktop);
     FennTheme::install(&view, FennBrands::orvent());
     view.show();
     view.tabs()->setCurrentIndex(1);

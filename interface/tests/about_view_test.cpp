@@ -33,7 +33,9 @@ class AboutViewTest : public ::testing::Test {
     PallisDesktop desktop;
     desktop.vietnamese = vietnamese;
     desktop.bundle = bundle;
-    desktop.operatingSystem = [] { return std::string("Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64"); };
+    desktop.operatingSystem = [] {
+      return std::string("Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64");
+    };
     desktop.openURL = [this](const QUrl& url) { opened_.push_back(url); };
     desktop.showFile = [this](const std::string& file) { shown_.push_back(file); };
     return std::make_unique<AboutView>(info(), desktop);
@@ -42,8 +44,8 @@ class AboutViewTest : public ::testing::Test {
   fs::path bundle(const std::string& shortVersion, const std::string& build) {
     const fs::path path = folder_.path() / "Solvane.app";
     fs::create_directories(path / "Contents");
-    std::ofstream(path / "Contents" / "Info.json")
-        << R"({"CFBundleShortVersionString": ")" << shortVersion << R"(", "CFBundleVersion": ")" << build << "\"}";
+    std::ofstream(path / "Contents" / "Info.json") << R"({"CFBundleShortVersionString": ")" << shortVersion
+                                                   << R"(", "CFBundleVersion": ")" << build << "\"}";
     return path;
   }
 
@@ -89,7 +91,8 @@ TEST_F(AboutViewTest, TheVersionComesFromTheBundle) {
     EXPECT_EQ(text(*view, "version"), c.version);
     child<QPushButton>(*view, "reportProblem")->click();
     ASSERT_EQ(opened_.size(), 1u);
-    const QString subject = QUrlQuery(opened_[0]).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded);
+    const QString subject =
+        QUrlQuery(opened_[0]).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded);
     EXPECT_TRUE(subject.startsWith(QString::fromStdString(c.subjectStart))) << subject.toStdString();
   }
 }
@@ -147,8 +150,9 @@ TEST_F(AboutViewTest, TextsInBothLanguagesAndNoUpdateControls) {
     EXPECT_EQ(opened_[0].path(), "support@fennick.com");
     EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded).toStdString(), c.subject);
     const std::string body = query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded).toStdString();
-    EXPECT_NE(body.find("\n—\nSolvane 1.2.3 (45) · Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64 · Intel\n"),
-              std::string::npos)
+    EXPECT_NE(
+        body.find("\n—\nSolvane 1.2.3 (45) · Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64 · Intel\n"),
+        std::string::npos)
         << body;
     EXPECT_TRUE(body.ends_with(c.tip)) << body;
   }
@@ -156,11 +160,13 @@ TEST_F(AboutViewTest, TextsInBothLanguagesAndNoUpdateControls) {
 
 TEST_F(AboutViewTest, LinksAndLogsOpenWithTheDesktop) {
   auto view = make(false, bundle("1.0.0", "1"));
-  for (const char* name : {"privacyPolicy", "website", "email", "terms"}) child<QAbstractButton>(*view, name)->click();
+  for (const char* name : {"privacyPolicy", "website", "email", "terms"})
+    child<QAbstractButton>(*view, name)->click();
   std::vector<std::string> urls;
   for (const QUrl& url : opened_) urls.push_back(url.toString().toStdString());
-  EXPECT_EQ(urls, (std::vector<std::string>{"https://fennick.com/solvane/privacy.html", "https://fennick.com/solvane/",
-                                            "mailto:support@fennick.com", "https://fennick.com/terms.html"}));
+  EXPECT_EQ(urls, (std::vector<std::string>{"https://fennick.com/solvane/privacy.html",
+                                            "https://fennick.com/solvane/", "mailto:support@fennick.com",
+                                            "https://fennick.com/terms.html"}));
 
   child<QPushButton>(*view, "showLogs")->click();
   EXPECT_EQ(shown_, std::vector<std::string>{PallisLog::fileURL("com.fennick.solvane")});

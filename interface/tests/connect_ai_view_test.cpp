@@ -85,8 +85,8 @@ TEST_F(ConnectAIViewTest, ConnectWritesTheEntryWithABackupAndDisconnectRemovesIt
   EXPECT_EQ(status(*view), "Connected to Claude Desktop. " + MCPClientTarget::claudeDesktop().restartHint);
   JSONValue::Object entries = servers(claudeConfig());
   ASSERT_TRUE(entries.contains("solvane"));
-  EXPECT_EQ(entries.at("solvane"),
-            JSONValue::object({{"command", "/opt/Solvane.app/Contents/MacOS/solvane"}, {"args", JSONValue::Array{"mcp"}}}));
+  EXPECT_EQ(entries.at("solvane"), JSONValue::object({{"command", "/opt/Solvane.app/Contents/MacOS/solvane"},
+                                                      {"args", JSONValue::Array{"mcp"}}}));
   EXPECT_TRUE(entries.contains("other"));
   EXPECT_EQ(read(fs::path(claudeConfig()) += ".bak"), original);
   // Every row was read again under a new name; Cursor has no file and stays unconnected.
@@ -130,7 +130,10 @@ TEST_F(ConnectAIViewTest, TheBundlesLocationDecidesWhatIsOffered) {
        .bundle = home_.path() / ".local/lib/Solvane.app",
        .banner = false,
        .blocked = false},
-      {.name = "in Downloads", .bundle = home_.path() / "Downloads/Solvane.app", .banner = true, .blocked = false},
+      {.name = "in Downloads",
+       .bundle = home_.path() / "Downloads/Solvane.app",
+       .banner = true,
+       .blocked = false},
       {.name = "a mounted stick", .bundle = "/media/an/USB/Solvane.app", .banner = true, .blocked = true},
       {.name = "a running AppImage",
        .bundle = "/tmp/.mount_SolvaXy12/Solvane.app",
@@ -139,20 +142,23 @@ TEST_F(ConnectAIViewTest, TheBundlesLocationDecidesWhatIsOffered) {
   };
   // Claude Desktop is already connected, so its row offers Disconnect.
   fs::create_directories(claudeConfig().parent_path());
-  std::ofstream(claudeConfig()) << R"({"mcpServers": {"solvane": {"command": "/old/solvane", "args": ["mcp"]}}})";
+  std::ofstream(claudeConfig())
+      << R"({"mcpServers": {"solvane": {"command": "/old/solvane", "args": ["mcp"]}}})";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ConnectAIView::blocksConnect(c.bundle), c.blocked);
     auto view = make(c.bundle);
     auto* banner = view->findChild<FennBanner*>(QStringLiteral("locationBanner"));
     EXPECT_EQ(banner != nullptr, c.banner);
-    if (banner) EXPECT_EQ(banner->kind(), FennStatusKind::warning);
+    if (banner) {
+      EXPECT_EQ(banner->kind(), FennStatusKind::warning);
+    }
     EXPECT_EQ(toggle(*view, "cursor-0")->isEnabled(), !c.blocked) << "Connect";
     EXPECT_TRUE(toggle(*view, "claude-desktop-0")->isEnabled()) << "Disconnect is never blocked";
     EXPECT_EQ(toggle(*view, "claude-desktop-0")->text(), "Disconnect");
     auto* command = view->findChild<QLabel*>(QStringLiteral("command"));
-    EXPECT_EQ(command->text().toStdString(),
-              "claude mcp add --scope user solvane -- \"" + (c.bundle / "Contents/MacOS/solvane").string() + "\" mcp");
+    EXPECT_EQ(command->text().toStdString(), "claude mcp add --scope user solvane -- \"" +
+                                                 (c.bundle / "Contents/MacOS/solvane").string() + "\" mcp");
     EXPECT_EQ(command->textInteractionFlags() == Qt::NoTextInteraction, c.blocked) << "selectable";
     const QColor ink = command->palette().color(QPalette::WindowText);
     EXPECT_EQ(ink.alphaF() < 0.5f, c.blocked) << "dimmed";
@@ -185,14 +191,16 @@ TEST_F(ConnectAIViewTest, TextsInBothLanguages) {
   const std::vector<Case> cases{
       {.vietnamese = false,
        .headers = {"Apps", "Claude Code / terminal"},
-       .intro = "Let AI assistants use Solvane. They run its actions on this computer — nothing is uploaded by "
-                "Solvane.",
+       .intro =
+           "Let AI assistants use Solvane. They run its actions on this computer — nothing is uploaded by "
+           "Solvane.",
        .connect = "Connect",
        .copy = "Copy Command",
        .bannerTitle = "Install Solvane first"},
       {.vietnamese = true,
        .headers = {"Ứng dụng AI", "Claude Code / Terminal"},
-       .intro = "Cho trợ lý AI dùng Solvane. AI gọi các hành động ngay trên máy này — Solvane không tải gì lên mạng.",
+       .intro = "Cho trợ lý AI dùng Solvane. AI gọi các hành động ngay trên máy này — Solvane không tải gì "
+                "lên mạng.",
        .connect = "Kết nối",
        .copy = "Chép lệnh",
        .bannerTitle = "Hãy cài Solvane trước"},
@@ -201,7 +209,8 @@ TEST_F(ConnectAIViewTest, TextsInBothLanguages) {
     SCOPED_TRACE(c.vietnamese);
     auto view = make("/media/an/USB/Solvane.app", c.vietnamese);
     std::vector<std::string> headers;
-    for (QLabel* header : view->findChildren<QLabel*>(QStringLiteral("header"))) headers.push_back(header->text().toStdString());
+    for (QLabel* header : view->findChildren<QLabel*>(QStringLiteral("header")))
+      headers.push_back(header->text().toStdString());
     EXPECT_EQ(headers, c.headers);
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("intro"))->text().toStdString(), c.intro);
     EXPECT_EQ(toggle(*view, "cursor-0")->text().toStdString(), c.connect);

@@ -21,8 +21,9 @@ using testing::TempFolder;
 PallisAppInfo record(const std::string& website, std::optional<QUrl> terms = std::nullopt,
                      std::vector<std::string> acknowledgements = {}) {
   return PallisAppInfo("Solvane", "solvane", "solvane", "com.fennick.solvane",
-                       QUrl("https://fennick.com/solvane/privacy.html"), QUrl(QString::fromStdString(website)),
-                       "support@fennick.com", "Collects nothing.", std::move(terms), std::move(acknowledgements));
+                       QUrl("https://fennick.com/solvane/privacy.html"),
+                       QUrl(QString::fromStdString(website)), "support@fennick.com", "Collects nothing.",
+                       std::move(terms), std::move(acknowledgements));
 }
 
 std::string decoded(const QUrl& url, const char* key) {
@@ -82,7 +83,8 @@ TEST(PallisAppInfoTest, AcknowledgementsStartWithTheLinkedComponents) {
   EXPECT_EQ(record("https://fennick.com/").acknowledgements, components);
   std::vector<std::string> expected = components;
   expected.insert(expected.end(), {"A — MIT License © A", "B — MIT License © B"});
-  EXPECT_EQ(record("https://fennick.com/", std::nullopt, {"A — MIT License © A", "B — MIT License © B"}).acknowledgements,
+  EXPECT_EQ(record("https://fennick.com/", std::nullopt, {"A — MIT License © A", "B — MIT License © B"})
+                .acknowledgements,
             expected);
 }
 
@@ -96,7 +98,9 @@ TEST(PallisAppInfoTest, VersionFromTheInfoDictionary) {
       {.name = "both entries",
        .info = R"({"CFBundleShortVersionString": "1.0.0", "CFBundleVersion": "12"})",
        .expected = "1.0.0 (12)"},
-      {.name = "no entries", .info = R"({"CFBundleIdentifier": "com.fennick.solvane"})", .expected = "dev (0)"},
+      {.name = "no entries",
+       .info = R"({"CFBundleIdentifier": "com.fennick.solvane"})",
+       .expected = "dev (0)"},
       {.name = "numbers are not strings",
        .info = R"({"CFBundleShortVersionString": 1.0, "CFBundleVersion": 12})",
        .expected = "dev (0)"},
@@ -148,7 +152,8 @@ TEST(PallisAppInfoTest, ProblemReportDecodesToItsSubjectAndBody) {
     EXPECT_EQ(decoded(url, "body"), c.body);
     // Plain ASCII on the wire: blanks, line feeds and every other letter percent-encoded.
     const QByteArray wire = url.toEncoded();
-    EXPECT_TRUE(wire.startsWith("mailto:support@fennick.com?subject=Solvane%201.0.0%20%2812%29%20%E2%80%94%20"))
+    EXPECT_TRUE(
+        wire.startsWith("mailto:support@fennick.com?subject=Solvane%201.0.0%20%2812%29%20%E2%80%94%20"))
         << wire.toStdString();
     for (char c : wire) EXPECT_TRUE(c > ' ' && c < 0x7F) << wire.toStdString();
   }

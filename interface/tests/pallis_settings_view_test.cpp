@@ -41,8 +41,8 @@ TEST(PallisSettingsViewTest, ThreeTabsInEitherLanguage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vietnamese);
     UpdaterModel updater;
-    PallisSettingsView view(info(), updater, [] { return new QLabel(QStringLiteral("general")); },
-                            desktop(c.vietnamese));
+    PallisSettingsView view(
+        info(), updater, [] { return new QLabel(QStringLiteral("general")); }, desktop(c.vietnamese));
     std::vector<std::string> labels;
     for (int i = 0; i < view.tabs()->count(); ++i) {
       labels.push_back(view.tabs()->tabText(i).toStdString());

@@ -35,13 +35,15 @@ using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
 class FileManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3")) GTEST_SKIP() << "no dbus-daemon";
+    if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3"))
+      GTEST_SKIP() << "no dbus-daemon";
     std::ofstream(folder_.path() / "file_manager.py") << kFileManagerTemplate;
     // Stands in for xdg-open: writes its arguments where the test can read them.
     opener_ = folder_.path() / "opener";
-    std::ofstream(opener_) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << (folder_.path() / "opened.tmp").string()
-                           << "\"\nmv \"" << (folder_.path() / "opened.tmp").string() << "\" \""
-                           << opened().string() << "\"\n";
+    std::ofstream(opener_) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \""
+                           << (folder_.path() / "opened.tmp").string() << "\"\nmv \""
+                           << (folder_.path() / "opened.tmp").string() << "\" \"" << opened().string()
+                           << "\"\n";
     fs::permissions(opener_, fs::perms::owner_all);
   }
 
@@ -65,15 +67,17 @@ TEST_F(FileManagerTest, TheFileManagerShowsTheFileSelected) {
             RevealResult::shownInFileManager);
 
   auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
-  auto proxy = sdbus::createProxy(*connection, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1");
+  auto proxy =
+      sdbus::createProxy(*connection, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1");
   std::vector<Call> calls;
   proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].get<1>(), "ShowItems");
   const std::vector<sdbus::Variant>& args = calls[0].get<2>();
   ASSERT_EQ(args.size(), 2u);
-  EXPECT_EQ(args[0].get<std::vector<std::string>>(),
-            std::vector<std::string>{"file:///home/an/.local/state/com.fennick.solvane/app%20log%20%231.txt"});
+  EXPECT_EQ(
+      args[0].get<std::vector<std::string>>(),
+      std::vector<std::string>{"file:///home/an/.local/state/com.fennick.solvane/app%20log%20%231.txt"});
   EXPECT_EQ(args[1].get<std::string>(), "");
   EXPECT_FALSE(fs::exists(opened())) << "the folder is not opened as well";
 }
@@ -81,14 +85,17 @@ TEST_F(FileManagerTest, TheFileManagerShowsTheFileSelected) {
 TEST_F(FileManagerTest, WithoutAFileManagerTheFolderIsOpened) {
   PrivateBus bus;
   const fs::path log = folder_.path() / "logs" / "app.log";
-  EXPECT_EQ(revealInFileManager(log.string(), {.busAddress = bus.address(), .folderOpener = opener_.string()}),
-            RevealResult::openedFolder);
+  EXPECT_EQ(
+      revealInFileManager(log.string(), {.busAddress = bus.address(), .folderOpener = opener_.string()}),
+      RevealResult::openedFolder);
   ASSERT_TRUE(waitUntil([&] { return fs::exists(opened()); }));
   EXPECT_EQ(openedText(), (folder_.path() / "logs").string() + "\n");
 
   // No bus at all, through the environment as the app finds its bus, and no opener either.
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder_.path() / "nobus").string());
-  EXPECT_EQ(revealInFileManager(log.string(), {.busAddress = std::nullopt, .folderOpener = (folder_.path() / "missing").string()}),
+  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
+                                     "unix:path=" + (folder_.path() / "nobus").string());
+  EXPECT_EQ(revealInFileManager(log.string(), {.busAddress = std::nullopt,
+                                               .folderOpener = (folder_.path() / "missing").string()}),
             RevealResult::failed);
 }
 

@@ -23,7 +23,8 @@ TEST(OperatingSystemTest, OsReleaseValues) {
   const std::vector<Case> cases{
       {.text = "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
        .value = "Debian GNU/Linux 12 (bookworm)"},
-      {.text = "PRETTY_NAME='Fedora Linux 40 (Workstation Edition)'", .value = "Fedora Linux 40 (Workstation Edition)"},
+      {.text = "PRETTY_NAME='Fedora Linux 40 (Workstation Edition)'",
+       .value = "Fedora Linux 40 (Workstation Edition)"},
       {.text = "PRETTY_NAME=Arch", .value = "Arch"},
       {.text = "PRETTY_NAME=\"Say \\\"hi\\\" \\\\ bye\"\n", .value = "Say \"hi\" \\ bye"},
       {.text = "# PRETTY_NAME=\"commented\"\nNAME=x\n", .value = std::nullopt},
@@ -46,9 +47,13 @@ TEST(OperatingSystemTest, NameFromTheFileInForce) {
     std::string expected;
   };
   const std::vector<Case> cases{
-      {.name = "etc", .etc = "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"", .usrLib = "PRETTY_NAME=\"other\"",
+      {.name = "etc",
+       .etc = "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"",
+       .usrLib = "PRETTY_NAME=\"other\"",
        .expected = "Debian GNU/Linux 12 (bookworm)"},
-      {.name = "usr/lib only", .etc = std::nullopt, .usrLib = "PRETTY_NAME=\"Ubuntu 24.04 LTS\"",
+      {.name = "usr/lib only",
+       .etc = std::nullopt,
+       .usrLib = "PRETTY_NAME=\"Ubuntu 24.04 LTS\"",
        .expected = "Ubuntu 24.04 LTS"},
       {.name = "etc without a name", .etc = "NAME=x", .usrLib = "PRETTY_NAME=\"other\"", .expected = "Linux"},
       {.name = "no file", .etc = std::nullopt, .usrLib = std::nullopt, .expected = "Linux"},
