@@ -21,6 +21,7 @@
 #include "app/warning_panel.h"
 #include "interface/fenn_theme.h"
 #include "interface/pallis_settings_view.h"
+#include "interface/testing/settings_testing.h"
 #include "interface/updater_model.h"
 
 namespace solvane {
@@ -126,15 +127,10 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
         auto battery = make(vietnamese);
         settle(*battery);
         UpdaterModel updater;
-        PallisDesktop desktop;
-        desktop.vietnamese = vietnamese;
-        desktop.bundle = bundle;
-        desktop.operatingSystem = [] { return std::string("Linux"); };
-        desktop.openURL = [](const QUrl&) {};
-        desktop.showFile = [](const std::string&) {};
+        testing::RecordingDesktop desktop;
         PallisSettingsView view(
             AppInfo::make(AppLanguage(vietnamese)), updater,
-            [&] { return new GeneralSettings(*model, *battery); }, desktop);
+            [&] { return new GeneralSettings(*model, *battery); }, desktop.make(vietnamese, bundle));
         FennTheme::install(&view, FennBrands::orvent());
         view.show();
 
@@ -156,15 +152,12 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
   }
   // A location that will not last: the banner, and Connect and the command held back.
   {
-    PallisDesktop desktop;
-    desktop.bundle = "/tmp/.mount_SolvaXy12/Solvane.app";
-    desktop.operatingSystem = [] { return std::string("Linux"); };
-    desktop.openURL = [](const QUrl&) {};
-    desktop.showFile = [](const std::string&) {};
+    testing::RecordingDesktop desktop;
     QApplication::setPalette(fennPalette(FennAppearanceName::light));
     UpdaterModel updater;
     PallisSettingsView view(
-        AppInfo::make(AppLanguage(false)), updater, [] { return new QWidget; }, desktop);
+        AppInfo::make(AppLanguage(false)), updater, [] { return new QWidget; },
+        desktop.make(false, "/tmp/.mount_SolvaXy12/Solvane.app"));
     FennTheme::install(&view, FennBrands::orvent());
     view.show();
     view.tabs()->setCurrentIndex(1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/pallis_log.h"
+#include "interface/testing/settings_testing.h"
 #include "platform/tests/test_env.h"
 
 namespace solvane {
@@ -21,24 +22,10 @@ namespace fs = std::filesystem;
 using testing::ScopedEnvironment;
 using testing::TempFolder;
 
-PallisAppInfo info() {
-  return PallisAppInfo("Solvane", "solvane", "solvane", "com.fennick.solvane",
-                       QUrl("https://fennick.com/solvane/privacy.html"), QUrl("https://fennick.com/solvane/"),
-                       "support@fennick.com", "Solvane collects no data.", std::nullopt, {});
-}
-
 class AboutViewTest : public ::testing::Test {
  protected:
   std::unique_ptr<AboutView> make(bool vietnamese, const fs::path& bundle) {
-    PallisDesktop desktop;
-    desktop.vietnamese = vietnamese;
-    desktop.bundle = bundle;
-    desktop.operatingSystem = [] {
-      return std::string("Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64");
-    };
-    desktop.openURL = [this](const QUrl& url) { opened_.push_back(url); };
-    desktop.showFile = [this](const std::string& file) { shown_.push_back(file); };
-    return std::make_unique<AboutView>(info(), desktop);
+    return std::make_unique<AboutView>(testing::sampleAppInfo(), desktop_.make(vietnamese, bundle));
   }
 
   fs::path bundle(const std::string& shortVersion, const std::string& build) {
@@ -61,8 +48,9 @@ class AboutViewTest : public ::testing::Test {
 
   TempFolder folder_;
   ScopedEnvironment stateHome_{"XDG_STATE_HOME", (folder_.path() / "state").string()};
-  std::vector<QUrl> opened_;
-  std::vector<std::string> shown_;
+  testing::RecordingDesktop desktop_;
+  std::vector<QUrl>& opened_ = desktop_.opened;
+  std::vector<std::string>& shown_ = desktop_.shown;
 };
 
 TEST_F(AboutViewTest, TheVersionComesFromTheBundle) {

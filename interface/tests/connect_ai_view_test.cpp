@@ -16,6 +16,7 @@
 #include "core/json_value.h"
 #include "interface/fenn_banner.h"
 #include "interface/pallis_form.h"
+#include "interface/testing/settings_testing.h"
 #include "platform/tests/test_env.h"
 
 namespace solvane {
@@ -24,11 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScopedEnvironment;
 using testing::TempFolder;
-
-PallisAppInfo info() {
-  return PallisAppInfo("Solvane", "solvane", "solvane", "com.fennick.solvane", QUrl("https://fennick.com/p"),
-                       QUrl("https://fennick.com/"), "support@fennick.com", "Nothing.", std::nullopt, {});
-}
 
 std::string read(const fs::path& file) {
   std::ifstream in(file);
@@ -40,10 +36,7 @@ std::string read(const fs::path& file) {
 class ConnectAIViewTest : public ::testing::Test {
  protected:
   std::unique_ptr<ConnectAIView> make(const fs::path& bundle, bool vietnamese = false) {
-    PallisDesktop desktop;
-    desktop.vietnamese = vietnamese;
-    desktop.bundle = bundle;
-    return std::make_unique<ConnectAIView>(info(), desktop);
+    return std::make_unique<ConnectAIView>(testing::sampleAppInfo(), desktop_.make(vietnamese, bundle));
   }
 
   fs::path claudeConfig() const { return home_.path() / ".config/Claude/claude_desktop_config.json"; }
@@ -65,6 +58,7 @@ class ConnectAIViewTest : public ::testing::Test {
     return *config.asObject()->at("mcpServers").asObject();
   }
 
+  testing::RecordingDesktop desktop_;
   TempFolder home_;
   ScopedEnvironment homeVariable_{"HOME", home_.path().string()};
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/testing/settings_testing.h"
 #include "interface/updater_model.h"
 #include "platform/tests/test_env.h"
 
@@ -17,14 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
-
-PallisAppInfo record(const std::string& website, std::optional<QUrl> terms = std::nullopt,
-                     std::vector<std::string> acknowledgements = {}) {
-  return PallisAppInfo("Solvane", "solvane", "solvane", "com.fennick.solvane",
-                       QUrl("https://fennick.com/solvane/privacy.html"),
-                       QUrl(QString::fromStdString(website)), "support@fennick.com", "Collects nothing.",
-                       std::move(terms), std::move(acknowledgements));
-}
 
 std::string decoded(const QUrl& url, const char* key) {
   return QUrlQuery(url).queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded).toStdString();
@@ -57,7 +50,7 @@ TEST(PallisAppInfoTest, TermsAddress) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(record(c.website, c.terms).termsURL.toString().toStdString(), c.expected);
+    EXPECT_EQ(testing::sampleAppInfo(c.website, c.terms).termsURL.toString().toStdString(), c.expected);
   }
 }
 
@@ -80,10 +73,11 @@ TEST(PallisAppInfoTest, AcknowledgementsStartWithTheLinkedComponents) {
     EXPECT_NE(line.find("License", dash), std::string::npos);
   }
 
-  EXPECT_EQ(record("https://fennick.com/").acknowledgements, components);
+  EXPECT_EQ(testing::sampleAppInfo().acknowledgements, components);
   std::vector<std::string> expected = components;
   expected.insert(expected.end(), {"A — MIT License © A", "B — MIT License © B"});
-  EXPECT_EQ(record("https://fennick.com/", std::nullopt, {"A — MIT License © A", "B — MIT License © B"})
+  EXPECT_EQ(testing::sampleAppInfo("https://fennick.com/", std::nullopt,
+                                   {"A — MIT License © A", "B — MIT License © B"})
                 .acknowledgements,
             expected);
 }
@@ -118,7 +112,7 @@ TEST(PallisAppInfoTest, VersionFromTheInfoDictionary) {
     EXPECT_EQ(PallisAppInfo::versionOf(bundle), c.expected);
   }
   // The test program runs outside a bundle.
-  EXPECT_EQ(record("https://fennick.com/").version(), "dev (0)");
+  EXPECT_EQ(testing::sampleAppInfo().version(), "dev (0)");
 }
 
 TEST(PallisAppInfoTest, ProblemReportDecodesToItsSubjectAndBody) {
@@ -140,7 +134,7 @@ TEST(PallisAppInfoTest, ProblemReportDecodesToItsSubjectAndBody) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vietnamese);
-    const QUrl url = record("https://fennick.com/").problemReportURL("1.0.0 (12)", system, c.vietnamese);
+    const QUrl url = testing::sampleAppInfo().problemReportURL("1.0.0 (12)", system, c.vietnamese);
     ASSERT_TRUE(url.isValid());
     EXPECT_EQ(url.scheme(), "mailto");
     EXPECT_EQ(url.path(), "support@fennick.com");
@@ -160,7 +154,7 @@ TEST(PallisAppInfoTest, ProblemReportDecodesToItsSubjectAndBody) {
 }
 
 TEST(PallisAppInfoTest, NothingInTheReportOpensAnotherQueryItem) {
-  PallisAppInfo info = record("https://fennick.com/");
+  PallisAppInfo info = testing::sampleAppInfo();
   info.appName = "A&body=evil+x";
   const QUrl url = info.problemReportURL("1.0 (1)", "OS=1&x", false);
   ASSERT_EQ(QUrlQuery(url).queryItems().size(), 2);

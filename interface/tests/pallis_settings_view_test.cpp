@@ -9,25 +9,11 @@
 
 #include "interface/about_view.h"
 #include "interface/connect_ai_view.h"
+#include "interface/testing/settings_testing.h"
 #include "interface/updater_model.h"
 
 namespace solvane {
 namespace {
-
-PallisAppInfo info() {
-  return PallisAppInfo("Solvane", "solvane", "solvane", "com.fennick.solvane", QUrl("https://fennick.com/p"),
-                       QUrl("https://fennick.com/"), "support@fennick.com", "Nothing.", std::nullopt, {});
-}
-
-PallisDesktop desktop(bool vietnamese) {
-  PallisDesktop result;
-  result.vietnamese = vietnamese;
-  result.bundle = "/opt/Solvane.app";
-  result.operatingSystem = [] { return std::string("Linux"); };
-  result.openURL = [](const QUrl&) {};
-  result.showFile = [](const std::string&) {};
-  return result;
-}
 
 TEST(PallisSettingsViewTest, ThreeTabsInEitherLanguage) {
   struct Case {
@@ -41,8 +27,10 @@ TEST(PallisSettingsViewTest, ThreeTabsInEitherLanguage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vietnamese);
     UpdaterModel updater;
+    testing::RecordingDesktop desktop;
     PallisSettingsView view(
-        info(), updater, [] { return new QLabel(QStringLiteral("general")); }, desktop(c.vietnamese));
+        testing::sampleAppInfo(), updater, [] { return new QLabel(QStringLiteral("general")); },
+        desktop.make(c.vietnamese, "/opt/Solvane.app"));
     std::vector<std::string> labels;
     for (int i = 0; i < view.tabs()->count(); ++i) {
       labels.push_back(view.tabs()->tabText(i).toStdString());
@@ -58,14 +46,15 @@ TEST(PallisSettingsViewTest, ThreeTabsInEitherLanguage) {
 
 TEST(PallisSettingsViewTest, TheGeneralViewIsBuiltOnceAndTheSizeNeverChanges) {
   UpdaterModel updater;
+  testing::RecordingDesktop desktop;
   int built = 0;
   PallisSettingsView view(
-      info(), updater,
+      testing::sampleAppInfo(), updater,
       [&] {
         ++built;
         return new QLabel(QStringLiteral("general"));
       },
-      desktop(false));
+      desktop.make(false, "/opt/Solvane.app"));
   view.show();
   for (int tab : {1, 2, 0, 2}) {
     SCOPED_TRACE(tab);
