@@ -3,23 +3,30 @@
 #include <QCoreApplication>
 
 #include "app/app_info.h"
+#include "app/app_window.h"
 #include "app/awake_model.h"
 #include "app/general_settings.h"
 #include "app/menu_bar_extra.h"
+#include "app/schedule_view.h"
 #include "app/velk_battery.h"
+#include "app/why_view.h"
 #include "interface/fenn_theme.h"
 #include "interface/pallis_settings_view.h"
 #include "interface/updater_model.h"
 
 namespace solvane {
 
-OrventApp::OrventApp() : model_(AwakeModel::shared()), settings_([this] { return makeSettings(); }) {
+OrventApp::OrventApp() : model_(AwakeModel::shared()) {
   FennAppearance::applyOverride();
   // After the override, so the battery icon is first drawn for the tray's forced look.
   battery_ = &BatteryModel::shared();
-  // The why and schedule windows are not part of this app yet: their entries stay disabled.
+  why_ = std::make_unique<AppWindow>([this] { return new WhyView(model_); });
+  schedule_ = std::make_unique<AppWindow>([this] { return new ScheduleView(model_); });
+  settings_ = std::make_unique<AppWindow>([this] { return makeSettings(); });
   MenuPlatform platform;
-  platform.openSettings = [this] { settings_.open(); };
+  platform.openWhy = [this] { why_->open(); };
+  platform.openSchedule = [this] { schedule_->open(); };
+  platform.openSettings = [this] { settings_->open(); };
   platform.terminate = [] { QCoreApplication::quit(); };
   extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); });
   QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,

@@ -1,16 +1,18 @@
 // The menu-bar application value: brings up the awake model (and with it the engine, the timer, the
 // command signal and the single-instance rule), then the battery model, applies a forced appearance
-// and puts the menu-bar extra in place. The app has no main window; its controls live in the menu,
-// which opens the settings window (made with the update model the first time it is needed).
+// and puts the menu-bar extra in place, whose entries open the why, schedule and settings windows
+// (the settings with the update model, made the first time it is needed). The app has no main
+// window; its controls live in the menu.
 #ifndef SOLVANE_APP_ORVENT_APP_H_
 #define SOLVANE_APP_ORVENT_APP_H_
 
 #include <memory>
 
-#include "app/app_window.h"
+class QWidget;
 
 namespace solvane {
 
+class AppWindow;
 class AwakeModel;
 class BatteryModel;
 class MenuBarExtra;
@@ -25,7 +27,10 @@ class OrventApp {
   OrventApp& operator=(const OrventApp&) = delete;
 
   AwakeModel& model() { return model_; }
-  AppWindow& settings() { return settings_; }
+  MenuBarExtra& extra() { return *extra_; }
+  AppWindow& whyWindow() { return *why_; }
+  AppWindow& scheduleWindow() { return *schedule_; }
+  AppWindow& settingsWindow() { return *settings_; }
   // Created on first use and kept until the app ends.
   UpdaterModel& updater();
 
@@ -35,7 +40,9 @@ class OrventApp {
   AwakeModel& model_;
   BatteryModel* battery_ = nullptr;
   std::unique_ptr<UpdaterModel> updater_;
-  AppWindow settings_;
+  std::unique_ptr<AppWindow> why_;
+  std::unique_ptr<AppWindow> schedule_;
+  std::unique_ptr<AppWindow> settings_;
   std::unique_ptr<MenuBarExtra> extra_;
 };
 

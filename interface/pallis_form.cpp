@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "interface/fenn_surface.h"
 #include "interface/fenn_text_style.h"
 #include "interface/fenn_theme.h"
 
@@ -26,23 +27,12 @@ QColor withAlpha(QColor colour, double alpha) {
   return colour;
 }
 
-QColor blended(const QColor& under, const QColor& over, double amount) {
-  return QColor::fromRgbF(static_cast<float>(under.redF() + (over.redF() - under.redF()) * amount),
-                          static_cast<float>(under.greenF() + (over.greenF() - under.greenF()) * amount),
-                          static_cast<float>(under.blueF() + (over.blueF() - under.blueF()) * amount));
-}
 
 }  // namespace
 
 PallisFormLook pallisFormLook(const QPalette& palette, bool highContrast) {
-  const bool dark = paletteIsDark(palette);
-  const QColor window = palette.color(QPalette::Window);
   const QColor text = palette.color(QPalette::WindowText);
-  // Boxes stand out from the window: white on a light window (grey where the window is white
-  // already), a lighter grey on a dark one.
-  QColor box = dark ? blended(window, text, 0.06) : palette.color(QPalette::Base);
-  if (box == window) box = palette.color(QPalette::AlternateBase);
-  return {box, withAlpha(text, highContrast ? 0.6 : 0.12), withAlpha(text, highContrast ? 0.45 : 0.1)};
+  return {withAlpha(text, highContrast ? 0.6 : 0.12), withAlpha(text, highContrast ? 0.45 : 0.1)};
 }
 
 // The rounded box holding a section's rows.
@@ -61,11 +51,9 @@ class PallisFormSection::Box : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(frame, PallisFormLook::cornerRadius, PallisFormLook::cornerRadius);
-    p.fillPath(shape, look.box);
+    paintFennSurface(p, frame, PallisFormLook::cornerRadius, this);
     p.setPen(QPen(look.border, 1));
-    p.drawPath(shape);
+    p.drawPath(fennSurfaceShape(frame, PallisFormLook::cornerRadius));
 
     std::vector<QWidget*> shown;
     for (int i = 0; i < rows_->count(); ++i) {

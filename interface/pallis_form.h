@@ -22,10 +22,10 @@ namespace solvane {
 
 class PallisFormSection;
 
-// The box behind a section's rows, its border and its dividers, for a palette and contrast.
+// The border and dividers of the box behind a section's rows, for a palette and contrast. The box
+// itself is the kit's surface.
 struct PallisFormLook {
   static constexpr double cornerRadius = 8;
-  QColor box;
   QColor border;
   QColor divider;
 };

@@ -47,21 +47,19 @@ TEST(PallisFormTest, LabelledRowsNameTheirControls) {
   EXPECT_EQ(PallisFormSection(std::nullopt).header(), nullptr);
 }
 
-TEST(PallisFormTest, BoxesStandOutFromTheWindow) {
-  for (FennAppearanceName appearance :
-       {FennAppearanceName::light, FennAppearanceName::dark, FennAppearanceName::lightHighContrast,
-        FennAppearanceName::darkHighContrast}) {
+TEST(PallisFormTest, BordersAndDividersStrengthenWithContrast) {
+  for (FennAppearanceName appearance : {FennAppearanceName::light, FennAppearanceName::dark,
+                                        FennAppearanceName::lightHighContrast, FennAppearanceName::darkHighContrast}) {
     SCOPED_TRACE(static_cast<int>(appearance));
     const QPalette palette = fennPalette(appearance);
     const PallisFormLook plain = pallisFormLook(palette, false);
     const PallisFormLook strong = pallisFormLook(palette, true);
-    EXPECT_NE(plain.box, palette.color(QPalette::Window));
+    EXPECT_GT(plain.border.alphaF(), 0);
     EXPECT_GT(strong.border.alphaF(), plain.border.alphaF());
     EXPECT_GT(strong.divider.alphaF(), plain.divider.alphaF());
+    // Drawn in the text's colour, so they show on either scheme.
+    EXPECT_EQ(plain.border.rgb(), palette.color(QPalette::WindowText).rgb());
   }
-  EXPECT_EQ(pallisFormLook(fennPalette(FennAppearanceName::light), false).box, QColor(Qt::white));
-  const QPalette dark = fennPalette(FennAppearanceName::dark);
-  EXPECT_GT(pallisFormLook(dark, false).box.lightness(), dark.color(QPalette::Window).lightness());
 }
 
 }  // namespace
