@@ -22,17 +22,11 @@ constexpr int kRowHorizontal = 12;
 constexpr int kRowVertical = 7;
 constexpr int kRowMinimumHeight = 34;
 
-QColor withAlpha(QColor colour, double alpha) {
-  colour.setAlphaF(static_cast<float>(colour.alphaF() * alpha));
-  return colour;
-}
-
-
 }  // namespace
 
 PallisFormLook pallisFormLook(const QPalette& palette, bool highContrast) {
   const QColor text = palette.color(QPalette::WindowText);
-  return {withAlpha(text, highContrast ? 0.6 : 0.12), withAlpha(text, highContrast ? 0.45 : 0.1)};
+  return {fennFaded(text, highContrast ? 0.6 : 0.12), fennFaded(text, highContrast ? 0.45 : 0.1)};
 }
 
 // The rounded box holding a section's rows.
@@ -194,10 +188,10 @@ void PallisSwitch::paintEvent(QPaintEvent*) {
   if (isChecked()) {
     p.fillPath(pill, fennFillBrush(theme.fill(), track));
   } else {
-    p.fillPath(pill, withAlpha(text, 0.22));
+    p.fillPath(pill, fennFaded(text, 0.22));
   }
   if (theme.highContrast) {
-    p.setPen(QPen(withAlpha(text, 0.6), 1));
+    p.setPen(QPen(fennFaded(text, 0.6), 1));
     p.drawPath(pill);
   }
   const double knob = track.height() - 4;

@@ -48,8 +48,9 @@ TEST(PallisFormTest, LabelledRowsNameTheirControls) {
 }
 
 TEST(PallisFormTest, BordersAndDividersStrengthenWithContrast) {
-  for (FennAppearanceName appearance : {FennAppearanceName::light, FennAppearanceName::dark,
-                                        FennAppearanceName::lightHighContrast, FennAppearanceName::darkHighContrast}) {
+  for (FennAppearanceName appearance :
+       {FennAppearanceName::light, FennAppearanceName::dark, FennAppearanceName::lightHighContrast,
+        FennAppearanceName::darkHighContrast}) {
     SCOPED_TRACE(static_cast<int>(appearance));
     const QPalette palette = fennPalette(appearance);
     const PallisFormLook plain = pallisFormLook(palette, false);
