@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +24,7 @@
 #include "app/warning_panel.h"
 #include "app/why_view.h"
 #include "interface/fenn_theme.h"
+#include "interface/pallis_form.h"
 #include "interface/pallis_settings_view.h"
 #include "interface/testing/settings_testing.h"
 #include "interface/updater_model.h"
@@ -79,7 +79,7 @@ void save(QWidget& widget, const fs::path& file) {
 
 // The whole scrolling page of a settings tab, however tall.
 void savePage(QWidget& tab, const fs::path& file) {
-  QWidget* page = tab.findChild<QScrollArea*>()->widget();
+  QWidget* page = tab.findChild<PallisForm*>()->page();
   page->resize(page->width(), page->sizeHint().height());
   EXPECT_TRUE(page->grab().toImage().save(QString::fromStdString(file.string()))) << file;
 }
