@@ -99,16 +99,35 @@ TEST_F(ConnectAIViewTest, ConnectWritesTheEntryWithABackupAndDisconnectRemovesIt
 }
 
 TEST_F(ConnectAIViewTest, AFileThatIsNotAnObjectIsLeftAlone) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::optional<std::string> status;  // none: the parser's own message
+  };
+  const std::vector<Case> cases{
+      {.name = "an array",
+       .contents = R"(["not", "servers"])",
+       .status = "mcp.json is not a JSON object; not touching it."},
+      {.name = "broken JSON", .contents = R"({"mcpServers": {)", .status = std::nullopt},
+  };
   fs::create_directories(cursorConfig().parent_path());
-  std::ofstream(cursorConfig()) << R"(["not", "servers"])";
-  auto view = make("/opt/Solvane.app");
-  toggle(*view, "cursor-0")->click();
-  EXPECT_EQ(status(*view), "mcp.json is not a JSON object; not touching it.");
-  EXPECT_EQ(read(cursorConfig()), R"(["not", "servers"])");
-  EXPECT_FALSE(fs::exists(fs::path(cursorConfig()) += ".bak"));
-  EXPECT_EQ(view->refreshCount(), 1);
-  EXPECT_EQ(toggle(*view, "cursor-1")->text(), "Connect");
-  EXPECT_TRUE(toggle(*view, "cursor-1")->isEnabled());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(cursorConfig()) << c.contents;
+    auto view = make("/opt/Solvane.app");
+    toggle(*view, "cursor-0")->click();
+    if (c.status) {
+      EXPECT_EQ(status(*view), *c.status);
+    } else {
+      EXPECT_FALSE(status(*view).empty());
+      EXPECT_EQ(status(*view).find("Connected"), std::string::npos);
+    }
+    EXPECT_EQ(read(cursorConfig()), c.contents);
+    EXPECT_FALSE(fs::exists(fs::path(cursorConfig()) += ".bak"));
+    EXPECT_EQ(view->refreshCount(), 1);
+    EXPECT_EQ(toggle(*view, "cursor-1")->text(), "Connect");
+    EXPECT_TRUE(toggle(*view, "cursor-1")->isEnabled());
+  }
 }
 
 TEST_F(ConnectAIViewTest, TheBundlesLocationDecidesWhatIsOffered) {
