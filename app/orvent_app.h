@@ -3,10 +3,14 @@
 // and puts the menu-bar extra in place, whose entries open the why, schedule and settings windows
 // (the settings with the update model, made the first time it is needed). The app has no main
 // window; its controls live in the menu.
+// The copy that stays running offers the desktop actions on the session bus; a second copy only hands
+// the action it was started for over to that one.
 #ifndef SOLVANE_APP_ORVENT_APP_H_
 #define SOLVANE_APP_ORVENT_APP_H_
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class QWidget;
 
@@ -15,13 +19,14 @@ namespace solvane {
 class AppWindow;
 class AwakeModel;
 class BatteryModel;
+class DesktopActivation;
 class MenuBarExtra;
 class UpdaterModel;
 
 class OrventApp {
  public:
-  // Needs a QApplication.
-  OrventApp();
+  // Needs a QApplication. `launchAction`: the desktop action a launcher started the app for.
+  explicit OrventApp(const std::optional<std::string>& launchAction = std::nullopt);
   ~OrventApp();
   OrventApp(const OrventApp&) = delete;
   OrventApp& operator=(const OrventApp&) = delete;
@@ -44,6 +49,7 @@ class OrventApp {
   std::unique_ptr<AppWindow> schedule_;
   std::unique_ptr<AppWindow> settings_;
   std::unique_ptr<MenuBarExtra> extra_;
+  std::unique_ptr<DesktopActivation> activation_;
 };
 
 }  // namespace solvane

@@ -66,8 +66,8 @@ QColor fennColor(const FennRGB& rgb, double alpha) {
                           static_cast<float>(unit(rgb.b)), static_cast<float>(unit(alpha)));
 }
 
-QColor fennFaded(QColor colour, double factor) {
-  colour.setAlphaF(static_cast<float>(colour.alphaF() * factor));
+QColor fennFaded(QColor colour, double opacity) {
+  colour.setAlphaF(static_cast<float>(colour.alphaF() * unit(opacity)));
   return colour;
 }
 
