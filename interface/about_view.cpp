@@ -8,6 +8,7 @@
 
 #include "core/pallis_log.h"
 #include "interface/fenn_icons.h"
+#include "interface/fenn_steps.h"
 #include "interface/fenn_text_style.h"
 #include "interface/pallis_form.h"
 
@@ -34,10 +35,10 @@ std::string AboutView::L(std::string_view english, std::string_view vietnamese,
 }
 
 QWidget* AboutView::link(const std::string& objectName, const std::string& title, const QUrl& url) {
-  auto* link = new PallisLink(q(title));
+  auto* link = new FennLinkButton(q(title));
   link->setObjectName(q(objectName));
   link->setToolTip(url.toDisplayString());
-  connect(link, &PallisLink::clicked, this, [open = desktop_.openURL, url] { open(url); });
+  connect(link, &FennLinkButton::clicked, this, [open = desktop_.openURL, url] { open(url); });
   return link;
 }
 

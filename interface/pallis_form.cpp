@@ -207,43 +207,6 @@ void PallisSwitch::paintEvent(QPaintEvent*) {
   }
 }
 
-// MARK: - PallisLink
-
-PallisLink::PallisLink(const QString& text, QWidget* parent) : QAbstractButton(parent) {
-  setText(text);
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-}
-
-QSize PallisLink::sizeHint() const {
-  const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(text()) + 4, metrics.height() + 4};
-}
-
-void PallisLink::paintEvent(QPaintEvent*) {
-  const FennResolved theme = FennTheme::resolve(this);
-  QPainter p(this);
-  QFont shown = font();
-  shown.setUnderline(hovered_ || hasFocus());
-  p.setFont(shown);
-  p.setPen(isEnabled() ? fennColor(theme.palette().tint)
-                       : palette().color(QPalette::Disabled, QPalette::WindowText));
-  p.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-}
-
-void PallisLink::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(event);
-}
-
-void PallisLink::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(event);
-}
-
 // MARK: - PallisStepper
 
 PallisStepper::PallisStepper(int minimum, int maximum, int step, QWidget* parent)

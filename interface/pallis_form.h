@@ -79,22 +79,6 @@ class PallisSwitch : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// A link: text in the brand's accent colour, underlined under the pointer. What it opens is the
-// owner's business (its clicked() signal).
-class PallisLink : public QAbstractButton {
- public:
-  explicit PallisLink(const QString& text, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-
- private:
-  bool hovered_ = false;
-};
-
 // A stepper: minus and plus buttons that move an integer through a range by a fixed step. The value
 // is shown by the row's own label.
 class PallisStepper : public QWidget {
