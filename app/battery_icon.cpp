@@ -5,7 +5,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
+
+#include "interface/symbol_icons.h"
 
 namespace solvane {
 
@@ -111,6 +114,76 @@ BatteryIconImage BatteryIcon::image(const BatterySnapshot& snapshot, Style style
   BatteryIconImage result{image, label.isTemplate, QString::fromStdString(label.description)};
   result.image.setText(QStringLiteral("Description"), result.accessibleDescription);
   return result;
+}
+
+QImage BatteryIcon::trayImage(const BatterySnapshot& snapshot, Style style, int64_t lowLevel, TrayLook look,
+                              int side) {
+  const BatteryIconLabel label = batteryIconLabel(snapshot, lowLevel);
+  const QColor ink = colour(label.low, look);
+  const QColor halo = look == TrayLook::dark ? QColor(Qt::black) : QColor(Qt::white);
+  const double s = side;
+
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+
+  const bool withText = style != Style::iconOnly;
+  // The battery: a gauge under the number, or the whole icon.
+  const double stroke = std::max(1.0, s / 14);
+  const QRectF body = withText ? QRectF(s * 0.04, s * 0.70, s * 0.84, s * 0.28) : QRectF(s * 0.04, s * 0.26, s * 0.82, s * 0.48);
+  const QRectF nub(body.right() + stroke * 0.5, body.center().y() - body.height() * 0.22, s * 0.08, body.height() * 0.44);
+
+  if (withText) {
+    // Digits only: the gauge says what they count, and "%" would take a third of the width.
+    QString digits = QString::fromStdString(label.text);
+    if (digits.endsWith(QLatin1Char('%'))) digits.chop(1);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setWeight(QFont::Bold);
+    const QRectF room(0, 0, s, s * 0.66);
+    int pixels = static_cast<int>(room.height());
+    for (; pixels > 4; --pixels) {
+      font.setPixelSize(pixels);
+      const QRectF box = QFontMetricsF(font).tightBoundingRect(digits);
+      if (box.width() <= room.width() && box.height() <= room.height()) break;
+    }
+    font.setPixelSize(pixels);
+    const QRectF box = QFontMetricsF(font).tightBoundingRect(digits);
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QPointF(room.center().x() - box.center().x(), room.bottom() - box.bottom()), digits);
+  }
+
+  p.setPen(QPen(ink, stroke));
+  p.setBrush(Qt::NoBrush);
+  const double radius = body.height() * 0.22;
+  p.drawRoundedRect(body.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2), radius, radius);
+  p.setPen(Qt::NoPen);
+  p.setBrush(ink);
+  p.drawRect(nub);
+  if (snapshot.hasBattery) {
+    const QRectF inner = body.adjusted(stroke * 1.8, stroke * 1.8, -stroke * 1.8, -stroke * 1.8);
+    const double fraction = std::clamp(static_cast<double>(snapshot.percent), 0.0, 100.0) / 100;
+    p.drawRect(QRectF(inner.topLeft(), QSizeF(std::max(stroke, inner.width() * fraction), inner.height())));
+  }
+  if (snapshot.hasBattery && snapshot.isCharging) {
+    const double scale = body.height() / 14;
+    QPolygonF bolt;
+    const QPointF c = body.center();
+    for (const QPointF& point : {QPointF(1.5, -6), QPointF(-3, 0.5), QPointF(0, 0.5), QPointF(-1.5, 6), QPointF(3, -0.5),
+                                 QPointF(0, -0.5)})
+      bolt << c + point * scale;
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    p.setPen(QPen(Qt::black, std::max(1.0, 2.5 * scale), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.drawPolygon(bolt);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPolygon(bolt);
+  }
+  p.end();
+  return withHalo(image, halo, trayHaloRadius(side));
 }
 
 }  // namespace solvane

@@ -1,26 +1,40 @@
 #include "app/menu_bar_extra.h"
 
-#include <QSystemTrayIcon>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <cstdio>
 
 #include "app/awake_model.h"
+#include "interface/fenn_theme.h"
 #include "interface/symbol_icons.h"
 
 namespace solvane {
 
-MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine, QObject* parent)
+namespace {
+
+QColor menuTextColour(const QMenu& menu) { return menu.palette().color(QPalette::WindowText); }
+
+}  // namespace
+
+MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine, DarkScheme darkScheme,
+                           QObject* parent)
     : QObject(parent),
       model_(model),
       platform_(std::move(platform)),
       batteryLine_(std::move(batteryLine)),
+      darkScheme_(std::move(darkScheme)),
       menu_(std::make_unique<QMenu>()) {
+  menu_->installEventFilter(this);
+  connect(menu_.get(), &QMenu::aboutToShow, this, &MenuBarExtra::aboutToShow);
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     tray_ = new QSystemTrayIcon(this);
-    tray_->setContextMenu(menu_.get());
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) tray_->setContextMenu(menu_.get());
+    connect(tray_, &QSystemTrayIcon::activated, this, &MenuBarExtra::activate);
   } else {
     std::fputs("Solvane: no system tray is available; running without the menu-bar icon.\n", stderr);
   }
-  connect(&model_, &AwakeModel::changed, this, &MenuBarExtra::scheduleRebuild);
+  connect(&model_, &AwakeModel::changed, this, &MenuBarExtra::scheduleUpdate);
   rebuild();
   if (tray_) tray_->show();
 }
@@ -32,24 +46,83 @@ std::string MenuBarExtra::accessibilityLabel() const {
   return model_.isAwake() ? L("Solvane: keeping Mac awake", "Solvane: đang giữ máy thức") : L("Solvane: off", "Solvane: tắt");
 }
 
-void MenuBarExtra::scheduleRebuild() {
-  if (rebuildPending_) return;
-  rebuildPending_ = true;
-  QMetaObject::invokeMethod(this, &MenuBarExtra::rebuild, Qt::QueuedConnection);
+QString MenuBarExtra::toolTip() const {
+  std::string text = accessibilityLabel() + "\n" + model_.statusLine();
+  if (model_.upcomingLine()) text += "\n" + *model_.upcomingLine();
+  return QString::fromStdString(text);
+}
+
+void MenuBarExtra::scheduleUpdate() {
+  if (updatePending_) return;
+  updatePending_ = true;
+  QMetaObject::invokeMethod(this, &MenuBarExtra::update, Qt::QueuedConnection);
 }
 
 void MenuBarExtra::checkBattery() {
-  if (batteryLine_ && batteryLine_() != shownBatteryLine_) scheduleRebuild();
+  if (batteryLine_ && batteryLine_() != shownBatteryLine_) scheduleUpdate();
 }
 
 void MenuBarExtra::rebuild() {
-  rebuildPending_ = false;
+  updatePending_ = false;
+  rebuildOnShow_ = false;
   shownBatteryLine_ = batteryLine_ ? batteryLine_() : std::nullopt;
+  builtForColour_ = menuTextColour(*menu_);
   buildMenuContent(*menu_, model_, shownBatteryLine_, platform_);
-  if (tray_) {
-    tray_->setIcon(symbolIcon(model_.menuSymbol()));
-    tray_->setToolTip(QString::fromStdString(accessibilityLabel()));
+  updateIcon();
+}
+
+void MenuBarExtra::update() {
+  updatePending_ = false;
+  shownBatteryLine_ = batteryLine_ ? batteryLine_() : std::nullopt;
+  if (!updateMenuContent(*menu_, model_, shownBatteryLine_)) {
+    if (menu_->isVisible()) {
+      rebuildOnShow_ = true;
+    } else {
+      rebuild();
+    }
   }
+  updateIcon();
+}
+
+void MenuBarExtra::updateIcon() {
+  if (!tray_) return;
+  const std::string symbol = model_.menuSymbol();
+  if (symbol != shownSymbol_) {
+    tray_->setIcon(traySymbolIcon(symbol, darkScheme_ ? darkScheme_() : paletteIsDark(QGuiApplication::palette())));
+    shownSymbol_ = symbol;
+  }
+  const QString tip = toolTip();
+  if (tray_->toolTip() != tip) tray_->setToolTip(tip);
+}
+
+void MenuBarExtra::aboutToShow() {
+  // The desktop's look may have changed since the symbols were drawn.
+  if (rebuildOnShow_ || menuTextColour(*menu_) != builtForColour_) rebuild();
+}
+
+void MenuBarExtra::activate(QSystemTrayIcon::ActivationReason reason) {
+  if (reason == QSystemTrayIcon::Unknown) return;
+  if (menu_->isVisible()) {
+    menu_->hide();
+    return;
+  }
+  menu_->popup(QCursor::pos());
+}
+
+bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
+  // An open popup menu keeps the keyboard, and with it the shortcuts it shows (Ctrl+S, Ctrl+Q); the
+  // shortcut machinery does not reach a menu that belongs to no window, so the menu answers them.
+  if (watched == menu_.get() && event->type() == QEvent::KeyPress) {
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (QAction* action : menu_->actions()) {
+      if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+        menu_->hide();
+        action->trigger();
+        return true;
+      }
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 }  // namespace solvane

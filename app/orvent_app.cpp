@@ -1,11 +1,13 @@
 #include "app/orvent_app.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "app/awake_model.h"
 #include "app/menu_bar_extra.h"
 #include "app/velk_battery.h"
 #include "interface/fenn_theme.h"
+#include "platform/desktop_appearance.h"
 
 namespace solvane {
 
@@ -17,7 +19,15 @@ OrventApp::OrventApp() : model_(AwakeModel::shared()) {
   // disabled until they are.
   MenuPlatform platform;
   platform.terminate = [] { QCoreApplication::quit(); };
-  extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); });
+  // The portal is asked once: the tray symbol reads on either kind of panel, the scheme only picks
+  // which of its two colours is the ink.
+  const platform::ColorScheme scheme = platform::desktopColorScheme();
+  auto darkScheme = [scheme] {
+    if (scheme != platform::ColorScheme::noPreference) return scheme == platform::ColorScheme::dark;
+    return paletteIsDark(QGuiApplication::palette());
+  };
+  extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); },
+                                          std::move(darkScheme));
   QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
                    Qt::QueuedConnection);
 }

@@ -95,6 +95,10 @@ struct BatteryModelSystem {
   std::function<bool()> statusBarAvailable;
   std::function<TrayLook()> trayLook;
   std::function<void()> openBatterySettings;
+  // Whether a power-settings program is installed; "Open Battery Settings…" is disabled without one.
+  std::function<bool()> batterySettingsInstalled;
+  // The icon notifications carry: an icon theme name or a file:// address.
+  std::string notificationIcon;
   std::function<void()> beep;
   // How often the power sources are looked at for a change, and the regular refresh. Zero leaves a
   // timer off, so tests drive the model by hand.
@@ -171,6 +175,7 @@ class BatteryModel : public QObject {
 
  private:
   void requestPermission();
+  void popUpStatusMenu(QSystemTrayIcon::ActivationReason reason);
   void storeSetting(const char* key, const QVariant& value);
 
   BatteryModelSystem system_;
