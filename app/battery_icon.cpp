@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 
@@ -119,7 +120,10 @@ BatteryIconImage BatteryIcon::image(const BatterySnapshot& snapshot, Style style
 QImage BatteryIcon::trayImage(const BatterySnapshot& snapshot, Style style, int64_t lowLevel, TrayLook look,
                               int side) {
   const BatteryIconLabel label = batteryIconLabel(snapshot, lowLevel);
-  const QColor ink = colour(label.low, look);
+  // Like the ink, a low battery's red is deep on a light tray and bright on a dark one, so the halo of
+  // the other kind carries it on a panel of the other colour.
+  const QColor lowRed = look == TrayLook::dark ? QColor(0xFF, 0x8A, 0x8A) : QColor(0xC0, 0x00, 0x00);
+  const QColor ink = label.low ? lowRed : colour(false, look);
   const QColor halo = look == TrayLook::dark ? QColor(Qt::black) : QColor(Qt::white);
   const double s = side;
 
@@ -131,28 +135,32 @@ QImage BatteryIcon::trayImage(const BatterySnapshot& snapshot, Style style, int6
 
   const bool withText = style != Style::iconOnly;
   // The battery: a gauge under the number, or the whole icon.
-  const double stroke = std::max(1.0, s / 14);
-  const QRectF body = withText ? QRectF(s * 0.04, s * 0.70, s * 0.84, s * 0.28) : QRectF(s * 0.04, s * 0.26, s * 0.82, s * 0.48);
+  const double stroke = std::max(1.5, s / 11);
+  const QRectF body = withText ? QRectF(s * 0.04, s * 0.74, s * 0.84, s * 0.26) : QRectF(s * 0.04, s * 0.22, s * 0.82, s * 0.56);
   const QRectF nub(body.right() + stroke * 0.5, body.center().y() - body.height() * 0.22, s * 0.08, body.height() * 0.44);
 
   if (withText) {
-    // Digits only: the gauge says what they count, and "%" would take a third of the width.
+    // Digits only: the gauge says what they count, and "%" would take a third of the width. They fill
+    // the room above the gauge, narrowed where three digits would not fit otherwise.
     QString digits = QString::fromStdString(label.text);
     if (digits.endsWith(QLatin1Char('%'))) digits.chop(1);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setWeight(QFont::Bold);
-    const QRectF room(0, 0, s, s * 0.66);
-    int pixels = static_cast<int>(room.height());
-    for (; pixels > 4; --pixels) {
-      font.setPixelSize(pixels);
-      const QRectF box = QFontMetricsF(font).tightBoundingRect(digits);
-      if (box.width() <= room.width() && box.height() <= room.height()) break;
-    }
-    font.setPixelSize(pixels);
-    const QRectF box = QFontMetricsF(font).tightBoundingRect(digits);
-    p.setFont(font);
-    p.setPen(ink);
-    p.drawText(QPointF(room.center().x() - box.center().x(), room.bottom() - box.bottom()), digits);
+    font.setPixelSize(100);
+    QPainterPath path;
+    path.addText(0, 0, font, digits);
+    const QRectF box = path.boundingRect();
+    const QRectF room(0, 0, s, s * 0.68);
+    double scaleY = room.height() / box.height();
+    double scaleX = std::min(scaleY, room.width() / box.width());
+    constexpr double kNarrowest = 0.7;
+    if (scaleX < scaleY * kNarrowest) scaleY = scaleX / kNarrowest;
+    QTransform place;
+    place.translate(room.center().x() - box.center().x() * scaleX, room.bottom() - box.bottom() * scaleY);
+    place.scale(scaleX, scaleY);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPath(place.map(path));
   }
 
   p.setPen(QPen(ink, stroke));

@@ -457,7 +457,7 @@ QIcon symbolIcon(std::string_view symbol, const QColor& colour) {
   return icon;
 }
 
-double trayHaloRadius(int side) { return std::max(1.0, side / 16.0); }
+double trayHaloRadius(int side) { return std::max(1.25, side / 14.0); }
 
 QImage withHalo(const QImage& glyph, const QColor& halo, double radius) {
   const QSize size = glyph.size();
@@ -491,8 +491,17 @@ QIcon traySymbolIcon(std::string_view symbol, bool darkScheme) {
   const QColor ink = darkScheme ? QColor(Qt::white) : QColor(Qt::black);
   const QColor halo = darkScheme ? QColor(Qt::black) : QColor(Qt::white);
   QIcon icon;
-  for (int side : {16, 22, 24, 32, 48, 64})
-    icon.addPixmap(QPixmap::fromImage(withHalo(drawnSymbol(symbol, side, ink), halo, trayHaloRadius(side))));
+  for (int side : {16, 22, 24, 32, 48, 64}) {
+    // The menu's line drawings are thin for a tray: widen every stroke by about a pixel.
+    const QImage thin = drawnSymbol(symbol, side, ink);
+    QImage bold(thin.size(), QImage::Format_ARGB32_Premultiplied);
+    bold.fill(Qt::transparent);
+    {
+      QPainter p(&bold);
+      for (QPointF shift : {QPointF(-0.5, 0), QPointF(0.5, 0), QPointF(0, -0.5), QPointF(0, 0.5)}) p.drawImage(shift, thin);
+    }
+    icon.addPixmap(QPixmap::fromImage(withHalo(bold, halo, trayHaloRadius(side))));
+  }
   return icon;
 }
 
