@@ -18,7 +18,9 @@ class FloatingPanel : public QWidget {
   // the app itself only hides its panels. It runs on the next turn of the event loop.
   FloatingPanel(QSize size, std::function<void()> onCloseRequest = {});
 
-  void setOnCloseRequest(std::function<void()> onCloseRequest) { onCloseRequest_ = std::move(onCloseRequest); }
+  void setOnCloseRequest(std::function<void()> onCloseRequest) {
+    onCloseRequest_ = std::move(onCloseRequest);
+  }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

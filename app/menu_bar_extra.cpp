@@ -17,19 +17,23 @@ QColor menuTextColour(const QMenu& menu) { return menu.palette().color(QPalette:
 
 }  // namespace
 
-MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine, DarkScheme darkScheme,
-                           QObject* parent)
+MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine,
+                           DarkScheme darkScheme, QObject* parent)
     : QObject(parent),
       model_(model),
       platform_(std::move(platform)),
       batteryLine_(std::move(batteryLine)),
       darkScheme_(std::move(darkScheme)),
-      menu_(std::make_unique<QMenu>()) {
+      menu_(std::make_unique<QMenu>()),
+      contextMenu_(std::make_unique<QMenu>()) {
   menu_->installEventFilter(this);
   connect(menu_.get(), &QMenu::aboutToShow, this, &MenuBarExtra::aboutToShow);
+  connect(contextMenu_.get(), &QMenu::aboutToShow, this, [this] {
+    if (contextStale_) buildContextMenu();
+  });
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     tray_ = new QSystemTrayIcon(this);
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) tray_->setContextMenu(menu_.get());
+    tray_->setContextMenu(contextMenu_.get());
     connect(tray_, &QSystemTrayIcon::activated, this, &MenuBarExtra::activate);
   } else {
     std::fputs("Solvane: no system tray is available; running without the menu-bar icon.\n", stderr);
@@ -43,7 +47,8 @@ MenuBarExtra::~MenuBarExtra() = default;
 
 std::string MenuBarExtra::accessibilityLabel() const {
   const AppLanguage& L = model_.language();
-  return model_.isAwake() ? L("Solvane: keeping Mac awake", "Solvane: đang giữ máy thức") : L("Solvane: off", "Solvane: tắt");
+  return model_.isAwake() ? L("Solvane: keeping Mac awake", "Solvane: đang giữ máy thức")
+                          : L("Solvane: off", "Solvane: tắt");
 }
 
 QString MenuBarExtra::toolTip() const {
@@ -68,12 +73,27 @@ void MenuBarExtra::rebuild() {
   shownBatteryLine_ = batteryLine_ ? batteryLine_() : std::nullopt;
   builtForColour_ = menuTextColour(*menu_);
   buildMenuContent(*menu_, model_, shownBatteryLine_, platform_);
+  buildContextMenu();
   updateIcon();
+}
+
+void MenuBarExtra::buildContextMenu() {
+  contextStale_ = false;
+  buildMenuContent(*contextMenu_, model_, shownBatteryLine_, platform_);
+  for (QAction* action : contextMenu_->actions()) action->setShortcut(QKeySequence());
 }
 
 void MenuBarExtra::update() {
   updatePending_ = false;
   shownBatteryLine_ = batteryLine_ ? batteryLine_() : std::nullopt;
+  // The copy is only ever open as a widget where the tray is an XEmbed one.
+  if (!updateMenuContent(*contextMenu_, model_, shownBatteryLine_)) {
+    if (contextMenu_->isVisible()) {
+      contextStale_ = true;
+    } else {
+      buildContextMenu();
+    }
+  }
   if (!updateMenuContent(*menu_, model_, shownBatteryLine_)) {
     if (menu_->isVisible()) {
       rebuildOnShow_ = true;
@@ -88,7 +108,8 @@ void MenuBarExtra::updateIcon() {
   if (!tray_) return;
   const std::string symbol = model_.menuSymbol();
   if (symbol != shownSymbol_) {
-    tray_->setIcon(traySymbolIcon(symbol, darkScheme_ ? darkScheme_() : paletteIsDark(QGuiApplication::palette())));
+    tray_->setIcon(
+        traySymbolIcon(symbol, darkScheme_ ? darkScheme_() : paletteIsDark(QGuiApplication::palette())));
     shownSymbol_ = symbol;
   }
   const QString tip = toolTip();
@@ -101,7 +122,7 @@ void MenuBarExtra::aboutToShow() {
 }
 
 void MenuBarExtra::activate(QSystemTrayIcon::ActivationReason reason) {
-  if (reason == QSystemTrayIcon::Unknown) return;
+  if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
   if (menu_->isVisible()) {
     menu_->hide();
     return;

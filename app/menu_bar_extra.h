@@ -1,9 +1,12 @@
 // The menu-bar extra: the tray icon whose symbol follows the awake model, with the menu built from
-// the models. A click on the icon, left or right, opens the menu at the pointer: the app pops up its
-// own menu when the tray reports the click (a StatusNotifierItem host's Activate or ContextMenu, or a
-// click on an XEmbed icon) rather than handing the menu to the host, so the menu looks and behaves
-// the same on every desktop and its keyboard shortcuts work while it is open. Under Wayland, where an
-// app cannot place a menu at the pointer, the menu is also given to the host to show on a right click.
+// the models. A click on the icon, left or right, opens the menu:
+// - a left click reaches the app (a StatusNotifierItem host's Activate, a click on an XEmbed icon),
+//   which pops up its own menu at the pointer; there its keyboard shortcuts work while it is open;
+// - a right click is the host's: StatusNotifierItem hosts (xfce4-panel, KDE, GNOME's AppIndicator
+//   extension) show the menu exported to them over D-Bus and never ask the app, so a second copy of
+//   the menu is exported for them. A menu exported so cannot be popped up by the app itself, which is
+//   why there are two. The host draws the copy and the app gets no keys, so the copy shows no
+//   shortcuts.
 //
 // A model change updates the menu's entries in place on the next turn of the event loop (so an
 // entry's own action never tears down the menu it is running from); the menu is built anew only when
@@ -35,11 +38,13 @@ class MenuBarExtra : public QObject {
   // Whether the desktop's colour scheme is dark, read when the tray symbol is drawn.
   using DarkScheme = std::function<bool()>;
 
-  MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine = {}, DarkScheme darkScheme = {},
-               QObject* parent = nullptr);
+  MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine = {},
+               DarkScheme darkScheme = {}, QObject* parent = nullptr);
   ~MenuBarExtra() override;
 
   QMenu& menu() { return *menu_; }
+  // The copy the tray host shows on a right click.
+  QMenu& contextMenu() { return *contextMenu_; }
   // Null where no tray is available.
   QSystemTrayIcon* tray() const { return tray_; }
   // The icon's spoken label: "Solvane: keeping Mac awake" or "Solvane: off".
@@ -55,7 +60,8 @@ class MenuBarExtra : public QObject {
   // Called on each battery reading: updates only when the battery row reads differently from the one
   // shown, so an idle app leaves the menu alone.
   void checkBattery();
-  // What a click on the tray icon does: opens the menu at the pointer, or closes it when it is open.
+  // What a left click on the tray icon does: opens the menu at the pointer, or closes it when it is
+  // open. The right click's context menu is the host's to show.
   void activate(QSystemTrayIcon::ActivationReason reason);
 
  protected:
@@ -65,6 +71,7 @@ class MenuBarExtra : public QObject {
   void scheduleUpdate();
   void updateIcon();
   void aboutToShow();
+  void buildContextMenu();
 
   AwakeModel& model_;
   MenuPlatform platform_;
@@ -72,11 +79,13 @@ class MenuBarExtra : public QObject {
   DarkScheme darkScheme_;
   std::optional<std::string> shownBatteryLine_;
   std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<QMenu> contextMenu_;
   QSystemTrayIcon* tray_ = nullptr;
   std::string shownSymbol_;
   QColor builtForColour_;
   bool updatePending_ = false;
   bool rebuildOnShow_ = false;
+  bool contextStale_ = false;
 };
 
 }  // namespace solvane

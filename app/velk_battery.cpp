@@ -321,6 +321,7 @@ void BatteryModel::updateStatusItem() {
       // Its menu may be the one whose entry got us here.
       item->deleteLater();
       if (statusMenu_) statusMenu_.release()->deleteLater();
+      if (statusContextMenu_) statusContextMenu_.release()->deleteLater();
     }
     return;
   }
@@ -338,42 +339,51 @@ void BatteryModel::updateStatusItem() {
         BatteryIcon::trayImage(snapshot_, style, batteryIconLowLevel(engine_.rules), look, side)));
   statusItem_->setIcon(trayIcon);
   statusItem_->setToolTip(icon_.accessibleDescription);
-  // Replacing the menu while it is open would close it under the user; the next refresh does it.
-  if (statusMenu_ && statusMenu_->isVisible()) return;
+  // Replacing a menu while it is open would close it under the user; the next refresh does it.
+  if ((statusMenu_ && statusMenu_->isVisible()) || (statusContextMenu_ && statusContextMenu_->isVisible())) return;
 
-  auto menu = std::make_unique<QMenu>();
-  auto L = [this](std::string_view english, std::string_view vi, const std::vector<std::string>& args = {}) {
-    return QString::fromStdString(system_.language(english, vi, args));
+  // Two copies, as for the app's own icon (see MenuBarExtra): one the app pops up on a left click, one
+  // exported to the tray host for its right click.
+  auto build = [this] {
+    auto menu = std::make_unique<QMenu>();
+    auto L = [this](std::string_view english, std::string_view vi,
+                    const std::vector<std::string>& args = {}) {
+      return QString::fromStdString(system_.language(english, vi, args));
+    };
+    if (std::optional<std::string> summary = line())
+      menu->addAction(QString::fromStdString(*summary))->setEnabled(false);
+    if (std::optional<int64_t> health = snapshot_.healthPercent()) {
+      menu->addAction(L("Health: %@%% of original capacity", "Sức khoẻ: %1$@%% dung lượng ban đầu",
+                        {std::to_string(*health)}))
+          ->setEnabled(false);
+    }
+    if (snapshot_.cycleCount) {
+      menu->addAction(L("Charge cycles: %@", "Chu kỳ sạc: %1$@", {std::to_string(*snapshot_.cycleCount)}))
+          ->setEnabled(false);
+    }
+    menu->addSeparator();
+    auto* openSettings = new ClosureMenuItem(
+        L("Open Battery Settings…", "Mở cài đặt Pin…"),
+        [open = system_.openBatterySettings] {
+          if (open) open();
+        },
+        menu.get());
+    openSettings->setEnabled(system_.batterySettingsInstalled && system_.batterySettingsInstalled());
+    menu->addAction(openSettings);
+    menu->addAction(new ClosureMenuItem(
+        L("Hide This Battery Icon", "Ẩn biểu tượng pin này"),
+        [model = QPointer<BatteryModel>(this)] {
+          if (model) model->setShowIcon(false);
+        },
+        menu.get()));
+    return menu;
   };
-  if (std::optional<std::string> summary = line())
-    menu->addAction(QString::fromStdString(*summary))->setEnabled(false);
-  if (std::optional<int64_t> health = snapshot_.healthPercent()) {
-    menu->addAction(L("Health: %@%% of original capacity", "Sức khoẻ: %1$@%% dung lượng ban đầu",
-                      {std::to_string(*health)}))
-        ->setEnabled(false);
-  }
-  if (snapshot_.cycleCount) {
-    menu->addAction(L("Charge cycles: %@", "Chu kỳ sạc: %1$@", {std::to_string(*snapshot_.cycleCount)}))
-        ->setEnabled(false);
-  }
-  menu->addSeparator();
-  auto* openSettings = new ClosureMenuItem(
-      L("Open Battery Settings…", "Mở cài đặt Pin…"),
-      [open = system_.openBatterySettings] {
-        if (open) open();
-      },
-      menu.get());
-  openSettings->setEnabled(system_.batterySettingsInstalled && system_.batterySettingsInstalled());
-  menu->addAction(openSettings);
-  menu->addAction(new ClosureMenuItem(
-      L("Hide This Battery Icon", "Ẩn biểu tượng pin này"),
-      [model = QPointer<BatteryModel>(this)] {
-        if (model) model->setShowIcon(false);
-      },
-      menu.get()));
-  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) statusItem_->setContextMenu(menu.get());
+  std::unique_ptr<QMenu> context = build();
+  statusItem_->setContextMenu(context.get());
+  if (statusContextMenu_) statusContextMenu_.release()->deleteLater();
+  statusContextMenu_ = std::move(context);
   if (statusMenu_) statusMenu_.release()->deleteLater();
-  statusMenu_ = std::move(menu);
+  statusMenu_ = build();
   statusItem_->show();
 }
 
@@ -404,7 +414,7 @@ void BatteryModel::pollPowerSources() {
 }
 
 void BatteryModel::popUpStatusMenu(QSystemTrayIcon::ActivationReason reason) {
-  if (reason == QSystemTrayIcon::Unknown || !statusMenu_) return;
+  if ((reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) || !statusMenu_) return;
   if (statusMenu_->isVisible()) {
     statusMenu_->hide();
     return;

@@ -130,7 +130,8 @@ class BatteryModel : public QObject {
   // answer arrives.
   std::optional<bool> notificationsAllowed() const { return notificationsAllowed_; }
   const AlertEngine& engine() const { return engine_; }
-  // The status item while it is shown, with its current menu.
+  // The status item while it is shown, with its current menu (the one a left click opens; the tray
+  // host shows a copy on a right click).
   QSystemTrayIcon* statusItem() const { return statusItem_; }
   QMenu* statusMenu() const { return statusMenu_.get(); }
   BatteryAlertPanel& warning() { return warning_; }
@@ -183,6 +184,7 @@ class BatteryModel : public QObject {
   BatteryIconImage icon_;
   QPointer<QSystemTrayIcon> statusItem_;
   std::unique_ptr<QMenu> statusMenu_;
+  std::unique_ptr<QMenu> statusContextMenu_;
   std::optional<bool> notificationsAllowed_;
   AlertEngine engine_;
   QTimer timer_;

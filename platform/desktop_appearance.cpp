@@ -7,11 +7,13 @@
 
 namespace solvane::platform {
 
-ColorScheme desktopColorScheme(const std::optional<std::string>& busAddress, std::chrono::milliseconds timeout) {
+ColorScheme desktopColorScheme(const std::optional<std::string>& busAddress,
+                               std::chrono::milliseconds timeout) {
   try {
     auto connection = busAddress ? sdbus::createSessionBusConnectionWithAddress(*busAddress)
                                  : sdbus::createSessionBusConnection();
-    auto proxy = sdbus::createProxy(*connection, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop");
+    auto proxy =
+        sdbus::createProxy(*connection, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop");
     sdbus::Variant value;
     proxy->callMethod("Read")
         .onInterface("org.freedesktop.portal.Settings")

@@ -347,11 +347,15 @@ TEST(MenuBarExtraTest, AnOpenMenuIsUpdatedInPlaceAndRebuiltOnlyWhenItNextShows) 
   settle();
   EXPECT_TRUE(extra.menu().isVisible());
   EXPECT_EQ(find(extra.menu(), "Cancel Scheduled Shutdown"), nullptr);
-  extra.activate(QSystemTrayIcon::Context);
+  EXPECT_NE(find(extra.contextMenu(), "Cancel Scheduled Shutdown"), nullptr) << "the host's copy, not open";
+  extra.activate(QSystemTrayIcon::Trigger);
   EXPECT_FALSE(extra.menu().isVisible()) << "a second click closes the menu";
-  extra.activate(QSystemTrayIcon::Context);
+  extra.activate(QSystemTrayIcon::Trigger);
   EXPECT_TRUE(extra.menu().isVisible());
   EXPECT_NE(find(extra.menu(), "Cancel Scheduled Shutdown"), nullptr);
+  // The host draws its copy without giving the app the keys: it shows no shortcuts.
+  EXPECT_TRUE(find(extra.contextMenu(), "Quit Solvane")->shortcut().isEmpty());
+  EXPECT_EQ(find(extra.menu(), "Quit Solvane")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
   EXPECT_NE(extra.toolTip().indexOf("Shut down at"), -1) << extra.toolTip().toStdString();
   extra.menu().hide();
   settle();

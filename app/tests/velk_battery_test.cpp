@@ -326,11 +326,15 @@ TEST_F(BatteryModelTest, StatusItemFollowsTheSettingAndTheBattery) {
   actions[4]->trigger();
   EXPECT_EQ(settingsOpened_, 1);
 
-  // A click on the item, left or right, opens the menu at the pointer; another one closes it.
+  // A left click on the item opens the menu at the pointer, another one closes it; the right click's
+  // menu is a copy the tray host shows.
   emit model->statusItem()->activated(QSystemTrayIcon::Trigger);
   EXPECT_TRUE(model->statusMenu()->isVisible());
-  emit model->statusItem()->activated(QSystemTrayIcon::Context);
+  emit model->statusItem()->activated(QSystemTrayIcon::Trigger);
   EXPECT_FALSE(model->statusMenu()->isVisible());
+  ASSERT_NE(model->statusItem()->contextMenu(), nullptr);
+  EXPECT_NE(model->statusItem()->contextMenu(), model->statusMenu());
+  EXPECT_EQ(model->statusItem()->contextMenu()->actions().size(), model->statusMenu()->actions().size());
 
   // Every refresh rebuilds the menu from the new reading.
   setBattery(56, Power::battery);

@@ -19,12 +19,14 @@ namespace solvane::testing {
 inline FennRGB rgbOf(const QColor& colour) { return {colour.redF(), colour.greenF(), colour.blueF()}; }
 
 // The share of `area` whose pixels contrast with `background` by at least `ratio`.
-inline double contrastingShare(const QImage& image, const QColor& background, QRect area = {}, double ratio = 3.0) {
+inline double contrastingShare(const QImage& image, const QColor& background, QRect area = {},
+                               double ratio = 3.0) {
   if (area.isNull()) area = image.rect();
   const FennRGB panel = rgbOf(background);
   int count = 0;
   for (int y = area.top(); y <= area.bottom(); ++y) {
-    for (int x = area.left(); x <= area.right(); ++x) count += rgbOf(image.pixelColor(x, y)).contrast(panel) >= ratio;
+    for (int x = area.left(); x <= area.right(); ++x)
+      count += rgbOf(image.pixelColor(x, y)).contrast(panel) >= ratio;
   }
   return static_cast<double>(count) / (area.width() * area.height());
 }

@@ -13,16 +13,17 @@ namespace {
 
 // A portal whose Read answers the appearance setting as the real one does: a variant in a variant.
 void writePortalTemplate(const std::filesystem::path& file) {
-  std::ofstream(file) << "import dbus\n"
-                         "BUS_NAME = 'org.freedesktop.portal.Desktop'\n"
-                         "MAIN_OBJ = '/org/freedesktop/portal/desktop'\n"
-                         "MAIN_IFACE = 'org.freedesktop.portal.Settings'\n"
-                         "SYSTEM_BUS = False\n"
-                         "def load(mock, parameters):\n"
-                         "    mock.AddMethod(MAIN_IFACE, 'Read', 'ss', 'v',\n"
-                         "        'ret = dbus.UInt32(%d, variant_level=1) if args[0] == \"org.freedesktop.appearance\" "
-                         "and args[1] == \"color-scheme\" else dbus.String(\"\", variant_level=1)'\n"
-                         "        % parameters['scheme'])\n";
+  std::ofstream(file)
+      << "import dbus\n"
+         "BUS_NAME = 'org.freedesktop.portal.Desktop'\n"
+         "MAIN_OBJ = '/org/freedesktop/portal/desktop'\n"
+         "MAIN_IFACE = 'org.freedesktop.portal.Settings'\n"
+         "SYSTEM_BUS = False\n"
+         "def load(mock, parameters):\n"
+         "    mock.AddMethod(MAIN_IFACE, 'Read', 'ss', 'v',\n"
+         "        'ret = dbus.UInt32(%d, variant_level=1) if args[0] == \"org.freedesktop.appearance\" "
+         "and args[1] == \"color-scheme\" else dbus.String(\"\", variant_level=1)'\n"
+         "        % parameters['scheme'])\n";
 }
 
 TEST(DesktopAppearanceTest, ReadsThePortalsColourScheme) {
@@ -56,7 +57,8 @@ TEST(DesktopAppearanceTest, NoPortalOrNoBusMeansNoPreference) {
   EXPECT_EQ(desktopColorScheme(bus.address()), ColorScheme::noPreference);
   testing::TempFolder folder;
   // Through the environment, as the app finds its bus.
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
+  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
+                                     "unix:path=" + (folder.path() / "none").string());
   EXPECT_EQ(desktopColorScheme(), ColorScheme::noPreference);
 }
 
