@@ -79,7 +79,7 @@ TEST_F(MenuContentTest, NotAwakeAndNothingPending) {
                                 {"---", "", false},
                                 {"Schedule Sleep or Shut Down…", "calendar.badge.clock", false},
                                 {"---", "", false},
-                                {"What's Keeping My Mac Awake?", "questionmark.circle", false},
+                                {"What's Keeping My Computer Awake?", "questionmark.circle", false},
                                 {"Settings…", "gearshape", false},
                                 {"Quit Solvane", "power", true},
                             }));
@@ -95,7 +95,7 @@ TEST_F(MenuContentTest, WindowEntriesOpenTheirWindowsOnceTheyExist) {
   build();
   menu_.actions().front()->trigger();
   find(menu_, "Schedule Sleep or Shut Down…")->trigger();
-  find(menu_, "What's Keeping My Mac Awake?")->trigger();
+  find(menu_, "What's Keeping My Computer Awake?")->trigger();
   find(menu_, "Settings…")->trigger();
   EXPECT_EQ(opened, (std::vector<std::string>{"why", "schedule", "why", "settings"}));
 }
