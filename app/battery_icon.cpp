@@ -30,6 +30,21 @@ void drawText(QPainter& p, const QFontMetricsF& metrics, const IconPoint& origin
   p.drawText(QPointF(origin.x, top + metrics.ascent()), text);
 }
 
+// The bolt in colour; with a halo width, a gap of that width is cut around it first so it stands
+// apart from the solid fill beneath it.
+void drawBolt(QPainter& p, const QPolygonF& bolt, const QColor& colour, double haloWidth) {
+  if (haloWidth > 0) {
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    p.setPen(QPen(Qt::black, haloWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolygon(bolt);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.drawPolygon(bolt);
+}
+
 }  // namespace
 
 QFont BatteryIcon::font(Style style) {
@@ -98,17 +113,7 @@ BatteryIconImage BatteryIcon::image(const BatterySnapshot& snapshot, Style style
   if (!layout.bolt.empty()) {
     QPolygonF bolt;
     for (const IconPoint& point : layout.bolt) bolt << flipped(point);
-    if (layout.boltHalo) {
-      // Cut a gap around the bolt so it stands apart from the solid fill beneath it.
-      p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-      p.setPen(QPen(Qt::black, Layout::haloWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-      p.setBrush(Qt::NoBrush);
-      p.drawPolygon(bolt);
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawPolygon(bolt);
+    drawBolt(p, bolt, colour, layout.boltHalo ? Layout::haloWidth : 0);
   }
   p.end();
 
@@ -178,17 +183,10 @@ QImage BatteryIcon::trayImage(const BatterySnapshot& snapshot, Style style, int6
   if (snapshot.hasBattery && snapshot.isCharging) {
     const double scale = body.height() / 14;
     QPolygonF bolt;
+    // The outline's y points up; this image's down, about the body's centre.
     const QPointF c = body.center();
-    for (const QPointF& point : {QPointF(1.5, -6), QPointF(-3, 0.5), QPointF(0, 0.5), QPointF(-1.5, 6), QPointF(3, -0.5),
-                                 QPointF(0, -0.5)})
-      bolt << c + point * scale;
-    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    p.setPen(QPen(Qt::black, std::max(1.0, 2.5 * scale), Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    p.drawPolygon(bolt);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    p.drawPolygon(bolt);
+    for (const IconPoint& point : boltOutline({c.x(), -c.y()}, scale)) bolt << QPointF(point.x, -point.y);
+    drawBolt(p, bolt, ink, std::max(1.0, 2.5 * scale));
   }
   p.end();
   return withHalo(image, halo, trayHaloRadius(side));

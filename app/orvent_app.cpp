@@ -10,7 +10,7 @@
 #include "app/velk_battery.h"
 #include "app/why_view.h"
 #include "interface/fenn_theme.h"
-#include "platform/desktop_appearance.h"
+#include "platform/desktop_settings.h"
 
 namespace solvane {
 

@@ -26,7 +26,7 @@
 #include "interface/fenn_primary_button.h"
 #include "interface/fenn_text_style.h"
 #include "interface/fenn_theme.h"
-#include "platform/desktop_appearance.h"
+#include "platform/desktop_settings.h"
 #include "platform/power_settings.h"
 #include "platform/process_image.h"
 
