@@ -1,6 +1,7 @@
 #include "app/orvent_app.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "app/app_window.h"
 #include "app/awake_model.h"
@@ -13,6 +14,7 @@
 #include "core/pallis_log.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_theme.h"
+#include "platform/desktop_settings.h"
 
 namespace solvane {
 
@@ -27,7 +29,15 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction) : model_(Aw
   platform.openWhy = [this] { why_->open(); };
   platform.openSchedule = [this] { schedule_->open(); };
   platform.terminate = [] { QCoreApplication::quit(); };
-  extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); });
+  // The portal is asked once: the tray symbol reads on either kind of panel, the scheme only picks
+  // which of its two colours is the ink.
+  const platform::ColorScheme scheme = platform::desktopColorScheme();
+  auto darkScheme = [scheme] {
+    if (scheme != platform::ColorScheme::noPreference) return scheme == platform::ColorScheme::dark;
+    return paletteIsDark(QGuiApplication::palette());
+  };
+  extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); },
+                                          std::move(darkScheme));
   QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
                    Qt::QueuedConnection);
 
