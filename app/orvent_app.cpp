@@ -1,6 +1,7 @@
 #include "app/orvent_app.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include "app/app_info.h"
 #include "app/app_window.h"
@@ -17,6 +18,7 @@
 #include "interface/fenn_theme.h"
 #include "interface/pallis_settings_view.h"
 #include "interface/updater_model.h"
+#include "platform/desktop_settings.h"
 
 namespace solvane {
 
@@ -32,7 +34,15 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction) : model_(Aw
   platform.openSchedule = [this] { schedule_->open(); };
   platform.openSettings = [this] { settings_->open(); };
   platform.terminate = [] { QCoreApplication::quit(); };
-  extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); });
+  // The portal is asked once: the tray symbol reads on either kind of panel, the scheme only picks
+  // which of its two colours is the ink.
+  const platform::ColorScheme scheme = platform::desktopColorScheme();
+  auto darkScheme = [scheme] {
+    if (scheme != platform::ColorScheme::noPreference) return scheme == platform::ColorScheme::dark;
+    return paletteIsDark(QGuiApplication::palette());
+  };
+  extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); },
+                                          std::move(darkScheme));
   QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
                    Qt::QueuedConnection);
 

@@ -103,6 +103,8 @@ class BatteryModelFixture : public ::testing::Test {
     system.statusBarAvailable = [this] { return trayAvailable_; };
     system.trayLook = [] { return TrayLook::light; };
     system.openBatterySettings = [this] { ++settingsOpened_; };
+    system.batterySettingsInstalled = [this] { return settingsInstalled_; };
+    system.notificationIcon = "file:///opt/icons/com.fennick.solvane.png";
     system.beep = [this] { ++beeps_; };
     system.pollMilliseconds = 0;
     system.refreshMilliseconds = 0;
@@ -123,6 +125,7 @@ class BatteryModelFixture : public ::testing::Test {
   double clock_ = 1750280400;
   bool trayAvailable_ = true;
   int settingsOpened_ = 0;
+  bool settingsInstalled_ = true;
   int beeps_ = 0;
 };
 

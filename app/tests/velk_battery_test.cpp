@@ -124,6 +124,7 @@ TEST_F(BatteryModelTest, LowAlertsFireOnceAndReArm) {
     EXPECT_EQ(n.identifier, "battery-1750280400.0");
     EXPECT_EQ(n.appName, "Solvane");
     EXPECT_EQ(n.desktopEntry, "com.fennick.solvane");
+    EXPECT_EQ(n.icon, "file:///opt/icons/com.fennick.solvane.png");
   }
 }
 
@@ -219,14 +220,24 @@ TEST_F(BatteryModelTest, StatusItemFollowsTheSettingAndTheBattery) {
                          "--", "Open Battery Settings…", "Hide This Battery Icon"}));
   const QList<QAction*> actions = model->statusMenu()->actions();
   EXPECT_FALSE(actions[0]->isEnabled());
+  EXPECT_TRUE(actions[4]->isEnabled());
   actions[4]->trigger();
   EXPECT_EQ(settingsOpened_, 1);
+
+  // A left click on the item opens the menu at the pointer, another one closes it; the right click's
+  // menu is a copy the tray host shows.
+  emit model->statusItem()->activated(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(model->statusMenu()->isVisible());
+  emit model->statusItem()->activated(QSystemTrayIcon::Trigger);
+  EXPECT_FALSE(model->statusMenu()->isVisible());
+  ASSERT_NE(model->statusItem()->contextMenu(), nullptr);
+  EXPECT_NE(model->statusItem()->contextMenu(), model->statusMenu());
+  EXPECT_EQ(model->statusItem()->contextMenu()->actions().size(), model->statusMenu()->actions().size());
 
   // Every refresh rebuilds the menu from the new reading.
   setBattery(56, Power::battery);
   model->pollPowerSources();
   EXPECT_EQ(menuTexts(*model).first(), "Battery 56% — On battery");
-  EXPECT_EQ(model->statusItem()->contextMenu(), model->statusMenu());
   ASSERT_NE(model->statusItem(), nullptr);
 
   model->statusMenu()->actions().last()->trigger();  // "Hide This Battery Icon"
@@ -254,10 +265,12 @@ TEST_F(BatteryModelTest, StatusItemFollowsTheSettingAndTheBattery) {
 TEST_F(BatteryModelTest, VietnameseStatusMenu) {
   setBattery(40, Power::charging, {{"cycle_count", "7"}});
   settings_->setValue("battery.showIcon", true);
+  settingsInstalled_ = false;
   auto model = make(true);
   ASSERT_NE(model->statusItem(), nullptr);
   EXPECT_EQ(menuTexts(*model), (QStringList{"Pin 40% — Đang sạc", "Chu kỳ sạc: 7", "--", "Mở cài đặt Pin…",
                                             "Ẩn biểu tượng pin này"}));
+  EXPECT_FALSE(model->statusMenu()->actions()[3]->isEnabled()) << "no power-settings program is installed";
 }
 
 TEST_F(BatteryModelTest, NoBatteryNeverAsksNorAlerts) {
