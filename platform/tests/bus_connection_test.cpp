@@ -15,6 +15,7 @@
 #include "platform/bus_signal_watch.h"
 #include "platform/desktop_notifications.h"
 #include "platform/desktop_settings.h"
+#include "platform/file_manager.h"
 #include "platform/inhibitor_list.h"
 #include "platform/power_holds.h"
 #include "platform/tests/private_bus.h"
@@ -61,9 +62,13 @@ TEST(BusConnectionTest, AStoppedBusDaemonStallsNoCaller) {
       {.call = "list inhibitors", .gaveUp = [&] { return listInhibitors(kLimit).empty(); }},
       {.call = "notification service", .gaveUp = [&] { return !notifications.available(); }},
       {.call = "deliver a notification",
-       .gaveUp = [&] { return !notifications.deliver({"Solvane", "", "", "title", "body"}); }},
+       .gaveUp = [&] { return !notifications.deliver({.appName = "Solvane", .title = "title", .body = "body"}); }},
       {.call = "post a signal", .gaveUp = [] { return !postSessionSignal("/a/b", "a.b", "c"); }},
       {.call = "desktop setting", .gaveUp = [&] { return !desktopPrefersReducedMotion(bus.address(), kLimit); }},
+      {.call = "show a file in the file manager", .gaveUp = [&] {
+         const RevealOptions options{.busAddress = bus.address(), .timeout = kLimit, .folderOpener = "/bin/true"};
+         return revealInFileManager("/tmp/app.log", options) == RevealResult::openedFolder;
+       }},
       {.call = "offer the application's bus name", .gaveUp = [&] {
          try {
            return ApplicationService::start("com.example.test", "/com/example/test", {}, bus.address(), kLimit) ==
