@@ -36,6 +36,9 @@ TEST(BusConnectionTest, AStoppedBusDaemonStallsNoCaller) {
   constexpr auto kLimit = 300ms;
   std::unique_ptr<PowerHolds> holds = makeLinuxPowerHolds(kLimit);
   SessionBusNotifications notifications(bus.address(), kLimit);
+  DesktopNotification notice;
+  notice.appName = "Solvane";
+  notice.title = "Battery low";
   struct Case {
     std::string call;
     std::function<bool()> gaveUp;  // true when it reported what a missing bus gives
@@ -62,7 +65,7 @@ TEST(BusConnectionTest, AStoppedBusDaemonStallsNoCaller) {
       {.call = "list inhibitors", .gaveUp = [&] { return listInhibitors(kLimit).empty(); }},
       {.call = "notification service", .gaveUp = [&] { return !notifications.available(); }},
       {.call = "deliver a notification",
-       .gaveUp = [&] { return !notifications.deliver({.appName = "Solvane", .title = "title", .body = "body"}); }},
+       .gaveUp = [&] { return !notifications.deliver(notice); }},
       {.call = "post a signal", .gaveUp = [] { return !postSessionSignal("/a/b", "a.b", "c"); }},
       {.call = "desktop setting", .gaveUp = [&] { return !desktopPrefersReducedMotion(bus.address(), kLimit); }},
       {.call = "show a file in the file manager", .gaveUp = [&] {
