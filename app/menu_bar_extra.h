@@ -32,7 +32,7 @@ class MenuBarExtra : public QObject {
   QMenu& menu() { return *menu_; }
   // Null where no tray is available.
   QSystemTrayIcon* tray() const { return tray_; }
-  // The icon's spoken label: "Solvane: keeping Mac awake" or "Solvane: off".
+  // The icon's spoken label: "Solvane: keeping the computer awake" or "Solvane: off".
   std::string accessibilityLabel() const;
 
   // Rebuilds the menu and the icon from the models now.

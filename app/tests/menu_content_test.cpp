@@ -77,7 +77,7 @@ TEST_F(MenuContentTest, NotAwakeAndNothingPending) {
                                 {"---", "", false},
                                 {"Schedule Sleep or Shut Down…", "calendar.badge.clock", false},
                                 {"---", "", false},
-                                {"What's Keeping My Mac Awake?", "questionmark.circle", false},
+                                {"What's Keeping My Computer Awake?", "questionmark.circle", false},
                                 {"Settings…", "gearshape", false},
                                 {"Quit Solvane", "power", true},
                             }));
@@ -93,7 +93,7 @@ TEST_F(MenuContentTest, WindowEntriesOpenTheirWindowsOnceTheyExist) {
   build();
   menu_.actions().front()->trigger();
   find(menu_, "Schedule Sleep or Shut Down…")->trigger();
-  find(menu_, "What's Keeping My Mac Awake?")->trigger();
+  find(menu_, "What's Keeping My Computer Awake?")->trigger();
   find(menu_, "Settings…")->trigger();
   EXPECT_EQ(opened, (std::vector<std::string>{"why", "schedule", "why", "settings"}));
 }
@@ -104,7 +104,8 @@ TEST_F(MenuContentTest, AwakeForAgents) {
   build();
   std::vector<Entry> got = entries(menu_);
   ASSERT_GE(got.size(), 5u);
-  EXPECT_EQ(got[0], (Entry{"Keeping Mac awake while AI agents are working.", "sun.max.fill", false}));
+  EXPECT_EQ(got[0],
+            (Entry{"Keeping the computer awake while AI agents are working.", "sun.max.fill", false}));
   EXPECT_EQ(got[1], (Entry{"AI agent is working", "sparkles", false}));
   EXPECT_EQ(got[2].title, "---");
   EXPECT_EQ(got[3], (Entry{"Stop Keeping Awake", "stop.circle", true}));

@@ -69,13 +69,13 @@ TEST(AppEndToEndTest, AnAgentRequestStartsTheAppAndASecondAppQuits) {
   std::optional<AwakeState> state = mailbox.loadState();
   if (state && state->appPID) guard.set(*state->appPID);
   EXPECT_EQ(keep.status, 0);
-  EXPECT_TRUE(keep.out.starts_with("Keeping Mac awake until ")) << keep.out;
+  EXPECT_TRUE(keep.out.starts_with("Keeping the computer awake until ")) << keep.out;
   ASSERT_TRUE(state && state->appPID);
   EXPECT_TRUE(state->session);
 
   ProgramRun status = run(SOLVANE_TOOL_PROGRAM, {"awake_status"}, environment);
   EXPECT_EQ(status.status, 0);
-  EXPECT_TRUE(status.out.starts_with("Keeping Mac awake until ")) << status.out;
+  EXPECT_TRUE(status.out.starts_with("Keeping the computer awake until ")) << status.out;
 
   // Started from the bundle beside the running copy, the second copy quits by itself.
   ProgramRun second = run(SOLVANE_APP_PROGRAM, {}, environment);
