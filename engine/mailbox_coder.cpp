@@ -1,6 +1,5 @@
 #include "engine/mailbox_coder.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -60,15 +59,10 @@ std::string jsonString(std::string_view text) {
   return out;
 }
 
-void appendNumber(std::string& out, double x) {
-  if (!std::isfinite(x)) throw MailboxEncodeError("a NaN or infinite number cannot be written to JSON");
-  if (std::fabs(x) < 1e15 && x == std::round(x)) {
-    out += std::to_string(static_cast<int64_t>(x));  // -0 becomes "0"
-    return;
-  }
-  char buf[32];
-  auto result = std::to_chars(buf, buf + sizeof buf, x);
-  out.append(buf, result.ptr);
+void appendNumber(std::string& out, const JSONValue& number) {
+  auto text = number.numberText();
+  if (!text) throw MailboxEncodeError("a NaN or infinite number cannot be written to JSON");
+  out += *text;
 }
 
 void appendValue(std::string& out, const JSONValue& value);
@@ -92,7 +86,7 @@ void appendValue(std::string& out, const JSONValue& value) {
       out += *value.boolValue() ? "true" : "false";
       break;
     case JSONValue::Kind::number:
-      appendNumber(out, *value.doubleValue());
+      appendNumber(out, value);
       break;
     case JSONValue::Kind::string:
       appendString(out, *value.asString());

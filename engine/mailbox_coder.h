@@ -34,7 +34,8 @@ std::string encode(const AwakeSession& session);
 std::string encode(const KeepAwakeRequest& request);
 std::string encode(const PowerSchedule& schedule);
 std::string encode(PowerAction action);
-// A JSON value by the same rules (whole numbers below 1e15 as integers).
+// A JSON value by the same rules; numbers as JSONValue writes them (a number read from text keeps
+// that text, one built in code is written whole below 1e15).
 std::string encode(const JSONValue& value);
 
 // None when the text does not decode.

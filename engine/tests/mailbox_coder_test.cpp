@@ -170,8 +170,12 @@ TEST(MailboxCoderTest, ArgumentValuesAreWrittenByTheSharedNumberAndStringRules) 
       {"Tải xuống — ok", "\"Tải xuống — ok\""},
       {JSONValue::object({{"b", 1}, {"a", JSONValue::array({nullptr, false})}}),
        R"({"a":[null,false],"b":1})"},
+      // Arguments an agent sent pass through the mailbox spelled as they were sent.
+      {JSONValue::parse(R"({"minutes": 90.0, "while_pid": 9007199254740993, "x": [1E2, -0]})"),
+       R"({"minutes":90.0,"while_pid":9007199254740993,"x":[1E2,-0]})"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     EXPECT_EQ(encode(c.value), c.text);
   }
 }
