@@ -1,6 +1,7 @@
 // The menu-bar application value: brings up the awake model (and with it the engine, the timer, the
 // command signal and the single-instance rule), then the battery model, applies a forced appearance
-// and puts the menu-bar extra in place. The app has no main window; its controls live in the menu.
+// and puts the menu-bar extra in place, whose entries open the why and schedule windows. The app has
+// no main window; its controls live in the menu.
 #ifndef SOLVANE_APP_ORVENT_APP_H_
 #define SOLVANE_APP_ORVENT_APP_H_
 
@@ -8,6 +9,7 @@
 
 namespace solvane {
 
+class AppWindow;
 class AwakeModel;
 class BatteryModel;
 class MenuBarExtra;
@@ -21,10 +23,15 @@ class OrventApp {
   OrventApp& operator=(const OrventApp&) = delete;
 
   AwakeModel& model() { return model_; }
+  MenuBarExtra& extra() { return *extra_; }
+  AppWindow& whyWindow() { return *why_; }
+  AppWindow& scheduleWindow() { return *schedule_; }
 
  private:
   AwakeModel& model_;
   BatteryModel* battery_ = nullptr;
+  std::unique_ptr<AppWindow> why_;
+  std::unique_ptr<AppWindow> schedule_;
   std::unique_ptr<MenuBarExtra> extra_;
 };
 

@@ -93,7 +93,8 @@ std::optional<PowerAssertionInfo> parseLine(std::string_view line) {
 }
 
 std::string lineFor(const PowerAssertionInfo& info, std::optional<int32_t> ownPID) {
-  if (auto app = info.onBehalfOf()) {
+  // Only runningboardd's holds are named by their application here; any other names its process.
+  if (auto app = info.process == "runningboardd" ? info.onBehalfOf() : std::nullopt) {
     return "- " + (*app == VelkInfo::appID ? std::string("Solvane") : *app) + " (via runningboardd)";
   }
   std::string who = ownPID && *ownPID == info.pid ? std::string("Solvane") : info.process;
@@ -126,6 +127,7 @@ bool PowerAssertionInfo::blocksDisplaySleep() const {
 }
 
 std::optional<std::string> PowerAssertionInfo::onBehalfOf() const {
+  if (application) return application;
   if (process != "runningboardd") return std::nullopt;
   constexpr std::string_view kPrefix = "application.";
   size_t start = name.find(kPrefix);
@@ -157,6 +159,9 @@ std::vector<PowerAssertionInfo> AssertionReader::fromInhibitors(
       info.process = inhibitor.processName.value_or(inhibitor.who);
       info.type = type;
       info.name = inhibitor.why;
+      if (inhibitor.source == platform::Inhibitor::Source::gnomeSession && !inhibitor.who.empty()) {
+        info.application = inhibitor.who;
+      }
       records.push_back(std::move(info));
     };
     if (inhibitor.source == platform::Inhibitor::Source::gnomeSession) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/inhibitor_list.h"
@@ -16,15 +17,30 @@
 namespace solvane {
 
 struct PowerAssertionInfo {
+  PowerAssertionInfo() = default;
+  // Most holds are taken for no particular application, so it comes last and may be left out.
+  PowerAssertionInfo(int32_t pid, std::string process, std::string type, std::string name, std::string age,
+                     std::optional<std::string> application = std::nullopt)
+      : pid(pid),
+        process(std::move(process)),
+        type(std::move(type)),
+        name(std::move(name)),
+        age(std::move(age)),
+        application(std::move(application)) {}
+
   int32_t pid = 0;
   std::string process;
   std::string type;  // e.g. "PreventUserIdleSystemSleep"
   std::string name;  // as the holder named it; empty when none
   std::string age;   // as printed, e.g. "00:03:41"
+  // The application the hold was taken for, where the system names it (a GNOME session
+  // inhibitor's application id).
+  std::optional<std::string> application;
 
   bool blocksSystemSleep() const;
   bool blocksDisplaySleep() const;
-  // For runningboardd's assertions, the bundle identifier of the application they were taken for.
+  // The identifier of the application the hold was taken for: `application`, else for
+  // runningboardd's assertions the bundle identifier in their name.
   std::optional<std::string> onBehalfOf() const;
 
   friend bool operator==(const PowerAssertionInfo&, const PowerAssertionInfo&) = default;
@@ -37,7 +53,8 @@ class AssertionReader {
   // Every assertion held now, read from the inhibitors Linux keeps; empty when none can be read.
   static std::vector<PowerAssertionInfo> current();
   // The records of the inhibitors: a blocking logind "idle" lock is "PreventUserIdleSystemSleep", a
-  // blocking "sleep" lock "PreventSystemSleep", a GNOME idle inhibitor "PreventUserIdleDisplaySleep".
+  // blocking "sleep" lock "PreventSystemSleep", a GNOME idle inhibitor "PreventUserIdleDisplaySleep"
+  // taken for its application id.
   static std::vector<PowerAssertionInfo> fromInhibitors(const std::vector<platform::Inhibitor>& inhibitors);
   // The records of `pmset -g assertions` text; lines that are not assertions are passed over.
   static std::vector<PowerAssertionInfo> parse(std::string_view output);

@@ -23,14 +23,8 @@ FennPrimaryLook fennPrimaryLook(const FennResolved& theme, bool enabled, bool pr
   Look look;
   look.text = enabled ? QColor(Qt::white) : theme.secondary();
   if (enabled) look.fill = theme.fill();
-  QColor grey = theme.secondary();
-  grey.setAlphaF(grey.alphaF() * 0.18f);
-  look.disabledFill = grey;
-  if (theme.highContrast) {
-    QColor border = theme.primary();
-    border.setAlphaF(border.alphaF() * 0.6f);
-    look.border = border;
-  }
+  look.disabledFill = fennFaded(theme.secondary(), 0.18);
+  if (theme.highContrast) look.border = fennFaded(theme.primary(), 0.6);
   look.opacity = pressed ? 0.85 : 1;
   return look;
 }

@@ -66,6 +66,11 @@ QColor fennColor(const FennRGB& rgb, double alpha) {
                           static_cast<float>(unit(rgb.b)), static_cast<float>(unit(alpha)));
 }
 
+QColor fennFaded(QColor colour, double opacity) {
+  colour.setAlphaF(static_cast<float>(colour.alphaF() * unit(opacity)));
+  return colour;
+}
+
 QBrush fennFillBrush(const FennFill& fill, const QRectF& shape) {
   if (fill.solid) return QBrush(fennColor(fill.end));
   // Left-to-right reading order: leading is the left edge.

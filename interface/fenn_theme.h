@@ -23,6 +23,8 @@ namespace solvane {
 
 // The colour of a brand or status record, in sRGB.
 QColor fennColor(const FennRGB& rgb, double alpha = 1);
+// colour at `opacity` of its own alpha ("the secondary colour at 0.18").
+QColor fennFaded(QColor colour, double opacity);
 
 // The brand fill: a gradient from the top-leading to the bottom-trailing corner, or in high
 // contrast one solid colour (the palette's fillEnd).

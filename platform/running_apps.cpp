@@ -197,4 +197,15 @@ std::vector<RunningApplication> runningApplications() {
                              ProcessTableReader::current());
 }
 
+std::optional<std::string> installedApplicationName(const std::vector<DesktopEntry>& entries, const std::string& id) {
+  for (const DesktopEntry& entry : entries) {
+    if (entry.id == id) return entry.localizedName;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> installedApplicationName(const std::string& id) {
+  return installedApplicationName(desktopEntries(applicationFolders(), preferredLanguages()), id);
+}
+
 }  // namespace solvane::platform

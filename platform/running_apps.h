@@ -46,6 +46,12 @@ std::vector<RunningApplication> runningApplications(const std::vector<DesktopEnt
 // The running applications of the calling user, from the installed entries and the real /proc.
 std::vector<RunningApplication> runningApplications();
 
+// The display name of the installed application whose desktop file id (without ".desktop") is `id`:
+// its entry's localised name. None when no entry has that id.
+std::optional<std::string> installedApplicationName(const std::vector<DesktopEntry>& entries, const std::string& id);
+// The same over the installed entries, named in the user's preferred languages.
+std::optional<std::string> installedApplicationName(const std::string& id);
+
 }  // namespace solvane::platform
 
 #endif  // SOLVANE_PLATFORM_RUNNING_APPS_H_

@@ -1,17 +1,21 @@
-// Writes pictures of the menu and the two panels, in English and Vietnamese, light and dark, into
-// <build>/screenshots for a person to look at.
+// Writes pictures of the menu, the two panels and the why and schedule windows, in English and
+// Vietnamese, light and dark, into <build>/screenshots for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
 #include <filesystem>
 
 #include "app/app_icon.h"
+#include "app/app_window.h"
 #include "app/menu_content.h"
+#include "app/schedule_view.h"
 #include "app/tests/app_test_support.h"
 #include "app/warning_panel.h"
+#include "app/why_view.h"
 #include "interface/fenn_theme.h"
 
 namespace solvane {
@@ -23,6 +27,33 @@ using testing::ModelHarness;
 using testing::settle;
 
 namespace fs = std::filesystem;
+
+// What a busy desktop holds: our own session, a build run under systemd-inhibit, music, a film in
+// the browser and a package update.
+WhySources busyDesktop() {
+  const int32_t own = 4301;
+  return {{
+              {own, "Solvane", "PreventUserIdleSystemSleep", "Solvane: keep awake for 2h (until 23:00), then sleep", ""},
+              {2211, "systemd-inhibit", "PreventUserIdleSystemSleep", "make -j8 release", ""},
+              {1302, "pipewire", "PreventUserIdleSystemSleep", "Playing audio", ""},
+              {1790, "packagekitd", "PreventSystemSleep", "Installing updates", ""},
+              {3120, "firefox-esr", "PreventUserIdleDisplaySleep", "video-playing", "", "firefox-esr"},
+              {own, "Solvane", "PreventUserIdleDisplaySleep", "Solvane: keep awake for 2h (until 23:00), then sleep", ""},
+          },
+          own,
+          [](const std::string& id) -> std::optional<std::string> {
+            if (id == "firefox-esr") return "Firefox ESR";
+            return std::nullopt;
+          }};
+}
+
+// A window as it opens, at the size it opens with.
+void saveWindow(QWidget& window, const fs::path& file) {
+  window.show();
+  QApplication::sendPostedEvents();
+  QImage image = window.grab().toImage();
+  EXPECT_TRUE(image.save(QString::fromStdString(file.string()))) << file;
+}
 
 void save(QWidget& widget, const fs::path& file) {
   widget.ensurePolished();
@@ -64,6 +95,20 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
       settle();
       ASSERT_NE(model->welcomePanel(), nullptr);
       save(*model->welcomePanel(), folder / ("welcome-" + suffix));
+
+      AppWindow why([&] { return new WhyView(*model, busyDesktop); });
+      saveWindow(*why.open(), folder / ("why-" + suffix));
+      AppWindow quiet([&] {
+        return new WhyView(*model, [] { return WhySources{{}, 4301, nullptr}; });
+      });
+      saveWindow(*quiet.open(), folder / ("why-nothing-" + suffix));
+
+      AppWindow schedule([&] { return new ScheduleView(*model); });
+      auto* view = static_cast<ScheduleView*>(schedule.open());
+      saveWindow(*view, folder / ("schedule-" + suffix));
+      view->whenField()->setText(QStringLiteral("after lunch"));
+      view->save();
+      saveWindow(*view, folder / ("schedule-error-" + suffix));
 
       model.reset();
       settle();

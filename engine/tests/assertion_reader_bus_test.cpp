@@ -93,8 +93,8 @@ TEST_F(AssertionReaderBusTest, ReadsLogindLocksAndGnomeInhibitors) {
       {kMockPID, mockName("Solvane"), "PreventUserIdleSystemSleep", "Keeping awake: build", ""},
       {kMockPID, mockName("backup"), "PreventSystemSleep", "nightly", ""},
       {kMockPID, mockName("backup"), "PreventUserIdleSystemSleep", "nightly", ""},
-      {getpid(), self, "PreventUserIdleDisplaySleep", "Playing a video", ""},
-      {0, "firefox", "PreventUserIdleDisplaySleep", "video-playing", ""},
+      {getpid(), self, "PreventUserIdleDisplaySleep", "Playing a video", "", "org.gnome.Totem"},
+      {0, "firefox", "PreventUserIdleDisplaySleep", "video-playing", "", "firefox"},
   };
   auto records = AssertionReader::current();
   EXPECT_EQ(records, expected);

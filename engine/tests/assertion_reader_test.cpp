@@ -181,6 +181,10 @@ TEST(AssertionReaderTest, OnBehalfOf) {
     PowerAssertionInfo info{1, c.process, "PreventUserIdleSystemSleep", c.name, "00:00:01"};
     EXPECT_EQ(info.onBehalfOf(), c.app) << c.process << " " << c.name;
   }
+  // A named application wins over anything in the name.
+  PowerAssertionInfo named{1, "runningboardd", "PreventUserIdleDisplaySleep", "application.com.apple.Music.1(",
+                           "", "org.gnome.Totem"};
+  EXPECT_EQ(named.onBehalfOf(), "org.gnome.Totem");
 }
 
 TEST(AssertionReaderTest, Explain) {
@@ -218,6 +222,10 @@ TEST(AssertionReaderTest, Explain) {
        {{187, "runningboardd", "PreventUserIdleSystemSleep", "daemon<com.apple.x>", ""}},
        std::nullopt,
        "Preventing system sleep:\n- runningboardd (pid 187): daemon<com.apple.x>"},
+      {"a session inhibitor names its process, not the application it was taken for",
+       {{900, "totem", "PreventUserIdleDisplaySleep", "Playing", "", "org.gnome.Totem"}},
+       std::nullopt,
+       "Keeping the display on:\n- totem (pid 900): Playing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -242,8 +250,8 @@ TEST(AssertionReaderTest, FromInhibitors) {
       {4301, "solvane", "PreventUserIdleSystemSleep", "build", ""},
       {77, "backup", "PreventSystemSleep", "nightly", ""},
       {77, "backup", "PreventUserIdleSystemSleep", "nightly", ""},
-      {900, "totem", "PreventUserIdleDisplaySleep", "Playing", ""},
-      {0, "firefox", "PreventUserIdleDisplaySleep", "video-playing", ""},
+      {900, "totem", "PreventUserIdleDisplaySleep", "Playing", "", "org.gnome.Totem"},
+      {0, "firefox", "PreventUserIdleDisplaySleep", "video-playing", "", "firefox"},
   };
   EXPECT_EQ(AssertionReader::fromInhibitors(inhibitors), expected);
 }

@@ -127,6 +127,27 @@ TEST_F(RunningAppsTest, MatchesTheUsersProcesses) {
   EXPECT_EQ(app->localizedName, "Solvane");
 }
 
+TEST_F(RunningAppsTest, InstalledApplicationNameIsTheEntrysLocalisedName) {
+  struct Case {
+    const char* id;
+    std::optional<std::string> name;
+  } cases[] = {
+      {.id = "org.example.Editor", .name = "Bearbeiter"},
+      {.id = "vendor-tray", .name = "Tray Helper"},  // installed, though not shown in menus
+      {.id = "org.example.Editor.desktop", .name = std::nullopt},
+      {.id = "org.example.Missing", .name = std::nullopt},
+      {.id = "", .name = std::nullopt},
+  };
+  testing::ScopedEnvironment home("XDG_DATA_HOME", (data_.path() / "user").string());
+  testing::ScopedEnvironment dirs("XDG_DATA_DIRS", (data_.path() / "system").string());
+  testing::ScopedEnvironment language("LANGUAGE", "de");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(installedApplicationName(c.id), c.name);
+  }
+  EXPECT_EQ(installedApplicationName(entries(), "launcher"), "Launched");
+}
+
 TEST(ApplicationFoldersTest, FollowXdgDataVariables) {
   testing::ScopedEnvironment home("XDG_DATA_HOME", "/d"), dirs("XDG_DATA_DIRS", "/a:relative::/b");
   EXPECT_EQ(applicationFolders(), (std::vector<std::string>{"/d/applications", "/a/applications", "/b/applications"}));

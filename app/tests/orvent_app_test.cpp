@@ -1,0 +1,87 @@
+// The app as main() brings it up, in a scratch home with no buses to reach: its menu opens the why
+// and schedule windows, once each, and a schedule set in the window shows in the menu at once. The
+// app's model lives as long as the process, so no bus the test would stop first is handed to it.
+#include "app/orvent_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include "app/app_window.h"
+#include "app/awake_model.h"
+#include "app/menu_bar_extra.h"
+#include "app/schedule_view.h"
+#include "app/tests/app_test_support.h"
+#include "app/why_view.h"
+
+namespace solvane {
+namespace {
+
+using testing::ScopedEnvironment;
+using testing::settle;
+
+QAction* entryWithSymbol(QMenu& menu, const char* symbol) {
+  for (QAction* action : menu.actions()) {
+    if (action->property("symbol").toString() == symbol) return action;
+  }
+  return nullptr;
+}
+
+TEST(OrventAppTest, MenuEntriesOpenTheWindowsOnce) {
+  testing::TempFolder home;
+  const std::string root = home.path().string();
+  ScopedEnvironment variables[] = {
+      {"HOME", root},
+      {"XDG_CONFIG_HOME", root + "/config"},
+      {"XDG_DATA_HOME", root + "/data"},
+      {"XDG_STATE_HOME", root + "/state"},
+      {"ORVENT_HOME", root + "/mailbox"},
+      {"ORVENT_DOWNLOADS", root + "/downloads"},
+      {"ORVENT_DRY_RUN", "1"},
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + root + "/no-session-bus"},
+      {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-system-bus"},
+  };
+  QApplication::setQuitOnLastWindowClosed(false);
+  OrventApp app;
+  settle();
+  QMenu& menu = app.extra().menu();
+
+  QAction* why = entryWithSymbol(menu, "questionmark.circle");
+  ASSERT_NE(why, nullptr);
+  ASSERT_TRUE(why->isEnabled());
+  why->trigger();
+  auto* whyView = dynamic_cast<WhyView*>(app.whyWindow().window());
+  ASSERT_NE(whyView, nullptr);
+  EXPECT_TRUE(whyView->isVisible());
+  EXPECT_EQ(whyView->windowTitle().toStdString(), WhyView::title(app.model().language()));
+  EXPECT_TRUE(whyView->text().startsWith("Solvane: "));
+  // The status row opens the same window again instead of a second one.
+  menu.actions().front()->trigger();
+  EXPECT_EQ(app.whyWindow().window(), whyView);
+
+  QAction* schedule = entryWithSymbol(menu, "calendar.badge.clock");
+  ASSERT_NE(schedule, nullptr);
+  ASSERT_TRUE(schedule->isEnabled());
+  schedule->trigger();
+  auto* scheduleView = dynamic_cast<ScheduleView*>(app.scheduleWindow().window());
+  ASSERT_NE(scheduleView, nullptr);
+  EXPECT_TRUE(scheduleView->isVisible());
+  entryWithSymbol(menu, "calendar.badge.clock")->trigger();
+  EXPECT_EQ(app.scheduleWindow().window(), scheduleView);
+
+  EXPECT_EQ(entryWithSymbol(menu, "xmark.circle"), nullptr);
+  scheduleView->whenField()->setText("45m");
+  scheduleView->save();
+  settle();
+  EXPECT_EQ(app.scheduleWindow().window(), nullptr);
+  EXPECT_NE(entryWithSymbol(app.extra().menu(), "xmark.circle"), nullptr);
+  EXPECT_NE(entryWithSymbol(app.extra().menu(), "clock"), nullptr);
+  app.model().engine().cancelSchedule();
+}
+
+}  // namespace
+}  // namespace solvane

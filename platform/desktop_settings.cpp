@@ -1,0 +1,55 @@
+#include "platform/desktop_settings.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace solvane::platform {
+
+namespace {
+
+constexpr const char* kService = "org.freedesktop.portal.Desktop";
+constexpr const char* kObjectPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kInterface = "org.freedesktop.portal.Settings";
+
+// One setting, or none when the portal does not know it. Read (the call every portal version has)
+// wraps the value in a second variant; some implementations answer with the value alone.
+std::optional<sdbus::Variant> readSetting(sdbus::IProxy& proxy, const std::string& space, const std::string& key,
+                                          std::chrono::milliseconds timeout) {
+  try {
+    sdbus::Variant value;
+    proxy.callMethod("Read").onInterface(kInterface).withTimeout(timeout).withArguments(space, key).storeResultsTo(
+        value);
+    if (value.containsValueOfType<sdbus::Variant>()) return value.get<sdbus::Variant>();
+    return value;
+  } catch (const sdbus::Error&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<bool> desktopPrefersReducedMotion(const std::optional<std::string>& busAddress,
+                                                std::chrono::milliseconds timeout) {
+  std::unique_ptr<sdbus::IConnection> connection;
+  try {
+    connection = busAddress ? sdbus::createSessionBusConnectionWithAddress(*busAddress)
+                            : sdbus::createSessionBusConnection();
+  } catch (const sdbus::Error&) {
+    return std::nullopt;
+  }
+  auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
+  if (auto standard = readSetting(*proxy, "org.freedesktop.appearance", "reduced-motion", timeout);
+      standard && standard->containsValueOfType<uint32_t>()) {
+    // 0 is no preference; unknown values count as none, as the portal asks.
+    return standard->get<uint32_t>() == 1;
+  }
+  if (auto animations = readSetting(*proxy, "org.gnome.desktop.interface", "enable-animations", timeout);
+      animations && animations->containsValueOfType<bool>()) {
+    return !animations->get<bool>();
+  }
+  return std::nullopt;
+}
+
+}  // namespace solvane::platform

@@ -1,0 +1,28 @@
+// The desktop's accessibility preferences that the interface kit follows, read through the settings
+// portal (org.freedesktop.portal.Settings on the user's session bus), which GNOME, KDE and the other
+// desktops with xdg-desktop-portal answer. The kit asks once per process whether its toast and ring
+// may move; nothing else reads these.
+//
+// Every call opens its own connection and waits a bounded time for each answer, so it blocks but may
+// be made from any thread.
+#ifndef SOLVANE_PLATFORM_DESKTOP_SETTINGS_H_
+#define SOLVANE_PLATFORM_DESKTOP_SETTINGS_H_
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace solvane::platform {
+
+inline constexpr std::chrono::milliseconds kDesktopSettingsTimeout{500};
+
+// Whether the desktop asks applications to reduce motion: the portal's standard "reduced-motion"
+// appearance key when the portal has it, else GNOME's "enable-animations" switched off (older portals
+// pass GNOME's interface settings through). None when there is no bus, no portal, or neither key.
+// `busAddress`: a D-Bus address to use instead of the user's session bus.
+std::optional<bool> desktopPrefersReducedMotion(const std::optional<std::string>& busAddress = std::nullopt,
+                                                std::chrono::milliseconds timeout = kDesktopSettingsTimeout);
+
+}  // namespace solvane::platform
+
+#endif  // SOLVANE_PLATFORM_DESKTOP_SETTINGS_H_

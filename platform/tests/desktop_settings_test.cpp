@@ -1,0 +1,70 @@
+#include "platform/desktop_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/tests/private_bus.h"
+
+namespace solvane::platform {
+namespace {
+
+const std::string kPortalTemplate = SOLVANE_SOURCE_DIR "/platform/tests/portal_settings_template.py";
+
+TEST(DesktopSettingsTest, ReducedMotionFromThePortal) {
+  if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
+  struct Case {
+    const char* name;
+    std::string parameters;
+    std::optional<bool> reduced;
+  };
+  const std::vector<Case> cases{
+      {.name = "standard key asks for reduced motion",
+       .parameters = R"({"settings": {"org.freedesktop.appearance reduced-motion": ["u", 1]}})",
+       .reduced = true},
+      {.name = "standard key says no preference, GNOME's animations are off",
+       .parameters = R"({"settings": {"org.freedesktop.appearance reduced-motion": ["u", 0],
+                                      "org.gnome.desktop.interface enable-animations": ["b", false]}})",
+       .reduced = false},
+      {.name = "an unknown standard value counts as no preference",
+       .parameters = R"({"settings": {"org.freedesktop.appearance reduced-motion": ["u", 7]}})",
+       .reduced = false},
+      {.name = "older portal: GNOME's animations off",
+       .parameters = R"({"settings": {"org.gnome.desktop.interface enable-animations": ["b", false]}})",
+       .reduced = true},
+      {.name = "older portal: GNOME's animations on",
+       .parameters = R"({"settings": {"org.gnome.desktop.interface enable-animations": ["b", true]}})",
+       .reduced = false},
+      {.name = "a portal answering without the second variant",
+       .parameters = R"({"boxing": "single",
+                         "settings": {"org.freedesktop.appearance reduced-motion": ["u", 1]}})",
+       .reduced = true},
+      {.name = "a value of the wrong type is not read",
+       .parameters = R"({"settings": {"org.freedesktop.appearance reduced-motion": ["s", "1"]}})",
+       .reduced = std::nullopt},
+      {.name = "neither key", .parameters = R"({"settings": {}})", .reduced = std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::PrivateBus bus;
+    testing::DBusMock portal(bus, kPortalTemplate, "org.freedesktop.portal.Desktop", c.parameters);
+    EXPECT_EQ(desktopPrefersReducedMotion(bus.address()), c.reduced);
+  }
+}
+
+TEST(DesktopSettingsTest, NoPortalOrNoBusSaysNothing) {
+  if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
+  testing::PrivateBus bus;
+  EXPECT_EQ(desktopPrefersReducedMotion(bus.address()), std::nullopt);
+
+  testing::TempFolder folder;
+  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
+                                     "unix:path=" + (folder.path() / "none").string());
+  EXPECT_EQ(desktopPrefersReducedMotion(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace solvane::platform
