@@ -141,7 +141,8 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
   launchAtLogin_ = system_.loginItemEnabled();
 
   // The newly started copy is the one that quits, once its own start-up and first tick are done.
-  if (system_.otherCopyRunning()) {
+  quitsAsSecondCopy_ = system_.otherCopyRunning();
+  if (quitsAsSecondCopy_) {
     QMetaObject::invokeMethod(this, [quit = system_.quit] { quit(); }, Qt::QueuedConnection);
   }
 

@@ -80,6 +80,9 @@ class AwakeModel : public QObject {
   // that its short-lived session would then abandon.
   static Mailbox mailboxForThisCopy(bool otherCopyRunning, Mailbox shared);
 
+  // Another copy of the app ran at start-up, so this one quits after its first tick.
+  bool quitsAsSecondCopy() const { return quitsAsSecondCopy_; }
+
   AwakeEngine& engine() { return *engine_; }
   const AwakeEngine& engine() const { return *engine_; }
   const AppLanguage& language() const { return system_.language; }
@@ -129,6 +132,7 @@ class AwakeModel : public QObject {
 
   std::unique_ptr<AwakeEngine> engine_;
   AwakeModelSystem system_;
+  bool quitsAsSecondCopy_ = false;
   bool isAwake_ = false;
   std::string statusLine_;
   std::optional<std::string> upcomingLine_;

@@ -1,7 +1,11 @@
-// The menu-bar app Solvane. Nothing is read from the command line.
+// The menu-bar app Solvane. The command line only ever names a desktop action ("--action=<name>"),
+// for launchers that start the app's actions without D-Bus activation.
 #include <QApplication>
+#include <string>
+#include <vector>
 
 #include "app/app_icon.h"
+#include "app/intents/desktop_actions.h"
 #include "app/orvent_app.h"
 
 int main(int argc, char** argv) {
@@ -10,7 +14,9 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(solvane::appIcon());
   // A menu-bar app: closing a panel must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
-  solvane::OrventApp app;
+  std::vector<std::string> arguments;
+  for (const QString& argument : QApplication::arguments()) arguments.push_back(argument.toStdString());
+  solvane::OrventApp app(solvane::DesktopActions::fromArguments(arguments));
   QApplication::exec();
   return 0;
 }

@@ -4,15 +4,19 @@
 
 #include "app/app_window.h"
 #include "app/awake_model.h"
+#include "app/desktop_activation.h"
 #include "app/menu_bar_extra.h"
 #include "app/schedule_view.h"
 #include "app/velk_battery.h"
 #include "app/why_view.h"
+#include "core/action_error.h"
+#include "core/pallis_log.h"
+#include "engine/velk_info.h"
 #include "interface/fenn_theme.h"
 
 namespace solvane {
 
-OrventApp::OrventApp() : model_(AwakeModel::shared()) {
+OrventApp::OrventApp(const std::optional<std::string>& launchAction) : model_(AwakeModel::shared()) {
   FennAppearance::applyOverride();
   // After the override, so the battery icon is first drawn for the tray's forced look.
   battery_ = &BatteryModel::shared();
@@ -26,6 +30,21 @@ OrventApp::OrventApp() : model_(AwakeModel::shared()) {
   extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); });
   QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
                    Qt::QueuedConnection);
+
+  // The bus name belongs to the copy that stays, never to one about to quit.
+  if (model_.quitsAsSecondCopy()) {
+    if (launchAction) handOverDesktopAction(*launchAction);
+    return;
+  }
+  activation_ = std::make_unique<DesktopActivation>(DesktopActivationSystem::live());
+  activation_->offer();
+  if (launchAction) {
+    try {
+      activation_->activate(*launchAction, {});
+    } catch (const ActionError& error) {
+      PallisLog::write("Desktop action " + *launchAction + " refused: " + error.message(), VelkInfo::appID);
+    }
+  }
 }
 
 OrventApp::~OrventApp() = default;

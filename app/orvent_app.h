@@ -2,22 +2,27 @@
 // command signal and the single-instance rule), then the battery model, applies a forced appearance
 // and puts the menu-bar extra in place, whose entries open the why and schedule windows. The app has
 // no main window; its controls live in the menu.
+// The copy that stays running offers the desktop actions on the session bus; a second copy only hands
+// the action it was started for over to that one.
 #ifndef SOLVANE_APP_ORVENT_APP_H_
 #define SOLVANE_APP_ORVENT_APP_H_
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace solvane {
 
 class AppWindow;
 class AwakeModel;
 class BatteryModel;
+class DesktopActivation;
 class MenuBarExtra;
 
 class OrventApp {
  public:
-  // Needs a QApplication.
-  OrventApp();
+  // Needs a QApplication. `launchAction`: the desktop action a launcher started the app for.
+  explicit OrventApp(const std::optional<std::string>& launchAction = std::nullopt);
   ~OrventApp();
   OrventApp(const OrventApp&) = delete;
   OrventApp& operator=(const OrventApp&) = delete;
@@ -33,6 +38,7 @@ class OrventApp {
   std::unique_ptr<AppWindow> why_;
   std::unique_ptr<AppWindow> schedule_;
   std::unique_ptr<MenuBarExtra> extra_;
+  std::unique_ptr<DesktopActivation> activation_;
 };
 
 }  // namespace solvane

@@ -1,5 +1,6 @@
 # Install step run by `cmake --install`: links the tool into a bin folder and writes the app's desktop
-# entry, with the app's icon when the build drew one. A prefix under /opt is a package folder that
+# entry, with the app's icon when the build drew one and, when the build made the app, its desktop
+# actions and the D-Bus service file that lets the session bus start it. A prefix under /opt is a package folder that
 # neither the search path nor the desktop looks into, so these then go below /usr/local; any other
 # prefix (/usr, /usr/local, ~/.local, a staging folder) gets them below itself. SOLVANE_LINK_PREFIX, when set at configure time, overrides this.
 set(solvane_bundle "${CMAKE_INSTALL_PREFIX}/Solvane.app")
@@ -34,6 +35,22 @@ if(SOLVANE_ICON_DIR AND IS_DIRECTORY "${SOLVANE_ICON_DIR}")
   set(solvane_icon_line "Icon=com.fennick.solvane\n")
 endif()
 
+# The desktop actions and the service file, both written by the build with a placeholder for the
+# app's Exec (see app/CMakeLists.txt). The service file's name is the bus name, which the desktop
+# entry's file name must match for D-Bus activation.
+set(solvane_actions "")
+set(solvane_desktop_in "${SOLVANE_DESKTOP_DIR}/com.fennick.solvane")
+if(SOLVANE_DESKTOP_DIR AND EXISTS "${solvane_desktop_in}.actions.in")
+  file(READ "${solvane_desktop_in}.actions.in" solvane_actions)
+  string(REPLACE "@SOLVANE_EXEC@" "${solvane_exec}" solvane_actions "${solvane_actions}")
+  file(READ "${solvane_desktop_in}.service.in" solvane_service)
+  string(REPLACE "@SOLVANE_EXEC@" "${solvane_exec}" solvane_service "${solvane_service}")
+  set(solvane_service_file "$ENV{DESTDIR}${solvane_links}/share/dbus-1/services/com.fennick.solvane.service")
+  message(STATUS "Installing: ${solvane_service_file}")
+  file(WRITE "${solvane_service_file}" "${solvane_service}")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${solvane_service_file}")
+endif()
+
 set(solvane_entry "$ENV{DESTDIR}${solvane_links}/share/applications/com.fennick.solvane.desktop")
 message(STATUS "Installing: ${solvane_entry}")
 file(WRITE "${solvane_entry}" "[Desktop Entry]
@@ -43,5 +60,5 @@ Comment=Keeps the computer awake for as long as a task needs
 Exec=${solvane_exec}
 ${solvane_icon_line}Terminal=false
 Categories=Utility;
-")
+${solvane_actions}")
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${solvane_entry}")

@@ -35,12 +35,7 @@ bool appAlive(const Mailbox& mailbox) {
 void postCommandNotification() {
   const std::string name(VelkInfo::commandNotification);
   const size_t dot = name.rfind('.');
-  const std::string interface = name.substr(0, dot);
-  std::string path = "/" + interface;
-  for (char& c : path) {
-    if (c == '.') c = '/';
-  }
-  platform::postSessionSignal(path, interface, name.substr(dot + 1));
+  platform::postSessionSignal(std::string(VelkInfo::busObjectPath), name.substr(0, dot), name.substr(dot + 1));
 }
 
 }  // namespace

@@ -14,6 +14,9 @@ inline constexpr std::string_view version = "1.0.0";
 inline constexpr std::string_view serverName = "solvane";
 // Written out rather than joined from appID so the name is one fixed text.
 inline constexpr std::string_view commandNotification = "com.fennick.solvane.command";
+// The app's object on the session bus: it sends the command signal from there and serves desktop
+// actions there, under the bus name appID.
+inline constexpr std::string_view busObjectPath = "/com/fennick/solvane";
 
 }  // namespace solvane::VelkInfo
 

@@ -26,11 +26,6 @@ constexpr double kWidePreferredWidth = 320;
 // Each step of shrinking text that does not fit its lines.
 constexpr double kShrinkStep = 0.05;
 
-QColor withAlpha(QColor colour, double factor) {
-  colour.setAlphaF(static_cast<float>(colour.alphaF() * factor));
-  return colour;
-}
-
 struct Broken {
   QStringList lines;
   std::vector<int> starts;
@@ -103,20 +98,20 @@ FennCardLook fennCardLook(const FennResolved& theme, bool selected) {
   const QColor tint = fennColor(theme.palette().tint);
   Look look;
   look.tint = tint;
-  look.background = selected ? withAlpha(tint, Look::backgroundAlpha) : QColor(Qt::transparent);
+  look.background = selected ? fennFaded(tint, Look::backgroundAlpha) : QColor(Qt::transparent);
   if (selected) {
     look.border = tint;
     look.borderWidth = Look::selectedBorderWidth;
     look.mark = "checkmark.circle.fill";
     look.markColour = tint;
   } else {
-    look.border = withAlpha(theme.secondary(), theme.highContrast ? 0.7 : 0.22);
+    look.border = fennFaded(theme.secondary(), theme.highContrast ? 0.7 : 0.22);
     look.borderWidth = Look::unselectedBorderWidth;
     look.mark = "circle";
-    look.markColour = withAlpha(theme.secondary(), theme.highContrast ? 0.8 : 0.4);
+    look.markColour = fennFaded(theme.secondary(), theme.highContrast ? 0.8 : 0.4);
   }
   look.title = theme.primary();
-  look.subtitle = selected || theme.highContrast ? withAlpha(theme.primary(), 0.85) : theme.secondary();
+  look.subtitle = selected || theme.highContrast ? fennFaded(theme.primary(), 0.85) : theme.secondary();
   return look;
 }
 
@@ -278,7 +273,7 @@ void FennCard::paintEvent(QPaintEvent*) {
   p.setBrush(Qt::NoBrush);
   p.drawPath(fennSurfaceShape(frame.adjusted(inset, inset, -inset, -inset), Look::cornerRadius - inset));
   if (hasFocus()) {
-    p.setPen(QPen(withAlpha(look.tint, 0.5), 1, Qt::DotLine));
+    p.setPen(QPen(fennFaded(look.tint, 0.5), 1, Qt::DotLine));
     p.drawPath(fennSurfaceShape(frame.adjusted(4, 4, -4, -4), Look::cornerRadius - 4));
   }
 

@@ -33,6 +33,7 @@ constexpr SymbolEntry kSymbols[] = {
     {"sun.max", "weather-clear-symbolic"},
     {"sun.min", ""},
     {"sun.horizon.fill", ""},
+    {"moon", "weather-clear-night-symbolic"},
     {"moon.zzz", "weather-clear-night-symbolic"},
     {"moon.zzz.fill", "weather-clear-night-symbolic"},
     {"sparkles", ""},
@@ -126,7 +127,7 @@ void horizonSun(QPainter& p, const QColor& c) {
   lines(p, c, 2, {QPointF(2, 20.5), QPointF(22, 20.5)});
 }
 
-void moon(QPainter& p, const QColor& c, bool filled) {
+void moon(QPainter& p, const QColor& c, bool filled, bool sleeping) {
   QPainterPath disc;
   disc.addEllipse(QPointF(10, 14), 8, 8);
   QPainterPath bite;
@@ -140,6 +141,7 @@ void moon(QPainter& p, const QColor& c, bool filled) {
     p.setBrush(Qt::NoBrush);
   }
   p.drawPath(crescent);
+  if (!sleeping) return;
   auto zed = [&](double x, double y, double w, double width) {
     lines(p, c, width, {QPointF(x, y), QPointF(x + w, y), QPointF(x, y + w), QPointF(x + w, y + w)});
   };
@@ -317,8 +319,9 @@ void drawOn(QPainter& p, std::string_view s, const QColor& c) {
   if (s == "sun.max") return sun(p, c, false, false);
   if (s == "sun.min") return sun(p, c, false, true);
   if (s == "sun.horizon.fill") return horizonSun(p, c);
-  if (s == "moon.zzz") return moon(p, c, false);
-  if (s == "moon.zzz.fill") return moon(p, c, true);
+  if (s == "moon") return moon(p, c, false, false);
+  if (s == "moon.zzz") return moon(p, c, false, true);
+  if (s == "moon.zzz.fill") return moon(p, c, true, true);
   if (s == "sparkles") return sparkles(p, c);
   if (s == "battery.75percent") return battery(p, c, 0.75, false);
   if (s == "battery.25percent") return battery(p, c, 0.25, false);

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -92,10 +93,13 @@ inline bool waitUntil(const std::function<bool()>& condition,
   return true;
 }
 
-// A dbus-daemon of the session type listening on a socket in its own temporary folder.
+// A dbus-daemon of the session type listening on a socket in its own temporary folder. Given a
+// services folder, the bus starts the services whose files lie there when they are called for, with
+// this process's environment plus `environment` ("NAME=value" entries).
 class PrivateBus {
  public:
-  PrivateBus() {
+  explicit PrivateBus(const std::optional<std::filesystem::path>& services = std::nullopt,
+                      const std::vector<std::string>& environment = {}) {
     auto config = folder_.path() / "bus.conf";
     std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -104,7 +108,8 @@ class PrivateBus {
                              "  <listen>unix:path="
                           << (folder_.path() / "bus").string()
                           << "</listen>\n"
-                             "  <auth>EXTERNAL</auth>\n"
+                          << (services ? "  <servicedir>" + services->string() + "</servicedir>\n" : std::string())
+                          << "  <auth>EXTERNAL</auth>\n"
                              "  <policy context=\"default\">\n"
                              "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                              "    <allow eavesdrop=\"true\"/>\n"
@@ -114,12 +119,28 @@ class PrivateBus {
     daemon_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork",
                                  "--print-address"},
-        std::vector<std::string>{}, true);
+        environment, true);
     address_ = daemon_->firstLine();
     if (address_.empty()) throw std::runtime_error("dbus-daemon gave no address");
   }
 
   const std::string& address() const { return address_; }
+
+  // The process that owns the name; none when nobody does.
+  std::optional<uint32_t> ownerProcess(const std::string& name) const {
+    try {
+      auto connection = sdbus::createSessionBusConnectionWithAddress(address_);
+      auto proxy = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+      uint32_t pid = 0;
+      proxy->callMethod("GetConnectionUnixProcessID")
+          .onInterface("org.freedesktop.DBus")
+          .withArguments(name)
+          .storeResultsTo(pid);
+      return pid;
+    } catch (const sdbus::Error&) {
+      return std::nullopt;
+    }
+  }
 
   bool hasOwner(const std::string& name) const {
     try {
@@ -159,6 +180,26 @@ class DBusMock {
 
   ChildProcess process_;
 };
+
+// One notification that python3-dbusmock's notification_daemon took.
+struct RecordedNotice {
+  std::string title;
+  std::string body;
+};
+
+// The notifications that the notification_daemon mock on the bus at `address` took, oldest first.
+inline std::vector<RecordedNotice> recordedNotices(const std::string& address) {
+  using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
+  auto connection = sdbus::createSessionBusConnectionWithAddress(address);
+  auto proxy = sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
+  std::vector<Call> calls;
+  proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
+  std::vector<RecordedNotice> notices;
+  for (const Call& call : calls) {
+    if (call.get<1>() == "Notify") notices.push_back({call.get<2>()[3].get<std::string>(), call.get<2>()[4].get<std::string>()});
+  }
+  return notices;
+}
 
 }  // namespace solvane::testing
 

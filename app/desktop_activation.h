@@ -1,0 +1,86 @@
+// DesktopActivation: the app's side of its desktop actions. It owns the app's name on the session bus
+// with the org.freedesktop.Application object (platform/application_service.h), turns each
+// ActivateAction call into an intent, asks for a missing time with the WhenPrompt, and runs each
+// intent on a worker thread of its own: the intent goes through the mailbox like any outside agent's
+// command, and the GUI thread must stay free to answer it. The result text, or the error's message,
+// becomes a desktop notification titled with the intent's title; nothing is retried. A call that
+// names no action of ours, or gives a parameter of the wrong type, goes back to its caller as a D-Bus
+// error and runs nothing.
+//
+// Only the copy of the app that stays running offers the actions; a second copy hands its launcher's
+// action to that one (handOverDesktopAction) and quits.
+#ifndef SOLVANE_APP_DESKTOP_ACTIVATION_H_
+#define SOLVANE_APP_DESKTOP_ACTIVATION_H_
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_language.h"
+#include "app/intents/app_intents.h"
+#include "app/when_prompt.h"
+#include "platform/application_service.h"
+#include "platform/desktop_notifications.h"
+
+namespace solvane {
+
+struct DesktopActivationSystem {
+  AppLanguage language = AppLanguage::process();
+  // The six engine actions bound to a mailbox client; taken anew for each intent.
+  std::function<ActionRegistry()> registry;
+  platform::DesktopNotifications* notifications = nullptr;  // must outlive the DesktopActivation
+  std::optional<std::string> busAddress;                    // none: the user's session bus
+
+  // The default mailbox with the 10-second client, the session bus's notification service.
+  static DesktopActivationSystem live();
+};
+
+class DesktopActivation : public QObject {
+ public:
+  explicit DesktopActivation(DesktopActivationSystem system, QObject* parent = nullptr);
+  // Leaves the bus first, then waits for the intents still running (each ends within its client's
+  // time-out).
+  ~DesktopActivation() override;
+
+  // Takes the app's bus name and serves the actions. False, with a line in the log, when there is no
+  // session bus or another process owns the name (which then keeps it).
+  bool offer();
+  // Runs one desktop action with its parameters, as a call from the bus does; may be called from any
+  // thread. Throws ActionError, running nothing, for an action or parameter it cannot take.
+  void activate(const std::string& action, const platform::BusDictionary& parameters);
+
+  // The prompt asking for a time, while one is open.
+  WhenPrompt* prompt() const { return prompt_; }
+  // Waits until every intent started so far has notified.
+  void waitForIntents();
+
+ private:
+  void ask(SchedulePowerIntent intent, std::string action);
+  void runInBackground(AnyIntent intent, std::string action);
+
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+
+  DesktopActivationSystem system_;
+  std::unique_ptr<platform::ApplicationService> service_;
+  QPointer<WhenPrompt> prompt_;
+  std::mutex workersMutex_;
+  std::vector<Worker> workers_;
+};
+
+// A second copy started by a launcher's action hands the action to the copy that owns the bus name,
+// without starting anyone; a failure is only logged.
+void handOverDesktopAction(const std::string& action);
+
+}  // namespace solvane
+
+#endif  // SOLVANE_APP_DESKTOP_ACTIVATION_H_

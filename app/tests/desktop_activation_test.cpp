@@ -1,0 +1,297 @@
+// Desktop actions on a private session bus, against the app's model and engine in this process: each
+// ActivateAction goes through the mailbox to the engine, which the GUI thread ticks on the command
+// signal, and ends as a notification recorded by python3-dbusmock's notification daemon. Also the
+// refusals, a failing action, an app that never answers, and the prompt for a missing time.
+#include "app/desktop_activation.h"
+
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+
+#include "app/tests/app_test_support.h"
+#include "app/when_prompt.h"
+#include "engine/velk_actions.h"
+#include "engine/velk_info.h"
+#include "interface/fenn_theme.h"
+#include "platform/process_signal.h"
+
+namespace solvane {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::BusDictionary;
+using platform::BusValue;
+using testing::kNow;
+using testing::ModelHarness;
+using testing::ScopedEnvironment;
+
+using Notice = testing::RecordedNotice;
+
+constexpr const char* kTimeOut = "Solvane app did not respond. Open Solvane from Applications and try again.";
+
+class DesktopActivationTest : public ::testing::Test {
+ protected:
+  DesktopActivationTest()
+      : mock_(bus_, "notification_daemon", "org.freedesktop.Notifications"),
+        sessionBus_("DBUS_SESSION_BUS_ADDRESS", bus_.address()),
+        // The status action reads the inhibitors from the system bus: there is none here.
+        systemBus_("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (scratch_.path() / "no-system-bus").string()),
+        home_("ORVENT_HOME", harness_.mailbox().base.string()),
+        dataHome_("XDG_DATA_HOME", (scratch_.path() / "data").string()),
+        dataDirs_("XDG_DATA_DIRS", (scratch_.path() / "no-data").string()),
+        notifications_(bus_.address()) {
+    harness_.watchCommands = true;
+    model_ = harness_.make();
+  }
+
+  ~DesktopActivationTest() override {
+    activation_.reset();
+    model_.reset();
+    testing::settle();
+  }
+
+  // The app's own desktop actions, with the default registry unless a test gives another.
+  DesktopActivation& activation(std::function<ActionRegistry()> registry = [] { return VelkActions::registry(); }) {
+    DesktopActivationSystem system;
+    system.language = AppLanguage(false);
+    system.registry = std::move(registry);
+    system.notifications = &notifications_;
+    system.busAddress = bus_.address();
+    activation_ = std::make_unique<DesktopActivation>(std::move(system));
+    EXPECT_TRUE(activation_->offer());
+    return *activation_;
+  }
+
+  // As a launcher or a script calls it.
+  void call(const std::string& action, const BusDictionary& parameters = {}) {
+    platform::activateAction(std::string(VelkInfo::appID), std::string(VelkInfo::busObjectPath), action, parameters,
+                             bus_.address());
+  }
+
+  std::vector<Notice> notices() const { return testing::recordedNotices(bus_.address()); }
+
+  // Keeps the GUI thread turning (the engine ticks there) until the next notification arrives.
+  Notice nextNotice() {
+    const size_t seen = seen_;
+    std::vector<Notice> all;
+    const bool arrived = testing::waitUntil([&] {
+      QCoreApplication::processEvents();
+      all = notices();
+      return all.size() > seen;
+    });
+    if (!arrived) return {"(none)", "(none)"};
+    seen_ = seen + 1;
+    return all[seen];
+  }
+
+  bool inboxEmpty() const {
+    std::error_code ignored;
+    return !fs::exists(harness_.mailbox().inbox()) || fs::is_empty(harness_.mailbox().inbox(), ignored);
+  }
+
+  testing::TempFolder scratch_;
+  testing::PrivateBus bus_;
+  testing::DBusMock mock_;
+  ScopedEnvironment sessionBus_;
+  ScopedEnvironment systemBus_;
+  ModelHarness harness_;
+  ScopedEnvironment home_;
+  ScopedEnvironment dataHome_;
+  ScopedEnvironment dataDirs_;
+  platform::SessionBusNotifications notifications_;
+  std::unique_ptr<AwakeModel> model_;
+  std::unique_ptr<DesktopActivation> activation_;
+  size_t seen_ = 0;
+};
+
+TEST_F(DesktopActivationTest, EachActionReachesTheRunningAppAndNotifiesItsResult) {
+  activation();
+  AwakeEngine& engine = model_->engine();
+  struct Row {
+    const char* action;
+    BusDictionary parameters;
+    const char* title;
+    // What the engine holds afterwards, and the text the notification must carry.
+    std::function<void(const Notice&)> check;
+  };
+  const std::vector<Row> rows = {
+      {.action = "keep-awake",
+       .parameters = {},
+       .title = "Keep Computer Awake",
+       .check =
+           [&](const Notice& notice) {
+             ASSERT_TRUE(engine.state().session);
+             EXPECT_TRUE(engine.state().session->request.isIndefinite());
+             EXPECT_EQ(notice.body, engine.state().session->summary(kNow));
+           }},
+      {.action = "keep-awake",
+       .parameters = {{"minutes", BusValue{"i", int64_t{30}}}, {"then", BusValue{"s", std::string("shutdown")}}},
+       .title = "Keep Computer Awake",
+       .check =
+           [&](const Notice& notice) {
+             ASSERT_TRUE(engine.state().session);
+             EXPECT_EQ(engine.state().session->request.until, kNow + std::chrono::minutes(30));
+             EXPECT_EQ(engine.state().session->request.then, PowerAction::shutdown);
+             EXPECT_EQ(notice.body, engine.state().session->summary(kNow));
+           }},
+      {.action = "stop-keep-awake",
+       .parameters = {},
+       .title = "Stop Keeping Computer Awake",
+       .check =
+           [&](const Notice& notice) {
+             EXPECT_FALSE(engine.state().session);
+             EXPECT_TRUE(notice.body.starts_with("Stopped keeping")) << notice.body;
+           }},
+      {.action = "awake-status",
+       .parameters = {},
+       .title = "What's Keeping My Computer Awake",
+       .check =
+           [&](const Notice& notice) {
+             EXPECT_EQ(notice.body, VelkActions::status(harness_.mailbox(), currentDate()).text);
+           }},
+      {.action = "schedule-power",
+       .parameters = {{"action", BusValue{"s", std::string("shutdown")}}, {"when", BusValue{"s", std::string("1am")}}},
+       .title = "Schedule Sleep or Shut Down",
+       .check =
+           [&](const Notice& notice) {
+             ASSERT_TRUE(engine.upcoming());
+             EXPECT_EQ(engine.upcoming()->action, PowerAction::shutdown);
+             EXPECT_TRUE(notice.body.starts_with("Scheduled shutdown at ")) << notice.body;
+           }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.action);
+    call(row.action, row.parameters);
+    const Notice notice = nextNotice();
+    EXPECT_EQ(notice.title, row.title);
+    row.check(notice);
+  }
+  EXPECT_TRUE(inboxEmpty());
+}
+
+TEST_F(DesktopActivationTest, AFailingActionNotifiesItsOwnMessageAndSchedulesNothing) {
+  activation();
+  call("schedule-power", {{"action", BusValue{"s", std::string("shutdown")}}, {"when", BusValue{"s", std::string("soon")}}});
+  const Notice notice = nextNotice();
+  EXPECT_EQ(notice.title, "Schedule Sleep or Shut Down");
+  EXPECT_EQ(notice.body, "Could not read time 'soon'. Use e.g. 23:30, in 45m, 2h.");
+  EXPECT_FALSE(model_->engine().upcoming());
+  EXPECT_TRUE(inboxEmpty());
+}
+
+TEST_F(DesktopActivationTest, RefusedCallsTellTheCallerAndRunNothing) {
+  activation();
+  struct Row {
+    const char* action;
+    BusDictionary parameters;
+    const char* message;
+  };
+  const std::vector<Row> rows = {
+      {.action = "keep-awake",
+       .parameters = {{"minutes", BusValue{"s", std::string("30")}}},
+       .message = "The parameter \"minutes\" of keep-awake must be an integer, not \"30\"."},
+      {.action = "nap",
+       .parameters = {},
+       .message = "There is no action \"nap\"; the actions are keep-awake, stop-keep-awake, schedule-power and "
+                  "awake-status."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.action);
+    try {
+      call(row.action, row.parameters);
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), row.message);
+    }
+  }
+  activation_->waitForIntents();
+  EXPECT_TRUE(notices().empty());
+  EXPECT_FALSE(model_->engine().state().session);
+  EXPECT_TRUE(inboxEmpty());
+}
+
+TEST_F(DesktopActivationTest, WithNoAppAnsweringTheClientsTimeOutIsNotified) {
+  // A mailbox whose state file names a living process (this one) that never reads its inbox; the
+  // client's time-out is short so the test need not wait ten seconds.
+  const Mailbox silent{scratch_.path() / "silent"};
+  AwakeState state;
+  state.appPID = platform::ownProcessID();
+  silent.saveState(state);
+  activation([silent] { return ActionRegistry(VelkActions::all(VelkClient(silent, 0.3))); });
+  call("keep-awake", {{"minutes", BusValue{"i", int64_t{30}}}});
+  const Notice notice = nextNotice();
+  EXPECT_EQ(notice.title, "Keep Computer Awake");
+  EXPECT_EQ(notice.body, kTimeOut);
+  EXPECT_FALSE(model_->engine().state().session);
+}
+
+TEST_F(DesktopActivationTest, AMissingTimeIsAskedForAndTheTypedTextRuns) {
+  DesktopActivation& desktop = activation();
+  call("schedule-power", {{"action", BusValue{"s", std::string("shutdown")}}});
+  ASSERT_TRUE(testing::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return desktop.prompt() != nullptr;
+  }));
+  WhenPrompt* prompt = desktop.prompt();
+  EXPECT_EQ(prompt->findChild<QLabel*>("before")->text(), "Shut Down at");
+  EXPECT_EQ(prompt->field()->placeholderText(), "23:30, 1am, 45m, 2h");
+  EXPECT_FALSE(prompt->doneButton()->isEnabled()) << "nothing typed yet";
+  prompt->field()->setText("  ");
+  EXPECT_FALSE(prompt->doneButton()->isEnabled()) << "only blanks";
+
+  prompt->field()->setText("45m");
+  prompt->doneButton()->click();
+  const Notice notice = nextNotice();
+  EXPECT_EQ(notice.title, "Schedule Sleep or Shut Down");
+  EXPECT_TRUE(notice.body.starts_with("Scheduled shutdown at ")) << notice.body;
+  ASSERT_TRUE(model_->engine().upcoming());
+  EXPECT_EQ(model_->engine().upcoming()->at, kNow + std::chrono::minutes(45));
+  testing::settle();
+  EXPECT_EQ(desktop.prompt(), nullptr);
+}
+
+TEST_F(DesktopActivationTest, ACancelledPromptRunsNothing) {
+  DesktopActivation& desktop = activation();
+  // As a launcher starts it: no parameters at all.
+  desktop.activate("schedule-power", {});
+  testing::settle();
+  ASSERT_NE(desktop.prompt(), nullptr);
+  EXPECT_EQ(desktop.prompt()->findChild<QLabel*>("before")->text(), "Sleep at");
+  desktop.prompt()->field()->setText("45m");
+  desktop.prompt()->cancelButton()->click();
+  testing::settle();
+  EXPECT_EQ(desktop.prompt(), nullptr);
+  desktop.waitForIntents();
+  EXPECT_TRUE(notices().empty());
+  EXPECT_FALSE(model_->engine().upcoming());
+  EXPECT_TRUE(inboxEmpty());
+}
+
+// Pictures of the prompt for a person to look at, in <build>/screenshots.
+TEST(WhenPromptTest, WritesItsPictures) {
+  const fs::path folder = fs::path(SOLVANE_BINARY_DIR) / "screenshots";
+  fs::create_directories(folder);
+  const QPalette original = QApplication::palette();
+  for (bool dark : {false, true}) {
+    for (bool vietnamese : {false, true}) {
+      QApplication::setPalette(fennPalette(dark ? FennAppearanceName::dark : FennAppearanceName::light));
+      auto* prompt = new WhenPrompt(SchedulePowerIntent{}, AppLanguage(vietnamese), [](std::string) {}, [] {});
+      prompt->field()->setText("23:30");
+      prompt->window()->adjustSize();
+      const fs::path file =
+          folder / (std::string("when-prompt-") + (vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png");
+      EXPECT_TRUE(prompt->window()->grab().toImage().save(QString::fromStdString(file.string()))) << file;
+      delete prompt->window();
+    }
+  }
+  QApplication::setPalette(original);
+}
+
+}  // namespace
+}  // namespace solvane

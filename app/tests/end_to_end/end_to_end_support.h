@@ -1,0 +1,83 @@
+// Test support for the tests that run this build's real programs: a program run to its end, a guard
+// that ends an app the test started in the background, and the environment that keeps such an app in
+// a scratch home with its own mailbox, dry-run power, the offscreen platform and no system bus.
+#ifndef SOLVANE_APP_TESTS_END_TO_END_END_TO_END_SUPPORT_H_
+#define SOLVANE_APP_TESTS_END_TO_END_END_TO_END_SUPPORT_H_
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/tests/private_bus.h"
+
+namespace solvane::testing {
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+};
+
+inline ProgramRun run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(program, arguments);
+  EXPECT_TRUE(process.waitForFinished(60 * 1000)) << program.toStdString();
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput().toStdString()};
+}
+
+// Ends the app the test started in the background, whatever the test's outcome.
+class AppGuard {
+ public:
+  ~AppGuard() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitUntil([&] { return kill(pid_, 0) != 0; });
+    }
+  }
+  void set(pid_t pid) { pid_ = pid; }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// NAME=value pairs for an app and tool living in `home` and talking on the session bus `busAddress`.
+inline std::vector<std::pair<std::string, std::string>> appEnvironment(const std::string& home,
+                                                                       const std::string& busAddress) {
+  return {
+      {"HOME", home},
+      {"XDG_CONFIG_HOME", home + "/config"},
+      {"XDG_DATA_HOME", home + "/data"},
+      {"XDG_DATA_DIRS", home + "/no-data"},
+      {"XDG_STATE_HOME", home + "/state"},
+      {"XDG_RUNTIME_DIR", home},
+      {"ORVENT_HOME", home + "/mailbox"},
+      {"ORVENT_DRY_RUN", "1"},
+      {"DBUS_SESSION_BUS_ADDRESS", busAddress},
+      {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + home + "/no-system-bus"},
+      {"QT_QPA_PLATFORM", "offscreen"},
+      {"LANGUAGE", "en"},
+  };
+}
+
+// The same for QProcess, with the few variables of this process that programs need.
+inline QProcessEnvironment processEnvironment(const std::string& home, const std::string& busAddress) {
+  QProcessEnvironment environment;
+  const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    if (own.contains(name)) environment.insert(name, own.value(name));
+  }
+  for (const auto& [name, value] : appEnvironment(home, busAddress)) {
+    environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+  }
+  return environment;
+}
+
+}  // namespace solvane::testing
+
+#endif  // SOLVANE_APP_TESTS_END_TO_END_END_TO_END_SUPPORT_H_

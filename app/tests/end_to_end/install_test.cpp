@@ -1,0 +1,136 @@
+// `cmake --install` of this build into a staging folder: the desktop entry validates and lists the
+// four desktop actions, the D-Bus service file starts the installed app, and on a private session bus
+// that app, started by the bus for a script's ActivateAction, answers it with a notification; a second
+// copy started by a launcher's action hands the action over and quits.
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "app/intents/orvent_shortcuts.h"
+#include "app/tests/end_to_end/end_to_end_support.h"
+#include "engine/velk_info.h"
+
+namespace solvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Groups = std::map<std::string, std::map<std::string, std::string>>;
+using Dictionary = std::map<std::string, sdbus::Variant>;
+
+// The groups of a desktop entry or service file, each a map of its keys.
+Groups readGroups(const fs::path& file) {
+  Groups groups;
+  std::ifstream in(file);
+  std::string line;
+  std::string group;
+  while (std::getline(in, line)) {
+    if (line.starts_with("[") && line.ends_with("]")) {
+      group = line.substr(1, line.size() - 2);
+      groups[group];
+    } else if (size_t equals = line.find('='); equals != std::string::npos && !group.empty()) {
+      groups[group][line.substr(0, equals)] = line.substr(equals + 1);
+    }
+  }
+  return groups;
+}
+
+// This build, installed into a fresh staging folder.
+class Staged {
+ public:
+  Staged() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DESTDIR");
+    status_ = testing::run(CMAKE_PROGRAM, {"--install", SOLVANE_BINARY_DIR, "--prefix", QString::fromStdString(root().string())},
+                           environment)
+                  .status;
+  }
+  int status() const { return status_; }
+  fs::path root() const { return folder_.path() / "staging"; }
+  fs::path app() const { return root() / "Solvane.app/Contents/MacOS/Solvane"; }
+  fs::path entry() const { return root() / "share/applications/com.fennick.solvane.desktop"; }
+  fs::path services() const { return root() / "share/dbus-1/services"; }
+
+ private:
+  testing::TempFolder folder_;
+  int status_ = -1;
+};
+
+TEST(InstallTest, TheDesktopEntryValidatesAndListsTheFourActions) {
+  Staged staged;
+  ASSERT_EQ(staged.status(), 0);
+
+  testing::ProgramRun validation =
+      testing::run("/usr/bin/desktop-file-validate", {QString::fromStdString(staged.entry().string())},
+                   QProcessEnvironment::systemEnvironment());
+  EXPECT_EQ(validation.status, 0);
+  EXPECT_EQ(validation.out, "") << "no errors and no warnings";
+
+  Groups entry = readGroups(staged.entry());
+  EXPECT_EQ(entry["Desktop Entry"]["DBusActivatable"], "true");
+  EXPECT_EQ(entry["Desktop Entry"]["Exec"], staged.app().string());
+  EXPECT_EQ(entry["Desktop Entry"]["Actions"], "keep-awake;stop-keep-awake;schedule-power;awake-status;");
+  for (const AppShortcut& shortcut : OrventShortcuts::appShortcuts()) {
+    const std::string action(shortcut.desktopAction);
+    SCOPED_TRACE(action);
+    std::map<std::string, std::string>& group = entry["Desktop Action " + action];
+    EXPECT_EQ(group["Name"], shortcut.shortTitle);
+    EXPECT_EQ(group["Exec"], staged.app().string() + " --action=" + action);
+  }
+
+  // The bus finds the service by its name, which the entry's file name repeats.
+  Groups service = readGroups(staged.services() / "com.fennick.solvane.service");
+  EXPECT_EQ(service["D-BUS Service"]["Name"], VelkInfo::appID);
+  EXPECT_EQ(service["D-BUS Service"]["Exec"], staged.app().string());
+  EXPECT_EQ(access(staged.app().c_str(), X_OK), 0) << "the service's program is the installed app";
+}
+
+TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsActionOver) {
+  Staged staged;
+  ASSERT_EQ(staged.status(), 0);
+  testing::TempFolder home;
+  // The bus starts the app with its own environment: the scratch home goes there.
+  std::vector<std::string> environment;
+  for (const auto& [name, value] : testing::appEnvironment(home.path().string(), "")) {
+    if (name != "DBUS_SESSION_BUS_ADDRESS") environment.push_back(name + "=" + value);
+  }
+  testing::PrivateBus bus(staged.services(), environment);
+  testing::DBusMock notifications(bus, "notification_daemon", "org.freedesktop.Notifications");
+  const std::string name(VelkInfo::appID);
+  ASSERT_FALSE(bus.hasOwner(name));
+
+  // As a script calls it; the bus starts the app, which takes the call once it owns the name.
+  testing::AppGuard guard;
+  {
+    auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
+    auto proxy = sdbus::createProxy(*connection, name, std::string(VelkInfo::busObjectPath));
+    Dictionary parameter{{"minutes", sdbus::Variant(int32_t{30})}, {"then", sdbus::Variant(std::string("shutdown"))}};
+    proxy->callMethod("ActivateAction")
+        .onInterface("org.freedesktop.Application")
+        .withArguments(std::string("keep-awake"), std::vector<sdbus::Variant>{sdbus::Variant(parameter)}, Dictionary{});
+  }
+  const std::optional<uint32_t> first = bus.ownerProcess(name);
+  ASSERT_TRUE(first);
+  guard.set(static_cast<pid_t>(*first));
+  ASSERT_TRUE(testing::waitUntil([&] { return testing::recordedNotices(bus.address()).size() == 1; }));
+  testing::RecordedNotice kept = testing::recordedNotices(bus.address())[0];
+  EXPECT_EQ(kept.title, "Keep Computer Awake");
+  EXPECT_NE(kept.body.find(" awake until "), std::string::npos) << kept.body;
+  EXPECT_NE(kept.body.find("shutdown"), std::string::npos) << kept.body;
+
+  // A launcher without D-Bus activation starts the app with the action; that copy hands it over.
+  const QProcessEnvironment launched = testing::processEnvironment(home.path().string(), bus.address());
+  testing::ProgramRun second = testing::run(QString::fromStdString(staged.app().string()), {"--action=awake-status"}, launched);
+  EXPECT_EQ(second.status, 0);
+  ASSERT_TRUE(testing::waitUntil([&] { return testing::recordedNotices(bus.address()).size() == 2; }));
+  testing::RecordedNotice status = testing::recordedNotices(bus.address())[1];
+  EXPECT_EQ(status.title, "What's Keeping My Computer Awake");
+  EXPECT_NE(status.body.find(" awake until "), std::string::npos) << status.body;
+  EXPECT_EQ(bus.ownerProcess(name), first);
+}
+
+}  // namespace
+}  // namespace solvane

@@ -1,0 +1,137 @@
+#include "app/when_prompt.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/floating_panel.h"
+#include "interface/fenn_icons.h"
+#include "interface/fenn_primary_button.h"
+#include "interface/fenn_text_style.h"
+
+namespace solvane {
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 150;
+constexpr std::string_view kWhen = "${when}";
+
+const IntentParameter& whenParameter() {
+  for (const IntentParameter& parameter : SchedulePowerIntent::parameters()) {
+    if (parameter.field == "when") return parameter;
+  }
+  return SchedulePowerIntent::parameters().back();
+}
+
+QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+
+}  // namespace
+
+WhenPrompt::WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& L, std::function<void(std::string)> done,
+                       std::function<void()> cancelled)
+    : QWidget(makeFloatingPanel(kWidth, kHeight, true)), onDone_(std::move(done)), onCancelled_(std::move(cancelled)) {
+  // Built as the only child of a fresh panel, which owns it.
+  QWidget* panel = parentWidget();
+  panel->setObjectName(QStringLiteral("whenPrompt"));
+  panel->setFixedWidth(kWidth);
+  // It waits for typing, so unlike the other panels it takes the focus when shown.
+  panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  auto* outer = new QVBoxLayout(panel);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(this);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(14);
+
+  auto* top = new QHBoxLayout;
+  top->setSpacing(12);
+  top->addWidget(new FennBadgeIcon("clock", 40, this), 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(8);
+  auto* title = new QLabel(text(SchedulePowerIntent::title), this);
+  title->setObjectName(QStringLiteral("title"));
+  title->setFont(fennFont(FennTextStyle::headline));
+  texts->addWidget(title);
+
+  // The summary sentence with the action in place and the field where the time goes.
+  const std::string_view sentence = SchedulePowerIntent::parameterSummary().sentence;
+  const size_t slot = sentence.find(kWhen);
+  auto filled = [&](std::string_view part) {
+    return text(fillSummary(part, [&](std::string_view) { return std::string(scheduled_action::displayName(intent.action)); }));
+  };
+  auto* row = new QHBoxLayout;
+  row->setSpacing(6);
+  auto* before = new QLabel(filled(sentence.substr(0, slot)).trimmed(), this);
+  before->setObjectName(QStringLiteral("before"));
+  before->setFont(fennFont(FennTextStyle::body));
+  row->addWidget(before);
+  field_ = new QLineEdit(this);
+  field_->setObjectName(QStringLiteral("when"));
+  const IntentParameter& when = whenParameter();
+  field_->setAccessibleName(text(when.title));
+  if (when.description) field_->setPlaceholderText(text(*when.description));
+  if (intent.when) field_->setText(QString::fromStdString(*intent.when));
+  row->addWidget(field_, 1);
+  const QString after = slot == std::string_view::npos ? QString() : filled(sentence.substr(slot + kWhen.size())).trimmed();
+  if (!after.isEmpty()) row->addWidget(new QLabel(after, this));
+  texts->addLayout(row);
+  top->addLayout(texts, 1);
+  column->addLayout(top);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  cancel_ = new QPushButton(QString::fromStdString(L("Cancel", "Huỷ")), this);
+  cancel_->setObjectName(QStringLiteral("cancel"));
+  cancel_->setAutoDefault(false);
+  done_ = new QPushButton(QString::fromStdString(L("Done", "Xong")), this);
+  done_->setObjectName(QStringLiteral("done"));
+  done_->setAutoDefault(false);
+  FennPrimaryButtonStyle::apply(done_, false);
+  buttons->addWidget(cancel_);
+  buttons->addWidget(done_);
+  column->addLayout(buttons);
+
+  // A required parameter: nothing to run until there is some text.
+  auto update = [this] { done_->setEnabled(!field_->text().trimmed().isEmpty()); };
+  update();
+  connect(field_, &QLineEdit::textChanged, this, update);
+  connect(field_, &QLineEdit::returnPressed, done_, &QPushButton::click);
+  connect(done_, &QPushButton::clicked, this, [this] { finish(true); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { finish(false); });
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+  connect(escape, &QShortcut::activated, cancel_, &QPushButton::click);
+  panel->installEventFilter(this);
+}
+
+void WhenPrompt::present() {
+  presentPanel(window());
+  window()->activateWindow();
+  field_->setFocus();
+}
+
+bool WhenPrompt::eventFilter(QObject* watched, QEvent* event) {
+  // The title bar's close button.
+  if (watched == window() && event->type() == QEvent::Close) finish(false);
+  return QWidget::eventFilter(watched, event);
+}
+
+void WhenPrompt::finish(bool accepted) {
+  if (finished_) return;
+  finished_ = true;
+  const std::string typed = field_->text().toStdString();
+  window()->hide();
+  window()->deleteLater();
+  if (accepted) {
+    onDone_(typed);
+  } else {
+    onCancelled_();
+  }
+}
+
+}  // namespace solvane
