@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <filesystem>
 
 #include "core/fenn_brand.h"
 #include "interface/fenn_theme.h"
@@ -69,6 +70,23 @@ QIcon appIcon() {
   QIcon icon;
   for (int side : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(appIconImage(side)));
   return icon;
+}
+
+}  // namespace solvane
+
+namespace solvane {
+
+std::string appIconReference(std::string_view appID, const std::optional<std::string>& executable) {
+  const std::string name(appID);
+  if (QIcon::hasThemeIcon(QString::fromStdString(name))) return name;
+  if (executable) {
+    // <build>/Solvane.app/Contents/MacOS/Solvane beside <build>/icons/hicolor.
+    const std::filesystem::path build = std::filesystem::path(*executable).parent_path().parent_path().parent_path().parent_path();
+    const std::filesystem::path drawn = build / "icons" / "hicolor" / "64x64" / "apps" / (name + ".png");
+    std::error_code error;
+    if (std::filesystem::is_regular_file(drawn, error)) return "file://" + drawn.string();
+  }
+  return name;
 }
 
 }  // namespace solvane

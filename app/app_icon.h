@@ -6,6 +6,9 @@
 
 #include <QIcon>
 #include <QImage>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace solvane {
 
@@ -14,6 +17,11 @@ QImage appIconImage(int side);
 
 // The icon at the usual desktop sizes. Needs a QGuiApplication.
 QIcon appIcon();
+
+// How a desktop notification names the app's icon: the identifier, the icon's name, when the icon
+// theme has it (an installed app); else, for a bundle run from its build folder, the PNG the build
+// drew beside the bundle as a file:// address; else the identifier all the same.
+std::string appIconReference(std::string_view appID, const std::optional<std::string>& executable);
 
 }  // namespace solvane
 

@@ -166,6 +166,8 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
     // The signal arrives on the bus thread; the tick belongs on the GUI thread.
     observer_ = platform::SessionSignalWatch::start(std::string(name.substr(0, dot)), std::string(name.substr(dot + 1)),
                                                     [this] { QMetaObject::invokeMethod(this, &AwakeModel::tick, Qt::QueuedConnection); });
+    if (QCoreApplication* app = QCoreApplication::instance())
+      connect(app, &QCoreApplication::aboutToQuit, this, &AwakeModel::stopWatching);
   }
 
   tick();
@@ -219,6 +221,11 @@ int AwakeModel::minBattery() const { return system_.settings->value(kMinBattery,
 void AwakeModel::setMinBattery(int percent) {
   system_.settings->setValue(kMinBattery, percent);
   emit changed();
+}
+
+void AwakeModel::stopWatching() {
+  timer_.stop();
+  observer_.reset();
 }
 
 void AwakeModel::tick() {
@@ -302,7 +309,7 @@ void AwakeModel::showWelcomePanel(const std::function<void()>& enableLogin) {
   auto close = [self] {
     if (!self || !self->welcomePanel_) return;
     QWidget* panel = self->welcomePanel_;
-    panel->close();
+    panel->hide();
     panel->deleteLater();
     self->welcomePanel_ = nullptr;
   };

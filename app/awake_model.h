@@ -104,6 +104,9 @@ class AwakeModel : public QObject {
 
   // Engine tick, then refresh.
   void tick();
+  // Stops the timer and the command signal's bus thread; the app calls it when it is about to quit,
+  // so no thread of the model outlives the application object.
+  void stopWatching();
   // Republishes the lines from the engine and closes a warning that has nothing left to warn about.
   void refresh();
   // Starts a session for a menu choice with the current settings; replaces a running session.

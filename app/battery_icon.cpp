@@ -5,7 +5,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTransform>
+#include <algorithm>
 #include <cmath>
+
+#include "interface/symbol_icons.h"
 
 namespace solvane {
 
@@ -24,6 +28,21 @@ QPointF flipped(const IconPoint& p) { return {p.x, Layout::imageHeight - p.y}; }
 void drawText(QPainter& p, const QFontMetricsF& metrics, const IconPoint& origin, const QString& text) {
   const double top = Layout::imageHeight - origin.y - metrics.height();
   p.drawText(QPointF(origin.x, top + metrics.ascent()), text);
+}
+
+// The bolt in colour; with a halo width, a gap of that width is cut around it first so it stands
+// apart from the solid fill beneath it.
+void drawBolt(QPainter& p, const QPolygonF& bolt, const QColor& colour, double haloWidth) {
+  if (haloWidth > 0) {
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    p.setPen(QPen(Qt::black, haloWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolygon(bolt);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.drawPolygon(bolt);
 }
 
 }  // namespace
@@ -94,23 +113,83 @@ BatteryIconImage BatteryIcon::image(const BatterySnapshot& snapshot, Style style
   if (!layout.bolt.empty()) {
     QPolygonF bolt;
     for (const IconPoint& point : layout.bolt) bolt << flipped(point);
-    if (layout.boltHalo) {
-      // Cut a gap around the bolt so it stands apart from the solid fill beneath it.
-      p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-      p.setPen(QPen(Qt::black, Layout::haloWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-      p.setBrush(Qt::NoBrush);
-      p.drawPolygon(bolt);
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawPolygon(bolt);
+    drawBolt(p, bolt, colour, layout.boltHalo ? Layout::haloWidth : 0);
   }
   p.end();
 
   BatteryIconImage result{image, label.isTemplate, QString::fromStdString(label.description)};
   result.image.setText(QStringLiteral("Description"), result.accessibleDescription);
   return result;
+}
+
+QImage BatteryIcon::trayImage(const BatterySnapshot& snapshot, Style style, int64_t lowLevel, TrayLook look,
+                              int side) {
+  const BatteryIconLabel label = batteryIconLabel(snapshot, lowLevel);
+  // Like the ink, a low battery's red is deep on a light tray and bright on a dark one, so the halo of
+  // the other kind carries it on a panel of the other colour.
+  const QColor lowRed = look == TrayLook::dark ? QColor(0xFF, 0x8A, 0x8A) : QColor(0xC0, 0x00, 0x00);
+  const QColor ink = label.low ? lowRed : colour(false, look);
+  const QColor halo = look == TrayLook::dark ? QColor(Qt::black) : QColor(Qt::white);
+  const double s = side;
+
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+
+  const bool withText = style != Style::iconOnly;
+  // The battery: a gauge under the number, or the whole icon.
+  const double stroke = std::max(1.5, s / 11);
+  const QRectF body = withText ? QRectF(s * 0.04, s * 0.74, s * 0.84, s * 0.26) : QRectF(s * 0.04, s * 0.22, s * 0.82, s * 0.56);
+  const QRectF nub(body.right() + stroke * 0.5, body.center().y() - body.height() * 0.22, s * 0.08, body.height() * 0.44);
+
+  if (withText) {
+    // Digits only: the gauge says what they count, and "%" would take a third of the width. They fill
+    // the room above the gauge, narrowed where three digits would not fit otherwise.
+    QString digits = QString::fromStdString(label.text);
+    if (digits.endsWith(QLatin1Char('%'))) digits.chop(1);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setWeight(QFont::Bold);
+    font.setPixelSize(100);
+    QPainterPath path;
+    path.addText(0, 0, font, digits);
+    const QRectF box = path.boundingRect();
+    const QRectF room(0, 0, s, s * 0.68);
+    double scaleY = room.height() / box.height();
+    double scaleX = std::min(scaleY, room.width() / box.width());
+    constexpr double kNarrowest = 0.7;
+    if (scaleX < scaleY * kNarrowest) scaleY = scaleX / kNarrowest;
+    QTransform place;
+    place.translate(room.center().x() - box.center().x() * scaleX, room.bottom() - box.bottom() * scaleY);
+    place.scale(scaleX, scaleY);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPath(place.map(path));
+  }
+
+  p.setPen(QPen(ink, stroke));
+  p.setBrush(Qt::NoBrush);
+  const double radius = body.height() * 0.22;
+  p.drawRoundedRect(body.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2), radius, radius);
+  p.setPen(Qt::NoPen);
+  p.setBrush(ink);
+  p.drawRect(nub);
+  if (snapshot.hasBattery) {
+    const QRectF inner = body.adjusted(stroke * 1.8, stroke * 1.8, -stroke * 1.8, -stroke * 1.8);
+    const double fraction = std::clamp(static_cast<double>(snapshot.percent), 0.0, 100.0) / 100;
+    p.drawRect(QRectF(inner.topLeft(), QSizeF(std::max(stroke, inner.width() * fraction), inner.height())));
+  }
+  if (snapshot.hasBattery && snapshot.isCharging) {
+    const double scale = body.height() / 14;
+    QPolygonF bolt;
+    // The outline's y points up; this image's down, about the body's centre.
+    const QPointF c = body.center();
+    for (const IconPoint& point : boltOutline({c.x(), -c.y()}, scale)) bolt << QPointF(point.x, -point.y);
+    drawBolt(p, bolt, ink, std::max(1.0, 2.5 * scale));
+  }
+  p.end();
+  return withHalo(image, halo, trayHaloRadius(side));
 }
 
 }  // namespace solvane

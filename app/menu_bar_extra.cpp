@@ -1,26 +1,44 @@
 #include "app/menu_bar_extra.h"
 
-#include <QSystemTrayIcon>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <cstdio>
 
 #include "app/awake_model.h"
+#include "interface/fenn_theme.h"
 #include "interface/symbol_icons.h"
 
 namespace solvane {
 
-MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine, QObject* parent)
+namespace {
+
+QColor menuTextColour(const QMenu& menu) { return menu.palette().color(QPalette::WindowText); }
+
+}  // namespace
+
+MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine,
+                           DarkScheme darkScheme, QObject* parent)
     : QObject(parent),
       model_(model),
       platform_(std::move(platform)),
       batteryLine_(std::move(batteryLine)),
-      menu_(std::make_unique<QMenu>()) {
+      darkScheme_(std::move(darkScheme)),
+      menu_(std::make_unique<QMenu>()),
+      contextMenu_(std::make_unique<QMenu>()) {
+  menu_->installEventFilter(this);
+  connect(menu_.get(), &QMenu::aboutToShow, this, &MenuBarExtra::aboutToShow);
+  connect(contextMenu_.get(), &QMenu::aboutToShow, this, [this] {
+    if (contextStale_) buildContextMenu();
+  });
   if (QSystemTrayIcon::isSystemTrayAvailable()) {
     tray_ = new QSystemTrayIcon(this);
-    tray_->setContextMenu(menu_.get());
+    tray_->setContextMenu(contextMenu_.get());
+    connect(tray_, &QSystemTrayIcon::activated, this, &MenuBarExtra::activate);
   } else {
     std::fputs("Solvane: no system tray is available; running without the menu-bar icon.\n", stderr);
   }
-  connect(&model_, &AwakeModel::changed, this, &MenuBarExtra::scheduleRebuild);
+  connect(&model_, &AwakeModel::changed, this, &MenuBarExtra::scheduleUpdate);
   rebuild();
   if (tray_) tray_->show();
 }
@@ -33,24 +51,99 @@ std::string MenuBarExtra::accessibilityLabel() const {
                           : L("Solvane: off", "Solvane: tắt");
 }
 
-void MenuBarExtra::scheduleRebuild() {
-  if (rebuildPending_) return;
-  rebuildPending_ = true;
-  QMetaObject::invokeMethod(this, &MenuBarExtra::rebuild, Qt::QueuedConnection);
+QString MenuBarExtra::toolTip() const {
+  std::string text = accessibilityLabel() + "\n" + model_.statusLine();
+  if (model_.upcomingLine()) text += "\n" + *model_.upcomingLine();
+  return QString::fromStdString(text);
+}
+
+void MenuBarExtra::scheduleUpdate() {
+  if (updatePending_) return;
+  updatePending_ = true;
+  QMetaObject::invokeMethod(this, &MenuBarExtra::update, Qt::QueuedConnection);
 }
 
 void MenuBarExtra::checkBattery() {
-  if (batteryLine_ && batteryLine_() != shownBatteryLine_) scheduleRebuild();
+  if (batteryLine_ && batteryLine_() != shownBatteryLine_) scheduleUpdate();
 }
 
 void MenuBarExtra::rebuild() {
-  rebuildPending_ = false;
+  updatePending_ = false;
+  rebuildOnShow_ = false;
   shownBatteryLine_ = batteryLine_ ? batteryLine_() : std::nullopt;
+  builtForColour_ = menuTextColour(*menu_);
   buildMenuContent(*menu_, model_, shownBatteryLine_, platform_);
-  if (tray_) {
-    tray_->setIcon(symbolIcon(model_.menuSymbol()));
-    tray_->setToolTip(QString::fromStdString(accessibilityLabel()));
+  buildContextMenu();
+  updateIcon();
+}
+
+void MenuBarExtra::buildContextMenu() {
+  contextStale_ = false;
+  buildMenuContent(*contextMenu_, model_, shownBatteryLine_, platform_);
+  for (QAction* action : contextMenu_->actions()) action->setShortcut(QKeySequence());
+}
+
+void MenuBarExtra::update() {
+  updatePending_ = false;
+  shownBatteryLine_ = batteryLine_ ? batteryLine_() : std::nullopt;
+  // The copy is only ever open as a widget where the tray is an XEmbed one.
+  if (!updateMenuContent(*contextMenu_, model_, shownBatteryLine_)) {
+    if (contextMenu_->isVisible()) {
+      contextStale_ = true;
+    } else {
+      buildContextMenu();
+    }
   }
+  if (!updateMenuContent(*menu_, model_, shownBatteryLine_)) {
+    if (menu_->isVisible()) {
+      rebuildOnShow_ = true;
+    } else {
+      rebuild();
+    }
+  }
+  updateIcon();
+}
+
+void MenuBarExtra::updateIcon() {
+  if (!tray_) return;
+  const std::string symbol = model_.menuSymbol();
+  if (symbol != shownSymbol_) {
+    tray_->setIcon(
+        traySymbolIcon(symbol, darkScheme_ ? darkScheme_() : paletteIsDark(QGuiApplication::palette())));
+    shownSymbol_ = symbol;
+  }
+  const QString tip = toolTip();
+  if (tray_->toolTip() != tip) tray_->setToolTip(tip);
+}
+
+void MenuBarExtra::aboutToShow() {
+  // The desktop's look may have changed since the symbols were drawn.
+  if (rebuildOnShow_ || menuTextColour(*menu_) != builtForColour_) rebuild();
+}
+
+void MenuBarExtra::activate(QSystemTrayIcon::ActivationReason reason) {
+  if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+  if (menu_->isVisible()) {
+    menu_->hide();
+    return;
+  }
+  menu_->popup(QCursor::pos());
+}
+
+bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
+  // An open popup menu keeps the keyboard, and with it the shortcuts it shows (Ctrl+S, Ctrl+Q); the
+  // shortcut machinery does not reach a menu that belongs to no window, so the menu answers them.
+  if (watched == menu_.get() && event->type() == QEvent::KeyPress) {
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (QAction* action : menu_->actions()) {
+      if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+        menu_->hide();
+        action->trigger();
+        return true;
+      }
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 }  // namespace solvane

@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QSignalBlocker>
+#include <map>
+#include <vector>
 
 #include "app/awake_model.h"
 #include "interface/symbol_icons.h"
@@ -11,22 +14,27 @@ namespace solvane {
 
 namespace {
 
-QAction* addEntry(QMenu& menu, const std::string& title, const char* symbol) {
+// Symbols are drawn for the menu's own palette: a desktop may give menus a darker look than the rest.
+QColor symbolColour(const QMenu& menu) { return menu.palette().color(QPalette::WindowText); }
+
+QAction* addEntry(QMenu& menu, const std::string& title, const char* symbol, const char* role = nullptr) {
   QAction* action = menu.addAction(QString::fromStdString(title));
   action->setProperty("symbol", QString::fromLatin1(symbol));
-  action->setIcon(symbolIcon(symbol));
+  action->setIcon(symbolIcon(symbol, symbolColour(menu)));
+  if (role != nullptr) action->setProperty("role", QString::fromLatin1(role));
   return action;
 }
 
-QAction* addInfoRow(QMenu& menu, const std::string& title, const char* symbol) {
-  QAction* action = addEntry(menu, title, symbol);
+QAction* addInfoRow(QMenu& menu, const std::string& title, const char* symbol, const char* role) {
+  QAction* action = addEntry(menu, title, symbol, role);
   action->setEnabled(false);
   return action;
 }
 
-QMenu* addSubmenu(QMenu& menu, const std::string& title, const char* symbol) {
-  QMenu* sub = menu.addMenu(symbolIcon(symbol), QString::fromStdString(title));
+QMenu* addSubmenu(QMenu& menu, const std::string& title, const char* symbol, const char* role = nullptr) {
+  QMenu* sub = menu.addMenu(symbolIcon(symbol, symbolColour(menu)), QString::fromStdString(title));
   sub->menuAction()->setProperty("symbol", QString::fromLatin1(symbol));
+  if (role != nullptr) sub->menuAction()->setProperty("role", QString::fromLatin1(role));
   return sub;
 }
 
@@ -72,26 +80,17 @@ void fillKeepAwakeMenu(QMenu& menu, AwakeModel& model) {
 }
 
 void fillWhenDoneMenu(QMenu& menu, AwakeModel& model) {
-  const AppLanguage& L = model.language();
-  struct Choice {
-    std::string title;
-    const char* raw;
-  };
-  const Choice choices[] = {
-      {L("Do Nothing", "Không làm gì"), "none"},
-      {L("Sleep", "Ngủ"), "sleep"},
-      {L("Shut Down", "Tắt máy"), "shutdown"},
-  };
   auto* group = new QActionGroup(&menu);
   group->setExclusive(true);
   const std::string current = model.thenRaw();
-  for (const auto& choice : choices) {
+  for (const auto& choice : afterActionChoices(model.language(), "Do Nothing", "Shut Down")) {
     QAction* action = menu.addAction(QString::fromStdString(choice.title));
     action->setCheckable(true);
     action->setChecked(current == choice.raw);
-    action->setData(QString::fromLatin1(choice.raw));
+    action->setData(QString::fromStdString(choice.raw));
     group->addAction(action);
-    QObject::connect(action, &QAction::triggered, &menu, [&model, raw = std::string(choice.raw)] { model.setThenRaw(raw); });
+    QObject::connect(action, &QAction::triggered, &menu,
+                     [&model, raw = choice.raw] { model.setThenRaw(raw); });
   }
 }
 
@@ -103,7 +102,43 @@ void clearMenu(QMenu& menu) {
   menu.clear();
 }
 
+const char* statusSymbol(bool awake) { return awake ? "sun.max.fill" : "moon.zzz"; }
+
+std::string cancelTitle(AwakeModel& model) {
+  const AppLanguage& L = model.language();
+  std::optional<PowerSchedule> upcoming = model.engine().upcoming();
+  const bool sleep = upcoming && upcoming->action == PowerAction::sleep;
+  return sleep ? L("Cancel Scheduled Sleep", "Huỷ hẹn ngủ") : L("Cancel Scheduled Shutdown", "Huỷ hẹn tắt máy");
+}
+
+// The entries whose presence follows the models, in menu order: the menu's shape.
+std::vector<QString> expectedRoles(AwakeModel& model, const std::optional<std::string>& batteryLine) {
+  std::vector<QString> roles{QStringLiteral("status")};
+  if (model.agentLine()) roles.emplace_back(QStringLiteral("agent"));
+  if (batteryLine) roles.emplace_back(QStringLiteral("battery"));
+  if (model.upcomingLine()) roles.emplace_back(QStringLiteral("upcoming"));
+  if (model.isAwake()) roles.emplace_back(QStringLiteral("stop"));
+  roles.emplace_back(QStringLiteral("whenDone"));
+  roles.emplace_back(QStringLiteral("display"));
+  if (model.upcomingLine()) roles.emplace_back(QStringLiteral("cancel"));
+  return roles;
+}
+
+void setText(QAction* action, const std::string& text) {
+  const QString title = QString::fromStdString(text);
+  if (action->text() != title) action->setText(title);
+}
+
 }  // namespace
+
+std::vector<AfterActionChoice> afterActionChoices(const AppLanguage& L, std::string_view noneTitle,
+                                                  std::string_view shutdownTitle) {
+  return {
+      {L(noneTitle, "Không làm gì"), "none"},
+      {L("Sleep", "Ngủ"), "sleep"},
+      {L(shutdownTitle, "Tắt máy"), "shutdown"},
+  };
+}
 
 std::string durationTitle(int minutes, const AppLanguage& L) {
   if (minutes < 60) return L("For %@ minutes", "%1$@ phút", {std::to_string(minutes)});
@@ -117,15 +152,15 @@ void buildMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::s
   const AppLanguage& L = model.language();
   const bool awake = model.isAwake();
 
-  QAction* status = addEntry(menu, model.statusLine(), awake ? "sun.max.fill" : "moon.zzz");
+  QAction* status = addEntry(menu, model.statusLine(), statusSymbol(awake), "status");
   bindWindow(status, platform.openWhy);
-  if (model.agentLine()) addInfoRow(menu, *model.agentLine(), "sparkles");
-  if (batteryLine) addInfoRow(menu, *batteryLine, "battery.75percent");
-  if (model.upcomingLine()) addInfoRow(menu, *model.upcomingLine(), "clock");
+  if (model.agentLine()) addInfoRow(menu, *model.agentLine(), "sparkles", "agent");
+  if (batteryLine) addInfoRow(menu, *batteryLine, "battery.75percent", "battery");
+  if (model.upcomingLine()) addInfoRow(menu, *model.upcomingLine(), "clock", "upcoming");
   menu.addSeparator();
 
   if (awake) {
-    QAction* stop = addEntry(menu, L("Stop Keeping Awake", "Thôi giữ thức"), "stop.circle");
+    QAction* stop = addEntry(menu, L("Stop Keeping Awake", "Thôi giữ thức"), "stop.circle", "stop");
     stop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     QObject::connect(stop, &QAction::triggered, &menu,
                      [&model] { model.engine().stop(StopReason::userStopped(), model.now()); });
@@ -133,8 +168,8 @@ void buildMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::s
   fillKeepAwakeMenu(*addSubmenu(menu, awake ? L("Keep Awake Instead…", "Đổi cách giữ thức…") : L("Keep Awake", "Giữ máy thức"),
                                 "sun.max"),
                     model);
-  fillWhenDoneMenu(*addSubmenu(menu, L("When Done", "Xong thì"), "flag.checkered"), model);
-  QAction* display = addEntry(menu, L("Keep Display On", "Giữ cả màn hình sáng"), "display");
+  fillWhenDoneMenu(*addSubmenu(menu, L("When Done", "Xong thì"), "flag.checkered", "whenDone"), model);
+  QAction* display = addEntry(menu, L("Keep Display On", "Giữ cả màn hình sáng"), "display", "display");
   display->setCheckable(true);
   display->setChecked(model.keepDisplayOn());
   QObject::connect(display, &QAction::toggled, &menu, [&model](bool on) { model.setKeepDisplayOn(on); });
@@ -143,11 +178,7 @@ void buildMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::s
   bindWindow(addEntry(menu, L("Schedule Sleep or Shut Down…", "Hẹn giờ ngủ / tắt máy…"), "calendar.badge.clock"),
              platform.openSchedule);
   if (model.upcomingLine()) {
-    std::optional<PowerSchedule> upcoming = model.engine().upcoming();
-    const bool sleep = upcoming && upcoming->action == PowerAction::sleep;
-    QAction* cancel = addEntry(
-        menu, sleep ? L("Cancel Scheduled Sleep", "Huỷ hẹn ngủ") : L("Cancel Scheduled Shutdown", "Huỷ hẹn tắt máy"),
-        "xmark.circle");
+    QAction* cancel = addEntry(menu, cancelTitle(model), "xmark.circle", "cancel");
     QObject::connect(cancel, &QAction::triggered, &menu, [&model] { model.engine().cancelSchedule(); });
   }
   menu.addSeparator();
@@ -164,6 +195,46 @@ void buildMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::s
     model.engine().stop(StopReason::userStopped(), model.now());
     if (terminate) terminate();
   });
+}
+
+bool updateMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::string>& batteryLine) {
+  std::vector<QString> roles;
+  std::map<QString, QAction*> byRole;
+  for (QAction* action : menu.actions()) {
+    const QString role = action->property("role").toString();
+    if (role.isEmpty()) continue;
+    roles.push_back(role);
+    byRole[role] = action;
+  }
+  if (roles != expectedRoles(model, batteryLine)) return false;
+
+  QAction* status = byRole.at(QStringLiteral("status"));
+  setText(status, model.statusLine());
+  const char* symbol = statusSymbol(model.isAwake());
+  if (status->property("symbol").toString() != QLatin1String(symbol)) {
+    status->setProperty("symbol", QString::fromLatin1(symbol));
+    status->setIcon(symbolIcon(symbol, symbolColour(menu)));
+  }
+  if (model.agentLine()) setText(byRole.at(QStringLiteral("agent")), *model.agentLine());
+  if (batteryLine) setText(byRole.at(QStringLiteral("battery")), *batteryLine);
+  if (model.upcomingLine()) {
+    setText(byRole.at(QStringLiteral("upcoming")), *model.upcomingLine());
+    setText(byRole.at(QStringLiteral("cancel")), cancelTitle(model));
+  }
+  QAction* display = byRole.at(QStringLiteral("display"));
+  if (display->isChecked() != model.keepDisplayOn()) {
+    // The toggle's own handler would write the setting back; it already holds this value.
+    const QSignalBlocker quiet(display);
+    display->setChecked(model.keepDisplayOn());
+  }
+  if (QMenu* whenDone = byRole.at(QStringLiteral("whenDone"))->menu()) {
+    const QString current = QString::fromStdString(model.thenRaw());
+    for (QAction* choice : whenDone->actions()) {
+      // The choices form an exclusive group: checking one unchecks the others.
+      if (choice->data().toString() == current && !choice->isChecked()) choice->setChecked(true);
+    }
+  }
+  return true;
 }
 
 }  // namespace solvane

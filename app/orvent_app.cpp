@@ -1,10 +1,13 @@
 #include "app/orvent_app.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
+#include "app/app_info.h"
 #include "app/app_window.h"
 #include "app/awake_model.h"
 #include "app/desktop_activation.h"
+#include "app/general_settings.h"
 #include "app/menu_bar_extra.h"
 #include "app/schedule_view.h"
 #include "app/velk_battery.h"
@@ -13,6 +16,9 @@
 #include "core/pallis_log.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_theme.h"
+#include "interface/pallis_settings_view.h"
+#include "interface/updater_model.h"
+#include "platform/desktop_settings.h"
 
 namespace solvane {
 
@@ -22,12 +28,21 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction) : model_(Aw
   battery_ = &BatteryModel::shared();
   why_ = std::make_unique<AppWindow>([this] { return new WhyView(model_); });
   schedule_ = std::make_unique<AppWindow>([this] { return new ScheduleView(model_); });
-  // The settings are not part of this app yet: their entry stays disabled until they are.
+  settings_ = std::make_unique<AppWindow>([this] { return makeSettings(); });
   MenuPlatform platform;
   platform.openWhy = [this] { why_->open(); };
   platform.openSchedule = [this] { schedule_->open(); };
+  platform.openSettings = [this] { settings_->open(); };
   platform.terminate = [] { QCoreApplication::quit(); };
-  extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); });
+  // The portal is asked once: the tray symbol reads on either kind of panel, the scheme only picks
+  // which of its two colours is the ink.
+  const platform::ColorScheme scheme = platform::desktopColorScheme();
+  auto darkScheme = [scheme] {
+    if (scheme != platform::ColorScheme::noPreference) return scheme == platform::ColorScheme::dark;
+    return paletteIsDark(QGuiApplication::palette());
+  };
+  extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); },
+                                          std::move(darkScheme));
   QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
                    Qt::QueuedConnection);
 
@@ -48,5 +63,16 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction) : model_(Aw
 }
 
 OrventApp::~OrventApp() = default;
+
+UpdaterModel& OrventApp::updater() {
+  if (!updater_) updater_ = std::make_unique<UpdaterModel>();
+  return *updater_;
+}
+
+QWidget* OrventApp::makeSettings() {
+  return new PallisSettingsView(
+      AppInfo::pallis(), updater(), [this] { return new GeneralSettings(model_, *battery_); },
+      PallisDesktop::live());
+}
 
 }  // namespace solvane

@@ -1,7 +1,8 @@
 // The menu-bar application value: brings up the awake model (and with it the engine, the timer, the
 // command signal and the single-instance rule), then the battery model, applies a forced appearance
-// and puts the menu-bar extra in place, whose entries open the why and schedule windows. The app has
-// no main window; its controls live in the menu.
+// and puts the menu-bar extra in place, whose entries open the why, schedule and settings windows
+// (the settings with the update model, made the first time it is needed). The app has no main
+// window; its controls live in the menu.
 // The copy that stays running offers the desktop actions on the session bus; a second copy only hands
 // the action it was started for over to that one.
 #ifndef SOLVANE_APP_ORVENT_APP_H_
@@ -11,6 +12,8 @@
 #include <optional>
 #include <string>
 
+class QWidget;
+
 namespace solvane {
 
 class AppWindow;
@@ -18,6 +21,7 @@ class AwakeModel;
 class BatteryModel;
 class DesktopActivation;
 class MenuBarExtra;
+class UpdaterModel;
 
 class OrventApp {
  public:
@@ -31,12 +35,19 @@ class OrventApp {
   MenuBarExtra& extra() { return *extra_; }
   AppWindow& whyWindow() { return *why_; }
   AppWindow& scheduleWindow() { return *schedule_; }
+  AppWindow& settingsWindow() { return *settings_; }
+  // Created on first use and kept until the app ends.
+  UpdaterModel& updater();
 
  private:
+  QWidget* makeSettings();
+
   AwakeModel& model_;
   BatteryModel* battery_ = nullptr;
+  std::unique_ptr<UpdaterModel> updater_;
   std::unique_ptr<AppWindow> why_;
   std::unique_ptr<AppWindow> schedule_;
+  std::unique_ptr<AppWindow> settings_;
   std::unique_ptr<MenuBarExtra> extra_;
   std::unique_ptr<DesktopActivation> activation_;
 };

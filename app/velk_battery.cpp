@@ -1,6 +1,7 @@
 #include "app/velk_battery.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -16,6 +17,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "app/app_icon.h"
 #include "app/floating_panel.h"
 #include "battery/battery_reader.h"
 #include "core/fenn_brand.h"
@@ -24,7 +26,9 @@
 #include "interface/fenn_primary_button.h"
 #include "interface/fenn_text_style.h"
 #include "interface/fenn_theme.h"
+#include "platform/desktop_settings.h"
 #include "platform/power_settings.h"
+#include "platform/process_image.h"
 
 namespace solvane {
 
@@ -184,11 +188,16 @@ BatteryModelSystem BatteryModelSystem::live() {
     return duration<double>(system_clock::now().time_since_epoch()).count();
   };
   system.statusBarAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-  // Trays follow the desktop's colour scheme, which the application's palette reflects.
-  system.trayLook = [] {
+  // The desktop's scheme when its portal says, else the application's palette, which a platform theme
+  // fills from the desktop.
+  system.trayLook = [scheme = platform::desktopColorScheme()] {
+    if (scheme != platform::ColorScheme::noPreference)
+      return scheme == platform::ColorScheme::dark ? TrayLook::dark : TrayLook::light;
     return paletteIsDark(QGuiApplication::palette()) ? TrayLook::dark : TrayLook::light;
   };
   system.openBatterySettings = [] { platform::openPowerSettings(); };
+  system.batterySettingsInstalled = [] { return platform::powerSettingsInstalled(); };
+  system.notificationIcon = appIconReference(VelkInfo::appID, platform::processImage().executablePath());
   system.beep = [] { QApplication::beep(); };
   return system;
 }
@@ -312,47 +321,69 @@ void BatteryModel::updateStatusItem() {
       // Its menu may be the one whose entry got us here.
       item->deleteLater();
       if (statusMenu_) statusMenu_.release()->deleteLater();
+      if (statusContextMenu_) statusContextMenu_.release()->deleteLater();
     }
     return;
   }
   if (!statusItem_) {
     if (!system_.statusBarAvailable()) return;
     statusItem_ = new QSystemTrayIcon(this);
+    // As the app's own icon: a click opens the menu at the pointer (see MenuBarExtra).
+    connect(statusItem_, &QSystemTrayIcon::activated, this, &BatteryModel::popUpStatusMenu);
   }
-  statusItem_->setIcon(QIcon(QPixmap::fromImage(icon_.image)));
+  QIcon trayIcon;
+  const BatteryIcon::Style style = batteryIconStyle(styleRaw());
+  const TrayLook look = system_.trayLook();
+  for (int side : {16, 22, 24, 32, 48})
+    trayIcon.addPixmap(QPixmap::fromImage(
+        BatteryIcon::trayImage(snapshot_, style, batteryIconLowLevel(engine_.rules), look, side)));
+  statusItem_->setIcon(trayIcon);
   statusItem_->setToolTip(icon_.accessibleDescription);
+  // Replacing a menu while it is open would close it under the user; the next refresh does it.
+  if ((statusMenu_ && statusMenu_->isVisible()) || (statusContextMenu_ && statusContextMenu_->isVisible())) return;
 
-  auto menu = std::make_unique<QMenu>();
-  auto L = [this](std::string_view english, std::string_view vi, const std::vector<std::string>& args = {}) {
-    return QString::fromStdString(system_.language(english, vi, args));
+  // Two copies, as for the app's own icon (see MenuBarExtra): one the app pops up on a left click, one
+  // exported to the tray host for its right click.
+  auto build = [this] {
+    auto menu = std::make_unique<QMenu>();
+    auto L = [this](std::string_view english, std::string_view vi,
+                    const std::vector<std::string>& args = {}) {
+      return QString::fromStdString(system_.language(english, vi, args));
+    };
+    if (std::optional<std::string> summary = line())
+      menu->addAction(QString::fromStdString(*summary))->setEnabled(false);
+    if (std::optional<int64_t> health = snapshot_.healthPercent()) {
+      menu->addAction(L("Health: %@%% of original capacity", "Sức khoẻ: %1$@%% dung lượng ban đầu",
+                        {std::to_string(*health)}))
+          ->setEnabled(false);
+    }
+    if (snapshot_.cycleCount) {
+      menu->addAction(L("Charge cycles: %@", "Chu kỳ sạc: %1$@", {std::to_string(*snapshot_.cycleCount)}))
+          ->setEnabled(false);
+    }
+    menu->addSeparator();
+    auto* openSettings = new ClosureMenuItem(
+        L("Open Battery Settings…", "Mở cài đặt Pin…"),
+        [open = system_.openBatterySettings] {
+          if (open) open();
+        },
+        menu.get());
+    openSettings->setEnabled(system_.batterySettingsInstalled && system_.batterySettingsInstalled());
+    menu->addAction(openSettings);
+    menu->addAction(new ClosureMenuItem(
+        L("Hide This Battery Icon", "Ẩn biểu tượng pin này"),
+        [model = QPointer<BatteryModel>(this)] {
+          if (model) model->setShowIcon(false);
+        },
+        menu.get()));
+    return menu;
   };
-  if (std::optional<std::string> summary = line())
-    menu->addAction(QString::fromStdString(*summary))->setEnabled(false);
-  if (std::optional<int64_t> health = snapshot_.healthPercent()) {
-    menu->addAction(L("Health: %@%% of original capacity", "Sức khoẻ: %1$@%% dung lượng ban đầu",
-                      {std::to_string(*health)}))
-        ->setEnabled(false);
-  }
-  if (snapshot_.cycleCount) {
-    menu->addAction(L("Charge cycles: %@", "Chu kỳ sạc: %1$@", {std::to_string(*snapshot_.cycleCount)}))
-        ->setEnabled(false);
-  }
-  menu->addSeparator();
-  menu->addAction(new ClosureMenuItem(
-      L("Open Battery Settings…", "Mở cài đặt Pin…"),
-      [open = system_.openBatterySettings] {
-        if (open) open();
-      },
-      menu.get()));
-  menu->addAction(new ClosureMenuItem(
-      L("Hide This Battery Icon", "Ẩn biểu tượng pin này"),
-      [model = QPointer<BatteryModel>(this)] {
-        if (model) model->setShowIcon(false);
-      },
-      menu.get()));
-  statusItem_->setContextMenu(menu.get());
+  std::unique_ptr<QMenu> context = build();
+  statusItem_->setContextMenu(context.get());
+  if (statusContextMenu_) statusContextMenu_.release()->deleteLater();
+  statusContextMenu_ = std::move(context);
   if (statusMenu_) statusMenu_.release()->deleteLater();
-  statusMenu_ = std::move(menu);
+  statusMenu_ = build();
   statusItem_->show();
 }
 
@@ -363,6 +394,7 @@ void BatteryModel::notify(const BatteryAlert& alert) {
       batteryNotificationIdentifier(system_.secondsSince1970()),
       alert.title(system_.language.vietnamese()),
       alert.body(system_.language.vietnamese()),
+      system_.notificationIcon,
   };
   notifier_.start([this, service = system_.notifications, notification, alert] {
     if (service->deliver(notification)) return;
@@ -379,6 +411,15 @@ void BatteryModel::pollPowerSources() {
   if (sources == lastSources_) return;
   lastSources_ = std::move(sources);
   refresh();
+}
+
+void BatteryModel::popUpStatusMenu(QSystemTrayIcon::ActivationReason reason) {
+  if ((reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) || !statusMenu_) return;
+  if (statusMenu_->isVisible()) {
+    statusMenu_->hide();
+    return;
+  }
+  statusMenu_->popup(QCursor::pos());
 }
 
 void BatteryModel::waitForNotifications() { notifier_.waitForDone(); }

@@ -95,6 +95,10 @@ struct BatteryModelSystem {
   std::function<bool()> statusBarAvailable;
   std::function<TrayLook()> trayLook;
   std::function<void()> openBatterySettings;
+  // Whether a power-settings program is installed; "Open Battery Settings…" is disabled without one.
+  std::function<bool()> batterySettingsInstalled;
+  // The icon notifications carry: an icon theme name or a file:// address.
+  std::string notificationIcon;
   std::function<void()> beep;
   // How often the power sources are looked at for a change, and the regular refresh. Zero leaves a
   // timer off, so tests drive the model by hand.
@@ -126,7 +130,8 @@ class BatteryModel : public QObject {
   // answer arrives.
   std::optional<bool> notificationsAllowed() const { return notificationsAllowed_; }
   const AlertEngine& engine() const { return engine_; }
-  // The status item while it is shown, with its current menu.
+  // The status item while it is shown, with its current menu (the one a left click opens; the tray
+  // host shows a copy on a right click).
   QSystemTrayIcon* statusItem() const { return statusItem_; }
   QMenu* statusMenu() const { return statusMenu_.get(); }
   BatteryAlertPanel& warning() { return warning_; }
@@ -171,6 +176,7 @@ class BatteryModel : public QObject {
 
  private:
   void requestPermission();
+  void popUpStatusMenu(QSystemTrayIcon::ActivationReason reason);
   void storeSetting(const char* key, const QVariant& value);
 
   BatteryModelSystem system_;
@@ -178,6 +184,7 @@ class BatteryModel : public QObject {
   BatteryIconImage icon_;
   QPointer<QSystemTrayIcon> statusItem_;
   std::unique_ptr<QMenu> statusMenu_;
+  std::unique_ptr<QMenu> statusContextMenu_;
   std::optional<bool> notificationsAllowed_;
   AlertEngine engine_;
   QTimer timer_;

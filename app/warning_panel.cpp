@@ -23,9 +23,11 @@ constexpr int kHeight = 150;
 }  // namespace
 
 WarningView::WarningView(PowerAction action, Date at, AwakeModel& model)
-    : QWidget(makeFloatingPanel(kWidth, kHeight, false)), action_(action), at_(at), model_(&model) {
+    : QWidget(makeFloatingPanel(kWidth, kHeight)), action_(action), at_(at), model_(&model) {
   // Built as the only child of a fresh panel, which owns it.
-  QWidget* panel = parentWidget();
+  auto* panel = static_cast<FloatingPanel*>(parentWidget());
+  // Closing the warning from outside must not leave the action armed with nothing on screen.
+  panel->setOnCloseRequest([this] { cancel(); });
   panel->setObjectName(QStringLiteral("warningPanel"));
   auto* outer = new QVBoxLayout(panel);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/floating_panel.h"
 #include "interface/fenn_icons.h"
@@ -15,9 +16,10 @@ namespace solvane {
 
 QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogin, std::function<void()> close) {
   constexpr int kWidth = 420;
-  QWidget* panel = makeFloatingPanel(kWidth, 210, true);
+  constexpr int kHeight = 210;
+  // Closed from outside, the panel answers as "Not Now" does.
+  QWidget* panel = makeFloatingPanel(kWidth, kHeight, close);
   panel->setObjectName(QStringLiteral("welcomePanel"));
-  panel->setFixedWidth(kWidth);
 
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(18, 18, 18, 18);
@@ -71,6 +73,8 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
     auto* shortcut = new QShortcut(QKeySequence(key), panel);
     QObject::connect(shortcut, &QShortcut::activated, openAtLogin, &QPushButton::click);
   }
+  // Larger fonts may need more room than the usual size gives the wrapped text.
+  panel->setFixedHeight(std::max(kHeight, panel->heightForWidth(kWidth)));
   return panel;
 }
 

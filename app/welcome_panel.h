@@ -11,8 +11,8 @@ class QWidget;
 
 namespace solvane {
 
-// "Not Now" runs `close`; "Open at Login" (also Return) runs `enableLogin`, then `close`. The title
-// bar's close button only hides the panel. Not shown yet: see presentPanel().
+// "Not Now" runs `close`; "Open at Login" (also Return) runs `enableLogin`, then `close`. A close
+// request from the window manager counts as "Not Now". Not shown yet: see presentPanel().
 QWidget* makeWelcomePanel(const AppLanguage& language, std::function<void()> enableLogin, std::function<void()> close);
 
 }  // namespace solvane

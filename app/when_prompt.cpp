@@ -34,11 +34,10 @@ QString text(std::string_view value) { return QString::fromUtf8(value.data(), st
 
 WhenPrompt::WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& L, std::function<void(std::string)> done,
                        std::function<void()> cancelled)
-    : QWidget(makeFloatingPanel(kWidth, kHeight, true)), onDone_(std::move(done)), onCancelled_(std::move(cancelled)) {
+    : QWidget(makeFloatingPanel(kWidth, kHeight)), onDone_(std::move(done)), onCancelled_(std::move(cancelled)) {
   // Built as the only child of a fresh panel, which owns it.
   QWidget* panel = parentWidget();
   panel->setObjectName(QStringLiteral("whenPrompt"));
-  panel->setFixedWidth(kWidth);
   // It waits for typing, so unlike the other panels it takes the focus when shown.
   panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
   auto* outer = new QVBoxLayout(panel);
@@ -106,19 +105,15 @@ WhenPrompt::WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& L, 
   connect(cancel_, &QPushButton::clicked, this, [this] { finish(false); });
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
   connect(escape, &QShortcut::activated, cancel_, &QPushButton::click);
-  panel->installEventFilter(this);
+  // Closed from outside, the prompt answers as "Cancel" does.
+  static_cast<FloatingPanel*>(panel)->setOnCloseRequest([this] { finish(false); });
+  panel->setFixedHeight(std::max(kHeight, panel->heightForWidth(kWidth)));
 }
 
 void WhenPrompt::present() {
   presentPanel(window());
   window()->activateWindow();
   field_->setFocus();
-}
-
-bool WhenPrompt::eventFilter(QObject* watched, QEvent* event) {
-  // The title bar's close button.
-  if (watched == window() && event->type() == QEvent::Close) finish(false);
-  return QWidget::eventFilter(watched, event);
 }
 
 void WhenPrompt::finish(bool accepted) {

@@ -20,8 +20,8 @@ namespace solvane {
 
 class WhenPrompt : public QWidget {
  public:
-  // `done` gets the text as typed ("Done" waits for more than blanks); "Cancel", Escape and the title
-  // bar's close button call `cancelled`. Either way the panel closes and deletes itself, once.
+  // `done` gets the text as typed ("Done" waits for more than blanks); "Cancel", Escape and a close
+  // request from the window manager call `cancelled`. Either way the panel closes and deletes itself, once.
   WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& language, std::function<void(std::string)> done,
              std::function<void()> cancelled);
 
@@ -30,9 +30,6 @@ class WhenPrompt : public QWidget {
   QPushButton* cancelButton() const { return cancel_; }
   // Centred on the screen, in front, with the typing focus in the field.
   void present();
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void finish(bool accepted);

@@ -16,12 +16,12 @@ constexpr double kInsideBoltAllowance = 9;
 constexpr double kInsideBoltScale = 0.55;
 constexpr double kInsideBoltRightMargin = 3;
 
+}  // namespace
+
 std::vector<IconPoint> boltOutline(IconPoint c, double s) {
   return {{c.x + 1.5 * s, c.y + 6 * s}, {c.x - 3 * s, c.y - 0.5 * s}, {c.x, c.y - 0.5 * s},
           {c.x - 1.5 * s, c.y - 6 * s}, {c.x + 3 * s, c.y + 0.5 * s}, {c.x, c.y + 0.5 * s}};
 }
-
-}  // namespace
 
 std::string_view rawValue(BatteryIconStyle style) {
   switch (style) {

@@ -56,6 +56,9 @@ struct BatteryIconLabel {
 
 BatteryIconLabel batteryIconLabel(const BatterySnapshot& snapshot, int64_t lowLevel);
 
+// The charging bolt's closed outline around centre c at scale s (12 s high), y pointing up.
+std::vector<IconPoint> boltOutline(IconPoint c, double s);
+
 struct BatteryIconLayout {
   static constexpr double imageHeight = 18;
   static constexpr double bodyHeight = 12;

@@ -77,8 +77,8 @@ std::optional<fs::path> AIConnect::originalPath(const fs::path& /*translocated*/
 std::optional<AIConnect::LocationProblem> AIConnect::classify(std::string_view path, std::string_view home) {
   if (path.find("/AppTranslocation/") != std::string_view::npos) return LocationProblem::translocated;
   // Mounted volumes vanish on eject: macOS mounts under /Volumes, Linux desktops under /media and
-  // /run/media.
-  for (std::string_view volumes : {"/Volumes/", "/media/", "/run/media/"}) {
+  // /run/media. A running AppImage is a disk image too: its mount under /tmp goes when it quits.
+  for (std::string_view volumes : {"/Volumes/", "/media/", "/run/media/", "/tmp/.mount_"}) {
     if (startsWith(path, volumes)) return LocationProblem::runningFromDiskImage;
   }
   // /opt and /usr stand in for the system's Applications folder on Linux.

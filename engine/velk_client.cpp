@@ -9,6 +9,7 @@
 #include "engine/velk_info.h"
 #include "platform/app_launch.h"
 #include "platform/bus_signal.h"
+#include "platform/main_bundle.h"
 #include "platform/process_signal.h"
 #include "platform/running_apps.h"
 #include "platform/subprocess.h"
@@ -62,10 +63,10 @@ void VelkClient::launchApp() const {
   const std::optional<std::string> tool =
       toolPath ? platform::resolvedPath(*toolPath) : platform::ownExecutablePath();
   bool started = false;
-  const std::filesystem::path bundle =
-      tool ? std::filesystem::path(*tool).parent_path().parent_path().parent_path() : std::filesystem::path();
-  if (bundle.extension() == ".app") {
-    const std::string program = (bundle / "Contents" / "MacOS" / "Solvane").string();
+  const std::optional<std::filesystem::path> bundle =
+      tool ? platform::bundleOfExecutable(*tool) : std::nullopt;
+  if (bundle) {
+    const std::string program = (*bundle / "Contents" / "MacOS" / "Solvane").string();
     started = platform::startDetached(program, {});
   } else if (std::optional<std::vector<std::string>> command = platform::desktopEntryCommand(
                  std::string(VelkInfo::appID), platform::applicationFolders())) {

@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QPolygonF>
 #include <QtMath>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -443,6 +445,66 @@ QIcon symbolIcon(std::string_view symbol) {
   for (int side : {16, 22, 24, 32, 48, 64})
     icon.addPixmap(QPixmap::fromImage(drawnSymbol(symbol, side, colour)));
   drawn.insert(key, icon);
+  return icon;
+}
+
+QIcon symbolIcon(std::string_view symbol, const QColor& colour) {
+  // As above: each symbol and colour is drawn once, on the GUI thread, and kept for the process.
+  static auto& made = *new QHash<QPair<QString, QRgb>, QIcon>;
+  const QPair<QString, QRgb> key(QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())),
+                                 colour.rgba());
+  if (auto found = made.constFind(key); found != made.constEnd()) return *found;
+  QIcon icon;
+  for (int side : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(symbolImage(symbol, side, colour)));
+  made.insert(key, icon);
+  return icon;
+}
+
+double trayHaloRadius(int side) { return std::max(1.25, side / 14.0); }
+
+QImage withHalo(const QImage& glyph, const QColor& halo, double radius) {
+  const QSize size = glyph.size();
+  const int margin = static_cast<int>(std::ceil(radius));
+  const QRect inner = QRect(QPoint(0, 0), size).adjusted(margin, margin, -margin, -margin);
+  QImage shrunk = glyph.scaled(inner.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  const QPoint origin = inner.topLeft() + QPoint((inner.width() - shrunk.width()) / 2, (inner.height() - shrunk.height()) / 2);
+
+  QImage ring = shrunk.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter p(&ring);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(ring.rect(), halo);
+  }
+  QImage out(size, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  // The glyph's shape pushed out in every direction makes the ring.
+  constexpr int kSteps = 16;
+  for (int i = 0; i < kSteps; ++i) {
+    const double a = 2 * M_PI * i / kSteps;
+    p.drawImage(QPointF(origin) + QPointF(std::cos(a), std::sin(a)) * radius, ring);
+  }
+  p.drawImage(origin, shrunk);
+  p.end();
+  return out;
+}
+
+QIcon traySymbolIcon(std::string_view symbol, bool darkScheme) {
+  const QColor ink = darkScheme ? QColor(Qt::white) : QColor(Qt::black);
+  const QColor halo = darkScheme ? QColor(Qt::black) : QColor(Qt::white);
+  QIcon icon;
+  for (int side : {16, 22, 24, 32, 48, 64}) {
+    // The menu's line drawings are thin for a tray: widen every stroke by about a pixel.
+    const QImage thin = drawnSymbol(symbol, side, ink);
+    QImage bold(thin.size(), QImage::Format_ARGB32_Premultiplied);
+    bold.fill(Qt::transparent);
+    {
+      QPainter p(&bold);
+      for (QPointF shift : {QPointF(-0.5, 0), QPointF(0.5, 0), QPointF(0, -0.5), QPointF(0, 0.5)}) p.drawImage(shift, thin);
+    }
+    icon.addPixmap(QPixmap::fromImage(withHalo(bold, halo, trayHaloRadius(side))));
+  }
   return icon;
 }
 

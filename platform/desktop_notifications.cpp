@@ -57,7 +57,7 @@ bool SessionBusNotifications::deliver(const DesktopNotification& notification) {
     proxy->callMethod("Notify")
         .onInterface(kInterface)
         .withTimeout(timeout_)
-        .withArguments(notification.appName, uint32_t{0}, std::string(), notification.title,
+        .withArguments(notification.appName, uint32_t{0}, notification.icon, notification.title,
                        notification.body, std::vector<std::string>(), hints, kServerDefaultExpiry)
         .storeResultsTo(id);
     return true;

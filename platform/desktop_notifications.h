@@ -20,6 +20,7 @@ struct DesktopNotification {
   std::string identifier;    // the caller's own name for this notification
   std::string title;
   std::string body;
+  std::string icon;  // the sender's icon beside the text: an icon theme name or a file:// address
 };
 
 class DesktopNotifications {

@@ -28,17 +28,20 @@ std::optional<sdbus::Variant> readSetting(sdbus::IProxy& proxy, const std::strin
   }
 }
 
+std::unique_ptr<sdbus::IConnection> connectTo(const std::optional<std::string>& busAddress) {
+  try {
+    return busAddress ? sdbus::createSessionBusConnectionWithAddress(*busAddress) : sdbus::createSessionBusConnection();
+  } catch (const sdbus::Error&) {
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 std::optional<bool> desktopPrefersReducedMotion(const std::optional<std::string>& busAddress,
                                                 std::chrono::milliseconds timeout) {
-  std::unique_ptr<sdbus::IConnection> connection;
-  try {
-    connection = busAddress ? sdbus::createSessionBusConnectionWithAddress(*busAddress)
-                            : sdbus::createSessionBusConnection();
-  } catch (const sdbus::Error&) {
-    return std::nullopt;
-  }
+  std::unique_ptr<sdbus::IConnection> connection = connectTo(busAddress);
+  if (!connection) return std::nullopt;
   auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
   if (auto standard = readSetting(*proxy, "org.freedesktop.appearance", "reduced-motion", timeout);
       standard && standard->containsValueOfType<uint32_t>()) {
@@ -50,6 +53,22 @@ std::optional<bool> desktopPrefersReducedMotion(const std::optional<std::string>
     return !animations->get<bool>();
   }
   return std::nullopt;
+}
+
+ColorScheme desktopColorScheme(const std::optional<std::string>& busAddress, std::chrono::milliseconds timeout) {
+  std::unique_ptr<sdbus::IConnection> connection = connectTo(busAddress);
+  if (!connection) return ColorScheme::noPreference;
+  auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
+  std::optional<sdbus::Variant> scheme = readSetting(*proxy, "org.freedesktop.appearance", "color-scheme", timeout);
+  if (!scheme || !scheme->containsValueOfType<uint32_t>()) return ColorScheme::noPreference;
+  switch (scheme->get<uint32_t>()) {
+    case 1:
+      return ColorScheme::dark;
+    case 2:
+      return ColorScheme::light;
+    default:
+      return ColorScheme::noPreference;
+  }
 }
 
 }  // namespace solvane::platform

@@ -1,7 +1,7 @@
-// The desktop's accessibility preferences that the interface kit follows, read through the settings
-// portal (org.freedesktop.portal.Settings on the user's session bus), which GNOME, KDE and the other
-// desktops with xdg-desktop-portal answer. The kit asks once per process whether its toast and ring
-// may move; nothing else reads these.
+// The desktop's preferences that the app follows, read through the settings portal
+// (org.freedesktop.portal.Settings on the user's session bus), which GNOME, KDE and the other desktops
+// with xdg-desktop-portal answer: the interface kit asks once per process whether its toast and ring
+// may move, and the app once whether the desktop's colour scheme is dark, for its tray symbols.
 //
 // Every call opens its own connection and waits a bounded time for each answer, so it blocks but may
 // be made from any thread.
@@ -22,6 +22,13 @@ inline constexpr std::chrono::milliseconds kDesktopSettingsTimeout{500};
 // `busAddress`: a D-Bus address to use instead of the user's session bus.
 std::optional<bool> desktopPrefersReducedMotion(const std::optional<std::string>& busAddress = std::nullopt,
                                                 std::chrono::milliseconds timeout = kDesktopSettingsTimeout);
+
+enum class ColorScheme { noPreference, dark, light };
+
+// The portal's standard "color-scheme" appearance key; no preference when there is no bus, no portal,
+// no such key, or a value this version does not know.
+ColorScheme desktopColorScheme(const std::optional<std::string>& busAddress = std::nullopt,
+                               std::chrono::milliseconds timeout = kDesktopSettingsTimeout);
 
 }  // namespace solvane::platform
 

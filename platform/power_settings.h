@@ -17,6 +17,9 @@ struct SettingsProgram {
 // GNOME's, KDE's and Xfce's power settings, in that order.
 const std::vector<SettingsProgram>& powerSettingsPrograms();
 
+// Whether one of `programs` is installed (an executable file), so the entry that opens them can work.
+bool powerSettingsInstalled(const std::vector<SettingsProgram>& programs = powerSettingsPrograms());
+
 // Starts the first of `programs` that exists, detached; false when none could be started.
 bool openPowerSettings(const std::vector<SettingsProgram>& programs = powerSettingsPrograms());
 

@@ -4,10 +4,14 @@
 
 #include <QColor>
 #include <QImage>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "app/app_icon.h"
 #include "core/fenn_brand.h"
 #include "interface/fenn_theme.h"
+#include "platform/tests/test_env.h"
 
 namespace solvane {
 namespace {
@@ -41,6 +45,35 @@ TEST(AppIconTest, TheIconOffersEachDrawnSize) {
   ASSERT_FALSE(icon.isNull());
   EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
   EXPECT_TRUE(icon.availableSizes().contains(QSize(256, 256)));
+}
+
+TEST(AppIconTest, NotificationsNameTheIconTheBuildDrewOrTheInstalledOne) {
+  testing::TempFolder build;
+  const std::filesystem::path png = build.path() / "icons/hicolor/64x64/apps/com.example.nowhere.png";
+  std::filesystem::create_directories(png.parent_path());
+  appIconImage(64).save(QString::fromStdString(png.string()));
+  const std::string program = (build.path() / "Solvane.app/Contents/MacOS/Solvane").string();
+  struct Row {
+    const char* name;
+    std::string appID;
+    std::optional<std::string> executable;
+    std::string reference;
+  };
+  const Row rows[] = {
+      {.name = "run from the build folder",
+       .appID = "com.example.nowhere",
+       .executable = program,
+       .reference = "file://" + png.string()},
+      {.name = "no drawn icon beside the bundle",
+       .appID = "com.example.elsewhere",
+       .executable = program,
+       .reference = "com.example.elsewhere"},
+      {.name = "no program path", .appID = "com.example.nowhere", .executable = std::nullopt, .reference = "com.example.nowhere"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(appIconReference(row.appID, row.executable), row.reference);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include <QPushButton>
+#include <functional>
 
 #include "app/tests/app_test_support.h"
 #include "app/warning_panel.h"
@@ -293,7 +294,10 @@ TEST(AwakeModelTest, WelcomePanelShowsOnceAndOpenAtLoginRegisters) {
     ASSERT_NE(model->welcomePanel(), nullptr);
     EXPECT_TRUE(model->welcomePanel()->isVisible());
     EXPECT_EQ(model->welcomePanel()->windowTitle(), "Solvane");
-    EXPECT_TRUE(model->welcomePanel()->windowFlags() & Qt::WindowCloseButtonHint);
+    // Undecorated and of fixed size: no title bar to maximise or minimise it.
+    EXPECT_TRUE(model->welcomePanel()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(model->welcomePanel()->minimumSize(), model->welcomePanel()->maximumSize());
+    EXPECT_EQ(model->welcomePanel()->width(), 420);
     model->welcomePanel()->findChild<QPushButton*>("openAtLogin")->click();
     EXPECT_TRUE(harness.loginEnabled);
     EXPECT_TRUE(model->launchAtLogin());
@@ -305,17 +309,28 @@ TEST(AwakeModelTest, WelcomePanelShowsOnceAndOpenAtLoginRegisters) {
   EXPECT_EQ(again->welcomePanel(), nullptr);
 }
 
-TEST(AwakeModelTest, WelcomeNotNowOnlyCloses) {
-  ModelHarness harness;
-  auto model = harness.make(true, false);
-  settle();
-  ASSERT_NE(model->welcomePanel(), nullptr);
-  auto* notNow = model->welcomePanel()->findChild<QPushButton*>("notNow");
-  EXPECT_EQ(notNow->text(), "Để sau");
-  notNow->click();
-  EXPECT_EQ(model->welcomePanel(), nullptr);
-  EXPECT_FALSE(harness.loginEnabled);
-  settle();
+TEST(AwakeModelTest, WelcomeNotNowAndACloseRequestOnlyClose) {
+  struct Row {
+    const char* name;
+    std::function<void(QWidget&)> dismiss;
+  };
+  const Row rows[] = {
+      {.name = "Not Now", .dismiss = [](QWidget& panel) { panel.findChild<QPushButton*>("notNow")->click(); }},
+      // What the window manager's close request comes to.
+      {.name = "close request", .dismiss = [](QWidget& panel) { panel.close(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ModelHarness harness;
+    auto model = harness.make(true, false);
+    settle();
+    ASSERT_NE(model->welcomePanel(), nullptr);
+    EXPECT_EQ(model->welcomePanel()->findChild<QPushButton*>("notNow")->text(), "Để sau");
+    row.dismiss(*model->welcomePanel());
+    settle();
+    EXPECT_EQ(model->welcomePanel(), nullptr);
+    EXPECT_FALSE(harness.loginEnabled);
+  }
 }
 
 TEST(AwakeModelTest, AFailedLoginItemChangeBeepsAndShowsTheRealState) {

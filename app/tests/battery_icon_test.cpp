@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "interface/testing/icon_contrast.h"
+
 namespace solvane {
 namespace {
 
@@ -113,6 +115,44 @@ TEST(BatteryIconTest, LowIsRedAndNotATemplate) {
   EXPECT_EQ(BatteryIcon::colour(false, TrayLook::dark), QColor(Qt::white));
 }
 
+// The rows of the number in a tray image: ink pixels (the look's own colour, not the halo) above the
+// gauge.
+int digitHeight(const QImage& image, TrayLook look) {
+  int top = image.height(), bottom = -1;
+  for (int y = 0; y < image.height() * 2 / 3; ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      const bool ink = c.alpha() > 200 && (look == TrayLook::dark ? c.lightness() > 200 : c.lightness() < 55);
+      if (ink) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+  }
+  return bottom < top ? 0 : bottom - top + 1;
+}
+
+TEST(BatteryIconTest, TheTrayImageStaysLegibleInASquare) {
+  for (int side : {16, 22, 24, 32}) {
+    for (TrayLook look : {TrayLook::light, TrayLook::dark}) {
+      for (Style style : allBatteryIconStyles()) {
+        for (const BatterySnapshot& snapshot : {onBattery(45), onBattery(100), charging(7), onBattery(12)}) {
+          SCOPED_TRACE(std::string(rawValue(style)) + " " + std::to_string(snapshot.percent) + "% at " +
+                       std::to_string(side) + " px, " + (look == TrayLook::dark ? "dark" : "light") + " look");
+          const QImage image = BatteryIcon::trayImage(snapshot, style, 20, look, side);
+          ASSERT_EQ(image.size(), QSize(side, side));
+          // Squeezing the wide icon into the square left the number about 3 pixels tall.
+          if (style != Style::iconOnly && !(snapshot.percent <= 20)) EXPECT_GE(digitHeight(image, look), side * 0.375);
+          for (const QColor& panel : {QColor(0x32, 0x32, 0x32), QColor(0xF0, 0xF0, 0xF0)}) {
+            EXPECT_GE(testing::contrastingShare(testing::onPanel(image, panel), panel), testing::kReadableShare)
+                << "on " << panel.name().toStdString();
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(BatteryIconTest, WritesPicturesToLookAt) {
   const QString folder = QStringLiteral(SOLVANE_BINARY_DIR "/battery-icons");
   ASSERT_TRUE(QDir().mkpath(folder));
@@ -140,6 +180,26 @@ TEST(BatteryIconTest, WritesPicturesToLookAt) {
     }
     painter.end();
     EXPECT_TRUE(sheet.save(folder + (look == TrayLook::dark ? "/sheet-dark.png" : "/sheet-light.png")));
+  }
+  // The tray's square at 22 pixels, as panels show it, on a dark and a light panel for each look,
+  // enlarged 4 times without smoothing so each pixel can be seen.
+  for (TrayLook look : {TrayLook::light, TrayLook::dark}) {
+    for (const QColor& panel : {QColor(0x32, 0x32, 0x32), QColor(0xF0, 0xF0, 0xF0)}) {
+      QImage sheet(QSize(3 * 30 + 8, 30 * static_cast<int>(states.size()) + 8), QImage::Format_RGB32);
+      sheet.fill(panel);
+      QPainter painter(&sheet);
+      for (size_t row = 0; row < states.size(); ++row) {
+        int x = 4;
+        for (Style style : allBatteryIconStyles()) {
+          painter.drawImage(x, 4 + static_cast<int>(row) * 30, BatteryIcon::trayImage(states[row].second, style, 20, look, 22));
+          x += 30;
+        }
+      }
+      painter.end();
+      const QString name = QStringLiteral("/tray-22-%1-look-on-%2-panel.png")
+                               .arg(look == TrayLook::dark ? "dark" : "light", panel.lightness() < 128 ? "dark" : "light");
+      EXPECT_TRUE(sheet.scaled(sheet.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(folder + name));
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
+#include <functional>
 
 #include "app/tests/app_test_support.h"
 #include "app/when_prompt.h"
@@ -258,19 +259,30 @@ TEST_F(DesktopActivationTest, AMissingTimeIsAskedForAndTheTypedTextRuns) {
 
 TEST_F(DesktopActivationTest, ACancelledPromptRunsNothing) {
   DesktopActivation& desktop = activation();
-  // As a launcher starts it: no parameters at all.
-  desktop.activate("schedule-power", {});
-  testing::settle();
-  ASSERT_NE(desktop.prompt(), nullptr);
-  EXPECT_EQ(desktop.prompt()->findChild<QLabel*>("before")->text(), "Sleep at");
-  desktop.prompt()->field()->setText("45m");
-  desktop.prompt()->cancelButton()->click();
-  testing::settle();
-  EXPECT_EQ(desktop.prompt(), nullptr);
-  desktop.waitForIntents();
-  EXPECT_TRUE(notices().empty());
-  EXPECT_FALSE(model_->engine().upcoming());
-  EXPECT_TRUE(inboxEmpty());
+  struct Case {
+    const char* name;
+    std::function<void(WhenPrompt*)> dismiss;
+  };
+  const Case cases[] = {
+      {.name = "Cancel", .dismiss = [](WhenPrompt* prompt) { prompt->cancelButton()->click(); }},
+      {.name = "the window manager's close", .dismiss = [](WhenPrompt* prompt) { prompt->window()->close(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // As a launcher starts it: no parameters at all.
+    desktop.activate("schedule-power", {});
+    testing::settle();
+    ASSERT_NE(desktop.prompt(), nullptr);
+    EXPECT_EQ(desktop.prompt()->findChild<QLabel*>("before")->text(), "Sleep at");
+    desktop.prompt()->field()->setText("45m");
+    c.dismiss(desktop.prompt());
+    testing::settle();
+    EXPECT_EQ(desktop.prompt(), nullptr);
+    desktop.waitForIntents();
+    EXPECT_TRUE(notices().empty());
+    EXPECT_FALSE(model_->engine().upcoming());
+    EXPECT_TRUE(inboxEmpty());
+  }
 }
 
 // Pictures of the prompt for a person to look at, in <build>/screenshots.

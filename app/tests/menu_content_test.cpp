@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include "app/menu_bar_extra.h"
@@ -306,6 +308,89 @@ TEST(MenuBarExtraTest, RebuildsAfterAModelChangeAndRunsWithoutATray) {
   EXPECT_EQ(extra.menu().actions().front()->text(), "Đang giữ máy thức không giới hạn.");
   EXPECT_EQ(extra.accessibilityLabel(), "Solvane: đang giữ máy thức");
   EXPECT_NE(submenu(extra.menu(), "Đổi cách giữ thức…"), nullptr);
+}
+
+TEST(MenuBarExtraTest, AnOpenMenuIsUpdatedInPlaceAndRebuiltOnlyWhenItNextShows) {
+  ModelHarness harness;
+  auto model = harness.make();
+  MenuBarExtra extra(*model, {});
+  model->start(120, std::nullopt, false, false);
+  settle();
+  extra.activate(QSystemTrayIcon::Trigger);
+  ASSERT_TRUE(extra.menu().isVisible());
+  QAction* status = extra.menu().actions().front();
+  QMenu* keepAwake = submenu(extra.menu(), "Keep Awake Instead…");
+  ASSERT_NE(keepAwake, nullptr);
+  keepAwake->popup(QPoint(0, 0));
+  const std::string before = status->text().toStdString();
+
+  // Ticks that change a line only rewrite it: the open menu and its open submenu stay as they are.
+  for (int minute = 1; minute <= 2; ++minute) {
+    harness.clock = kNow + seconds(60 * minute);
+    model->tick();
+    settle();
+  }
+  EXPECT_TRUE(extra.menu().isVisible());
+  EXPECT_TRUE(keepAwake->isVisible());
+  EXPECT_EQ(extra.menu().actions().front(), status);
+  EXPECT_EQ(submenu(extra.menu(), "Keep Awake Instead…"), keepAwake);
+  EXPECT_NE(status->text().toStdString(), before);
+  EXPECT_NE(status->text().indexOf("1h 58m left"), -1) << status->text().toStdString();
+  EXPECT_NE(extra.toolTip().indexOf(status->text()), -1) << "the tooltip carries the status line";
+
+  model->setKeepDisplayOn(true);
+  settle();
+  EXPECT_TRUE(find(extra.menu(), "Keep Display On")->isChecked()) << "a check mark is updated in place";
+  EXPECT_TRUE(keepAwake->isVisible());
+
+  // A new entry waits until the menu next opens.
+  model->engine().schedule(PowerAction::shutdown, kNow + seconds(3600), harness.clock);
+  settle();
+  EXPECT_TRUE(extra.menu().isVisible());
+  EXPECT_EQ(find(extra.menu(), "Cancel Scheduled Shutdown"), nullptr);
+  EXPECT_NE(find(extra.contextMenu(), "Cancel Scheduled Shutdown"), nullptr) << "the host's copy, not open";
+  extra.activate(QSystemTrayIcon::Trigger);
+  EXPECT_FALSE(extra.menu().isVisible()) << "a second click closes the menu";
+  extra.activate(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(extra.menu().isVisible());
+  EXPECT_NE(find(extra.menu(), "Cancel Scheduled Shutdown"), nullptr);
+  // The host draws its copy without giving the app the keys: it shows no shortcuts.
+  EXPECT_TRUE(find(extra.contextMenu(), "Quit Solvane")->shortcut().isEmpty());
+  EXPECT_EQ(find(extra.menu(), "Quit Solvane")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_NE(extra.toolTip().indexOf("Shut down at"), -1) << extra.toolTip().toStdString();
+  extra.menu().hide();
+  settle();
+}
+
+TEST(MenuBarExtraTest, ShortcutsWorkWhileTheMenuIsOpen) {
+  struct Row {
+    const char* name;
+    Qt::Key key;
+    bool awakeAfter;
+    int terminatedAfter;
+  };
+  const Row rows[] = {
+      {.name = "Ctrl+S stops", .key = Qt::Key_S, .awakeAfter = false, .terminatedAfter = 0},
+      {.name = "Ctrl+Q quits", .key = Qt::Key_Q, .awakeAfter = false, .terminatedAfter = 1},
+      {.name = "Ctrl+K is no shortcut", .key = Qt::Key_K, .awakeAfter = true, .terminatedAfter = 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ModelHarness harness;
+    auto model = harness.make();
+    int terminated = 0;
+    MenuBarExtra extra(*model, {{}, {}, {}, [&] { ++terminated; }});
+    model->start(std::nullopt, std::nullopt, false, false);
+    settle();
+    extra.activate(QSystemTrayIcon::Trigger);
+    QKeyEvent press(QEvent::KeyPress, row.key, Qt::ControlModifier);
+    QApplication::sendEvent(&extra.menu(), &press);
+    settle();
+    EXPECT_EQ(model->engine().isAwake(), row.awakeAfter);
+    EXPECT_EQ(terminated, row.terminatedAfter);
+    extra.menu().hide();
+    settle();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The app as main() brings it up, in a scratch home with no buses to reach: its menu opens the why
-// and schedule windows, once each, and a schedule set in the window shows in the menu at once. The
-// app's model lives as long as the process, so no bus the test would stop first is handed to it.
+// The app as main() brings it up, in a scratch home with no buses to reach: its menu opens the why,
+// schedule and settings windows, once each, and a schedule set in the window shows in the menu at
+// once. The app's model lives as long as the process, so no bus the test would stop first is handed
+// to it.
 #include "app/orvent_app.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,13 @@
 
 #include "app/app_window.h"
 #include "app/awake_model.h"
+#include "app/general_settings.h"
 #include "app/menu_bar_extra.h"
 #include "app/schedule_view.h"
 #include "app/tests/app_test_support.h"
 #include "app/why_view.h"
+#include "interface/fenn_theme.h"
+#include "interface/pallis_settings_view.h"
 
 namespace solvane {
 namespace {
@@ -81,6 +85,22 @@ TEST(OrventAppTest, MenuEntriesOpenTheWindowsOnce) {
   EXPECT_NE(entryWithSymbol(app.extra().menu(), "xmark.circle"), nullptr);
   EXPECT_NE(entryWithSymbol(app.extra().menu(), "clock"), nullptr);
   app.model().engine().cancelSchedule();
+  settle();
+
+  QAction* settings = entryWithSymbol(app.extra().menu(), "gearshape");
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(settings->isEnabled());
+  EXPECT_EQ(settings->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  settings->trigger();
+  auto* settingsView = dynamic_cast<PallisSettingsView*>(app.settingsWindow().window());
+  ASSERT_NE(settingsView, nullptr);
+  EXPECT_TRUE(settingsView->isVisible());
+  EXPECT_EQ(settingsView->size(), QSize(PallisSettingsView::width, PallisSettingsView::height));
+  EXPECT_NE(dynamic_cast<GeneralSettings*>(settingsView->general()), nullptr);
+  EXPECT_EQ(&settingsView->updater(), &app.updater());
+  EXPECT_EQ(FennTheme::brandFor(settingsView).name, FennBrands::orvent().name);
+  entryWithSymbol(app.extra().menu(), "gearshape")->trigger();
+  EXPECT_EQ(app.settingsWindow().window(), settingsView);
 }
 
 }  // namespace

@@ -1,22 +1,33 @@
-// Writes pictures of the menu, the two panels and the why and schedule windows, in English and
-// Vietnamese, light and dark, into <build>/screenshots for a person to look at.
+// Writes pictures of the menu, the two panels, the why and schedule windows and the settings
+// window's tabs, in English and Vietnamese, light and dark, into <build>/screenshots for a person to
+// look at.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QTabWidget>
 #include <filesystem>
+#include <fstream>
 
 #include "app/app_icon.h"
+#include "app/app_info.h"
 #include "app/app_window.h"
+#include "app/general_settings.h"
 #include "app/menu_content.h"
 #include "app/schedule_view.h"
 #include "app/tests/app_test_support.h"
+#include "app/tests/battery_test_support.h"
 #include "app/warning_panel.h"
 #include "app/why_view.h"
 #include "interface/fenn_theme.h"
+#include "interface/pallis_form.h"
+#include "interface/pallis_settings_view.h"
+#include "interface/testing/settings_testing.h"
+#include "interface/updater_model.h"
 
 namespace solvane {
 namespace {
@@ -59,10 +70,18 @@ void save(QWidget& widget, const fs::path& file) {
   widget.ensurePolished();
   widget.adjustSize();
   widget.resize(widget.sizeHint());
+  QCoreApplication::processEvents();
   QImage image = widget.grab().toImage();
   EXPECT_FALSE(image.isNull()) << file;
   EXPECT_TRUE(image.save(QString::fromStdString(file.string()))) << file;
   EXPECT_GT(fs::file_size(file), 0u) << file;
+}
+
+// The whole scrolling page of a settings tab, however tall.
+void savePage(QWidget& tab, const fs::path& file) {
+  QWidget* page = tab.findChild<PallisForm*>()->page();
+  page->resize(page->width(), page->sizeHint().height());
+  EXPECT_TRUE(page->grab().toImage().save(QString::fromStdString(file.string()))) << file;
 }
 
 TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
@@ -113,6 +132,82 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
       model.reset();
       settle();
     }
+  }
+  QApplication::setPalette(original);
+}
+
+class SettingsScreenshotsTest : public testing::BatteryModelFixture {};
+
+// Each tab as the window shows it, and the General tab's whole page, which scrolls in the window.
+TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
+  const fs::path folder = fs::path(SOLVANE_BINARY_DIR) / "screenshots";
+  fs::create_directories(folder);
+  const QPalette original = QApplication::palette();
+  QApplication::setWindowIcon(appIcon());
+  testing::ScopedEnvironment home("HOME", folder_.path().string());
+  // Claude Desktop connected already, Cursor not.
+  fs::create_directories(folder_.path() / ".config/Claude");
+  std::ofstream(folder_.path() / ".config/Claude/claude_desktop_config.json")
+      << R"({"mcpServers": {"solvane": {"command": "/opt/Solvane.app/Contents/MacOS/solvane", "args": ["mcp"]}}})";
+  // Installed in the user's own folder: nothing to warn about.
+  const fs::path bundle = folder_.path() / ".local/Solvane.app";
+  fs::create_directories(bundle / "Contents");
+  std::ofstream(bundle / "Contents/Info.json")
+      << R"({"CFBundleShortVersionString": "1.0.0", "CFBundleVersion": "1"})";
+
+  for (bool dark : {false, true}) {
+    for (bool vietnamese : {false, true}) {
+      for (bool withBattery : {false, true}) {
+        QApplication::setPalette(fennPalette(dark ? FennAppearanceName::dark : FennAppearanceName::light));
+        const std::string suffix =
+            std::string(vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png";
+        removeBattery();
+        if (withBattery) {
+          setBattery(64, testing::Power::battery,
+                     {{"charge_full_design", "5000000"}, {"charge_full", "4300000"}, {"cycle_count", "312"}});
+          settings_->setValue("battery.showIcon", true);
+          settings_->setValue("battery.highOn", true);
+        }
+        ModelHarness harness;
+        auto model = harness.make(vietnamese);
+        auto battery = make(vietnamese);
+        settle(*battery);
+        UpdaterModel updater;
+        testing::RecordingDesktop desktop;
+        PallisSettingsView view(
+            AppInfo::make(AppLanguage(vietnamese)), updater,
+            [&] { return new GeneralSettings(*model, *battery); }, desktop.make(vietnamese, bundle));
+        FennTheme::install(&view, FennBrands::orvent());
+        view.show();
+
+        const std::string battery_ = withBattery ? "battery-" : "";
+        view.tabs()->setCurrentIndex(0);
+        save(view, folder / ("settings-general-" + battery_ + suffix));
+        if (withBattery) {
+          savePage(*view.general(), folder / ("settings-general-page-" + suffix));
+          continue;
+        }
+        view.tabs()->setCurrentIndex(1);
+        save(view, folder / ("settings-ai-" + suffix));
+        view.tabs()->setCurrentIndex(2);
+        save(view, folder / ("settings-about-" + suffix));
+        view.tabs()->currentWidget()->findChild<QAbstractButton*>(QStringLiteral("licensesToggle"))->click();
+        savePage(*view.tabs()->currentWidget(), folder / ("settings-about-page-" + suffix));
+      }
+    }
+  }
+  // A location that will not last: the banner, and Connect and the command held back.
+  {
+    testing::RecordingDesktop desktop;
+    QApplication::setPalette(fennPalette(FennAppearanceName::light));
+    UpdaterModel updater;
+    PallisSettingsView view(
+        AppInfo::make(AppLanguage(false)), updater, [] { return new QWidget; },
+        desktop.make(false, "/tmp/.mount_SolvaXy12/Solvane.app"));
+    FennTheme::install(&view, FennBrands::orvent());
+    view.show();
+    view.tabs()->setCurrentIndex(1);
+    save(view, folder / "settings-ai-blocked-en-light.png");
   }
   QApplication::setPalette(original);
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 
+#include "app/tests/battery_test_support.h"
 #include "interface/fenn_icons.h"
 #include "platform/tests/private_bus.h"
 
@@ -21,6 +22,7 @@ namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Power;
 using testing::TempFolder;
 
 // MARK: - Plain decisions
@@ -72,115 +74,14 @@ TEST(BatteryDecisionsTest, NotificationIdentifiers) {
 
 // MARK: - The model over a fixture power-supply tree
 
-class RecordingNotifications : public platform::DesktopNotifications {
- public:
-  bool available() override {
-    std::lock_guard lock(mutex_);
-    ++asked_;
-    return answer_;
-  }
-  bool deliver(const platform::DesktopNotification& notification) override {
-    std::lock_guard lock(mutex_);
-    delivered_.push_back(notification);
-    return !refuse_;
-  }
-
-  void setAnswer(bool available) {
-    std::lock_guard lock(mutex_);
-    answer_ = available;
-  }
-  void setRefuse(bool refuse) {
-    std::lock_guard lock(mutex_);
-    refuse_ = refuse;
-  }
-  int asked() {
-    std::lock_guard lock(mutex_);
-    return asked_;
-  }
-  std::vector<std::string> titles() {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> result;
-    for (const auto& n : delivered_) result.push_back(n.title);
-    return result;
-  }
-  std::vector<platform::DesktopNotification> delivered() {
-    std::lock_guard lock(mutex_);
-    return delivered_;
-  }
-
- private:
-  std::mutex mutex_;
-  bool answer_ = true;
-  bool refuse_ = false;
-  int asked_ = 0;
-  std::vector<platform::DesktopNotification> delivered_;
-};
-
-enum class Power { battery, charging, pluggedNotCharging, full };
-
-class BatteryModelTest : public ::testing::Test {
+class BatteryModelTest : public testing::BatteryModelFixture {
  protected:
-  void SetUp() override {
-    root_ = folder_.path() / "power_supply";
-    settings_ = std::make_shared<QSettings>(
-        QString::fromStdString((folder_.path() / "settings.ini").string()), QSettings::IniFormat);
-  }
-
-  // One battery and one mains adapter, as a laptop's driver lays them out.
-  void setBattery(int percent, Power power, std::map<std::string, std::string> extra = {}) {
-    fs::create_directories(root_ / "BAT0");
-    fs::create_directories(root_ / "AC");
-    const char* status = power == Power::battery    ? "Discharging"
-                         : power == Power::charging ? "Charging"
-                         : power == Power::full     ? "Full"
-                                                    : "Not charging";
-    std::map<std::string, std::string> attributes{
-        {"type", "Battery"}, {"capacity", std::to_string(percent)}, {"status", status}};
-    attributes.merge(extra);
-    for (const auto& [name, value] : attributes) std::ofstream(root_ / "BAT0" / name) << value << "\n";
-    std::ofstream(root_ / "AC" / "type") << "Mains\n";
-    std::ofstream(root_ / "AC" / "online") << (power == Power::battery ? "0" : "1") << "\n";
-  }
-  void removeBattery() { fs::remove_all(root_ / "BAT0"); }
-
-  std::unique_ptr<BatteryModel> make(bool vietnamese = false) {
-    BatteryModelSystem system;
-    system.language = AppLanguage(vietnamese);
-    system.settings = settings_;
-    system.powerSources = std::make_shared<platform::SysfsPowerSources>(root_.string());
-    system.notifications = notifications_;
-    system.secondsSince1970 = [this] { return clock_; };
-    system.statusBarAvailable = [this] { return trayAvailable_; };
-    system.trayLook = [] { return TrayLook::light; };
-    system.openBatterySettings = [this] { ++settingsOpened_; };
-    system.beep = [this] { ++beeps_; };
-    system.pollMilliseconds = 0;
-    system.refreshMilliseconds = 0;
-    return std::make_unique<BatteryModel>(std::move(system));
-  }
-
-  // Lets the notification worker answer and runs what it handed to the GUI thread.
-  static void settle(BatteryModel& model) {
-    model.waitForNotifications();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-
   static QStringList menuTexts(const BatteryModel& model) {
     QStringList texts;
     for (QAction* action : model.statusMenu()->actions())
       texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
     return texts;
   }
-
-  TempFolder folder_;
-  fs::path root_;
-  std::shared_ptr<QSettings> settings_;
-  std::shared_ptr<RecordingNotifications> notifications_ = std::make_shared<RecordingNotifications>();
-  double clock_ = 1750280400;
-  bool trayAvailable_ = true;
-  int settingsOpened_ = 0;
-  int beeps_ = 0;
 };
 
 // Each step changes the tree and lets the power-source poll notice it.
@@ -223,6 +124,7 @@ TEST_F(BatteryModelTest, LowAlertsFireOnceAndReArm) {
     EXPECT_EQ(n.identifier, "battery-1750280400.0");
     EXPECT_EQ(n.appName, "Solvane");
     EXPECT_EQ(n.desktopEntry, "com.fennick.solvane");
+    EXPECT_EQ(n.icon, "file:///opt/icons/com.fennick.solvane.png");
   }
 }
 
@@ -318,14 +220,24 @@ TEST_F(BatteryModelTest, StatusItemFollowsTheSettingAndTheBattery) {
                          "--", "Open Battery Settings…", "Hide This Battery Icon"}));
   const QList<QAction*> actions = model->statusMenu()->actions();
   EXPECT_FALSE(actions[0]->isEnabled());
+  EXPECT_TRUE(actions[4]->isEnabled());
   actions[4]->trigger();
   EXPECT_EQ(settingsOpened_, 1);
+
+  // A left click on the item opens the menu at the pointer, another one closes it; the right click's
+  // menu is a copy the tray host shows.
+  emit model->statusItem()->activated(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(model->statusMenu()->isVisible());
+  emit model->statusItem()->activated(QSystemTrayIcon::Trigger);
+  EXPECT_FALSE(model->statusMenu()->isVisible());
+  ASSERT_NE(model->statusItem()->contextMenu(), nullptr);
+  EXPECT_NE(model->statusItem()->contextMenu(), model->statusMenu());
+  EXPECT_EQ(model->statusItem()->contextMenu()->actions().size(), model->statusMenu()->actions().size());
 
   // Every refresh rebuilds the menu from the new reading.
   setBattery(56, Power::battery);
   model->pollPowerSources();
   EXPECT_EQ(menuTexts(*model).first(), "Battery 56% — On battery");
-  EXPECT_EQ(model->statusItem()->contextMenu(), model->statusMenu());
   ASSERT_NE(model->statusItem(), nullptr);
 
   model->statusMenu()->actions().last()->trigger();  // "Hide This Battery Icon"
@@ -353,10 +265,12 @@ TEST_F(BatteryModelTest, StatusItemFollowsTheSettingAndTheBattery) {
 TEST_F(BatteryModelTest, VietnameseStatusMenu) {
   setBattery(40, Power::charging, {{"cycle_count", "7"}});
   settings_->setValue("battery.showIcon", true);
+  settingsInstalled_ = false;
   auto model = make(true);
   ASSERT_NE(model->statusItem(), nullptr);
   EXPECT_EQ(menuTexts(*model), (QStringList{"Pin 40% — Đang sạc", "Chu kỳ sạc: 7", "--", "Mở cài đặt Pin…",
                                             "Ẩn biểu tượng pin này"}));
+  EXPECT_FALSE(model->statusMenu()->actions()[3]->isEnabled()) << "no power-settings program is installed";
 }
 
 TEST_F(BatteryModelTest, NoBatteryNeverAsksNorAlerts) {

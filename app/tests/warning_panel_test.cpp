@@ -63,6 +63,28 @@ TEST_F(WarningPanelTest, TheEngineWarningShowsTheCountdownAndBeeps) {
   EXPECT_EQ(panel()->headline(), "Your computer will sleep in 0s.");
 }
 
+TEST_F(WarningPanelTest, IsAnUndecoratedPanelOfFixedSize) {
+  scheduleAndWarn();
+  ASSERT_NE(panel(), nullptr);
+  QWidget* window = panel()->window();
+  EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(window->minimumSize(), QSize(400, 150));
+  EXPECT_EQ(window->maximumSize(), QSize(400, 150));
+}
+
+TEST_F(WarningPanelTest, ACloseRequestFromOutsideCancels) {
+  scheduleAndWarn();
+  ASSERT_NE(panel(), nullptr);
+  // What the window manager's close request comes to.
+  panel()->window()->close();
+  settle();
+  EXPECT_EQ(model_->engine().upcoming(), std::nullopt);
+  EXPECT_EQ(panel(), nullptr);
+  harness_.clock = kNow + seconds(40);
+  model_->tick();
+  EXPECT_TRUE(harness_.enginePerformed.empty()) << "nothing is performed without a warning on screen";
+}
+
 TEST(WarningTextTest, ShutdownInVietnamese) {
   ModelHarness harness;
   auto model = harness.make(true);

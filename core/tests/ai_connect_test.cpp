@@ -67,6 +67,8 @@ TEST(AIConnectTest, ClassifiesLocationsByPlainPrefixes) {
       {"/media/an/USB/Solvane.app", Problem::runningFromDiskImage},
       {"/run/media/an/USB/Solvane.app", Problem::runningFromDiskImage},
       {"/tmp/Solvane.app", Problem::notInApplications},
+      {"/tmp/.mount_SolvaXy12/Solvane.app", Problem::runningFromDiskImage},
+      {"/tmp/.mountain/Solvane.app", Problem::notInApplications},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(AIConnect::classify(c.path, home), c.expected) << c.path;

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <string>
 
+#include "interface/testing/icon_contrast.h"
+
 namespace solvane {
 namespace {
 
@@ -53,6 +55,41 @@ TEST(SymbolIconsTest, SymbolImageTakesTheColourAsked) {
   QColor centreRing = image.pixelColor(20, 4);  // the top of the filled disc
   EXPECT_EQ(centreRing.rgb(), QColor(0x5F, 0xD0, 0x7A).rgb());
   EXPECT_FALSE(symbolIcon("sparkles").isNull());
+}
+
+// The panels a tray sits on: dark and light, whatever the desktop's own scheme says.
+const QColor kPanels[] = {QColor(0x32, 0x32, 0x32), QColor(0x1E, 0x1E, 0x1E), QColor(0xF0, 0xF0, 0xF0),
+                          QColor(0xD6, 0xD6, 0xD6), QColor(0x3D, 0x5A, 0x80)};
+
+TEST(SymbolIconsTest, TraySymbolsReadOnDarkAndLightPanels) {
+  for (const char* symbol : {"sun.min", "sun.max.fill", "sun.horizon.fill", "sparkles", "moon.zzz"}) {
+    for (bool darkScheme : {false, true}) {
+      const QIcon icon = traySymbolIcon(symbol, darkScheme);
+      for (int side : {16, 22, 24, 32}) {
+        const QImage image = icon.pixmap(QSize(side, side)).toImage();
+        ASSERT_EQ(image.size(), QSize(side, side));
+        for (const QColor& panel : kPanels) {
+          SCOPED_TRACE(std::string(symbol) + (darkScheme ? " dark scheme " : " light scheme ") +
+                       std::to_string(side) + " px on " + panel.name().toStdString());
+          EXPECT_GE(testing::contrastingShare(testing::onPanel(image, panel), panel), testing::kReadableShare);
+        }
+      }
+    }
+  }
+}
+
+TEST(SymbolIconsTest, APlainSymbolSinksIntoAPanelOfItsOwnShade) {
+  // The measure itself: the bare drawing in near-black on a dark panel is what the halo is for.
+  const QImage bare = drawnSymbol("sun.min", 22, QColor(0x0D, 0x0D, 0x0D));
+  const QColor panel(0x32, 0x32, 0x32);
+  EXPECT_LT(testing::contrastingShare(testing::onPanel(bare, panel), panel), testing::kReadableShare);
+}
+
+TEST(SymbolIconsTest, MenuSymbolsTakeTheMenusColour) {
+  QIcon::setThemeName(QString());
+  const QColor light(0xEE, 0xEE, 0xEE);
+  const QImage image = symbolIcon("stop.circle", light).pixmap(QSize(32, 32)).toImage();
+  EXPECT_EQ(image.pixelColor(16, 16).rgb(), light.rgb()) << "the square in the middle";
 }
 
 TEST(SymbolIconsTest, WritesOurDrawingsToLookAt) {

@@ -25,7 +25,8 @@ std::vector<Call> recordedCalls(const std::string& address) {
 }
 
 DesktopNotification sample() {
-  return {"Solvane", "com.fennick.solvane", "battery-1750280400.5", "Battery low — 19%", "Plug in soon."};
+  return {"Solvane", "com.fennick.solvane", "battery-1750280400.5", "Battery low — 19%", "Plug in soon.",
+          "com.fennick.solvane"};
 }
 
 TEST(DesktopNotificationsTest, DeliversToTheNotificationService) {
@@ -46,6 +47,7 @@ TEST(DesktopNotificationsTest, DeliversToTheNotificationService) {
   ASSERT_EQ(args.size(), 8u);
   EXPECT_EQ(args[0].get<std::string>(), "Solvane");
   EXPECT_EQ(args[1].get<uint32_t>(), 0u);  // a new notification, never a replacement
+  EXPECT_EQ(args[2].get<std::string>(), "com.fennick.solvane");
   EXPECT_EQ(args[3].get<std::string>(), "Battery low — 19%");
   EXPECT_EQ(args[4].get<std::string>(), "Plug in soon.");
   auto hints = args[6].get<std::map<std::string, sdbus::Variant>>();

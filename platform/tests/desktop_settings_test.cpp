@@ -59,11 +59,46 @@ TEST(DesktopSettingsTest, NoPortalOrNoBusSaysNothing) {
   if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
   testing::PrivateBus bus;
   EXPECT_EQ(desktopPrefersReducedMotion(bus.address()), std::nullopt);
+  EXPECT_EQ(desktopColorScheme(bus.address()), ColorScheme::noPreference);
 
   testing::TempFolder folder;
   testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
                                      "unix:path=" + (folder.path() / "none").string());
   EXPECT_EQ(desktopPrefersReducedMotion(), std::nullopt);
+  EXPECT_EQ(desktopColorScheme(), ColorScheme::noPreference);
+}
+
+TEST(DesktopSettingsTest, ColourSchemeFromThePortal) {
+  if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
+  struct Case {
+    const char* name;
+    std::string parameters;
+    ColorScheme scheme;
+  };
+  const std::vector<Case> cases{
+      {.name = "dark",
+       .parameters = R"({"settings": {"org.freedesktop.appearance color-scheme": ["u", 1]}})",
+       .scheme = ColorScheme::dark},
+      {.name = "light",
+       .parameters = R"({"settings": {"org.freedesktop.appearance color-scheme": ["u", 2]}})",
+       .scheme = ColorScheme::light},
+      {.name = "no preference",
+       .parameters = R"({"settings": {"org.freedesktop.appearance color-scheme": ["u", 0]}})",
+       .scheme = ColorScheme::noPreference},
+      {.name = "a value from a later portal",
+       .parameters = R"({"settings": {"org.freedesktop.appearance color-scheme": ["u", 7]}})",
+       .scheme = ColorScheme::noPreference},
+      {.name = "a portal answering without the second variant",
+       .parameters = R"({"boxing": "single", "settings": {"org.freedesktop.appearance color-scheme": ["u", 1]}})",
+       .scheme = ColorScheme::dark},
+      {.name = "no such key", .parameters = R"({"settings": {}})", .scheme = ColorScheme::noPreference},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::PrivateBus bus;
+    testing::DBusMock portal(bus, kPortalTemplate, "org.freedesktop.portal.Desktop", c.parameters);
+    EXPECT_EQ(desktopColorScheme(bus.address()), c.scheme);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,312 @@
+// The General tab over a real awake model and a real battery model on a fixture power-supply tree.
+#include "app/general_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <string>
+#include <vector>
+
+#include "app/battery_settings.h"
+#include "app/tests/app_test_support.h"
+#include "app/tests/battery_test_support.h"
+#include "interface/pallis_form.h"
+
+namespace solvane {
+namespace {
+
+using testing::ModelHarness;
+using testing::Power;
+
+class GeneralSettingsTest : public testing::BatteryModelFixture {
+ protected:
+  void build(bool vietnamese = false) {
+    model_ = harness_.make(vietnamese);
+    battery_ = make(vietnamese);
+    settle(*battery_);
+    view_ = std::make_unique<GeneralSettings>(*model_, *battery_);
+    view_->show();
+  }
+
+  BatterySettings& section() { return *view_->batterySection(); }
+  // Present: the row is in the form and not hidden by its owner.
+  bool present(const char* name) {
+    QWidget* row = section().row(name);
+    return row != nullptr && row->isVisibleTo(view_.get());
+  }
+  std::string label(const char* name) {
+    return PallisFormSection::labelOf(section().row(name))->text().toStdString();
+  }
+  void changeBattery() {
+    battery_->refresh();
+    settle(*battery_);
+  }
+
+  ModelHarness harness_;
+  std::unique_ptr<AwakeModel> model_;
+  std::unique_ptr<BatteryModel> battery_;
+  std::unique_ptr<GeneralSettings> view_;
+};
+
+TEST_F(GeneralSettingsTest, TheBatterySectionComesAndGoesWithTheBattery) {
+  build();
+  EXPECT_FALSE(section().isVisibleTo(view_.get())) << "no battery: the form ends with the note";
+  EXPECT_NE(view_->findChild<QLabel*>(QStringLiteral("note")), nullptr);
+
+  setBattery(60, Power::battery);
+  changeBattery();
+  EXPECT_TRUE(section().isVisibleTo(view_.get()));
+  EXPECT_EQ(section().header()->text(), "Battery");
+
+  removeBattery();
+  changeBattery();
+  EXPECT_FALSE(section().isVisibleTo(view_.get()));
+}
+
+TEST_F(GeneralSettingsTest, ConditionalBatteryRows) {
+  struct Case {
+    const char* name;
+    std::map<std::string, QVariant> settings;
+    std::map<std::string, std::string> battery;  // extra sysfs attributes
+    bool notificationsAnswer;
+    std::vector<const char*> present;
+    std::vector<const char*> absent;
+    std::string health = {};
+  };
+  const std::map<std::string, std::string> worn{
+      {"charge_full_design", "5000000"}, {"charge_full", "4300000"}, {"cycle_count", "312"}};
+  const std::vector<Case> cases{
+      {.name = "defaults",
+       .settings = {},
+       .battery = {},
+       .notificationsAnswer = true,
+       .present = {"showIcon", "alerts", "low1", "low2", "highOn", "test", "sendTestAlert"},
+       .absent = {"style", "high", "notificationsOff", "health"}},
+      {.name = "icon shown, charge limit on",
+       .settings = {{"battery.showIcon", true}, {"battery.highOn", true}},
+       .battery = {},
+       .notificationsAnswer = true,
+       .present = {"style", "high"},
+       .absent = {"notificationsOff"}},
+      {.name = "alerts off",
+       .settings = {{"battery.alerts", false}, {"battery.highOn", true}},
+       .battery = {},
+       .notificationsAnswer = true,
+       .present = {"alerts"},
+       .absent = {"low1", "low2", "highOn", "high", "test", "sendTestAlert"}},
+      {.name = "notifications refused",
+       .settings = {},
+       .battery = {},
+       .notificationsAnswer = false,
+       .present = {"notificationsOff"},
+       .absent = {}},
+      {.name = "health and cycles",
+       .settings = {},
+       .battery = worn,
+       .notificationsAnswer = true,
+       .present = {"health"},
+       .absent = {},
+       .health = "Battery health 86% · 312 charge cycles"},
+      {.name = "health without cycles",
+       .settings = {},
+       .battery = {{"charge_full_design", "5000000"}, {"charge_full", "4300000"}},
+       .notificationsAnswer = true,
+       .present = {},
+       .absent = {"health"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_->clear();
+    for (const auto& [key, value] : c.settings) settings_->setValue(QString::fromStdString(key), value);
+    removeBattery();
+    setBattery(60, Power::battery, c.battery);
+    notifications_->setAnswer(c.notificationsAnswer);
+    build();
+    for (const char* name : c.present) EXPECT_TRUE(present(name)) << name;
+    for (const char* name : c.absent) EXPECT_FALSE(present(name)) << name;
+    if (!c.health.empty()) {
+      EXPECT_EQ(section().row("health")->property("text").toString().toStdString(), c.health);
+    }
+  }
+}
+
+TEST_F(GeneralSettingsTest, NoAnswerFromTheNotificationServiceShowsNoNote) {
+  setBattery(60, Power::battery);
+  model_ = harness_.make();
+  battery_ = make();
+  // Built before the service's answer is in.
+  view_ = std::make_unique<GeneralSettings>(*model_, *battery_);
+  view_->show();
+  EXPECT_EQ(battery_->notificationsAllowed(), std::nullopt);
+  EXPECT_FALSE(present("notificationsOff"));
+}
+
+TEST_F(GeneralSettingsTest, BatteryControlsWriteThroughTheModel) {
+  setBattery(60, Power::battery);
+  build();
+  // The charge limit's switch names the stored limit even while the reminder is off.
+  EXPECT_EQ(label("highOn"), "Tell me when charged to 80% (unplug to reduce wear)");
+  EXPECT_EQ(label("low1"), "Warn when battery drops to 20%");
+
+  section().row("showIcon")->findChild<PallisSwitch*>()->click();
+  EXPECT_TRUE(battery_->showIcon());
+  EXPECT_TRUE(present("style"));
+  auto* style = section().row("style")->findChild<QComboBox*>();
+  EXPECT_EQ(style->currentText(), "Percent beside icon");
+  style->setCurrentIndex(1);
+  emit style->activated(1);
+  EXPECT_EQ(battery_->styleRaw(), "inside");
+
+  auto* low2 = section().row("low2")->findChild<PallisStepper*>();
+  low2->down()->click();
+  low2->down()->click();
+  EXPECT_EQ(battery_->low2(), 0);
+  EXPECT_EQ(label("low2"), "…and again at 0%");
+  EXPECT_EQ(battery_->engine().rules.lowLevels, std::vector<int64_t>{20}) << "0 turns the second level off";
+
+  section().row("highOn")->findChild<PallisSwitch*>()->click();
+  EXPECT_TRUE(battery_->highOn());
+  EXPECT_TRUE(present("high"));
+  section().row("high")->findChild<PallisStepper*>()->up()->click();
+  EXPECT_EQ(battery_->high(), 85);
+  EXPECT_EQ(label("high"), "Charge limit reminder: 85%");
+  EXPECT_EQ(label("highOn"), "Tell me when charged to 85% (unplug to reduce wear)");
+  EXPECT_EQ(battery_->engine().rules.highLevel, 85);
+
+  section().row("alerts")->findChild<PallisSwitch*>()->click();
+  EXPECT_FALSE(battery_->alertsOn());
+  EXPECT_FALSE(present("low1"));
+  EXPECT_TRUE(battery_->engine().rules.lowLevels.empty());
+}
+
+TEST_F(GeneralSettingsTest, TestAlertNamesTheHighestLevelInEffect) {
+  struct Case {
+    const char* name;
+    int low1;
+    int low2;
+    std::string body;
+  };
+  const std::vector<Case> cases{
+      {.name = "two levels",
+       .low1 = 15,
+       .low2 = 30,
+       .body = "When the battery drops below 30%, you'll see this with a reminder to plug in."},
+      {.name = "none in effect",
+       .low1 = 0,
+       .low2 = 0,
+       .body = "When the battery drops below 20%, you'll see this with a reminder to plug in."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Written by other means than the steppers, which keep to their ranges.
+    settings_->setValue("battery.low1", c.low1);
+    settings_->setValue("battery.low2", c.low2);
+    setBattery(42, Power::battery);
+    build();
+    const size_t before = notifications_->delivered().size();
+    view_->findChild<QPushButton*>(QStringLiteral("sendTestAlert"))->click();
+    settle(*battery_);
+    const auto delivered = notifications_->delivered();
+    ASSERT_EQ(delivered.size(), before + 1);
+    EXPECT_EQ(delivered.back().title, "Test: this is how Solvane warns you");
+    EXPECT_EQ(delivered.back().body, c.body);
+    EXPECT_TRUE(battery_->engine().firedLow.empty()) << "a test alert fires nothing";
+  }
+}
+
+TEST_F(GeneralSettingsTest, AwakeSettingsWriteThroughAndFollowTheModel) {
+  build();
+  view_->keepDisplayOn()->click();
+  EXPECT_TRUE(model_->keepDisplayOn());
+
+  QComboBox* then = view_->thenAction();
+  std::vector<std::string> titles;
+  for (int i = 0; i < then->count(); ++i) titles.push_back(then->itemText(i).toStdString());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Do nothing", "Sleep", "Shut down"}));
+  EXPECT_EQ(then->currentText(), "Do nothing");
+  emit then->activated(2);
+  EXPECT_EQ(model_->thenRaw(), "shutdown");
+
+  QComboBox* floor = view_->minBattery();
+  titles.clear();
+  for (int i = 0; i < floor->count(); ++i) titles.push_back(floor->itemText(i).toStdString());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Never", "5%", "10%", "15%", "20%", "30%"}));
+  EXPECT_EQ(floor->currentText(), "10%");
+  emit floor->activated(0);
+  EXPECT_EQ(model_->minBattery(), 0);
+  EXPECT_EQ(harness_.settings()->value("minBattery").toInt(), 0);
+
+  // The menu changes the same settings; the tab follows.
+  model_->setThenRaw("sleep");
+  model_->setKeepDisplayOn(false);
+  EXPECT_EQ(then->currentText(), "Sleep");
+  EXPECT_FALSE(view_->keepDisplayOn()->isChecked());
+}
+
+TEST_F(GeneralSettingsTest, AStoredAfterActionOutsideTheChoicesStaysUntilPicked) {
+  harness_.settings()->setValue("thenAction", "hibernate");
+  build();
+  EXPECT_EQ(view_->thenAction()->currentIndex(), -1);
+  view_->keepDisplayOn()->click();
+  EXPECT_EQ(harness_.settings()->value("thenAction").toString(), "hibernate");
+  emit view_->thenAction()->activated(1);
+  EXPECT_EQ(harness_.settings()->value("thenAction").toString(), "sleep");
+}
+
+TEST_F(GeneralSettingsTest, TheLoginSwitchShowsTheRealState) {
+  struct Case {
+    const char* name;
+    bool fails;
+    bool checked;
+    int beeps;
+  };
+  const std::vector<Case> cases{
+      {.name = "registered", .fails = false, .checked = true, .beeps = 0},
+      {.name = "refused", .fails = true, .checked = false, .beeps = 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelHarness harness;
+    harness.loginFails = c.fails;
+    model_ = harness.make();
+    battery_ = make();
+    GeneralSettings view(*model_, *battery_);
+    EXPECT_FALSE(view.launchAtLogin()->isChecked());
+    view.launchAtLogin()->click();
+    EXPECT_EQ(view.launchAtLogin()->isChecked(), c.checked);
+    EXPECT_EQ(harness.loginEnabled, c.checked);
+    EXPECT_EQ(harness.beeps, c.beeps);
+  }
+}
+
+TEST_F(GeneralSettingsTest, TextsInVietnamese) {
+  setBattery(60, Power::battery);
+  build(true);
+  std::vector<std::string> labels;
+  for (QLabel* label : view_->findChildren<QLabel*>(QStringLiteral("label")))
+    labels.push_back(label->text().toStdString());
+  EXPECT_EQ(labels, (std::vector<std::string>{
+                        "Giữ cả màn hình sáng khi giữ thức",
+                        "Khi phiên giữ thức kết thúc",
+                        "Đang dùng pin, dừng khi còn",
+                        "Mở Solvane cùng máy",
+                        "Hiện biểu tượng pin kiểu cũ trên thanh menu (dễ đọc)",
+                        "Kiểu biểu tượng",
+                        "Cảnh báo pin",
+                        "Báo khi pin còn 20%",
+                        "…và báo lần nữa khi còn 10%",
+                        "Báo khi sạc tới 80% (rút sạc để pin bền hơn)",
+                        "Mức nhắc rút sạc: 80%",
+                    }));
+  EXPECT_EQ(view_->findChild<QLabel*>(QStringLiteral("note"))->text(),
+            "Bản này: gập máy thì máy vẫn ngủ. Thoát Solvane là thôi giữ thức.");
+  EXPECT_EQ(view_->thenAction()->itemText(0), "Không làm gì");
+  EXPECT_EQ(view_->minBattery()->itemText(0), "Không bao giờ");
+  EXPECT_EQ(section().header()->text(), "Pin");
+}
+
+}  // namespace
+}  // namespace solvane

@@ -1,0 +1,197 @@
+#include "interface/connect_ai_view.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "interface/fenn_banner.h"
+#include "interface/fenn_text_style.h"
+#include "interface/fenn_theme.h"
+#include "interface/pallis_form.h"
+#include "interface/symbol_icons.h"
+
+namespace solvane {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+bool ConnectAIView::blocksConnect(const std::filesystem::path& bundle) {
+  const std::optional<AIConnect::LocationProblem> problem = AIConnect::appLocation(bundle).problem;
+  return problem == AIConnect::LocationProblem::runningFromDiskImage ||
+         problem == AIConnect::LocationProblem::translocated;
+}
+
+std::string ConnectAIView::L(std::string_view english, std::string_view vietnamese,
+                             const std::vector<std::string>& args) const {
+  return pallisResolve(english, vietnamese, desktop_.vietnamese, args);
+}
+
+ConnectAIView::ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget* parent)
+    : QWidget(parent),
+      info_(std::move(info)),
+      desktop_(std::move(desktop)),
+      blocked_(blocksConnect(desktop_.bundle)),
+      command_(AIConnect::claudeCodeCommand(info_.mcpServerName,
+                                            AIConnect::bundledCLI(info_.cliName, desktop_.bundle))),
+      status_(new QLabel) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  auto* form = new PallisForm(this);
+  column->addWidget(form);
+
+  auto* intro =
+      new QLabel(q(L("Let AI assistants use %@. They run its actions on this computer — nothing is "
+                     "uploaded by %@.",
+                     "Cho trợ lý AI dùng %1$@. AI gọi các hành động ngay trên máy này — %1$@ không tải gì "
+                     "lên mạng.",
+                     {info_.appName, info_.appName})));
+  intro->setObjectName(QStringLiteral("intro"));
+  intro->setFont(fennFont(FennTextStyle::callout));
+  intro->setForegroundRole(QPalette::PlaceholderText);
+  intro->setWordWrap(true);
+  form->addSection()->addRow(intro);
+
+  // Every location problem gets the banner; only some of them block connecting.
+  if (AIConnect::appLocation(desktop_.bundle).problem) {
+    auto* banner =
+        new FennBanner(FennStatusKind::warning, L("Install %@ first", "Hãy cài %1$@ trước", {info_.appName}),
+                       L("Install %@ (for example under /opt or ~/.local), open it from there, then connect. "
+                         "Otherwise your AI app may lose track of it after a restart.",
+                         "Cài %1$@ (ví dụ vào /opt hoặc ~/.local), mở lại từ đó rồi mới bấm Kết nối. Nếu "
+                         "không, app AI có thể mất dấu sau khi khởi động lại.",
+                         {info_.appName}));
+    banner->setObjectName(QStringLiteral("locationBanner"));
+    form->addFooter(banner);
+  }
+
+  PallisFormSection* apps = form->addSection(L("Apps", "Ứng dụng AI"));
+  for (const MCPClientTarget& target : MCPClientTarget::all()) {
+    ClientRow client{new QWidget, nullptr, nullptr, nullptr};
+    auto* line = new QHBoxLayout(client.row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    client.symbol = new QLabel(client.row);
+    client.symbol->setObjectName(QStringLiteral("symbol"));
+    client.name = new QLabel(q(target.displayName), client.row);
+    client.name->setObjectName(QStringLiteral("name"));
+    client.button = new QPushButton(client.row);
+    client.button->setObjectName(QStringLiteral("toggle"));
+    line->addWidget(client.symbol);
+    line->addWidget(client.name, 1);
+    line->addWidget(client.button);
+    const size_t index = rows_.size();
+    connect(client.button, &QPushButton::clicked, this, [this, index] {
+      // The targets are built anew: their hint follows the language and their file the home folder.
+      toggle(MCPClientTarget::all()[index], rows_[index].connected);
+    });
+    apps->addRow(client.row);
+    rows_.push_back(client);
+  }
+
+  PallisFormSection* code = form->addSection(L("Claude Code / terminal", "Claude Code / Terminal"));
+  auto* commandRow = new QWidget;
+  auto* commandLine = new QHBoxLayout(commandRow);
+  commandLine->setContentsMargins(0, 0, 0, 0);
+  commandLine->setSpacing(12);
+  auto* command = new QLabel(q(command_), commandRow);
+  command->setObjectName(QStringLiteral("command"));
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPointSizeF(fennFont(FennTextStyle::body).pointSizeF() * 0.85);
+  command->setFont(mono);
+  command->setWordWrap(true);
+  if (blocked_) {
+    // Dimmed and not selectable: a command for a vanishing path must not be copied.
+    command->setTextInteractionFlags(Qt::NoTextInteraction);
+    QPalette dim = command->palette();
+    QColor tertiary = dim.color(QPalette::WindowText);
+    tertiary.setAlphaF(0.3f);
+    dim.setColor(QPalette::WindowText, tertiary);
+    command->setPalette(dim);
+  } else {
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  }
+  auto* copy = new QPushButton(q(L("Copy Command", "Chép lệnh")), commandRow);
+  copy->setObjectName(QStringLiteral("copyCommand"));
+  copy->setEnabled(!blocked_);
+  connect(copy, &QPushButton::clicked, this, &ConnectAIView::copyCommand);
+  commandLine->addWidget(command, 1);
+  commandLine->addWidget(copy, 0, Qt::AlignVCenter);
+  code->addRow(commandRow);
+
+  status_->setObjectName(QStringLiteral("status"));
+  status_->setFont(fennFont(FennTextStyle::callout));
+  status_->setWordWrap(true);
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  status_->setContentsMargins(12, 0, 12, 0);
+  form->addFooter(status_);
+
+  readRows();
+  showMessage();
+}
+
+void ConnectAIView::readRows() {
+  const std::vector<MCPClientTarget> targets = MCPClientTarget::all();
+  const FennResolved theme = FennTheme::resolve(this);
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    ClientRow& client = rows_[i];
+    client.connected = AIConnect::isInstalled(info_.mcpServerName, targets[i]);
+    client.row->setObjectName(q(targets[i].id + "-" + std::to_string(refresh_)));
+    const QColor colour =
+        client.connected ? fennColor(theme.status(FennStatusKind::success)) : theme.primary();
+    const int side = client.name->fontMetrics().height();
+    client.symbol->setPixmap(QPixmap::fromImage(symbolImage(
+        client.connected ? "checkmark.circle.fill" : "circle", side, colour, devicePixelRatioF())));
+    client.symbol->setFixedSize(side, side);
+    client.button->setText(q(client.connected ? L("Disconnect", "Ngắt kết nối") : L("Connect", "Kết nối")));
+    client.button->setEnabled(client.connected || !blocked_);
+    client.button->setAccessibleName(client.button->text() + QLatin1Char(' ') + client.name->text());
+  }
+}
+
+void ConnectAIView::toggle(const MCPClientTarget& target, bool installed) {
+  try {
+    if (installed) {
+      AIConnect::uninstall(info_.mcpServerName, target);
+      message_ = L("Disconnected from %@.", "Đã ngắt kết nối %1$@.", {target.displayName});
+    } else {
+      AIConnect::install(info_.mcpServerName, AIConnect::bundledCLI(info_.cliName, desktop_.bundle), {"mcp"},
+                         target);
+      message_ = L("Connected to %@.", "Đã kết nối %1$@.", {target.displayName}) + " " + target.restartHint;
+    }
+  } catch (const std::exception& error) {
+    message_ = error.what();
+  }
+  ++refresh_;
+  readRows();
+  showMessage();
+}
+
+void ConnectAIView::copyCommand() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  clipboard->setText(q(command_));
+  message_ = L("Copied. Paste it into Terminal.", "Đã chép. Dán vào Terminal.");
+  showMessage();
+}
+
+void ConnectAIView::showMessage() {
+  status_->setText(q(message_.value_or("")));
+  status_->setVisible(message_.has_value());
+}
+
+void ConnectAIView::changeEvent(QEvent* event) {
+  // The status colours follow the scheme.
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) readRows();
+  QWidget::changeEvent(event);
+}
+
+}  // namespace solvane

@@ -1,0 +1,73 @@
+// ConnectAIView: the settings window's AI tab. It registers the command-line tool inside the app's
+// bundle as an MCP server with Claude Desktop and Cursor (and removes it again), and offers the
+// command that registers it with Claude Code. The file work is AIConnect's; this view decides what is
+// offered, when connecting is blocked, and what the user is told in its status line.
+//
+// Connecting is blocked while the bundle runs from a place that will not last (a mounted disk image,
+// a running AppImage, a translocated copy), because the path written into the client would vanish; a
+// banner then asks the user to install the app first. The rows read the clients' files again after
+// every attempt. GUI thread only; the file operations run synchronously in the button's action.
+#ifndef SOLVANE_INTERFACE_CONNECT_AI_VIEW_H_
+#define SOLVANE_INTERFACE_CONNECT_AI_VIEW_H_
+
+#include <QWidget>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ai_connect.h"
+#include "interface/pallis_app_info.h"
+#include "interface/pallis_desktop.h"
+
+class QLabel;
+class QPushButton;
+
+namespace solvane {
+
+class ConnectAIView : public QWidget {
+ public:
+  ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget* parent = nullptr);
+
+  // True on a disk image or a translocated copy; a bundle merely outside the applications folders
+  // may still connect.
+  static bool blocksConnect(const std::filesystem::path& bundle);
+
+  // Connects a client that is not connected and disconnects one that is; the outcome goes to the
+  // status line and the rows are read again.
+  void toggle(const MCPClientTarget& target, bool installed);
+
+  const std::optional<std::string>& message() const { return message_; }
+  int refreshCount() const { return refresh_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  struct ClientRow {
+    QWidget* row;
+    QLabel* symbol;
+    QLabel* name;
+    QPushButton* button;
+    bool connected = false;
+  };
+
+  std::string L(std::string_view english, std::string_view vietnamese,
+                const std::vector<std::string>& args = {}) const;
+  void readRows();
+  void copyCommand();
+  void showMessage();
+
+  PallisAppInfo info_;
+  PallisDesktop desktop_;
+  bool blocked_;
+  std::string command_;
+  std::optional<std::string> message_;
+  int refresh_ = 0;
+  std::vector<ClientRow> rows_;
+  QLabel* status_;
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_INTERFACE_CONNECT_AI_VIEW_H_

@@ -1,0 +1,240 @@
+// The AI tab against a scratch home folder, so it reads and writes real client files that are ours.
+#include "interface/connect_ai_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/json_value.h"
+#include "interface/fenn_banner.h"
+#include "interface/pallis_form.h"
+#include "interface/testing/settings_testing.h"
+#include "platform/tests/test_env.h"
+
+namespace solvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnvironment;
+using testing::TempFolder;
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ConnectAIViewTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<ConnectAIView> make(const fs::path& bundle, bool vietnamese = false) {
+    return std::make_unique<ConnectAIView>(testing::sampleAppInfo(), desktop_.make(vietnamese, bundle));
+  }
+
+  fs::path claudeConfig() const { return home_.path() / ".config/Claude/claude_desktop_config.json"; }
+  fs::path cursorConfig() const { return home_.path() / ".cursor/mcp.json"; }
+
+  static QWidget* row(const ConnectAIView& view, const std::string& id) {
+    return view.findChild<QWidget*>(QString::fromStdString(id));
+  }
+  static QPushButton* toggle(const ConnectAIView& view, const std::string& id) {
+    QWidget* found = row(view, id);
+    return found ? found->findChild<QPushButton*>(QStringLiteral("toggle")) : nullptr;
+  }
+  static std::string status(const ConnectAIView& view) {
+    auto* label = view.findChild<QLabel*>(QStringLiteral("status"));
+    return label->isHidden() ? std::string() : label->text().toStdString();
+  }
+  static JSONValue::Object servers(const fs::path& file) {
+    const JSONValue config = JSONValue::parse(read(file));
+    return *config.asObject()->at("mcpServers").asObject();
+  }
+
+  testing::RecordingDesktop desktop_;
+  TempFolder home_;
+  ScopedEnvironment homeVariable_{"HOME", home_.path().string()};
+};
+
+TEST_F(ConnectAIViewTest, ConnectWritesTheEntryWithABackupAndDisconnectRemovesIt) {
+  fs::create_directories(claudeConfig().parent_path());
+  const std::string original = R"({"mcpServers": {"other": {"command": "/bin/other"}}, "theme": "dark"})";
+  std::ofstream(claudeConfig()) << original;
+  auto view = make("/opt/Solvane.app");
+  EXPECT_EQ(view->refreshCount(), 0);
+  ASSERT_NE(toggle(*view, "claude-desktop-0"), nullptr);
+  ASSERT_NE(toggle(*view, "cursor-0"), nullptr);
+  EXPECT_EQ(toggle(*view, "claude-desktop-0")->text(), "Connect");
+  EXPECT_EQ(status(*view), "");
+
+  toggle(*view, "claude-desktop-0")->click();
+  EXPECT_EQ(view->refreshCount(), 1);
+  EXPECT_EQ(status(*view), "Connected to Claude Desktop. " + MCPClientTarget::claudeDesktop().restartHint);
+  JSONValue::Object entries = servers(claudeConfig());
+  ASSERT_TRUE(entries.contains("solvane"));
+  EXPECT_EQ(entries.at("solvane"), JSONValue::object({{"command", "/opt/Solvane.app/Contents/MacOS/solvane"},
+                                                      {"args", JSONValue::Array{"mcp"}}}));
+  EXPECT_TRUE(entries.contains("other"));
+  EXPECT_EQ(read(fs::path(claudeConfig()) += ".bak"), original);
+  // Every row was read again under a new name; Cursor has no file and stays unconnected.
+  EXPECT_EQ(row(*view, "claude-desktop-0"), nullptr);
+  EXPECT_EQ(toggle(*view, "claude-desktop-1")->text(), "Disconnect");
+  EXPECT_EQ(toggle(*view, "cursor-1")->text(), "Connect");
+  EXPECT_FALSE(fs::exists(cursorConfig()));
+
+  toggle(*view, "claude-desktop-1")->click();
+  EXPECT_EQ(view->refreshCount(), 2);
+  EXPECT_EQ(status(*view), "Disconnected from Claude Desktop.");
+  entries = servers(claudeConfig());
+  EXPECT_FALSE(entries.contains("solvane"));
+  EXPECT_TRUE(entries.contains("other"));
+  EXPECT_EQ(toggle(*view, "claude-desktop-2")->text(), "Connect");
+}
+
+TEST_F(ConnectAIViewTest, AFileThatIsNotAnObjectIsLeftAlone) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::optional<std::string> status;  // none: the parser's own message
+  };
+  const std::vector<Case> cases{
+      {.name = "an array",
+       .contents = R"(["not", "servers"])",
+       .status = "mcp.json is not a JSON object; not touching it."},
+      {.name = "broken JSON", .contents = R"({"mcpServers": {)", .status = std::nullopt},
+  };
+  fs::create_directories(cursorConfig().parent_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(cursorConfig()) << c.contents;
+    auto view = make("/opt/Solvane.app");
+    toggle(*view, "cursor-0")->click();
+    if (c.status) {
+      EXPECT_EQ(status(*view), *c.status);
+    } else {
+      EXPECT_FALSE(status(*view).empty());
+      EXPECT_EQ(status(*view).find("Connected"), std::string::npos);
+    }
+    EXPECT_EQ(read(cursorConfig()), c.contents);
+    EXPECT_FALSE(fs::exists(fs::path(cursorConfig()) += ".bak"));
+    EXPECT_EQ(view->refreshCount(), 1);
+    EXPECT_EQ(toggle(*view, "cursor-1")->text(), "Connect");
+    EXPECT_TRUE(toggle(*view, "cursor-1")->isEnabled());
+  }
+}
+
+TEST_F(ConnectAIViewTest, TheBundlesLocationDecidesWhatIsOffered) {
+  struct Case {
+    const char* name;
+    fs::path bundle;
+    bool banner;
+    bool blocked;
+  };
+  const std::vector<Case> cases{
+      {.name = "installed under /opt", .bundle = "/opt/Solvane.app", .banner = false, .blocked = false},
+      {.name = "installed under ~/.local",
+       .bundle = home_.path() / ".local/lib/Solvane.app",
+       .banner = false,
+       .blocked = false},
+      {.name = "in Downloads",
+       .bundle = home_.path() / "Downloads/Solvane.app",
+       .banner = true,
+       .blocked = false},
+      {.name = "a mounted stick", .bundle = "/media/an/USB/Solvane.app", .banner = true, .blocked = true},
+      {.name = "a running AppImage",
+       .bundle = "/tmp/.mount_SolvaXy12/Solvane.app",
+       .banner = true,
+       .blocked = true},
+  };
+  // Claude Desktop is already connected, so its row offers Disconnect.
+  fs::create_directories(claudeConfig().parent_path());
+  std::ofstream(claudeConfig())
+      << R"({"mcpServers": {"solvane": {"command": "/old/solvane", "args": ["mcp"]}}})";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ConnectAIView::blocksConnect(c.bundle), c.blocked);
+    auto view = make(c.bundle);
+    auto* banner = view->findChild<FennBanner*>(QStringLiteral("locationBanner"));
+    EXPECT_EQ(banner != nullptr, c.banner);
+    if (banner) {
+      EXPECT_EQ(banner->kind(), FennStatusKind::warning);
+    }
+    EXPECT_EQ(toggle(*view, "cursor-0")->isEnabled(), !c.blocked) << "Connect";
+    EXPECT_TRUE(toggle(*view, "claude-desktop-0")->isEnabled()) << "Disconnect is never blocked";
+    EXPECT_EQ(toggle(*view, "claude-desktop-0")->text(), "Disconnect");
+    auto* command = view->findChild<QLabel*>(QStringLiteral("command"));
+    EXPECT_EQ(command->text().toStdString(), "claude mcp add --scope user solvane -- \"" +
+                                                 (c.bundle / "Contents/MacOS/solvane").string() + "\" mcp");
+    EXPECT_EQ(command->textInteractionFlags() == Qt::NoTextInteraction, c.blocked) << "selectable";
+    const QColor ink = command->palette().color(QPalette::WindowText);
+    EXPECT_EQ(ink.alphaF() < 0.5f, c.blocked) << "dimmed";
+    EXPECT_EQ(view->findChild<QPushButton*>(QStringLiteral("copyCommand"))->isEnabled(), !c.blocked);
+  }
+}
+
+TEST_F(ConnectAIViewTest, CopyCommandPutsTheCommandOnTheClipboard) {
+  auto view = make("/opt/Solvane.app");
+  toggle(*view, "cursor-0")->click();
+  ASSERT_EQ(view->refreshCount(), 1);
+  QApplication::clipboard()->setText(QStringLiteral("something else"));
+  view->findChild<QPushButton*>(QStringLiteral("copyCommand"))->click();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+            "claude mcp add --scope user solvane -- \"/opt/Solvane.app/Contents/MacOS/solvane\" mcp");
+  EXPECT_EQ(status(*view), "Copied. Paste it into Terminal.");
+  EXPECT_EQ(view->refreshCount(), 1) << "copying leaves the rows as they are";
+  EXPECT_NE(toggle(*view, "cursor-1"), nullptr);
+}
+
+TEST_F(ConnectAIViewTest, TextsInBothLanguages) {
+  struct Case {
+    bool vietnamese;
+    std::vector<std::string> headers;
+    std::string intro;
+    std::string connect;
+    std::string copy;
+    std::string bannerTitle;
+  };
+  const std::vector<Case> cases{
+      {.vietnamese = false,
+       .headers = {"Apps", "Claude Code / terminal"},
+       .intro =
+           "Let AI assistants use Solvane. They run its actions on this computer — nothing is uploaded by "
+           "Solvane.",
+       .connect = "Connect",
+       .copy = "Copy Command",
+       .bannerTitle = "Install Solvane first"},
+      {.vietnamese = true,
+       .headers = {"Ứng dụng AI", "Claude Code / Terminal"},
+       .intro = "Cho trợ lý AI dùng Solvane. AI gọi các hành động ngay trên máy này — Solvane không tải gì "
+                "lên mạng.",
+       .connect = "Kết nối",
+       .copy = "Chép lệnh",
+       .bannerTitle = "Hãy cài Solvane trước"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vietnamese);
+    auto view = make("/media/an/USB/Solvane.app", c.vietnamese);
+    std::vector<std::string> headers;
+    for (QLabel* header : view->findChildren<QLabel*>(QStringLiteral("header")))
+      headers.push_back(header->text().toStdString());
+    EXPECT_EQ(headers, c.headers);
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("intro"))->text().toStdString(), c.intro);
+    EXPECT_EQ(toggle(*view, "cursor-0")->text().toStdString(), c.connect);
+    EXPECT_EQ(view->findChild<QPushButton*>(QStringLiteral("copyCommand"))->text().toStdString(), c.copy);
+    auto* banner = view->findChild<FennBanner*>(QStringLiteral("locationBanner"));
+    ASSERT_NE(banner, nullptr);
+    QStringList texts;
+    for (QLabel* label : banner->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QString::fromStdString(c.bannerTitle))) << texts.join('|').toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace solvane
