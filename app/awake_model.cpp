@@ -71,9 +71,10 @@ std::string sessionText(const AwakeSession& session, Date now, const AppLanguage
     condition = phrases.front();
     for (size_t i = 1; i < phrases.size(); ++i) condition = L("%@ or %@", "%1$@ hoặc %2$@", {condition, phrases[i]});
   }
-  std::string wrapped = request.keepDisplayOn
-                            ? L("Keeping Mac and display awake %@", "Đang giữ máy và màn hình thức %1$@", {condition})
-                            : L("Keeping Mac awake %@", "Đang giữ máy thức %1$@", {condition});
+  std::string wrapped =
+      request.keepDisplayOn
+          ? L("Keeping the computer and display awake %@", "Đang giữ máy và màn hình thức %1$@", {condition})
+          : L("Keeping the computer awake %@", "Đang giữ máy thức %1$@", {condition});
   switch (request.then) {
     case PowerAction::sleep:
       return L("%@, then sleep.", "%1$@, xong thì ngủ.", {wrapped});

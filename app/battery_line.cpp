@@ -3,7 +3,7 @@
 namespace solvane {
 
 std::string batteryStateText(const BatterySnapshot& s, const AppLanguage& L) {
-  if (!s.hasBattery) return L("No battery (desktop Mac)", "Không có pin (máy bàn)");
+  if (!s.hasBattery) return L("No battery (desktop computer)", "Không có pin (máy bàn)");
   if (s.isFull) return L("Fully charged", "Đã sạc đầy");
   if (s.isCharging) return L("Charging", "Đang sạc");
   if (!s.isPluggedIn) return L("On battery", "Đang dùng pin");

@@ -47,7 +47,7 @@ MenuBarExtra::~MenuBarExtra() = default;
 
 std::string MenuBarExtra::accessibilityLabel() const {
   const AppLanguage& L = model_.language();
-  return model_.isAwake() ? L("Solvane: keeping Mac awake", "Solvane: đang giữ máy thức")
+  return model_.isAwake() ? L("Solvane: keeping the computer awake", "Solvane: đang giữ máy thức")
                           : L("Solvane: off", "Solvane: tắt");
 }
 

@@ -47,7 +47,7 @@ class MenuBarExtra : public QObject {
   QMenu& contextMenu() { return *contextMenu_; }
   // Null where no tray is available.
   QSystemTrayIcon* tray() const { return tray_; }
-  // The icon's spoken label: "Solvane: keeping Mac awake" or "Solvane: off".
+  // The icon's spoken label: "Solvane: keeping the computer awake" or "Solvane: off".
   std::string accessibilityLabel() const;
   // The tray's tooltip: the label, the status line and the upcoming action.
   QString toolTip() const;

@@ -183,8 +183,9 @@ void buildMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::s
   }
   menu.addSeparator();
 
-  bindWindow(addEntry(menu, L("What's Keeping My Computer Awake?", "Máy đang thức vì gì?"), "questionmark.circle"),
-             platform.openWhy);
+  bindWindow(
+      addEntry(menu, L("What's Keeping My Computer Awake?", "Máy đang thức vì gì?"), "questionmark.circle"),
+      platform.openWhy);
   QAction* settings = addEntry(menu, L("Settings…", "Cài đặt…"), "gearshape");
   settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
   bindWindow(settings, platform.openSettings);

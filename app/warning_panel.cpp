@@ -88,9 +88,10 @@ void WarningView::updateCountdown() {
   if (!model_) return;
   const AppLanguage& L = model_->language();
   const std::string left = TimeSpec::shortDuration(secondsBetween(model_->now(), at_));
-  headline_->setText(QString::fromStdString(action_ == PowerAction::sleep
-                                                ? L("Your Mac will sleep in %@.", "Máy sẽ ngủ sau %1$@.", {left})
-                                                : L("Your Mac will shut down in %@.", "Máy sẽ tắt sau %1$@.", {left})));
+  headline_->setText(
+      QString::fromStdString(action_ == PowerAction::sleep
+                                 ? L("Your computer will sleep in %@.", "Máy sẽ ngủ sau %1$@.", {left})
+                                 : L("Your computer will shut down in %@.", "Máy sẽ tắt sau %1$@.", {left})));
 }
 
 void WarningView::actNow() {

@@ -37,12 +37,13 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   column->addLayout(header);
 
   auto* body = new QLabel(
-      QString::fromStdString(L("Look for the sun icon at the top right of the screen. Click it to keep your Mac awake — "
-                               "for a while, until downloads finish, or while your AI agents work. It also shows your "
-                               "battery and can add an easy-to-read battery icon (Settings).",
-                               "Tìm biểu tượng mặt trời ở góc trên bên phải màn hình. Bấm vào để giữ máy thức — trong "
-                               "một lúc, tới khi tải xong, hoặc khi AI agent đang làm việc. Solvane cũng hiện pin và có "
-                               "thể thêm biểu tượng pin kiểu cũ dễ đọc (Cài đặt).")),
+      QString::fromStdString(
+          L("Look for the sun icon in the system tray. Click it to keep your computer awake — "
+            "for a while, until downloads finish, or while your AI agents work. It also shows your "
+            "battery and can add an easy-to-read battery icon (Settings).",
+            "Tìm biểu tượng mặt trời trong khay hệ thống. Bấm vào để giữ máy thức — trong "
+            "một lúc, tới khi tải xong, hoặc khi AI agent đang làm việc. Solvane cũng hiện pin và có "
+            "thể thêm biểu tượng pin kiểu cũ dễ đọc (Cài đặt).")),
       panel);
   body->setObjectName(QStringLiteral("body"));
   body->setFont(fennFont(FennTextStyle::callout));

@@ -26,7 +26,7 @@ std::string BatteryAlert::body(bool vietnamese) const {
                          "Khi pin xuống dưới %1$@%%, bạn sẽ thấy thông báo này kèm lời nhắc cắm sạc.",
                          vietnamese, {level});
   }
-  return pallisResolve("Plug in your Mac soon.", "Hãy cắm sạc sớm.", vietnamese);
+  return pallisResolve("Plug in your computer soon.", "Hãy cắm sạc sớm.", vietnamese);
 }
 
 }  // namespace solvane

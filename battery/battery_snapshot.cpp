@@ -33,7 +33,7 @@ std::optional<int64_t> BatterySnapshot::healthPercent() const {
 }
 
 std::string BatterySnapshot::stateText() const {
-  if (!hasBattery) return "No battery (desktop Mac)";
+  if (!hasBattery) return "No battery (desktop computer)";
   if (isFull) return "Fully charged";
   if (isCharging) return "Charging";
   if (!isPluggedIn) return "On battery";
@@ -53,7 +53,7 @@ std::optional<std::string> BatterySnapshot::remainingText() const {
 }
 
 std::string BatterySnapshot::summary() const {
-  if (!hasBattery) return "No battery (desktop Mac).";
+  if (!hasBattery) return "No battery (desktop computer).";
   std::string line = "Battery " + std::to_string(percent) + "% \u2014 " + stateText();
   if (auto remaining = remainingText()) line += ", " + *remaining;
   line += ".";

@@ -32,7 +32,7 @@ struct BatterySnapshot {
 
   // Full-charge capacity as a percentage of design, 0...100; none unless both are known and positive.
   std::optional<int64_t> healthPercent() const;
-  // "On battery", "Charging", "Fully charged", "Plugged in, not charging" or "No battery (desktop Mac)".
+  // "On battery", "Charging", "Fully charged", "Plugged in, not charging" or "No battery (desktop computer)".
   std::string stateText() const;
   // "45m left", "2h 05m until full"; none outside 1...2879 minutes.
   std::optional<std::string> remainingText() const;

@@ -31,7 +31,6 @@ function(solvane_test_program name extra links environment)
   endif()
   add_executable(${name} ${sources} ${extra})
   target_compile_definitions(${name} PRIVATE
-    SOLVANE_SHARED_DIR="${SOLVANE_SHARED_DIR}"
     SOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SOLVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${links} Threads::Threads)

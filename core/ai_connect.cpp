@@ -22,6 +22,19 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 fs::path underHome(std::string_view relative) { return fs::path(platform::homeFolder()) / relative; }
 
+// Where the file's chain of symbolic links ends (the file itself when it is none). A configuration
+// kept in a dotfiles folder and linked into place is updated there, so the link stays a link.
+fs::path linkTarget(const fs::path& file) {
+  fs::path current = file;
+  for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit
+    if (!fs::is_symlink(fs::symlink_status(current))) return current;
+    fs::path target = fs::read_symlink(current);
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  throw fs::filesystem_error("cannot follow symbolic link", file,
+                             std::make_error_code(std::errc::too_many_symbolic_link_levels));
+}
+
 }  // namespace
 
 MCPClientTarget::MCPClientTarget(std::string id, std::string displayName, fs::path configURL,
@@ -139,18 +152,20 @@ JSONValue::Object AIConnect::readConfig(const fs::path& file) {
 }
 
 void AIConnect::writeConfig(const JSONValue::Object& config, const fs::path& file) {
-  platform::createPrivateFolders(file.parent_path());
+  const fs::path target = linkTarget(file);
+  platform::createPrivateFolders(target.parent_path());
   std::error_code error;
-  if (fs::exists(file, error)) {
+  if (fs::exists(target, error)) {
+    // Written whole like the file itself: a backup is never half a copy, and a failure leaves the old
+    // backup in place.
     fs::path backup = file;
     backup += ".bak";
-    fs::remove(backup, error);
-    fs::copy_file(file, backup);
+    writeFileAtomically(backup, readWholeFile(target), {.newFile = 0600});
   }
   JSONValue value(config);
   std::string text = value.prettyJSON();
   if (text == "null") throw std::invalid_argument("the configuration holds a number JSON cannot express");
-  writeFileAtomically(file, text, {.newFile = 0600, .keepTargetMode = true});
+  writeFileAtomically(target, text, {.newFile = 0600, .keepTargetMode = true});
 }
 
 }  // namespace solvane

@@ -68,7 +68,8 @@ struct AIConnect {
   // holds a bare value, ActionError when it holds an array. The file is never touched.
   static JSONValue::Object readConfig(const std::filesystem::path& file);
   // Creates the folder, copies an existing file to <file>.bak, then writes the object pretty-printed
-  // with sorted keys and plain slashes, atomically. A failed backup leaves the file as it was.
+  // with sorted keys and plain slashes; both writes are atomic. A file that is a symbolic link is
+  // written where the link points and the link is kept. A failed backup leaves the file as it was.
   static void writeConfig(const JSONValue::Object& config, const std::filesystem::path& file);
 };
 

@@ -1,6 +1,7 @@
 #include "core/date.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -65,6 +66,31 @@ Date dateFromSeconds(double seconds) { return Date(ticksFromSeconds(seconds)); }
 
 double secondsBetween(Date a, Date b) { return duration<double>(b - a).count(); }
 
+namespace {
+
+static_assert(Date::period::num == 1, "ticks are a whole fraction of a second");
+constexpr int64_t kTicksPerSecond = Date::period::den;
+
+// A tick count as a Date, or none outside kEarliestDate...kLatestDate. Wide enough for any sum of a
+// Date and a span of a few hundred years.
+std::optional<Date> dateFromTicks(__int128 ticks) {
+  if (ticks < kEarliestDate.time_since_epoch().count() || ticks > kLatestDate.time_since_epoch().count()) {
+    return std::nullopt;
+  }
+  return Date(Date::duration(static_cast<Date::rep>(ticks)));
+}
+
+}  // namespace
+
+std::optional<Date> laterBy(Date date, double seconds) {
+  // Far beyond the whole span either way; also keeps the products below within 128 bits.
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) return std::nullopt;
+  const double whole = std::trunc(seconds);
+  const __int128 step = static_cast<__int128>(whole) * kTicksPerSecond +
+                        static_cast<__int128>((seconds - whole) * static_cast<double>(kTicksPerSecond));
+  return dateFromTicks(static_cast<__int128>(date.time_since_epoch().count()) + step);
+}
+
 Date addSeconds(Date date, double seconds) {
   // Keeps whole-tick precision for ordinary offsets; a sum beyond the representable range saturates.
   const Date::duration step = ticksFromSeconds(seconds);
@@ -100,14 +126,15 @@ std::optional<Date> parseISODate(std::string_view text) {
   std::chrono::year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                                   std::chrono::day{static_cast<unsigned>(day)}};
   if (!ymd.ok()) return std::nullopt;
-  double fraction = 0;
+  // The fraction in whole ticks; digits finer than a tick are dropped.
+  int64_t fractionTicks = 0;
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
-    double scale = 0.1;
+    int64_t scale = kTicksPerSecond;
     size_t start = pos;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-      fraction += (text[pos] - '0') * scale;
       scale /= 10;
+      fractionTicks += (text[pos] - '0') * scale;
       ++pos;
     }
     if (pos == start) return std::nullopt;
@@ -127,13 +154,9 @@ std::optional<Date> parseISODate(std::string_view text) {
     return std::nullopt;
   }
   if (pos != text.size()) return std::nullopt;
-  int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  double total = static_cast<double>(days) * 86400.0 + hour * 3600 + minute * 60 + second - offsetSeconds;
-  // An offset can carry a four-digit year past what isoString writes back; refuse such instants.
-  constexpr double firstInstant = -62135596800.0;  // 0001-01-01T00:00:00Z
-  constexpr double lastInstant = 253402300799.0;   // 9999-12-31T23:59:59Z
-  if (total < firstInstant || total > lastInstant) return std::nullopt;
-  return addSeconds(dateFromSeconds(total), fraction);
+  const int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
+  return dateFromTicks(static_cast<__int128>(seconds) * kTicksPerSecond + fractionTicks);
 }
 
 }  // namespace solvane

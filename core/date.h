@@ -18,14 +18,25 @@ inline Date currentDate() { return std::chrono::system_clock::now(); }
 double secondsSinceEpoch(Date date);
 Date dateFromSeconds(double secondsSinceEpoch);
 
+// The first and last instants that isoString writes and parseISODate reads back to the second. The
+// clock counts nanoseconds in 64 bits, which spans 1677-09-21T00:12:44Z to 2262-04-11T23:47:16Z; a
+// time from outside (a typed duration, a mailbox file) beyond them is refused, never moved to the edge.
+inline constexpr Date kEarliestDate{std::chrono::ceil<std::chrono::seconds>(Date::duration::min())};
+inline constexpr Date kLatestDate = Date::max();
+
 // b - a in seconds.
 double secondsBetween(Date a, Date b);
-// date + seconds; the seconds may be fractional or negative.
+// date + seconds; the seconds may be fractional or negative. A sum beyond a Date's range saturates,
+// which is right for arithmetic on our own times only.
 Date addSeconds(Date date, double seconds);
+// date + seconds, or none when the sum lies outside kEarliestDate...kLatestDate or the seconds are
+// not finite.
+std::optional<Date> laterBy(Date date, double seconds);
 
 // "2025-06-18T21:00:00Z": ISO 8601 internet date-time in UTC, whole seconds (truncated).
 std::string isoString(Date date);
-// Reads the form isoString writes (also with a fraction of a second or a numeric offset).
+// Reads the form isoString writes (also with a fraction of a second or a numeric offset); none for
+// an instant outside kEarliestDate...kLatestDate.
 std::optional<Date> parseISODate(std::string_view text);
 
 }  // namespace solvane

@@ -103,12 +103,14 @@ bool holdsNonEmptyContainer(const JSONValue& value) {
   return false;
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Reader: strict RFC 8259.
 
-class Reader {
+class JSONTextReader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  explicit JSONTextReader(std::string_view text) : text_(text) {}
 
   JSONValue readDocument() {
     skipWhitespace();
@@ -381,12 +383,14 @@ class Reader {
       pos_ = start;
       fail("invalid number");
     }
-    return value;
+    return JSONValue(value, text_.substr(start, pos_ - start));
   }
 
   std::string_view text_;
   size_t pos_ = 0;
 };
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Writer: iterative, so a deeply nested value built in code cannot exhaust the stack.
@@ -440,8 +444,12 @@ class Writer {
       case JSONValue::Kind::boolean:
         out_ += *value.boolValue() ? "true" : "false";
         return true;
-      case JSONValue::Kind::number:
-        return writeNumber(*value.doubleValue());
+      case JSONValue::Kind::number: {
+        auto text = value.numberText();
+        if (!text) return false;
+        out_ += *text;
+        return true;
+      }
       case JSONValue::Kind::string:
         writeString(*value.asString());
         return true;
@@ -487,19 +495,6 @@ class Writer {
     if (!pretty_) return;
     out_ += '\n';
     out_.append(2 * depth, ' ');
-  }
-
-  bool writeNumber(double x) {
-    if (!std::isfinite(x)) return false;
-    char buffer[32];
-    std::to_chars_result result;
-    if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
-      result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(x));  // -0 becomes 0
-    } else {
-      result = std::to_chars(buffer, buffer + sizeof buffer, x);
-    }
-    out_.append(buffer, result.ptr);
-    return true;
   }
 
   void writeString(std::string_view text) {
@@ -575,13 +570,14 @@ bool isValidUtf8(std::string_view text) {
 JSONValue::JSONValue() noexcept : value_(nullptr) {}
 JSONValue::JSONValue(std::nullptr_t) noexcept : value_(nullptr) {}
 JSONValue::JSONValue(bool value) noexcept : value_(value) {}
-JSONValue::JSONValue(int value) noexcept : value_(static_cast<double>(value)) {}
-JSONValue::JSONValue(long value) noexcept : value_(static_cast<double>(value)) {}
-JSONValue::JSONValue(long long value) noexcept : value_(static_cast<double>(value)) {}
-JSONValue::JSONValue(unsigned value) noexcept : value_(static_cast<double>(value)) {}
-JSONValue::JSONValue(unsigned long value) noexcept : value_(static_cast<double>(value)) {}
-JSONValue::JSONValue(unsigned long long value) noexcept : value_(static_cast<double>(value)) {}
-JSONValue::JSONValue(double value) noexcept : value_(value) {}
+JSONValue::JSONValue(int value) noexcept : value_(Number{static_cast<double>(value), {}}) {}
+JSONValue::JSONValue(long value) noexcept : value_(Number{static_cast<double>(value), {}}) {}
+JSONValue::JSONValue(long long value) noexcept : value_(Number{static_cast<double>(value), {}}) {}
+JSONValue::JSONValue(unsigned value) noexcept : value_(Number{static_cast<double>(value), {}}) {}
+JSONValue::JSONValue(unsigned long value) noexcept : value_(Number{static_cast<double>(value), {}}) {}
+JSONValue::JSONValue(unsigned long long value) noexcept : value_(Number{static_cast<double>(value), {}}) {}
+JSONValue::JSONValue(double value) noexcept : value_(Number{value, {}}) {}
+JSONValue::JSONValue(double value, std::string_view text) : value_(Number{value, std::string(text)}) {}
 JSONValue::JSONValue(const char* text) : value_(std::string(text)) {}
 JSONValue::JSONValue(std::string text) : value_(std::move(text)) {}
 JSONValue::JSONValue(std::string_view text) : value_(std::string(text)) {}
@@ -627,16 +623,32 @@ std::optional<std::string> JSONValue::stringValue() const {
 }
 
 std::optional<double> JSONValue::doubleValue() const noexcept {
-  if (const auto* number = std::get_if<double>(&value_)) return *number;
+  if (const auto* number = std::get_if<Number>(&value_)) return number->value;
   return std::nullopt;
 }
 
 std::optional<int64_t> JSONValue::intValue() const noexcept {
-  const auto* number = std::get_if<double>(&value_);
+  auto number = doubleValue();
   // 2^63 is exactly representable; every double below it and at or above -2^63 truncates into range.
   constexpr double kLimit = 9223372036854775808.0;
   if (!number || !(*number >= -kLimit && *number < kLimit)) return std::nullopt;
   return static_cast<int64_t>(*number);
+}
+
+std::optional<std::string> JSONValue::numberText() const {
+  const auto* number = std::get_if<Number>(&value_);
+  if (!number) return std::nullopt;
+  if (!number->text.empty()) return number->text;
+  const double x = number->value;
+  if (!std::isfinite(x)) return std::nullopt;
+  char buffer[32];
+  std::to_chars_result result;
+  if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+    result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<int64_t>(x));  // -0 becomes 0
+  } else {
+    result = std::to_chars(buffer, buffer + sizeof buffer, x);
+  }
+  return std::string(buffer, result.ptr);
 }
 
 std::optional<bool> JSONValue::boolValue() const noexcept {
@@ -666,7 +678,7 @@ std::optional<JSONValue> JSONValue::operator[](std::string_view key) const {
   return found->second;
 }
 
-JSONValue JSONValue::parse(std::string_view text) { return Reader(text).readDocument(); }
+JSONValue JSONValue::parse(std::string_view text) { return JSONTextReader(text).readDocument(); }
 
 std::string JSONValue::jsonLine() const { return writeText(*this, false); }
 

@@ -4,6 +4,12 @@
 // Numbers are 64-bit floats (5 and 5.0 are the same value). Objects keep no member order; they are
 // written with keys in ascending order. Strings compare by Unicode canonical equivalence.
 // Values are immutable once built and may be shared between threads.
+//
+// A number read by parse keeps the text it was read from and every writer writes that text again, so
+// a file we rewrite keeps the numbers we did not touch as they were (9007199254740993, a 30-digit
+// integer, 1.0, 1E2), where the float alone would round or respell them. The text is spelling, not
+// value, as the bytes of a string are: equality and the accessors see only the float. Numbers built
+// in code are written by the writing rules (whole numbers below 1e15 as integers).
 #ifndef SOLVANE_CORE_JSON_VALUE_H_
 #define SOLVANE_CORE_JSON_VALUE_H_
 
@@ -70,7 +76,7 @@ class JSONValue {
   Kind kind() const noexcept;
   bool isNull() const noexcept { return kind() == Kind::null; }
 
-  // Typed accessors; none converts between kinds.
+  // Typed accessors; none converts between kinds. A number's kept text plays no part in them.
   std::optional<std::string> stringValue() const;
   std::optional<double> doubleValue() const noexcept;
   // The number truncated toward zero; none when NaN, infinite or outside the int64 range.
@@ -92,6 +98,10 @@ class JSONValue {
 
   // Reads one JSON text (any value at the top level). Throws JSONParseError.
   static JSONValue parse(std::string_view text);
+  // A number as every writer writes it: the text it was read from, else by the writing rules; none
+  // for NaN, infinities and other kinds.
+  std::optional<std::string> numberText() const;
+
   // Compact one-line text with sorted keys and unescaped slashes; "null" when the value holds a
   // NaN or an infinity anywhere.
   std::string jsonLine() const;
@@ -101,7 +111,15 @@ class JSONValue {
   friend bool operator==(const JSONValue& a, const JSONValue& b);
 
  private:
-  std::variant<bool, double, std::string, Array, Object, std::nullptr_t> value_;
+  friend class JSONTextReader;
+
+  struct Number {
+    double value;
+    std::string text;  // as read by parse; empty for a number built in code
+  };
+  JSONValue(double value, std::string_view text);
+
+  std::variant<bool, Number, std::string, Array, Object, std::nullptr_t> value_;
 };
 
 }  // namespace solvane

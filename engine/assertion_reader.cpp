@@ -197,7 +197,7 @@ std::string AssertionReader::explain(const std::vector<PowerAssertionInfo>& asse
     if (info.blocksDisplaySleep()) display.push_back(lineFor(info, ownPID));
   }
   if (system.empty() && display.empty()) {
-    return "Nothing is preventing sleep. The Mac will sleep normally when idle.";
+    return "Nothing is preventing sleep. The computer will sleep normally when idle.";
   }
   std::string text;
   if (!system.empty()) text += "Preventing system sleep:\n" + joinLines(system);

@@ -53,15 +53,15 @@ std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now) {
 }
 
 std::string AwakeEngine::stop(const StopReason& reason, Date now) {
-  if (!state_.session) return "Solvane was not keeping the Mac awake.";
+  if (!state_.session) return "Solvane was not keeping the computer awake.";
   const KeepAwakeRequest request = state_.session->request;
   holder_.release();
   state_.session.reset();
 
-  std::string message = "Stopped keeping the Mac awake: " + reason.text() + ".";
+  std::string message = "Stopped keeping the computer awake: " + reason.text() + ".";
   if (!std::holds_alternative<StopReason::UserStopped>(reason.value) && request.then != PowerAction::none) {
     pendingAfter_ = PowerSchedule{request.then, now + std::chrono::seconds(60)};
-    message += " The Mac will " + actionWord(request.then) + " in 1 minute unless cancelled.";
+    message += " The computer will " + actionWord(request.then) + " in 1 minute unless cancelled.";
   }
   state_.lastEnded = ClockTexts::shortTime(now) + ": " + reason.text();
   persist();

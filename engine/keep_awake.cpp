@@ -74,8 +74,9 @@ std::string AwakeSession::summary(Date now) const {
   }
   if (condition.empty()) condition = "indefinitely";
 
-  std::string sentence =
-      std::string("Keeping ") + (request.keepDisplayOn ? "Mac and display" : "Mac") + " awake " + condition;
+  std::string sentence = std::string("Keeping ") +
+                         (request.keepDisplayOn ? "the computer and display" : "the computer") + " awake " +
+                         condition;
   if (request.then != PowerAction::none) {
     sentence += std::string(", then ") + (request.then == PowerAction::shutdown ? "shutdown" : "sleep") +
                 " (with a 1-minute warning you can cancel)";

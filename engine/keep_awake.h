@@ -57,7 +57,7 @@ struct AwakeSession {
   AwakeSession() = default;
   AwakeSession(std::string id, Date started, KeepAwakeRequest request);
 
-  // The English sentence describing the session, e.g. "Keeping Mac awake indefinitely."
+  // The English sentence describing the session, e.g. "Keeping the computer awake indefinitely."
   std::string summary(Date now) const;
 
   friend bool operator==(const AwakeSession&, const AwakeSession&) = default;

@@ -1,6 +1,5 @@
 #include "engine/mailbox_coder.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,46 +11,22 @@ namespace {
 
 // ---- Writing ----
 
-void appendString(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '/':
-        out += "\\/";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out += kHex[(c >> 4) & 0xF];
-          out += kHex[c & 0xF];
-        } else {
-          out += c;
-        }
+// The JSON writer's text with every "/" escaped, the one way the mailbox form differs from it. A "/"
+// in JSON text only ever stands for itself, never inside an escape, so escaping it afterwards is safe.
+void appendEscapingSlashes(std::string& out, std::string_view json) {
+  for (char c : json) {
+    if (c == '/') {
+      out += "\\/";
+    } else {
+      out += c;
     }
   }
-  out += '"';
+}
+
+// Bytes that are not UTF-8 are written as U+FFFD, as the JSON writer does, so every file we write
+// reads back.
+void appendString(std::string& out, std::string_view text) {
+  appendEscapingSlashes(out, JSONValue(text).jsonLine());
 }
 
 std::string jsonString(std::string_view text) {
@@ -60,61 +35,12 @@ std::string jsonString(std::string_view text) {
   return out;
 }
 
-void appendNumber(std::string& out, double x) {
-  if (!std::isfinite(x)) throw MailboxEncodeError("a NaN or infinite number cannot be written to JSON");
-  if (std::fabs(x) < 1e15 && x == std::round(x)) {
-    out += std::to_string(static_cast<int64_t>(x));  // -0 becomes "0"
-    return;
-  }
-  char buf[32];
-  auto result = std::to_chars(buf, buf + sizeof buf, x);
-  out.append(buf, result.ptr);
-}
-
-void appendValue(std::string& out, const JSONValue& value);
-
-void appendObject(std::string& out, const JSONValue::Object& members) {
-  out += '{';
-  bool first = true;
-  for (const auto& [key, member] : members) {  // std::map iterates in ascending key order
-    if (!first) out += ',';
-    first = false;
-    appendString(out, key);
-    out += ':';
-    appendValue(out, member);
-  }
-  out += '}';
-}
-
 void appendValue(std::string& out, const JSONValue& value) {
-  switch (value.kind()) {
-    case JSONValue::Kind::boolean:
-      out += *value.boolValue() ? "true" : "false";
-      break;
-    case JSONValue::Kind::number:
-      appendNumber(out, *value.doubleValue());
-      break;
-    case JSONValue::Kind::string:
-      appendString(out, *value.asString());
-      break;
-    case JSONValue::Kind::array: {
-      out += '[';
-      bool first = true;
-      for (const auto& element : *value.asArray()) {
-        if (!first) out += ',';
-        first = false;
-        appendValue(out, element);
-      }
-      out += ']';
-      break;
-    }
-    case JSONValue::Kind::object:
-      appendObject(out, *value.asObject());
-      break;
-    case JSONValue::Kind::null:
-      out += "null";
-      break;
+  const std::string line = value.jsonLine();
+  if (line == "null" && !value.isNull()) {
+    throw MailboxEncodeError("a NaN or infinite number cannot be written to JSON");
   }
+  appendEscapingSlashes(out, line);
 }
 
 // A record under construction: member texts already encoded, keys kept sorted by the map.
@@ -147,7 +73,13 @@ class ObjectWriter {
   static std::string encodeField(bool flag) { return flag ? "true" : "false"; }
   static std::string encodeField(int32_t number) { return std::to_string(number); }
   static std::string encodeField(int64_t number) { return std::to_string(number); }
-  static std::string encodeField(Date date) { return jsonString(isoString(date)); }
+  static std::string encodeField(Date date) {
+    // Whole seconds before the first one a Date holds would not read back.
+    if (date < kEarliestDate) {
+      throw MailboxEncodeError("a date before " + isoString(kEarliestDate) + " cannot be written");
+    }
+    return jsonString(isoString(date));
+  }
   static std::string encodeField(PowerAction action) { return jsonString(power_action::rawValue(action)); }
   static std::string encodeField(const KeepAwakeRequest& request) { return encode(request); }
   static std::string encodeField(const AwakeSession& session) { return encode(session); }
@@ -314,7 +246,7 @@ std::string encode(const JSONValue& value) {
 
 std::string encode(const VelkCommand& command) {
   std::string arguments;
-  appendObject(arguments, command.arguments);
+  appendValue(arguments, JSONValue(command.arguments));
   return ObjectWriter()
       .add("id", jsonString(command.id))
       .add("name", jsonString(command.name))

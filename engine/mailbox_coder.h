@@ -1,7 +1,8 @@
 // The one JSON coding of every mailbox file (commands, replies, state.json) and of the keep-awake
 // records inside them. The form is fixed because two processes, and older copies of either, read it:
 // one line, no whitespace, keys sorted at every level, "/" escaped as "\/", other characters as
-// UTF-8, dates as ISO 8601 UTC with whole seconds and "Z".
+// UTF-8 (bytes that are not UTF-8 as U+FFFD, so that whatever is written reads back), dates as ISO
+// 8601 UTC with whole seconds and "Z".
 //
 // Decoding is strict: a required key that is missing, null or of the wrong JSON type, an optional key
 // of the wrong type, an unknown power action or a date that is not ISO 8601 fails the whole text.
@@ -19,7 +20,8 @@
 
 namespace solvane {
 
-// Thrown when a value cannot be written: a NaN or an infinity among a command's arguments.
+// Thrown when a value cannot be written so that it reads back: a NaN or an infinity among a
+// command's arguments, or a date before kEarliestDate.
 class MailboxEncodeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -34,7 +36,8 @@ std::string encode(const AwakeSession& session);
 std::string encode(const KeepAwakeRequest& request);
 std::string encode(const PowerSchedule& schedule);
 std::string encode(PowerAction action);
-// A JSON value by the same rules (whole numbers below 1e15 as integers).
+// A JSON value by the same rules; numbers as JSONValue writes them (a number read from text keeps
+// that text, one built in code is written whole below 1e15).
 std::string encode(const JSONValue& value);
 
 // None when the text does not decode.

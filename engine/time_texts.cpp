@@ -173,12 +173,6 @@ std::optional<int64_t> wholeNumber(std::u32string_view text) {
 
 bool withinDateSpan(double seconds) { return std::fabs(seconds) <= kMaxSeconds; }
 
-// now + seconds, or nothing when the result would leave the range of a Date.
-std::optional<Date> laterBy(Date now, double seconds) {
-  if (!withinDateSpan(seconds) || !withinDateSpan(secondsSinceEpoch(now) + seconds)) return std::nullopt;
-  return now + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(seconds));
-}
-
 UDate udate(Date date) { return std::chrono::duration<double, std::milli>(date.time_since_epoch()).count(); }
 
 std::optional<Date> fromUDate(UDate millis) {

@@ -50,10 +50,12 @@ KeepAwakeRequest request(const Arguments& arguments, Date now) {
   if (!durationText && minutes) durationText = minutesText(*minutes) + "m";
   if (durationText) {
     std::optional<double> seconds = TimeSpec::duration(*durationText);
-    if (!seconds || !(*seconds > 0)) {
+    // A duration that ends past the last time a Date holds is refused, not cut short there.
+    std::optional<Date> until = seconds && *seconds > 0 ? laterBy(now, *seconds) : std::nullopt;
+    if (!until) {
       throw ActionError("Could not read duration '" + *durationText + "'. Use e.g. 90m, 2h, 1h30m.");
     }
-    request.until = addSeconds(now, *seconds);
+    request.until = until;
   }
 
   if (auto untilText = arguments.optionalString("until")) {

@@ -38,7 +38,8 @@ JSONValue keepAwakeSchema() {
       {"stop_below_battery",
        Schema::integer("On battery, stop keeping awake at this % (default 10; 0 = never).")},
       {"keep_display_on",
-       Schema::boolean("Also keep the display on. Default false (display may sleep, Mac stays awake).")},
+       Schema::boolean(
+           "Also keep the display on. Default false (display may sleep, the computer stays awake).")},
       {"then", thenSchema()},
       {"reason", Schema::string("Short label shown in the menu bar, e.g. \"Downloading Xcode\".")},
   });
@@ -75,15 +76,13 @@ bool blocksSleep(const PowerAssertionInfo& assertion) {
 
 const std::string& VelkActions::instructions() {
   static const std::string text =
-      "Solvane keeps this Mac awake (prevents idle sleep) for as long as a task needs, then optionally puts "
-      "it "
-      "to sleep or shuts it down. Use keep_awake before long jobs (downloads, builds, renders, agent runs) "
-      "with "
-      "a stop condition: a duration, a clock time, an app quitting, a process ID exiting, downloads "
-      "finishing, "
-      "or AI agents (like you) finishing their work (while_agents). On battery it stops at 10% by default. "
-      "awake_status explains what is currently keeping the Mac awake. Shutdown/sleep always gives the user a "
-      "1-minute warning they can cancel. Waking a sleeping Mac at a time is not supported yet.";
+      "Solvane keeps this computer awake (prevents idle sleep) for as long as a task needs, then "
+      "optionally puts it to sleep or shuts it down. Use keep_awake before long jobs (downloads, builds, "
+      "renders, agent runs) with a stop condition: a duration, a clock time, an app quitting, a process ID "
+      "exiting, downloads finishing, or AI agents (like you) finishing their work (while_agents). On battery "
+      "it stops at 10% by default. awake_status explains what is currently keeping the computer awake. "
+      "Shutdown/sleep always gives the user a 1-minute warning they can cancel. Waking a sleeping computer "
+      "at a time is not supported yet.";
   return text;
 }
 
@@ -91,13 +90,12 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
   std::vector<AgentAction> actions;
   actions.push_back({
       .name = "keep_awake",
-      .title = "Keep Mac Awake",
+      .title = "Keep Computer Awake",
       .description =
-          "Prevent this Mac from idle-sleeping until a condition is met (whichever comes first): duration, a "
-          "clock time, an app quitting, a process exiting, or downloads in ~/Downloads finishing. With no "
-          "condition it stays awake until stop_keep_awake. Optionally sleep or shut down afterwards "
-          "(1-minute "
-          "cancellable warning). Replaces any current keep-awake session.",
+          "Prevent this computer from idle-sleeping until a condition is met (whichever comes first): "
+          "duration, a clock time, an app quitting, a process exiting, or downloads in ~/Downloads "
+          "finishing. With no condition it stays awake until stop_keep_awake. Optionally sleep or shut down "
+          "afterwards (1-minute cancellable warning). Replaces any current keep-awake session.",
       .inputSchema = keepAwakeSchema(),
       .readOnly = false,
       .destructive = false,
@@ -110,9 +108,8 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
   actions.push_back({
       .name = "stop_keep_awake",
       .title = "Stop Keeping Awake",
-      .description = "Stop the current Solvane keep-awake session; the Mac sleeps normally again. Does not "
-                     "sleep the Mac "
-                     "and does not cancel a scheduled sleep/shutdown.",
+      .description = "Stop the current Solvane keep-awake session; the computer sleeps normally again. "
+                     "Does not sleep the computer and does not cancel a scheduled sleep/shutdown.",
       .inputSchema = Schema::object({}),
       .readOnly = false,
       .destructive = false,
@@ -122,9 +119,9 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
       .name = "awake_status",
       .title = "Awake Status",
       .description =
-          "What is keeping this Mac awake right now: Solvane's session (and time left), any scheduled "
-          "sleep/shutdown, and every other app or process preventing sleep (e.g. Zoom, caffeinate). "
-          "Read-only.",
+          "What is keeping this computer awake right now: Solvane's session (and time left), any "
+          "scheduled sleep/shutdown, and every other app or process preventing sleep (e.g. a video call, "
+          "systemd-inhibit). Read-only.",
       .inputSchema = Schema::object({}),
       .readOnly = true,
       .destructive = false,
@@ -135,10 +132,9 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
       .name = "schedule_power",
       .title = "Schedule Sleep or Shutdown",
       .description =
-          "Put the Mac to sleep or shut it down at a time, independent of keep-awake. The user gets a "
-          "1-minute "
-          "warning and can cancel. Apps are asked to save documents on shutdown. Only one schedule at a time "
-          "(replaces the previous one).",
+          "Put the computer to sleep or shut it down at a time, independent of keep-awake. The user gets "
+          "a 1-minute warning and can cancel. Apps are asked to save documents on shutdown. Only one "
+          "schedule at a time (replaces the previous one).",
       .inputSchema = schedulePowerSchema(),
       .readOnly = false,
       .destructive = true,
@@ -187,7 +183,7 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
   const bool running = state && state->appPID && platform::nullSignalSucceeds(*state->appPID);
   const bool active = running && state->session;
 
-  std::string text = active ? state->session->summary(now) : "Solvane is not keeping the Mac awake.";
+  std::string text = active ? state->session->summary(now) : "Solvane is not keeping the computer awake.";
   if (running && state->schedule && state->schedule->at > now) {
     text += " Scheduled " + std::string(power_action::rawValue(state->schedule->action)) + " at " +
             ClockTexts::scheduleTime(state->schedule->at) + " (in " +

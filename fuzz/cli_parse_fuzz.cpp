@@ -1,35 +1,18 @@
-// Feeds arbitrary command lines to the option parser: tokens are separated by NUL bytes, the first
-// names the action. Every outcome must be a map or an ActionError/JSONParseError.
+// Feeds arbitrary command lines to the option parser over the real actions' schemas: tokens are
+// separated by NUL bytes, the first names the action. Every outcome must be an argument object or an
+// ActionError/JSONParseError; an object is then run through the real argument checks.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/action_error.h"
 #include "core/agent_cli.h"
-
-namespace {
-
-solvane::ActionRegistry fuzzRegistry() {
-  using namespace solvane;
-  JSONValue schema = Schema::object(
-      {
-          {"when", Schema::string("When.")},
-          {"count", Schema::number("How many.")},
-          {"level", Schema::integer("How high.")},
-          {"display", Schema::boolean("Display.")},
-          {"tags", JSONValue::object({{"type", "array"}})},
-          {"extra", JSONValue::object({{"type", "object"}})},
-      },
-      {});
-  return ActionRegistry({AgentAction{"echo", "Echo", "Echo.", schema, true, false,
-                                     [](const Arguments&) { return ActionResult("echoed"); }}});
-}
-
-}  // namespace
+#include "fuzz/fuzz_actions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const solvane::ActionRegistry registry = fuzzRegistry();
+  using namespace solvane;
+  static const ActionRegistry registry =
+      fuzzing::checkingRegistry(parseISODate("2025-06-18T21:00:00Z").value());
   std::vector<std::string> tokens(1);
   for (size_t i = 0; i < size; ++i) {
     if (data[i] == 0) {
@@ -41,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string action = tokens.front();
   tokens.erase(tokens.begin());
   try {
-    solvane::AgentCLI::parseArguments(tokens, action, registry);
-  } catch (const solvane::ActionError&) {
-  } catch (const solvane::JSONParseError&) {
+    registry.run(action, AgentCLI::parseArguments(tokens, action, registry));
+  } catch (const ActionError&) {
+  } catch (const JSONParseError&) {
   }
   return 0;
 }

@@ -1,23 +1,32 @@
 // Feeds arbitrary bytes to the mailbox decoders the app and the tool run on files any process of the
-// user may drop. Whatever decodes must also encode again.
+// user may drop. Whatever decodes must encode again into a text that decodes.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "engine/mailbox_coder.h"
+#include "fuzz/fuzz_actions.h"
 
 using namespace solvane;
 
+namespace {
+
+template <class T>
+void decodesAgain(std::string_view text) {
+  if (auto value = mailbox_coder::decode<T>(text)) {
+    const std::string again = mailbox_coder::encode(*value);
+    if (!mailbox_coder::decode<T>(again)) {
+      fuzzing::fault("a decoded value does not decode after encoding", again);
+    }
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (auto command = mailbox_coder::decode<VelkCommand>(text)) {
-    mailbox_coder::decode<VelkCommand>(mailbox_coder::encode(*command));
-  }
-  if (auto reply = mailbox_coder::decode<VelkReply>(text)) {
-    mailbox_coder::decode<VelkReply>(mailbox_coder::encode(*reply));
-  }
-  if (auto state = mailbox_coder::decode<AwakeState>(text)) {
-    mailbox_coder::decode<AwakeState>(mailbox_coder::encode(*state));
-  }
+  decodesAgain<VelkCommand>(text);
+  decodesAgain<VelkReply>(text);
+  decodesAgain<AwakeState>(text);
   return 0;
 }

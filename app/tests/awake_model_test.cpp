@@ -49,13 +49,17 @@ TEST(SessionTextTest, BuildsTheSentenceInBothLanguages) {
     std::string vietnamese;
   };
   const Case cases[] = {
-      {display, "Keeping Mac and display awake indefinitely.", "Đang giữ máy và màn hình thức không giới hạn."},
-      {timed, "Keeping Mac awake until " + t + " (1h 05m left) or while process 4242 runs, then sleep.",
+      {display, "Keeping the computer and display awake indefinitely.",
+       "Đang giữ máy và màn hình thức không giới hạn."},
+      {timed,
+       "Keeping the computer awake until " + t + " (1h 05m left) or while process 4242 runs, then sleep.",
        "Đang giữ máy thức tới " + t + " (còn 1h 05m) hoặc khi tiến trình 4242 còn chạy, xong thì ngủ."},
       {three,
-       "Keeping Mac awake while Safari is open or until downloads finish or while AI agents are working, then shut down.",
-       "Đang giữ máy thức khi Safari còn mở hoặc tới khi tải xong hoặc khi AI agent còn làm việc, xong thì tắt máy."},
-      {agentsFalse, "Keeping Mac awake indefinitely.", "Đang giữ máy thức không giới hạn."},
+       "Keeping the computer awake while Safari is open or until downloads finish or while AI agents are "
+       "working, then shut down.",
+       "Đang giữ máy thức khi Safari còn mở hoặc tới khi tải xong hoặc khi AI agent còn làm việc, xong thì "
+       "tắt máy."},
+      {agentsFalse, "Keeping the computer awake indefinitely.", "Đang giữ máy thức không giới hạn."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sessionText(sessionWith(c.request), kNow, AppLanguage(false)), c.english);
@@ -125,7 +129,8 @@ TEST(AwakeModelTest, PublishesTheEngineStateInItsLanguage) {
 
     model->start(std::nullopt, std::nullopt, false, false);
     EXPECT_TRUE(model->isAwake());
-    EXPECT_EQ(model->statusLine(), vietnamese ? "Đang giữ máy thức không giới hạn." : "Keeping Mac awake indefinitely.");
+    EXPECT_EQ(model->statusLine(),
+              vietnamese ? "Đang giữ máy thức không giới hạn." : "Keeping the computer awake indefinitely.");
     EXPECT_EQ(model->menuSymbol(), "sun.max.fill");
 
     model->engine().stop(StopReason::userStopped(), kNow);

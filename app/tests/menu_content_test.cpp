@@ -106,7 +106,8 @@ TEST_F(MenuContentTest, AwakeForAgents) {
   build();
   std::vector<Entry> got = entries(menu_);
   ASSERT_GE(got.size(), 5u);
-  EXPECT_EQ(got[0], (Entry{"Keeping Mac awake while AI agents are working.", "sun.max.fill", false}));
+  EXPECT_EQ(got[0],
+            (Entry{"Keeping the computer awake while AI agents are working.", "sun.max.fill", false}));
   EXPECT_EQ(got[1], (Entry{"AI agent is working", "sparkles", false}));
   EXPECT_EQ(got[2].title, "---");
   EXPECT_EQ(got[3], (Entry{"Stop Keeping Awake", "stop.circle", true}));

@@ -51,16 +51,16 @@ TEST_F(WarningPanelTest, TheEngineWarningShowsTheCountdownAndBeeps) {
   EXPECT_TRUE(panel()->window()->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_TRUE(panel()->window()->testAttribute(Qt::WA_ShowWithoutActivating));
   EXPECT_EQ(harness_.beeps, 1);
-  EXPECT_EQ(panel()->headline(), "Your Mac will sleep in 30s.");
+  EXPECT_EQ(panel()->headline(), "Your computer will sleep in 30s.");
   EXPECT_EQ(panel()->nowButton()->text(), "Sleep Now");
   EXPECT_EQ(panel()->cancelButton()->text(), "Cancel");
 
   harness_.clock = kNow + seconds(25);
   panel()->updateCountdown();
-  EXPECT_EQ(panel()->headline(), "Your Mac will sleep in 5s.");
+  EXPECT_EQ(panel()->headline(), "Your computer will sleep in 5s.");
   harness_.clock = kNow + seconds(31);
   panel()->updateCountdown();
-  EXPECT_EQ(panel()->headline(), "Your Mac will sleep in 0s.");
+  EXPECT_EQ(panel()->headline(), "Your computer will sleep in 0s.");
 }
 
 TEST_F(WarningPanelTest, IsAnUndecoratedPanelOfFixedSize) {

@@ -18,7 +18,7 @@ TEST(BatteryAlertTest, Texts) {
   const auto low = BatteryAlert::Kind::low;
   const auto high = BatteryAlert::Kind::high;
   const std::vector<Case> cases{
-      {{low(20), 19}, false, "Battery at 19% (below 20%)", "Plug in your Mac soon."},
+      {{low(20), 19}, false, "Battery at 19% (below 20%)", "Plug in your computer soon."},
       {{low(20), 19}, true, "Pin còn 19% (dưới 20%)", "Hãy cắm sạc sớm."},
       {{high(80), 85},
        false,

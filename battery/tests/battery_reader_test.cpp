@@ -113,7 +113,7 @@ TEST(BatteryReaderTest, SnapshotsFromSysfsTrees) {
        {{"AC", kMainsOnline},
         {"hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "40"}}}},
        BatterySnapshot(false, 0, false, true, false),
-       "No battery (desktop Mac)."},
+       "No battery (desktop computer)."},
       {"two batteries: the last one listed, with its own registry data; an empty slot and a mouse are not "
        "internal",
        {{"AC", kMainsOffline},

@@ -14,7 +14,7 @@ TEST(BatterySnapshotTest, StateText) {
     std::string text;
   };
   const std::vector<Case> cases{
-      {BatterySnapshot(false, 0, false, true, false), "No battery (desktop Mac)"},
+      {BatterySnapshot(false, 0, false, true, false), "No battery (desktop computer)"},
       {BatterySnapshot(true, 80, true, true, true), "Fully charged"},
       {BatterySnapshot(true, 80, true, false, false), "Charging"},
       {BatterySnapshot(true, 80, false, false, false), "On battery"},
@@ -72,7 +72,7 @@ TEST(BatterySnapshotTest, Summary) {
   const std::vector<Case> cases{
       {BatterySnapshot(true, 80, false, false, false, 185, 123, 5000, 4600, 31.4),
        "Battery 80% \u2014 On battery, 3h 05m left. Health 92% (4600/5000 mAh), 123 cycles, 31\u00b0C."},
-      {BatterySnapshot(false, 0, false, true, false), "No battery (desktop Mac)."},
+      {BatterySnapshot(false, 0, false, true, false), "No battery (desktop computer)."},
       {BatterySnapshot(true, 55, true, true, false, 45), "Battery 55% \u2014 Charging, 45m until full."},
       {BatterySnapshot(true, 70, false, false, false, std::nullopt, 812),
        "Battery 70% \u2014 On battery. 812 cycles."},

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/action_error.h"
 #include "core/file_io.h"
@@ -231,6 +234,126 @@ TEST_F(AIConnectFilesTest, RewriteKeepsTheFilePermissions) {
   struct stat info {};
   ASSERT_EQ(::stat(t.configURL.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// Numbers of entries we do not own come back as written, where their floats would round or respell them.
+TEST_F(AIConnectFilesTest, NumbersOfOtherEntriesAreKeptAsWritten) {
+  auto t = target();
+  // Already in the writer's layout, so a connect and a disconnect must give back these very bytes.
+  const std::string original =
+      "{\n"
+      "  \"limits\": {\n"
+      "    \"counter\": 123456789012345678901234567890,\n"
+      "    \"exponent\": 1E2,\n"
+      "    \"id\": 9007199254740993,\n"
+      "    \"negativeZero\": -0,\n"
+      "    \"ratio\": 1.0,\n"
+      "    \"scaled\": [\n"
+      "      2.50,\n"
+      "      0.1e-3\n"
+      "    ]\n"
+      "  },\n"
+      "  \"mcpServers\": {\n"
+      "    \"other\": {\n"
+      "      \"timeout\": 30.0\n"
+      "    }\n"
+      "  }\n"
+      "}";
+  put(t.configURL, original);
+
+  AIConnect::install("solvane", tool_, {"mcp"}, t);
+  const std::string connected = readWholeFile(t.configURL);
+  for (const char* spelling : {"123456789012345678901234567890", "1E2", "9007199254740993", "-0", "1.0",
+                               "2.50", "0.1e-3", "30.0"}) {
+    EXPECT_NE(connected.find(std::string(" ") + spelling), std::string::npos) << spelling;
+  }
+  EXPECT_EQ(readWholeFile(backupOf(t)), original);
+
+  AIConnect::uninstall("solvane", t);
+  EXPECT_EQ(readWholeFile(t.configURL), original);
+}
+
+// A configuration kept elsewhere (a dotfiles folder) and linked into place is updated where the link
+// points; the link stays a link and the backup lies beside the link.
+TEST_F(AIConnectFilesTest, LinkedFileIsUpdatedWhereTheLinkPoints) {
+  struct Case {
+    const char* name;
+    bool targetExists;
+    // Lays out the link(s) at `link`, leading to `real`.
+    void (*link)(const fs::path& link, const fs::path& real);
+  };
+  const Case cases[] = {
+      {.name = "absolute link",
+       .targetExists = true,
+       .link = [](const fs::path& link, const fs::path& real) { fs::create_symlink(real, link); }},
+      {.name = "relative link",
+       .targetExists = true,
+       .link = [](const fs::path& link, const fs::path& real) {
+         fs::create_symlink(fs::path("..") / real.parent_path().filename() / real.filename(), link);
+       }},
+      {.name = "link to a link",
+       .targetExists = true,
+       .link = [](const fs::path& link, const fs::path& real) {
+         fs::create_symlink(real, real.parent_path() / "middle.json");
+         fs::create_symlink(real.parent_path() / "middle.json", link);
+       }},
+      {.name = "link to a file not made yet",
+       .targetExists = false,
+       .link = [](const fs::path& link, const fs::path& real) { fs::create_symlink(real, link); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_);
+    fs::create_directories(root_ / ".cursor");
+    auto t = target();
+    const fs::path real = root_ / "dotfiles" / "mcp.json";
+    const std::string original = R"({"theme": 1.0})";
+    if (c.targetExists) put(real, original);
+    fs::create_directories(real.parent_path());
+    c.link(t.configURL, real);
+
+    AIConnect::install("solvane", tool_, {"mcp"}, t);
+    EXPECT_TRUE(fs::is_symlink(t.configURL));
+    EXPECT_TRUE(AIConnect::isInstalled("solvane", t));
+    const std::string written = readWholeFile(real);
+    EXPECT_EQ(written.find("\"theme\": 1.0") != std::string::npos, c.targetExists);
+    EXPECT_EQ(fs::exists(backupOf(t)), c.targetExists);
+    if (c.targetExists) {
+      EXPECT_FALSE(fs::is_symlink(backupOf(t)));
+      EXPECT_EQ(readWholeFile(backupOf(t)), original);
+    }
+
+    AIConnect::uninstall("solvane", t);
+    EXPECT_TRUE(fs::is_symlink(t.configURL));
+    EXPECT_FALSE(AIConnect::isInstalled("solvane", t));
+    EXPECT_EQ(readWholeFile(backupOf(t)), written);
+  }
+}
+
+TEST_F(AIConnectFilesTest, ALoopOfLinksIsAnErrorAndWritesNothing) {
+  auto t = target();
+  fs::create_directories(t.configURL.parent_path());
+  fs::create_symlink("mcp.json", t.configURL);
+  EXPECT_FALSE(AIConnect::isInstalled("solvane", t));
+  EXPECT_THROW(AIConnect::install("solvane", tool_, {"mcp"}, t), fs::filesystem_error);
+  EXPECT_TRUE(fs::is_symlink(t.configURL));
+  EXPECT_FALSE(fs::exists(backupOf(t)));
+}
+
+// Both writes go through a temporary file and a rename: nothing else is left beside the file.
+TEST_F(AIConnectFilesTest, RewritesLeaveOnlyTheFileAndItsBackup) {
+  auto t = target();
+  put(t.configURL, "{}");
+  put(backupOf(t), "an older backup");
+  AIConnect::install("solvane", tool_, {"mcp"}, t);
+  AIConnect::install("solvane", "/opt/other/solvane", {"mcp"}, t);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(t.configURL.parent_path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"mcp.json", "mcp.json.bak"}));
+  EXPECT_NE(readWholeFile(backupOf(t)).find(tool_.string()), std::string::npos);
 }
 
 TEST_F(AIConnectFilesTest, FailedBackupLeavesTheFileAsItWas) {

@@ -1,5 +1,6 @@
-// Runs the reader over the JSONTestSuite parsing files: y_ must parse, n_ must be refused with
-// JSONParseError, i_ may go either way but must not crash.
+// Runs the reader over the JSONTestSuite parsing files kept in data/json-test-suite (with the suite's
+// licence): y_ must parse, n_ must be refused with JSONParseError, i_ may go either way but must not
+// crash.
 #include "core/json_value.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ std::string readFile(const fs::path& path) {
 }
 
 TEST(JSONConformanceTest, ParsingSuite) {
-  const fs::path folder = fs::path(SOLVANE_SHARED_DIR) / "conformance/json-test-suite/test_parsing";
+  const fs::path folder = fs::path(SOLVANE_SOURCE_DIR) / "core/tests/data/json-test-suite/test_parsing";
   ASSERT_TRUE(fs::is_directory(folder)) << "the JSON conformance files are missing: " << folder;
 
   std::vector<fs::path> files;

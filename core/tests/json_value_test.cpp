@@ -186,6 +186,51 @@ TEST(JSONValueTest, NumbersReadBackAsTheSameFloat) {
   }
 }
 
+// A number that was read is written back as it was spelled, where its float would round or respell it;
+// the float is still what it equals and what the accessors give.
+TEST(JSONValueTest, ReadNumbersAreWrittenBackAsTheyWereSpelled) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {.text = "9007199254740993", .value = 9007199254740992.0},  // 2^53 + 1 rounds to 2^53
+      {.text = "123456789012345678901234567890", .value = 1.2345678901234568e29},
+      {.text = "-9223372036854775809", .value = -9223372036854775808.0},
+      {.text = "1.0", .value = 1},
+      {.text = "1E2", .value = 100},
+      {.text = "-12.50e+2", .value = -1250},
+      {.text = "-0", .value = 0},
+      {.text = "0.10", .value = 0.1},
+      {.text = "1e-400", .value = 0},
+      {.text = "5e-324", .value = 5e-324},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const JSONValue number = JSONValue::parse(c.text);
+    EXPECT_EQ(number.numberText(), c.text);
+    EXPECT_EQ(number.jsonLine(), c.text);
+    EXPECT_EQ(number.doubleValue(), c.value);
+    EXPECT_EQ(number, JSONValue(c.value));
+    EXPECT_EQ(JSONValue(c.value).jsonLine(), JSONValue(c.value).numberText());
+
+    const std::string document = std::string("{\"b\": [") + c.text + ", true], \"a\": " + c.text + "}";
+    const JSONValue parsed = JSONValue::parse(document);
+    EXPECT_EQ(parsed.jsonLine(), std::string("{\"a\":") + c.text + ",\"b\":[" + c.text + ",true]}");
+    EXPECT_EQ(JSONValue::parse(parsed.prettyJSON()).jsonLine(), parsed.jsonLine());
+    // A copy taken apart and put together again keeps the spelling.
+    JSONValue::Object members = *parsed.objectValue();
+    members.insert_or_assign("c", "new");
+    EXPECT_EQ(JSONValue(members).jsonLine(),
+              std::string("{\"a\":") + c.text + ",\"b\":[" + c.text + ",true],\"c\":\"new\"}");
+  }
+  // Numbers made in code follow the writing rules, also when made from a read number's float.
+  EXPECT_EQ(JSONValue(*JSONValue::parse("1.0").doubleValue()).jsonLine(), "1");
+  EXPECT_EQ(JSONValue(-0.0).numberText(), "0");
+  EXPECT_EQ(JSONValue(kNaN).numberText(), std::nullopt);
+  EXPECT_EQ(JSONValue("1").numberText(), std::nullopt);
+}
+
 TEST(JSONValueTest, PrettyJSONIndentsEachMemberAndElement) {
   JSONValue value = JSONValue::object({
       {"b", JSONValue::array({1, JSONValue::Object{}})},

@@ -195,12 +195,13 @@ TEST(AssertionReaderTest, Explain) {
     std::string text;
   };
   const std::vector<Case> cases{
-      {"nothing", {}, std::nullopt, "Nothing is preventing sleep. The Mac will sleep normally when idle."},
+      {"nothing", {}, std::nullopt,
+       "Nothing is preventing sleep. The computer will sleep normally when idle."},
       {"only records that block nothing",
        {{1, "powerd", "PreventUserIdleSystemSleep", "x while display is on", ""},
         {2, "w", "UserIsActive", "", ""}},
        std::nullopt,
-       "Nothing is preventing sleep. The Mac will sleep normally when idle."},
+       "Nothing is preventing sleep. The computer will sleep normally when idle."},
       {"display only, no leading line feed",
        {{9, "vlc", "PreventUserIdleDisplaySleep", "", ""}},
        std::nullopt,

@@ -150,7 +150,7 @@ TEST_F(AwakeEngineTest, CreationWithABrokenStateFileStartsEmptyAndRewritesIt) {
 TEST_F(AwakeEngineTest, StopWithoutSessionWritesNothing) {
   auto engine = makeEngine();
   std::filesystem::remove(mailbox().stateURL());
-  EXPECT_EQ(engine->stop(StopReason::timeUp(), kT), "Solvane was not keeping the Mac awake.");
+  EXPECT_EQ(engine->stop(StopReason::timeUp(), kT), "Solvane was not keeping the computer awake.");
   EXPECT_EQ(changes_, 0);
   EXPECT_FALSE(std::filesystem::exists(mailbox().stateURL()));
 }
@@ -184,15 +184,18 @@ TEST_F(AwakeEngineTest, StopArmsTheAfterActionOnlyForARuleReason) {
     std::optional<PowerSchedule> upcoming;
   };
   const Case cases[] = {
-      {StopReason::userStopped(), PowerAction::sleep, "Stopped keeping the Mac awake: stopped.",
+      {StopReason::userStopped(), PowerAction::sleep, "Stopped keeping the computer awake: stopped.",
        std::nullopt},
       {StopReason::timeUp(), PowerAction::shutdown,
-       "Stopped keeping the Mac awake: time is up. The Mac will shutdown in 1 minute unless cancelled.",
+       "Stopped keeping the computer awake: time is up. The computer will shutdown in 1 minute unless "
+       "cancelled.",
        PowerSchedule{PowerAction::shutdown, at(60)}},
       {StopReason::processExited(42), PowerAction::sleep,
-       "Stopped keeping the Mac awake: process 42 exited. The Mac will sleep in 1 minute unless cancelled.",
+       "Stopped keeping the computer awake: process 42 exited. The computer will sleep in 1 minute unless "
+       "cancelled.",
        PowerSchedule{PowerAction::sleep, at(60)}},
-      {StopReason::timeUp(), PowerAction::none, "Stopped keeping the Mac awake: time is up.", std::nullopt},
+      {StopReason::timeUp(), PowerAction::none, "Stopped keeping the computer awake: time is up.",
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -317,7 +320,7 @@ TEST_F(AwakeEngineTest, HandleAnswersEveryCommand) {
   const Case cases[] = {
       {"ping", {}, true, "pong"},
       {"Ping", {}, false, "Unknown command Ping."},
-      {"stop_keep_awake", {}, true, "Solvane was not keeping the Mac awake."},
+      {"stop_keep_awake", {}, true, "Solvane was not keeping the computer awake."},
       {"cancel_schedule", {}, true, "Nothing was scheduled."},
       {"keep_awake", {{"duration", "0m"}}, false, "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
       {"schedule_power", {{"action", "none"}, {"at", "45m"}}, false, "action must be sleep or shutdown."},

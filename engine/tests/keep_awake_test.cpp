@@ -111,39 +111,40 @@ TEST_F(SummaryTest, Sentences) {
     KeepAwakeRequest request;
     const char* sentence;
   } cases[] = {
-      {"plain", {}, "Keeping Mac awake indefinitely."},
+      {"plain", {}, "Keeping the computer awake indefinitely."},
       {"several conditions", requestWith([&](KeepAwakeRequest& r) {
          r.whileApp = "Safari";
          r.whilePID = 4242;
          r.untilDownloadsDone = true;
        }),
-       "Keeping Mac awake while Safari is running or while process 4242 runs or until downloads finish."},
+       "Keeping the computer awake while Safari is running or while process 4242 runs or until downloads "
+       "finish."},
       {"everything", requestWith([&](KeepAwakeRequest& r) {
          r.until = twoHoursOn;
          r.keepDisplayOn = true;
          r.then = PowerAction::sleep;
          r.reason = "Rendering";
        }),
-       "Keeping Mac and display awake until 9:30 PM (2h 00m left), then sleep (with a 1-minute warning you "
-       "can cancel) \u2014 Rendering."},
+       "Keeping the computer and display awake until 9:30 PM (2h 00m left), then sleep (with a 1-minute "
+       "warning you can cancel) \u2014 Rendering."},
       {"until in the past",
        requestWith([&](KeepAwakeRequest& r) { r.until = now - std::chrono::minutes(5); }),
-       "Keeping Mac awake until 7:25 PM (0s left)."},
+       "Keeping the computer awake until 7:25 PM (0s left)."},
       {"agents and shutdown", requestWith([&](KeepAwakeRequest& r) {
          r.then = PowerAction::shutdown;
          r.whileAgents = true;
        }),
-       "Keeping Mac awake while AI agents are working, then shutdown (with a 1-minute warning you can "
-       "cancel)."},
+       "Keeping the computer awake while AI agents are working, then shutdown (with a 1-minute warning "
+       "you can cancel)."},
       {"agents false", requestWith([&](KeepAwakeRequest& r) {
          r.whileAgents = false;
          r.minBattery = 40;
        }),
-       "Keeping Mac awake indefinitely."},
+       "Keeping the computer awake indefinitely."},
       {"empty reason", requestWith([&](KeepAwakeRequest& r) { r.reason = ""; }),
-       "Keeping Mac awake indefinitely."},
+       "Keeping the computer awake indefinitely."},
       {"blank reason", requestWith([&](KeepAwakeRequest& r) { r.reason = " "; }),
-       "Keeping Mac awake indefinitely \u2014  ."},
+       "Keeping the computer awake indefinitely \u2014  ."},
   };
   for (const auto& c : cases) {
     AwakeSession session("ID", now, c.request);

@@ -168,10 +168,15 @@ TEST(MailboxCoderTest, ArgumentValuesAreWrittenByTheSharedNumberAndStringRules) 
       {"tab\there\nquote\" back\\", R"("tab\there\nquote\" back\\")"},
       {std::string("\x01"), R"("\u0001")"},
       {"Tải xuống — ok", "\"Tải xuống — ok\""},
+      {"broken \xff byte", "\"broken \ufffd byte\""},
       {JSONValue::object({{"b", 1}, {"a", JSONValue::array({nullptr, false})}}),
        R"({"a":[null,false],"b":1})"},
+      // Arguments an agent sent pass through the mailbox spelled as they were sent.
+      {JSONValue::parse(R"({"minutes": 90.0, "while_pid": 9007199254740993, "x": [1E2, -0]})"),
+       R"({"minutes":90.0,"while_pid":9007199254740993,"x":[1E2,-0]})"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     EXPECT_EQ(encode(c.value), c.text);
   }
 }
@@ -181,6 +186,44 @@ TEST(MailboxCoderTest, NonFiniteArgumentCannotBeWritten) {
   EXPECT_THROW(encode(command), MailboxEncodeError);
   command.arguments = {{"x", std::numeric_limits<double>::infinity()}};
   EXPECT_THROW(encode(command), MailboxEncodeError);
+}
+
+// A date is refused rather than moved to the clock's first or last second.
+TEST(MailboxCoderTest, DatesTheClockCannotHoldAreRefused) {
+  struct Case {
+    const char* sent;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {.sent = "0001-01-01T00:00:00Z", .decodes = false},
+      {.sent = "1600-01-01T00:00:00Z", .decodes = false},
+      {.sent = "1677-09-21T00:12:44Z", .decodes = true},
+      {.sent = "2262-04-11T23:47:16Z", .decodes = true},
+      {.sent = "2300-01-01T00:00:00Z", .decodes = false},
+      {.sent = "9999-12-31T23:59:59Z", .decodes = false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    auto command = decode<VelkCommand>(std::string(R"({"arguments":{},"id":"A","name":"ping","sent":")") +
+                                       c.sent + "\"}");
+    ASSERT_EQ(command.has_value(), c.decodes);
+    if (command) {
+      EXPECT_EQ(isoString(command->sent), c.sent);
+    }
+  }
+  EXPECT_THROW(encode(PowerSchedule{PowerAction::sleep, Date::min()}), MailboxEncodeError);
+  EXPECT_THROW(encode(PowerSchedule{PowerAction::sleep, kEarliestDate - std::chrono::nanoseconds(1)}),
+               MailboxEncodeError);
+  EXPECT_EQ(encode(PowerSchedule{PowerAction::sleep, kEarliestDate}),
+            R"({"action":"sleep","at":"1677-09-21T00:12:44Z"})");
+}
+
+// Text that is not UTF-8 (only possible when built in code) is written so that the file still reads.
+TEST(MailboxCoderTest, TextThatIsNotUTF8StillReadsBack) {
+  const VelkReply reply{"A", true, "Keeping awake \xe2\x80 \xff."};
+  auto back = decode<VelkReply>(encode(reply));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->text, "Keeping awake \ufffd\ufffd \ufffd.");
 }
 
 TEST(MailboxCoderTest, DatesAreWrittenInWholeSeconds) {

@@ -87,7 +87,7 @@ TEST_F(MailboxTest, WrittenFilesMatchTheDocumentedFormByteForByte) {
   mailbox_.send(cmd);
   EXPECT_EQ(readWholeFile(mailbox_.inbox() / (cmd.id + ".json")), fixture("command.json"));
 
-  VelkReply reply{cmd.id, true, "Keeping Mac awake until downloads finish — \"render/export\"."};
+  VelkReply reply{cmd.id, true, "Keeping the computer awake until downloads finish — \"render/export\"."};
   mailbox_.reply(reply);
   EXPECT_EQ(readWholeFile(mailbox_.outbox() / (cmd.id + ".json")), fixture("reply.json"));
 

@@ -49,15 +49,21 @@ TEST(KeepAwakeArgumentsTest, Messages) {
       {args({{"duration", "5ms"}}), "Could not read duration '5ms'. Use e.g. 90m, 2h, 1h30m."},
       {args({{"minutes", 0}}), "Could not read duration '0.0m'. Use e.g. 90m, 2h, 1h30m."},
       {args({{"minutes", -5}}), "Could not read duration '-5.0m'. Use e.g. 90m, 2h, 1h30m."},
+      // About 285 years: a readable duration, but it would end after the last time the mailbox can write.
+      {args({{"duration", "150000000m"}}), "Could not read duration '150000000m'. Use e.g. 90m, 2h, 1h30m."},
+      {args({{"minutes", 1.5e8}}), "Could not read duration '150000000.0m'. Use e.g. 90m, 2h, 1h30m."},
       {args({{"minutes", "abc"}, {"duration", "2h"}}), "'minutes' must be a number."},
       {args({{"until", "whenever"}}), "Could not read time 'whenever'. Use e.g. 23:30, 6:00 tomorrow, 7am."},
       {args({{"while_app", "No Such Application Anywhere"}}),
-       "No running app matches 'No Such Application Anywhere'. Use its name as shown in the Dock or its bundle id."},
+       "No running app matches 'No Such Application Anywhere'. Use its name as shown in the Dock or its "
+       "bundle id."},
       {args({{"while_pid", 0}}), "while_pid must be a process ID."},
       {args({{"while_pid", 2147483647}}), "while_pid must be a process ID."},
       {args({{"while_pid", dead}}), "No process with ID " + std::to_string(dead) + " is running."},
-      {args({{"stop_below_battery", 96}}), "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
-      {args({{"stop_below_battery", -1}}), "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {args({{"stop_below_battery", 96}}),
+       "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {args({{"stop_below_battery", -1}}),
+       "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
       {args({{"then", "hibernate"}}), "'then' must be none, sleep or shutdown."},
       {args({{"then", "sleep"}}), "'then: sleep" + kNeedsCondition},
       {args({{"then", "SHUTDOWN"}, {"keep_display_on", true}, {"stop_below_battery", 20}}),
@@ -67,6 +73,7 @@ TEST(KeepAwakeArgumentsTest, Messages) {
        "Could not read duration 'soon'. Use e.g. 90m, 2h, 1h30m."},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(JSONValue(c.arguments.raw()).jsonLine());
     EXPECT_EQ(failure([&] { VelkActions::request(c.arguments, kNow); }), c.message);
   }
 }
@@ -82,6 +89,9 @@ TEST(KeepAwakeArgumentsTest, ValidRequests) {
   EXPECT_EQ(VelkActions::request(args({{"minutes", 90}}), kNow).until, addSeconds(kNow, 5400));
   EXPECT_EQ(VelkActions::request(args({{"minutes", "1,5"}}), kNow).until, addSeconds(kNow, 90));
   EXPECT_EQ(VelkActions::request(args({{"minutes", 90}, {"duration", "10m"}}), kNow).until, addSeconds(kNow, 600));
+  // A century ahead is still a time the mailbox writes.
+  EXPECT_EQ(VelkActions::request(args({{"duration", "876000h"}}), kNow).until,
+            kNow + std::chrono::hours(876000));
   // A duration that is not a string counts as absent.
   EXPECT_EQ(VelkActions::request(args({{"duration", 90}}), kNow).until, std::nullopt);
 

@@ -45,7 +45,7 @@ TEST(VelkActionsTest, SixActionsInListingOrderWithTheirHints) {
   };
   const Expected expected[] = {
       {"keep_awake",
-       "Keep Mac Awake",
+       "Keep Computer Awake",
        false,
        false,
        {"duration", "keep_display_on", "reason", "stop_below_battery", "then", "until",
@@ -83,7 +83,8 @@ TEST(VelkActionsTest, SixActionsInListingOrderWithTheirHints) {
   EXPECT_EQ(actions[0].inputSchema["properties"].value()["while_pid"].value()["type"], JSONValue("integer"));
   EXPECT_EQ(actions[3].inputSchema["properties"].value()["action"].value()["enum"],
             JSONValue::array({"sleep", "shutdown"}));
-  EXPECT_THAT(VelkActions::instructions(), StartsWith("Solvane keeps this Mac awake (prevents idle sleep)"));
+  EXPECT_THAT(VelkActions::instructions(),
+              StartsWith("Solvane keeps this computer awake (prevents idle sleep)"));
 }
 
 class VelkActionsMailboxTest : public ::testing::Test {
@@ -165,7 +166,8 @@ const std::vector<PowerAssertionInfo> kAssertions = {
 
 TEST_F(VelkActionsMailboxTest, StatusWithoutAStateFile) {
   const ActionResult result = VelkActions::status(mailbox(), kNow, kAssertions);
-  EXPECT_EQ(result.text, "Solvane is not keeping the Mac awake.\n" + AssertionReader::explain(kAssertions));
+  EXPECT_EQ(result.text,
+            "Solvane is not keeping the computer awake.\n" + AssertionReader::explain(kAssertions));
   EXPECT_EQ(member(result, "orvent_active"), JSONValue(false));
   EXPECT_EQ(member(result, "until"), JSONValue(nullptr));
   EXPECT_EQ(member(result, "scheduled"), JSONValue(nullptr));
@@ -197,7 +199,7 @@ TEST_F(VelkActionsMailboxTest, StatusFromAStateFile) {
   const Date past = kNow - 1min;
   const std::string lastEnded = " Last ended: 8:00 PM: time is up.";
   const Case cases[] = {
-      {"app gone", 0x7FFFFFF0, ahead, "Solvane is not keeping the Mac awake." + lastEnded, false, false},
+      {"app gone", 0x7FFFFFF0, ahead, "Solvane is not keeping the computer awake." + lastEnded, false, false},
       {"app running", platform::ownProcessID(), ahead,
        state.session->summary(kNow) + " Scheduled sleep at " + ClockTexts::scheduleTime(ahead) +
            " (in 1h 00m)." + lastEnded,
@@ -296,7 +298,7 @@ TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatus
     const ActionResult started = registry.run("keep_awake", {{"reason", "nightly build"}});
     stop = true;
     loop.join();
-    EXPECT_EQ(started.text, "Keeping Mac awake indefinitely \u2014 nightly build.");
+    EXPECT_EQ(started.text, "Keeping the computer awake indefinitely \u2014 nightly build.");
 
     const ActionResult status = registry.run("awake_status", {});
     EXPECT_EQ(member(status, "orvent_active"), JSONValue(true));

@@ -123,9 +123,9 @@ TEST_F(VelkClientTest, RepliesOfARunningEngineComeBack) {
   VelkClient client(mailbox(), 10);
   EXPECT_EQ(client.send("ping", {}).text, "pong");
   const ActionResult started = client.send("keep_awake", {{"keep_display_on", true}});
-  EXPECT_EQ(started.text, "Keeping Mac and display awake indefinitely.");
+  EXPECT_EQ(started.text, "Keeping the computer and display awake indefinitely.");
   EXPECT_FALSE(started.data.has_value());
-  EXPECT_EQ(client.send("stop_keep_awake", {}).text, "Stopped keeping the Mac awake: stopped.");
+  EXPECT_EQ(client.send("stop_keep_awake", {}).text, "Stopped keeping the computer awake: stopped.");
 }
 
 TEST_F(VelkClientTest, AFailedReplyBecomesTheEnginesMessage) {

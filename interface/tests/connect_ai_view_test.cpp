@@ -130,6 +130,44 @@ TEST_F(ConnectAIViewTest, AFileThatIsNotAnObjectIsLeftAlone) {
   }
 }
 
+// A dotfiles setup: the client file is a link into another folder, and it holds entries of the user's
+// whose numbers a float would round (2^53 + 1, 30 digits) or respell (1.0).
+TEST_F(ConnectAIViewTest, ALinkedFileKeepsItsLinkAndTheOtherEntriesNumbers) {
+  const fs::path dotfiles = home_.path() / "dotfiles" / "cursor-mcp.json";
+  const std::string original =
+      "{\n"
+      "  \"mcpServers\": {\n"
+      "    \"other\": {\n"
+      "      \"command\": \"/bin/other\",\n"
+      "      \"timeout\": 1.0\n"
+      "    }\n"
+      "  },\n"
+      "  \"seed\": 9007199254740993,\n"
+      "  \"serial\": 123456789012345678901234567890\n"
+      "}";
+  fs::create_directories(dotfiles.parent_path());
+  std::ofstream(dotfiles) << original;
+  fs::create_directories(cursorConfig().parent_path());
+  fs::create_symlink(dotfiles, cursorConfig());
+  auto view = make("/opt/Solvane.app");
+
+  toggle(*view, "cursor-0")->click();
+  EXPECT_EQ(status(*view), "Connected to Cursor. " + MCPClientTarget::cursor().restartHint);
+  EXPECT_TRUE(fs::is_symlink(cursorConfig()));
+  EXPECT_TRUE(servers(dotfiles).contains("solvane"));
+  const std::string connected = read(dotfiles);
+  for (const char* kept : {"\"timeout\": 1.0\n", "\"seed\": 9007199254740993,\n",
+                           "\"serial\": 123456789012345678901234567890\n"}) {
+    EXPECT_NE(connected.find(kept), std::string::npos) << kept;
+  }
+  EXPECT_EQ(read(fs::path(cursorConfig()) += ".bak"), original);
+
+  toggle(*view, "cursor-1")->click();
+  EXPECT_EQ(status(*view), "Disconnected from Cursor.");
+  EXPECT_TRUE(fs::is_symlink(cursorConfig()));
+  EXPECT_EQ(read(dotfiles), original);
+}
+
 TEST_F(ConnectAIViewTest, TheBundlesLocationDecidesWhatIsOffered) {
   struct Case {
     const char* name;

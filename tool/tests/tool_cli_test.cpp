@@ -82,7 +82,7 @@ TEST_F(ToolCLITest, TheEnglishMarkerTypedByTheUserIsStrippedWithoutARestart) {
 TEST_F(ToolCLITest, JSONOutputComesWithTheFlagAnywhere) {
   ToolRun text = run({"awake_status"});
   EXPECT_EQ(text.status, 0);
-  EXPECT_EQ(text.out.rfind("Solvane is not keeping the Mac awake.\n", 0), 0u) << text.out;
+  EXPECT_EQ(text.out.rfind("Solvane is not keeping the computer awake.\n", 0), 0u) << text.out;
 
   for (const auto& arguments : std::vector<std::vector<std::string>>{{"awake_status", "--json"},
                                                                      {"awake_status", "--json", "--json"}}) {

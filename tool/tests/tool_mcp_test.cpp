@@ -112,7 +112,7 @@ TEST_F(ToolMCPTest, ToolsListHasTheSixActionsWithHintsAndSchemas) {
     bool destructive;
   };
   const std::vector<Expected> expected = {
-      {"keep_awake", "Keep Mac Awake", false, false},
+      {"keep_awake", "Keep Computer Awake", false, false},
       {"stop_keep_awake", "Stop Keeping Awake", false, false},
       {"awake_status", "Awake Status", true, false},
       {"schedule_power", "Schedule Sleep or Shutdown", false, true},
@@ -155,7 +155,7 @@ TEST_F(ToolMCPTest, ToolsCallAnswersWithTextAndStructuredContent) {
   JSONValue result = *status["result"];
   EXPECT_EQ(result["isError"], JSONValue(false));
   std::string text = *(*(*result["content"]).asArray())[0]["text"]->asString();
-  EXPECT_EQ(text.rfind("Solvane is not keeping the Mac awake.\n", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("Solvane is not keeping the computer awake.\n", 0), 0u) << text;
   EXPECT_EQ((*result["structuredContent"])["orvent_active"], JSONValue(false));
   EXPECT_EQ((*result["structuredContent"])["scheduled"], JSONValue(nullptr));
 

@@ -86,13 +86,13 @@ TEST(AppEndToEndTest, AnAgentRequestStartsTheAppAndASecondAppQuits) {
   ProgramRun keep = home.tool({"keep_awake", "--duration", "2h"});
   std::optional<AwakeState> state = home.mailbox().loadState();
   EXPECT_EQ(keep.status, 0) << keep.err;
-  EXPECT_TRUE(keep.out.starts_with("Keeping ")) << keep.out;
+  EXPECT_TRUE(keep.out.starts_with("Keeping the computer awake until ")) << keep.out;
   ASSERT_TRUE(state && state->appPID);
   EXPECT_TRUE(state->session);
 
   ProgramRun status = home.tool({"awake_status"});
   EXPECT_EQ(status.status, 0);
-  EXPECT_TRUE(status.out.starts_with("Keeping ")) << status.out;
+  EXPECT_TRUE(status.out.starts_with("Keeping the computer awake until ")) << status.out;
 
   // The first copy owns the app's bus name; started from the bundle beside it, the second copy quits
   // by itself and leaves the name where it was.
