@@ -2,12 +2,14 @@
 
 #include <QPushButton>
 
+#include "app/app_icon.h"
 #include "app/intents/desktop_actions.h"
 #include "app/when_prompt.h"
 #include "core/action_error.h"
 #include "core/pallis_log.h"
 #include "engine/velk_actions.h"
 #include "engine/velk_info.h"
+#include "platform/process_image.h"
 
 namespace solvane {
 
@@ -24,6 +26,7 @@ DesktopActivationSystem DesktopActivationSystem::live() {
   DesktopActivationSystem system;
   system.registry = [] { return VelkActions::registry(); };
   system.notifications = &platform::defaultDesktopNotifications();
+  system.notificationIcon = appIconReference(VelkInfo::appID, platform::processImage().executablePath());
   return system;
 }
 
@@ -85,7 +88,7 @@ void DesktopActivation::ask(SchedulePowerIntent intent, std::string action) {
 void DesktopActivation::runInBackground(AnyIntent intent, std::string action) {
   auto finished = std::make_shared<std::atomic<bool>>(false);
   auto work = [intent = std::move(intent), action = std::move(action), registry = system_.registry,
-               notifications = system_.notifications, finished] {
+               notifications = system_.notifications, icon = system_.notificationIcon, finished] {
     std::string text;
     try {
       text = perform(intent, registry()).dialog;
@@ -96,7 +99,8 @@ void DesktopActivation::runInBackground(AnyIntent intent, std::string action) {
                                                .desktopEntry = std::string(VelkInfo::appID),
                                                .identifier = action,
                                                .title = std::string(intentTitle(intent)),
-                                               .body = text});
+                                               .body = text,
+                                               .icon = icon});
     if (!shown) log("Desktop action " + action + " (no notification service): " + text);
     *finished = true;
   };

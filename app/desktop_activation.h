@@ -36,6 +36,7 @@ struct DesktopActivationSystem {
   // The six engine actions bound to a mailbox client; taken anew for each intent.
   std::function<ActionRegistry()> registry;
   platform::DesktopNotifications* notifications = nullptr;  // must outlive the DesktopActivation
+  std::string notificationIcon;                             // see appIconReference
   std::optional<std::string> busAddress;                    // none: the user's session bus
 
   // The default mailbox with the 10-second client, the session bus's notification service.

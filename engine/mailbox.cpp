@@ -139,6 +139,9 @@ Mailbox::CommandBatch Mailbox::takeCommands(Date now) const {
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     fs::path file = it->path();
     if (file.extension() != ".json") continue;  // also skips writes in progress
+    // A folder cannot be a command nor be removed like one: answering it would repeat every tick.
+    std::error_code kind;
+    if (it->symlink_status(kind).type() == fs::file_type::directory) continue;
     std::error_code unknown;
     fs::file_time_type written = fs::last_write_time(file, unknown);
     if (unknown) written = fs::file_time_type::min();

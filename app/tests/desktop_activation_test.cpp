@@ -33,6 +33,7 @@ using testing::ScopedEnvironment;
 
 using Notice = testing::RecordedNotice;
 
+constexpr const char* kIcon = "com.fennick.solvane";
 constexpr const char* kTimeOut = "Solvane app did not respond. Open Solvane from Applications and try again.";
 
 class DesktopActivationTest : public ::testing::Test {
@@ -62,6 +63,7 @@ class DesktopActivationTest : public ::testing::Test {
     system.language = AppLanguage(false);
     system.registry = std::move(registry);
     system.notifications = &notifications_;
+    system.notificationIcon = kIcon;
     system.busAddress = bus_.address();
     activation_ = std::make_unique<DesktopActivation>(std::move(system));
     EXPECT_TRUE(activation_->offer());
@@ -85,7 +87,7 @@ class DesktopActivationTest : public ::testing::Test {
       all = notices();
       return all.size() > seen;
     });
-    if (!arrived) return {"(none)", "(none)"};
+    if (!arrived) return {.title = "(none)", .body = "(none)", .icon = ""};
     seen_ = seen + 1;
     return all[seen];
   }
@@ -170,6 +172,7 @@ TEST_F(DesktopActivationTest, EachActionReachesTheRunningAppAndNotifiesItsResult
     call(row.action, row.parameters);
     const Notice notice = nextNotice();
     EXPECT_EQ(notice.title, row.title);
+    EXPECT_EQ(notice.icon, kIcon);
     row.check(notice);
   }
   EXPECT_TRUE(inboxEmpty());

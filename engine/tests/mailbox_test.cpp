@@ -295,6 +295,20 @@ TEST_F(MailboxTest, FilesThatAreNotFilesAreBrokenAndNeverBlock) {
   }
 }
 
+TEST_F(MailboxTest, AFolderNamedLikeACommandIsLeftAloneAndNeverAnswered) {
+  const Date now = at("2025-06-18T10:00:00Z");
+  const fs::path folder = mailbox_.inbox() / (kID + ".json");
+  fs::create_directories(folder / "inside");
+  for (int tick = 0; tick < 2; ++tick) {
+    SCOPED_TRACE(tick);
+    Mailbox::CommandBatch batch = mailbox_.takeCommands(now);
+    EXPECT_TRUE(batch.commands.empty());
+    EXPECT_TRUE(batch.unreadable.empty());
+    EXPECT_FALSE(batch.moreWaiting);
+  }
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+}
+
 TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
   struct Case {
     std::string label;

@@ -192,6 +192,7 @@ class DBusMock {
 struct RecordedNotice {
   std::string title;
   std::string body;
+  std::string icon;
 };
 
 // The notifications that the notification_daemon mock on the bus at `address` took, oldest first.
@@ -203,7 +204,11 @@ inline std::vector<RecordedNotice> recordedNotices(const std::string& address) {
   proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
   std::vector<RecordedNotice> notices;
   for (const Call& call : calls) {
-    if (call.get<1>() == "Notify") notices.push_back({call.get<2>()[3].get<std::string>(), call.get<2>()[4].get<std::string>()});
+    if (call.get<1>() != "Notify") continue;
+    const std::vector<sdbus::Variant>& arguments = call.get<2>();
+    notices.push_back({.title = arguments[3].get<std::string>(),
+                       .body = arguments[4].get<std::string>(),
+                       .icon = arguments[2].get<std::string>()});
   }
   return notices;
 }

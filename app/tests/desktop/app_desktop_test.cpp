@@ -340,7 +340,9 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
     if (std::string(step.symbol) == "moon.zzz") {
       ASSERT_EQ(desktop.tool({"schedule_power", "--action", "shutdown", "--at", "2h"}).status, 0);
     }
-    if (!step.command.empty()) ASSERT_EQ(desktop.tool(step.command).status, 0);
+    if (!step.command.empty()) {
+      ASSERT_EQ(desktop.tool(step.command).status, 0);
+    }
     for (const QColor& panel : {kDarkPanel, kLightPanel}) {
       desktop.setPanelColour(panel);
       QRect box;
