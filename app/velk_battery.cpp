@@ -86,7 +86,7 @@ std::string batteryNotificationIdentifier(double secondsSince1970) {
   return "battery-" + text;
 }
 
-// MARK: - ClosureMenuItem
+// Menu entries that run a function.
 
 ClosureMenuItem::ClosureMenuItem(const QString& title, std::function<void()> run, QObject* parent)
     : QAction(title, parent), run(std::move(run)) {
@@ -97,7 +97,7 @@ void ClosureMenuItem::fire() {
   if (run) run();
 }
 
-// MARK: - BatteryAlertPanel
+// The fallback alert panel.
 
 BatteryAlertPanel::BatteryAlertPanel(AppLanguage language, std::function<void()> beep)
     : language_(language), beep_(std::move(beep)) {}
@@ -174,7 +174,7 @@ void BatteryAlertPanel::show(const BatteryAlert& alert) {
   if (beep_) beep_();
 }
 
-// MARK: - BatteryModel
+// The battery model.
 
 BatteryModelSystem BatteryModelSystem::live() {
   BatteryModelSystem system;

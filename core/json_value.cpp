@@ -105,8 +105,7 @@ bool holdsNonEmptyContainer(const JSONValue& value) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Reader: strict RFC 8259.
+// The reader: strict RFC 8259.
 
 class JSONTextReader {
  public:
@@ -392,8 +391,7 @@ class JSONTextReader {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Writer: iterative, so a deeply nested value built in code cannot exhaust the stack.
+// The writer: iterative, so a deeply nested value built in code cannot exhaust the stack.
 
 class Writer {
  public:

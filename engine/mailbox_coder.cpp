@@ -9,7 +9,7 @@ namespace solvane::mailbox_coder {
 
 namespace {
 
-// ---- Writing ----
+// Writing.
 
 // The JSON writer's text with every "/" escaped, the one way the mailbox form differs from it. A "/"
 // in JSON text only ever stands for itself, never inside an escape, so escaping it afterwards is safe.
@@ -89,7 +89,7 @@ class ObjectWriter {
   std::map<std::string, std::string> members_;
 };
 
-// ---- Reading ----
+// Reading.
 
 // Internal: unwinds a decode that met a fault; never leaves this file.
 struct DecodeFailure {};
