@@ -19,13 +19,13 @@
 #include "engine/clock_texts.h"
 #include "engine/live_observations.h"
 #include "engine/mailbox.h"
-#include "engine/time_texts.h"
+#include "engine/time_spec.h"
 #include "engine/velk_info.h"
 #include "platform/app_instance.h"
 #include "platform/autostart_entry.h"
-#include "platform/bus_signal_watch.h"
 #include "platform/process_image.h"
 #include "platform/process_signal.h"
+#include "platform/session_signal_watch.h"
 
 namespace solvane {
 

@@ -8,7 +8,7 @@
 
 #include "app/awake_model.h"
 #include "app/floating_panel.h"
-#include "engine/time_texts.h"
+#include "engine/time_spec.h"
 #include "interface/fenn_icons.h"
 #include "interface/fenn_primary_button.h"
 #include "interface/fenn_text_style.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/time_texts.h"
+#include "engine/time_spec.h"
 
 namespace solvane {
 

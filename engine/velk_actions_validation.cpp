@@ -1,10 +1,13 @@
+// The argument checks of the agent actions: raw arguments into engine values, with the messages
+// agents read.
+#include "engine/velk_actions.h"
+
 #include <charconv>
 #include <cmath>
 
 #include "engine/app_match.h"
-#include "engine/time_texts.h"
-#include "engine/velk_actions.h"
-#include "platform/process_table.h"
+#include "engine/time_spec.h"
+#include "platform/process_table_reader.h"
 
 namespace solvane::VelkActions {
 
