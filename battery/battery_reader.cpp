@@ -7,7 +7,9 @@ namespace solvane {
 
 using platform::PropertyDictionary;
 
-BatterySnapshot BatteryReader::current(const platform::PowerSources& sources) {
+namespace BatteryReader {
+
+BatterySnapshot current(const platform::PowerSources& sources) {
   BatterySnapshot snapshot(false, 0, false, true, false);
   bool found = false;
   for (const PropertyDictionary& description : sources.descriptions()) {
@@ -19,7 +21,7 @@ BatterySnapshot BatteryReader::current(const platform::PowerSources& sources) {
   return snapshot;
 }
 
-BatterySnapshot BatteryReader::fromPowerSource(const PropertyDictionary& description) {
+BatterySnapshot fromPowerSource(const PropertyDictionary& description) {
   int64_t current = platform::integerProperty(description, "Current Capacity").value_or(0);
   int64_t max = platform::integerProperty(description, "Max Capacity").value_or(100);
   // Clamped in floating point so that no driver value overflows the conversion back.
@@ -35,11 +37,11 @@ BatterySnapshot BatteryReader::fromPowerSource(const PropertyDictionary& descrip
   return BatterySnapshot(true, percent, charging, pluggedIn, full, minutes);
 }
 
-PropertyDictionary BatteryReader::registryProperties(const platform::PowerSources& sources) {
+PropertyDictionary registryProperties(const platform::PowerSources& sources) {
   return sources.smartBatteryProperties();
 }
 
-void BatteryReader::mergeRegistry(BatterySnapshot& snapshot, const PropertyDictionary& registry) {
+void mergeRegistry(BatterySnapshot& snapshot, const PropertyDictionary& registry) {
   PropertyDictionary merged;
   if (const PropertyDictionary* batteryData = platform::dictionaryProperty(registry, "BatteryData")) {
     merged = *batteryData;
@@ -67,5 +69,7 @@ void BatteryReader::mergeRegistry(BatterySnapshot& snapshot, const PropertyDicti
     snapshot.temperatureC = static_cast<double>(*temperature) / 100.0;
   }
 }
+
+}  // namespace BatteryReader
 
 }  // namespace solvane

@@ -59,11 +59,13 @@ MCPClientTarget MCPClientTarget::cursor() {
 
 std::vector<MCPClientTarget> MCPClientTarget::all() { return {claudeDesktop(), cursor()}; }
 
-fs::path AIConnect::bundledCLI(std::string_view name, const fs::path& bundle) {
+namespace AIConnect {
+
+fs::path bundledCLI(std::string_view name, const fs::path& bundle) {
   return appLocation(bundle).url / "Contents" / "MacOS" / name;
 }
 
-AIConnect::AppLocation AIConnect::appLocation(const fs::path& bundle) {
+AppLocation appLocation(const fs::path& bundle) {
   fs::path url = bundle;
   if (url.native().find("/AppTranslocation/") != std::string::npos) {
     auto original = originalPath(url);
@@ -73,9 +75,9 @@ AIConnect::AppLocation AIConnect::appLocation(const fs::path& bundle) {
   return {url, classify(url.native(), platform::homeFolder())};
 }
 
-std::optional<fs::path> AIConnect::originalPath(const fs::path& /*translocated*/) { return std::nullopt; }
+std::optional<fs::path> originalPath(const fs::path& /*translocated*/) { return std::nullopt; }
 
-std::optional<AIConnect::LocationProblem> AIConnect::classify(std::string_view path, std::string_view home) {
+std::optional<LocationProblem> classify(std::string_view path, std::string_view home) {
   if (path.find("/AppTranslocation/") != std::string_view::npos) return LocationProblem::translocated;
   // Mounted volumes vanish on eject: macOS mounts under /Volumes, Linux desktops under /media and
   // /run/media. A running AppImage is a disk image too: its mount under /tmp goes when it quits.
@@ -93,7 +95,7 @@ std::optional<AIConnect::LocationProblem> AIConnect::classify(std::string_view p
   return LocationProblem::notInApplications;
 }
 
-bool AIConnect::isInstalled(std::string_view serverName, const MCPClientTarget& target) {
+bool isInstalled(std::string_view serverName, const MCPClientTarget& target) {
   JSONValue::Object config;
   try {
     config = readConfig(target.configURL);
@@ -106,8 +108,8 @@ bool AIConnect::isInstalled(std::string_view serverName, const MCPClientTarget& 
   return members != nullptr && members->find(serverName) != members->end();
 }
 
-void AIConnect::install(std::string_view serverName, const fs::path& command,
-                        const std::vector<std::string>& args, const MCPClientTarget& target) {
+void install(std::string_view serverName, const fs::path& command, const std::vector<std::string>& args,
+             const MCPClientTarget& target) {
   JSONValue::Object config = readConfig(target.configURL);
   JSONValue::Object servers;
   if (auto existing = config.find(kServersKey); existing != config.end()) {
@@ -120,7 +122,7 @@ void AIConnect::install(std::string_view serverName, const fs::path& command,
   writeConfig(config, target.configURL);
 }
 
-void AIConnect::uninstall(std::string_view serverName, const MCPClientTarget& target) {
+void uninstall(std::string_view serverName, const MCPClientTarget& target) {
   JSONValue::Object config = readConfig(target.configURL);
   auto existing = config.find(kServersKey);
   if (existing == config.end()) return;
@@ -134,11 +136,11 @@ void AIConnect::uninstall(std::string_view serverName, const MCPClientTarget& ta
   writeConfig(config, target.configURL);
 }
 
-std::string AIConnect::claudeCodeCommand(std::string_view serverName, const fs::path& command) {
+std::string claudeCodeCommand(std::string_view serverName, const fs::path& command) {
   return "claude mcp add --scope user " + std::string(serverName) + " -- \"" + command.string() + "\" mcp";
 }
 
-JSONValue::Object AIConnect::readConfig(const fs::path& file) {
+JSONValue::Object readConfig(const fs::path& file) {
   std::error_code error;
   if (!fs::exists(file, error)) return {};
   std::string bytes = readWholeFile(file);
@@ -151,7 +153,7 @@ JSONValue::Object AIConnect::readConfig(const fs::path& file) {
   throw JSONParseError("JSON text did not start with an array or an object");
 }
 
-void AIConnect::writeConfig(const JSONValue::Object& config, const fs::path& file) {
+void writeConfig(const JSONValue::Object& config, const fs::path& file) {
   const fs::path target = linkTarget(file);
   platform::createPrivateFolders(target.parent_path());
   std::error_code error;
@@ -167,5 +169,7 @@ void AIConnect::writeConfig(const JSONValue::Object& config, const fs::path& fil
   if (text == "null") throw std::invalid_argument("the configuration holds a number JSON cannot express");
   writeFileAtomically(target, text, {.newFile = 0600, .keepTargetMode = true});
 }
+
+}  // namespace AIConnect
 
 }  // namespace solvane

@@ -45,14 +45,16 @@ std::unordered_set<int32_t> agentTrees(const std::vector<ProcInfo>& processes,
 
 }  // namespace
 
-std::string AgentDetect::normalizedName(std::string_view name) {
+namespace AgentDetect {
+
+std::string normalizedName(std::string_view name) {
   std::string lower = asciiLower(name);
   size_t dot = lower.find('.');
   if (dot != std::string::npos && dot > 0) lower.resize(dot);
   return lower;
 }
 
-bool AgentDetect::isAgent(const ProcInfo& process) {
+bool isAgent(const ProcInfo& process) {
   std::string name = normalizedName(process.name);
   if (std::find(names.begin(), names.end(), name) != names.end()) return true;
   if (process.args.empty()) return false;
@@ -61,7 +63,7 @@ bool AgentDetect::isAgent(const ProcInfo& process) {
                      [&](std::string_view marker) { return args.find(marker) != std::string::npos; });
 }
 
-AgentDetect::TreeCPU AgentDetect::treeCPU(const std::vector<ProcInfo>& processes) {
+TreeCPU treeCPU(const std::vector<ProcInfo>& processes) {
   auto roots = agentRoots(processes);
   if (roots.empty()) return {};
   std::unordered_map<int32_t, double> cpuByPid;
@@ -72,6 +74,8 @@ AgentDetect::TreeCPU AgentDetect::treeCPU(const std::vector<ProcInfo>& processes
   }
   return total;
 }
+
+}  // namespace AgentDetect
 
 AgentActivity::Sample AgentActivity::sample(const std::vector<ProcInfo>& processes, Date now) {
   std::lock_guard guard(lock_);

@@ -29,7 +29,9 @@ std::string folded(std::string_view text) {
 
 }  // namespace
 
-std::string AppMatch::normalized(std::string_view text) {
+namespace AppMatch {
+
+std::string normalized(std::string_view text) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
   int32_t start = 0;
   int32_t end = unicode.length();
@@ -46,12 +48,12 @@ std::string AppMatch::normalized(std::string_view text) {
   return key;
 }
 
-std::optional<platform::RunningApplication> AppMatch::running(std::string_view text) {
+std::optional<platform::RunningApplication> running(std::string_view text) {
   return running(text, platform::runningApplications());
 }
 
-std::optional<platform::RunningApplication> AppMatch::running(
-    std::string_view text, const std::vector<platform::RunningApplication>& apps) {
+std::optional<platform::RunningApplication> running(std::string_view text,
+                                                    const std::vector<platform::RunningApplication>& apps) {
   const std::string key = normalized(text);
   for (const auto& app : apps) {
     if (app.bundleIdentifier && folded(*app.bundleIdentifier) == key) return app;
@@ -64,5 +66,7 @@ std::optional<platform::RunningApplication> AppMatch::running(
   }
   return std::nullopt;
 }
+
+}  // namespace AppMatch
 
 }  // namespace solvane

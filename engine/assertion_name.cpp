@@ -75,7 +75,9 @@ std::string trimmedWhitespaceAndNewlines(const std::string& text) {
 
 }  // namespace
 
-std::string AssertionName::make(const KeepAwakeRequest& request, Date now) {
+namespace AssertionName {
+
+std::string make(const KeepAwakeRequest& request, Date now) {
   std::vector<std::string> phrases;
   if (request.until) {
     phrases.push_back("until " + clockTime(*request.until) + " (" +
@@ -101,7 +103,7 @@ std::string AssertionName::make(const KeepAwakeRequest& request, Date now) {
   return name.empty() ? "Solvane keep awake" : name;
 }
 
-std::string AssertionName::asciiOnly(std::string_view text, std::size_t max) {
+std::string asciiOnly(std::string_view text, std::size_t max) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
   if (auto transliterator = toLatin().copy()) {
     icu::UnicodeString latin(unicode);
@@ -132,5 +134,7 @@ std::string AssertionName::asciiOnly(std::string_view text, std::size_t max) {
   }
   return trimmed;
 }
+
+}  // namespace AssertionName
 
 }  // namespace solvane

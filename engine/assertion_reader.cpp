@@ -145,12 +145,11 @@ std::optional<std::string> PowerAssertionInfo::onBehalfOf() const {
   return identifier;
 }
 
-std::vector<PowerAssertionInfo> AssertionReader::current() {
-  return fromInhibitors(platform::listInhibitors());
-}
+namespace AssertionReader {
 
-std::vector<PowerAssertionInfo> AssertionReader::fromInhibitors(
-    const std::vector<platform::Inhibitor>& inhibitors) {
+std::vector<PowerAssertionInfo> current() { return fromInhibitors(platform::listInhibitors()); }
+
+std::vector<PowerAssertionInfo> fromInhibitors(const std::vector<platform::Inhibitor>& inhibitors) {
   std::vector<PowerAssertionInfo> records;
   for (const platform::Inhibitor& inhibitor : inhibitors) {
     auto record = [&](const char* type) {
@@ -180,7 +179,7 @@ std::vector<PowerAssertionInfo> AssertionReader::fromInhibitors(
   return records;
 }
 
-std::vector<PowerAssertionInfo> AssertionReader::parse(std::string_view output) {
+std::vector<PowerAssertionInfo> parse(std::string_view output) {
   std::vector<PowerAssertionInfo> records;
   for (std::string_view line : splitDropEmpty(output, '\n')) {
     if (auto info = parseLine(line)) records.push_back(std::move(*info));
@@ -188,8 +187,7 @@ std::vector<PowerAssertionInfo> AssertionReader::parse(std::string_view output) 
   return records;
 }
 
-std::string AssertionReader::explain(const std::vector<PowerAssertionInfo>& assertions,
-                                     std::optional<int32_t> ownPID) {
+std::string explain(const std::vector<PowerAssertionInfo>& assertions, std::optional<int32_t> ownPID) {
   std::vector<std::string> system;
   std::vector<std::string> display;
   for (const PowerAssertionInfo& info : assertions) {
@@ -207,5 +205,7 @@ std::string AssertionReader::explain(const std::vector<PowerAssertionInfo>& asse
   }
   return text;
 }
+
+}  // namespace AssertionReader
 
 }  // namespace solvane

@@ -39,14 +39,16 @@ bool isPartialExtension(const fs::path& name) {
 
 }  // namespace
 
-fs::path DownloadWatch::defaultFolder() {
+namespace DownloadWatch {
+
+fs::path defaultFolder() {
   if (auto configured = platform::environment("ORVENT_DOWNLOADS"); configured && !configured->empty()) {
     return fs::path(*configured);
   }
   return fs::path(platform::downloadsFolder());
 }
 
-bool DownloadWatch::busy(const fs::path& folder, Date now) {
+bool busy(const fs::path& folder, Date now) {
   std::error_code error;
   fs::directory_iterator it(folder, error);
   if (error) return false;
@@ -59,7 +61,7 @@ bool DownloadWatch::busy(const fs::path& folder, Date now) {
   return false;
 }
 
-std::optional<Date> DownloadWatch::latestModification(const fs::path& location) {
+std::optional<Date> latestModification(const fs::path& location) {
   std::optional<Date> latest = modificationDate(location);
   std::error_code error;
   if (!fs::is_directory(location, error)) return latest;
@@ -70,5 +72,7 @@ std::optional<Date> DownloadWatch::latestModification(const fs::path& location) 
   }
   return latest;
 }
+
+}  // namespace DownloadWatch
 
 }  // namespace solvane

@@ -2,13 +2,15 @@
 
 namespace solvane {
 
-std::optional<BatteryReading> PowerSource::battery() { return battery(platform::defaultPowerSources()); }
+namespace PowerSource {
 
-std::optional<BatteryReading> PowerSource::battery(const platform::PowerSources& sources) {
+std::optional<BatteryReading> battery() { return battery(platform::defaultPowerSources()); }
+
+std::optional<BatteryReading> battery(const platform::PowerSources& sources) {
   return battery(sources.descriptions());
 }
 
-std::optional<BatteryReading> PowerSource::battery(const std::vector<platform::PropertyDictionary>& descriptions) {
+std::optional<BatteryReading> battery(const std::vector<platform::PropertyDictionary>& descriptions) {
   for (const auto& description : descriptions) {
     if (platform::textProperty(description, "Type") != "InternalBattery") continue;
     int64_t current = platform::integerProperty(description, "Current Capacity").value_or(0);
@@ -19,5 +21,7 @@ std::optional<BatteryReading> PowerSource::battery(const std::vector<platform::P
   }
   return std::nullopt;
 }
+
+}  // namespace PowerSource
 
 }  // namespace solvane
