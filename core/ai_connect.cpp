@@ -16,10 +16,6 @@ namespace {
 
 constexpr std::string_view kServersKey = "mcpServers";
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 fs::path underHome(std::string_view relative) { return fs::path(platform::homeFolder()) / relative; }
 
 // Where the file's chain of symbolic links ends (the file itself when it is none). A configuration
@@ -82,15 +78,15 @@ std::optional<LocationProblem> classify(std::string_view path, std::string_view 
   // Mounted volumes vanish on eject: macOS mounts under /Volumes, Linux desktops under /media and
   // /run/media. A running AppImage is a disk image too: its mount under /tmp goes when it quits.
   for (std::string_view volumes : {"/Volumes/", "/media/", "/run/media/", "/tmp/.mount_"}) {
-    if (startsWith(path, volumes)) return LocationProblem::runningFromDiskImage;
+    if (path.starts_with(volumes)) return LocationProblem::runningFromDiskImage;
   }
   // /opt and /usr stand in for the system's Applications folder on Linux.
   for (std::string_view applications : {"/Applications/", "/opt/", "/usr/"}) {
-    if (startsWith(path, applications)) return std::nullopt;
+    if (path.starts_with(applications)) return std::nullopt;
   }
   // ~/.local stands in for the user's own Applications folder.
   for (std::string_view own : {"/Applications/", "/.local/"}) {
-    if (startsWith(path, home) && startsWith(path.substr(home.size()), own)) return std::nullopt;
+    if (path.starts_with(home) && path.substr(home.size()).starts_with(own)) return std::nullopt;
   }
   return LocationProblem::notInApplications;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/unicode_text.h"
 #include "engine/time_spec.h"
 
 namespace solvane {
@@ -58,20 +59,7 @@ const SharedTransliterator& folding() {
   return transliterator;
 }
 
-std::string trimmedWhitespaceAndNewlines(const std::string& text) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-  int32_t start = 0;
-  int32_t end = unicode.length();
-  while (start < end && u_isUWhiteSpace(unicode.char32At(start))) start = unicode.moveIndex32(start, 1);
-  while (end > start) {
-    int32_t last = unicode.moveIndex32(end, -1);
-    if (!u_isUWhiteSpace(unicode.char32At(last))) break;
-    end = last;
-  }
-  std::string result;
-  unicode.tempSubStringBetween(start, end).toUTF8String(result);
-  return result;
-}
+bool isWhitespaceOrNewline(UChar32 c) { return u_isUWhiteSpace(c); }
 
 }  // namespace
 
@@ -96,7 +84,7 @@ std::string make(const KeepAwakeRequest& request, Date now) {
   if (request.then == PowerAction::shutdown) name += ", then shutdown";
   if (request.then == PowerAction::sleep) name += ", then sleep";
   if (request.reason) {
-    std::string reason = trimmedWhitespaceAndNewlines(*request.reason);
+    std::string reason = unicodeTrimmed(*request.reason, isWhitespaceOrNewline);
     if (!reason.empty()) name += " - " + reason;
   }
   name = asciiOnly(name, kMaxLength);

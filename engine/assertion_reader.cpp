@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/velk_info.h"
+#include "platform/ascii_text.h"
 
 namespace solvane {
 
@@ -61,9 +62,8 @@ std::vector<std::string_view> splitDropEmpty(std::string_view text, char separat
 }
 
 std::optional<PowerAssertionInfo> parseLine(std::string_view line) {
-  size_t first = line.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return std::nullopt;
-  line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+  line = platform::trimmed(line);
+  if (line.empty()) return std::nullopt;
 
   if (!line.starts_with("pid ")) return std::nullopt;
   size_t open = line.find('(');

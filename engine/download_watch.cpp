@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/ascii_text.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -27,12 +28,9 @@ std::optional<Date> modificationDate(const fs::directory_entry& entry) {
 }
 
 bool isPartialExtension(const fs::path& name) {
-  std::string extension = name.extension().string();
-  if (extension.size() < 2) return false;
-  extension.erase(0, 1);
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  const std::string dotted = name.extension().string();
+  if (dotted.size() < 2) return false;
+  const std::string extension = platform::asciiLower(std::string_view(dotted).substr(1));
   return std::find(DownloadWatch::partialExtensions.begin(), DownloadWatch::partialExtensions.end(),
                    extension) != DownloadWatch::partialExtensions.end();
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/ascii_text.h"
+
 namespace solvane {
 
 namespace {
@@ -47,9 +49,7 @@ namespace ProcessTable {
 
 bool isInterpreter(const std::string& name) {
   // Upper-case letters outside ASCII never lower-case to these names, so ASCII folding is exact.
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  const std::string lower = platform::asciiLower(name);
   return std::find(kInterpreters.begin(), kInterpreters.end(), lower) != kInterpreters.end();
 }
 
