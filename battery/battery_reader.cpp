@@ -6,6 +6,9 @@
 namespace solvane {
 
 using platform::PropertyDictionary;
+namespace Key = platform::PowerSourceKey;
+namespace SmartKey = platform::SmartBatteryKey;
+namespace Value = platform::PowerSourceValue;
 
 namespace BatteryReader {
 
@@ -13,7 +16,7 @@ BatterySnapshot current(const platform::PowerSources& sources) {
   BatterySnapshot snapshot(false, 0, false, true, false);
   bool found = false;
   for (const PropertyDictionary& description : sources.descriptions()) {
-    if (description.empty() || platform::textProperty(description, "Type") != "InternalBattery") continue;
+    if (description.empty() || platform::textProperty(description, Key::type) != Value::internalBattery) continue;
     snapshot = fromPowerSource(description);
     found = true;
   }
@@ -22,17 +25,17 @@ BatterySnapshot current(const platform::PowerSources& sources) {
 }
 
 BatterySnapshot fromPowerSource(const PropertyDictionary& description) {
-  int64_t current = platform::integerProperty(description, "Current Capacity").value_or(0);
-  int64_t max = platform::integerProperty(description, "Max Capacity").value_or(100);
+  int64_t current = platform::integerProperty(description, Key::currentCapacity).value_or(0);
+  int64_t max = platform::integerProperty(description, Key::maxCapacity).value_or(100);
   // Clamped in floating point so that no driver value overflows the conversion back.
   double raw = max <= 0 ? static_cast<double>(current)
                         : std::round(static_cast<double>(current) / static_cast<double>(max) * 100.0);
   int64_t percent = static_cast<int64_t>(std::clamp(raw, 0.0, 100.0));
 
-  bool charging = platform::booleanProperty(description, "Is Charging").value_or(false);
-  bool pluggedIn = platform::textProperty(description, "Power Source State") == "AC Power";
-  bool full = platform::booleanProperty(description, "Is Charged").value_or(false);
-  auto minutes = platform::integerProperty(description, charging ? "Time to Full Charge" : "Time to Empty");
+  bool charging = platform::booleanProperty(description, Key::isCharging).value_or(false);
+  bool pluggedIn = platform::textProperty(description, Key::powerSourceState) == Value::acPower;
+  bool full = platform::booleanProperty(description, Key::isCharged).value_or(false);
+  auto minutes = platform::integerProperty(description, charging ? Key::timeToFullCharge : Key::timeToEmpty);
   if (minutes && *minutes <= 0) minutes.reset();
   return BatterySnapshot(true, percent, charging, pluggedIn, full, minutes);
 }
@@ -43,29 +46,29 @@ PropertyDictionary registryProperties(const platform::PowerSources& sources) {
 
 void mergeRegistry(BatterySnapshot& snapshot, const PropertyDictionary& registry) {
   PropertyDictionary merged;
-  if (const PropertyDictionary* batteryData = platform::dictionaryProperty(registry, "BatteryData")) {
+  if (const PropertyDictionary* batteryData = platform::dictionaryProperty(registry, SmartKey::batteryData)) {
     merged = *batteryData;
   }
   for (const auto& [key, value] : registry) {
     if (!std::holds_alternative<PropertyDictionary>(value.value)) merged.insert_or_assign(key, value);
   }
 
-  snapshot.cycleCount = platform::integerProperty(merged, "CycleCount");
-  snapshot.designCapacity = platform::integerProperty(merged, "DesignCapacity");
+  snapshot.cycleCount = platform::integerProperty(merged, SmartKey::cycleCount);
+  snapshot.designCapacity = platform::integerProperty(merged, SmartKey::designCapacity);
 
   auto positive = [&](const char* key, int64_t above) -> std::optional<int64_t> {
     auto value = platform::integerProperty(merged, key);
     if (value && *value > above) return value;
     return std::nullopt;
   };
-  if (auto full = positive("AppleRawMaxCapacity", 0)) {
+  if (auto full = positive(SmartKey::appleRawMaxCapacity, 0)) {
     snapshot.fullChargeCapacity = full;
-  } else if (auto nominal = positive("NominalChargeCapacity", 0)) {
+  } else if (auto nominal = positive(SmartKey::nominalChargeCapacity, 0)) {
     snapshot.fullChargeCapacity = nominal;
-  } else if (auto max = positive("MaxCapacity", 100)) {
+  } else if (auto max = positive(SmartKey::maxCapacity, 100)) {
     snapshot.fullChargeCapacity = max;
   }
-  if (auto temperature = positive("Temperature", 0)) {
+  if (auto temperature = positive(SmartKey::temperature, 0)) {
     snapshot.temperatureC = static_cast<double>(*temperature) / 100.0;
   }
 }
