@@ -16,7 +16,7 @@ BatterySnapshot current(const platform::PowerSources& sources) {
   BatterySnapshot snapshot(false, 0, false, true, false);
   bool found = false;
   for (const PropertyDictionary& description : sources.descriptions()) {
-    if (description.empty() || platform::textProperty(description, Key::type) != Value::internalBattery) continue;
+    if (platform::textProperty(description, Key::type) != Value::internalBattery) continue;
     snapshot = fromPowerSource(description);
     found = true;
   }

@@ -20,7 +20,8 @@ std::optional<BatteryReading> battery(const std::vector<platform::PropertyDictio
     int64_t max = platform::integerProperty(description, Key::maxCapacity).value_or(100);
     // Truncated, not rounded, and not clamped.
     int64_t percent = max >= 1 ? current * 100 / max : current;
-    return BatteryReading{percent, platform::textProperty(description, Key::powerSourceState) == Value::batteryPower};
+    const bool onBattery = platform::textProperty(description, Key::powerSourceState) == Value::batteryPower;
+    return BatteryReading{percent, onBattery};
   }
   return std::nullopt;
 }
