@@ -23,6 +23,7 @@
 #include "engine/velk_info.h"
 #include "platform/app_instance.h"
 #include "platform/autostart_entry.h"
+#include "platform/bus_signal.h"
 #include "platform/process_image.h"
 #include "platform/process_signal.h"
 #include "platform/session_signal_watch.h"
@@ -162,11 +163,11 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
     timer_.setInterval(tickIntervalMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &AwakeModel::tick);
     timer_.start();
-    const std::string_view name = VelkInfo::commandNotification;
-    const size_t dot = name.rfind('.');
+    const platform::BusSignalName signal = platform::busSignalName(VelkInfo::commandNotification);
     // The signal arrives on the bus thread; the tick belongs on the GUI thread.
-    observer_ = platform::SessionSignalWatch::start(std::string(name.substr(0, dot)), std::string(name.substr(dot + 1)),
-                                                    [this] { QMetaObject::invokeMethod(this, &AwakeModel::tick, Qt::QueuedConnection); });
+    observer_ = platform::SessionSignalWatch::start(signal.interface, signal.member, [this] {
+      QMetaObject::invokeMethod(this, &AwakeModel::tick, Qt::QueuedConnection);
+    });
     if (QCoreApplication* app = QCoreApplication::instance())
       connect(app, &QCoreApplication::aboutToQuit, this, &AwakeModel::stopWatching);
   }

@@ -20,11 +20,9 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(150);
 
-// The command notification's name split at its last dot into the signal's interface and member.
 void postCommandNotification() {
-  const std::string name(VelkInfo::commandNotification);
-  const size_t dot = name.rfind('.');
-  platform::postSessionSignal(std::string(VelkInfo::busObjectPath), name.substr(0, dot), name.substr(dot + 1));
+  const platform::BusSignalName signal = platform::busSignalName(VelkInfo::commandNotification);
+  platform::postSessionSignal(std::string(VelkInfo::busObjectPath), signal.interface, signal.member);
 }
 
 }  // namespace
