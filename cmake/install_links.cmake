@@ -32,26 +32,26 @@ if(SOLVANE_ICON_DIR AND IS_DIRECTORY "${SOLVANE_ICON_DIR}")
   # file(INSTALL) adds DESTDIR and the manifest entries itself.
   file(INSTALL "${SOLVANE_ICON_DIR}/" DESTINATION "${solvane_links}/share/icons/hicolor"
        FILES_MATCHING PATTERN "*.png")
-  set(solvane_icon_line "Icon=com.fennick.solvane\n")
+  set(solvane_icon_line "Icon=${SOLVANE_APP_ID}\n")
 endif()
 
 # The desktop actions and the service file, both written by the build with a placeholder for the
 # app's Exec (see app/CMakeLists.txt). The service file's name is the bus name, which the desktop
 # entry's file name must match for D-Bus activation.
 set(solvane_actions "")
-set(solvane_desktop_in "${SOLVANE_DESKTOP_DIR}/com.fennick.solvane")
+set(solvane_desktop_in "${SOLVANE_DESKTOP_DIR}/${SOLVANE_APP_ID}")
 if(SOLVANE_DESKTOP_DIR AND EXISTS "${solvane_desktop_in}.actions.in")
   file(READ "${solvane_desktop_in}.actions.in" solvane_actions)
   string(REPLACE "@SOLVANE_EXEC@" "${solvane_exec}" solvane_actions "${solvane_actions}")
   file(READ "${solvane_desktop_in}.service.in" solvane_service)
   string(REPLACE "@SOLVANE_EXEC@" "${solvane_exec}" solvane_service "${solvane_service}")
-  set(solvane_service_file "$ENV{DESTDIR}${solvane_links}/share/dbus-1/services/com.fennick.solvane.service")
+  set(solvane_service_file "$ENV{DESTDIR}${solvane_links}/share/dbus-1/services/${SOLVANE_APP_ID}.service")
   message(STATUS "Installing: ${solvane_service_file}")
   file(WRITE "${solvane_service_file}" "${solvane_service}")
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${solvane_service_file}")
 endif()
 
-set(solvane_entry "$ENV{DESTDIR}${solvane_links}/share/applications/com.fennick.solvane.desktop")
+set(solvane_entry "$ENV{DESTDIR}${solvane_links}/share/applications/${SOLVANE_APP_ID}.desktop")
 message(STATUS "Installing: ${solvane_entry}")
 file(WRITE "${solvane_entry}" "[Desktop Entry]
 Type=Application

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kSolvaneBundleIdentifier = "com.fennick.solvane";
+constexpr std::string_view kSolvaneBundleIdentifier = SOLVANE_APP_ID;
 constexpr std::string_view kSolvaneBundleExecutable = "/Solvane.app/Contents/MacOS/Solvane";
 
 // The escapes of desktop-entry string values: \s \n \t \r \\.
