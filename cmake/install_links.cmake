@@ -3,7 +3,8 @@
 # actions and the D-Bus service file that lets the session bus start it. A prefix under /opt is a package folder that
 # neither the search path nor the desktop looks into, so these then go below /usr/local; any other
 # prefix (/usr, /usr/local, ~/.local, a staging folder) gets them below itself. SOLVANE_LINK_PREFIX, when set at configure time, overrides this.
-set(solvane_bundle "${CMAKE_INSTALL_PREFIX}/Solvane.app")
+set(solvane_bundle "${CMAKE_INSTALL_PREFIX}/${SOLVANE_BUNDLE_NAME}")
+set(solvane_programs "${solvane_bundle}/${SOLVANE_BUNDLE_PROGRAMS}")
 if(SOLVANE_LINK_PREFIX)
   set(solvane_links "${SOLVANE_LINK_PREFIX}")
 elseif(CMAKE_INSTALL_PREFIX MATCHES "^/opt(/|$)")
@@ -14,14 +15,14 @@ endif()
 
 # The link points at the installed place, not at the staging folder of a DESTDIR install.
 set(solvane_link "$ENV{DESTDIR}${solvane_links}/bin/solvane")
-message(STATUS "Installing: ${solvane_link} -> ${solvane_bundle}/Contents/MacOS/solvane")
+message(STATUS "Installing: ${solvane_link} -> ${solvane_programs}/solvane")
 file(MAKE_DIRECTORY "$ENV{DESTDIR}${solvane_links}/bin")
 file(REMOVE "${solvane_link}")
-file(CREATE_LINK "${solvane_bundle}/Contents/MacOS/solvane" "${solvane_link}" SYMBOLIC)
+file(CREATE_LINK "${solvane_programs}/solvane" "${solvane_link}" SYMBOLIC)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${solvane_link}")
 
 # Exec quoting as desktop entries want it, needed only when the path holds a reserved character.
-set(solvane_exec "${solvane_bundle}/Contents/MacOS/Solvane")
+set(solvane_exec "${solvane_programs}/${SOLVANE_APP_PROGRAM}")
 if(solvane_exec MATCHES "[] \t\n\"'\\\\><~|&;$*?#()`[]")
   string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" solvane_exec "${solvane_exec}")
   set(solvane_exec "\"${solvane_exec}\"")

@@ -5,6 +5,7 @@
 #include "core/action_error.h"
 #include "core/file_io.h"
 #include "core/pallis_text.h"
+#include "platform/main_bundle.h"
 #include "platform/private_files.h"
 #include "platform/user_folders.h"
 
@@ -58,7 +59,7 @@ std::vector<MCPClientTarget> MCPClientTarget::all() { return {claudeDesktop(), c
 namespace AIConnect {
 
 fs::path bundledCLI(std::string_view name, const fs::path& bundle) {
-  return appLocation(bundle).url / "Contents" / "MacOS" / name;
+  return platform::programFolder(appLocation(bundle).url) / name;
 }
 
 AppLocation appLocation(const fs::path& bundle) {

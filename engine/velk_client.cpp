@@ -53,8 +53,7 @@ void VelkClient::launchApp() const {
   const std::optional<std::filesystem::path> bundle =
       tool ? platform::bundleOfExecutable(*tool) : std::nullopt;
   if (bundle) {
-    const std::string program = (*bundle / "Contents" / "MacOS" / "Solvane").string();
-    started = platform::startDetached(program, {});
+    started = platform::startDetached(platform::appProgram(*bundle).string(), {});
   } else if (std::optional<std::vector<std::string>> command = platform::desktopEntryCommand(
                  std::string(VelkInfo::appID), platform::applicationFolders())) {
     started = platform::startDetached(command->front(), {command->begin() + 1, command->end()});

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/ascii_text.h"
+#include "platform/main_bundle.h"
 #include "platform/user_folders.h"
 
 namespace solvane::platform {
@@ -17,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kSolvaneBundleIdentifier = SOLVANE_APP_ID;
-constexpr std::string_view kSolvaneBundleExecutable = "/Solvane.app/Contents/MacOS/Solvane";
 
 // The escapes of desktop-entry string values: \s \n \t \r \\.
 std::string unescaped(std::string_view value) {
@@ -169,7 +169,7 @@ std::vector<RunningApplication> runningApplications(const std::vector<DesktopEnt
   std::vector<RunningApplication> apps;
   for (const auto& process : processes.processes()) {
     std::string executable = processes.executablePath(process.pid);
-    if (executable.ends_with(kSolvaneBundleExecutable)) {
+    if (isBundledApp(executable)) {
       // A menu-bar extra: an accessory application, never a regular one.
       apps.push_back({process.pid, std::string(kSolvaneBundleIdentifier), "Solvane", false});
       continue;
