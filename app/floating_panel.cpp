@@ -4,7 +4,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <algorithm>
 
 #include "core/fenn_brand.h"
 #include "interface/fenn_theme.h"
@@ -21,17 +24,42 @@ std::vector<QPointer<QWidget>>& presentedPanels() {
   return panels;
 }
 
+Qt::WindowFlags panelFlags(bool titleBar) {
+  const Qt::WindowFlags floating = Qt::Tool | Qt::WindowStaysOnTopHint;
+  if (titleBar) return floating | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+  // Undecorated: a title bar would offer close, minimise and maximise, and the warning must not be
+  // dismissed without an answer nor stretched over the screen.
+  return floating | Qt::FramelessWindowHint;
+}
+
 }  // namespace
 
-FloatingPanel::FloatingPanel(QSize size, std::function<void()> onCloseRequest)
-    // Undecorated: a title bar would offer close, minimise and maximise, and the warning must not be
-    // dismissed without an answer nor stretched over the screen.
-    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint),
-      onCloseRequest_(std::move(onCloseRequest)) {
+FloatingPanel::FloatingPanel(Options options)
+    : QWidget(nullptr, panelFlags(options.titleBar)),
+      minimumContentHeight_(options.size.height()),
+      drawsEdge_(!options.titleBar),
+      onCloseRequest_(std::move(options.onCloseRequest)) {
   setWindowTitle(QStringLiteral("Solvane"));
-  setAttribute(Qt::WA_ShowWithoutActivating);
-  setFixedSize(size);
+  setAttribute(Qt::WA_ShowWithoutActivating, !options.takesFocus);
+  setFixedSize(options.size);
   FennTheme::install(this, FennBrands::orvent());
+}
+
+void FloatingPanel::setDefaultButton(QPushButton* button) {
+  button->setDefault(true);
+  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+  }
+}
+
+void FloatingPanel::setCancelButton(QPushButton* button) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, button, &QPushButton::click);
+}
+
+void FloatingPanel::fitHeightToContent() {
+  setFixedHeight(std::max(minimumContentHeight_, heightForWidth(width())));
 }
 
 void FloatingPanel::closeEvent(QCloseEvent* event) {
@@ -40,15 +68,12 @@ void FloatingPanel::closeEvent(QCloseEvent* event) {
 }
 
 void FloatingPanel::paintEvent(QPaintEvent*) {
+  if (!drawsEdge_) return;
   // Without a window frame the panel needs its own edge against a window of the same colour.
   QPainter p(this);
   p.setPen(palette().color(QPalette::Mid));
   p.setBrush(Qt::NoBrush);
   p.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-FloatingPanel* makeFloatingPanel(int width, int height, std::function<void()> onCloseRequest) {
-  return new FloatingPanel(QSize(width, height), std::move(onCloseRequest));
 }
 
 QRect stackedPanelPlace(QSize size, const std::vector<QRect>& open, const QRect& screen) {

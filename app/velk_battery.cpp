@@ -10,7 +10,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
-#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,7 +19,6 @@
 #include "app/app_icon.h"
 #include "app/floating_panel.h"
 #include "battery/battery_reader.h"
-#include "core/fenn_brand.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_icons.h"
 #include "interface/fenn_primary_button.h"
@@ -105,12 +103,8 @@ BatteryAlertPanel::BatteryAlertPanel(AppLanguage language, std::function<void()>
 BatteryAlertPanel::~BatteryAlertPanel() { delete panel_.data(); }
 
 QWidget* BatteryAlertPanel::build(const BatteryAlert& alert, const AppLanguage& language) {
-  auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  auto* panel = new FloatingPanel({.size = {width, minimumHeight}, .titleBar = true});
   panel->setObjectName(QStringLiteral("batteryAlertPanel"));
-  panel->setWindowTitle(QStringLiteral("Solvane"));
-  panel->setAttribute(Qt::WA_ShowWithoutActivating);
-  FennTheme::install(panel, FennBrands::orvent());
 
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(18, 18, 18, 18);
@@ -145,19 +139,13 @@ QWidget* BatteryAlertPanel::build(const BatteryAlert& alert, const AppLanguage& 
   auto* ok = new QPushButton(QStringLiteral("OK"), panel);
   ok->setObjectName(QStringLiteral("ok"));
   FennPrimaryButtonStyle::apply(ok, false);
-  ok->setDefault(true);
+  panel->setDefaultButton(ok);
   QObject::connect(ok, &QPushButton::clicked, panel, &QWidget::close);
-  // A default button answers Return only inside a dialog; the panel is a plain tool window.
-  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-    auto* shortcut = new QShortcut(QKeySequence(key), panel);
-    QObject::connect(shortcut, &QShortcut::activated, ok, &QPushButton::click);
-  }
   buttons->addWidget(ok);
   column->addLayout(buttons);
 
   // The texts wrap within the fixed width; the height follows them.
-  panel->setFixedWidth(width);
-  panel->setFixedHeight(panel->heightForWidth(width));
+  panel->fitHeightToContent();
   return panel;
 }
 

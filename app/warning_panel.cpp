@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/awake_model.h"
@@ -23,7 +22,7 @@ constexpr int kHeight = 150;
 }  // namespace
 
 WarningView::WarningView(PowerAction action, Date at, AwakeModel& model)
-    : QWidget(makeFloatingPanel(kWidth, kHeight)), action_(action), at_(at), model_(&model) {
+    : QWidget(new FloatingPanel({.size = {kWidth, kHeight}})), action_(action), at_(at), model_(&model) {
   // Built as the only child of a fresh panel, which owns it.
   auto* panel = static_cast<FloatingPanel*>(parentWidget());
   // Closing the warning from outside must not leave the action armed with nothing on screen.
@@ -73,8 +72,7 @@ WarningView::WarningView(PowerAction action, Date at, AwakeModel& model)
 
   connect(now_, &QPushButton::clicked, this, &WarningView::actNow);
   connect(cancel_, &QPushButton::clicked, this, &WarningView::cancel);
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
-  connect(escape, &QShortcut::activated, cancel_, &QPushButton::click);
+  panel->setCancelButton(cancel_);
 
   updateCountdown();
   countdown_.setInterval(1000);

@@ -3,9 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "app/floating_panel.h"
 #include "interface/fenn_icons.h"
@@ -18,7 +16,7 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   constexpr int kWidth = 420;
   constexpr int kHeight = 210;
   // Closed from outside, the panel answers as "Not Now" does.
-  QWidget* panel = makeFloatingPanel(kWidth, kHeight, close);
+  auto* panel = new FloatingPanel({.size = {kWidth, kHeight}, .onCloseRequest = close});
   panel->setObjectName(QStringLiteral("welcomePanel"));
 
   auto* column = new QVBoxLayout(panel);
@@ -57,7 +55,6 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   notNow->setAutoDefault(false);
   auto* openAtLogin = new QPushButton(QString::fromStdString(L("Open at Login", "Mở cùng máy")), panel);
   openAtLogin->setObjectName(QStringLiteral("openAtLogin"));
-  openAtLogin->setDefault(true);
   FennPrimaryButtonStyle::apply(openAtLogin, false);
   buttons->addWidget(notNow);
   buttons->addWidget(openAtLogin);
@@ -69,12 +66,8 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
     enableLogin();
     close();
   });
-  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-    auto* shortcut = new QShortcut(QKeySequence(key), panel);
-    QObject::connect(shortcut, &QShortcut::activated, openAtLogin, &QPushButton::click);
-  }
-  // Larger fonts may need more room than the usual size gives the wrapped text.
-  panel->setFixedHeight(std::max(kHeight, panel->heightForWidth(kWidth)));
+  panel->setDefaultButton(openAtLogin);
+  panel->fitHeightToContent();
   return panel;
 }
 
