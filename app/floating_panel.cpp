@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <algorithm>
 
 #include "core/fenn_brand.h"
+#include "interface/fenn_primary_button.h"
 #include "interface/fenn_theme.h"
 
 namespace solvane {
@@ -74,6 +76,22 @@ void FloatingPanel::paintEvent(QPaintEvent*) {
   p.setPen(palette().color(QPalette::Mid));
   p.setBrush(Qt::NoBrush);
   p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+QPushButton* panelButton(const std::string& title, const char* objectName, QWidget* parent) {
+  auto* button = new QPushButton(QString::fromStdString(title), parent);
+  button->setObjectName(QString::fromLatin1(objectName));
+  // Only setDefaultButton makes a default: Return must not act on whichever button has the focus.
+  button->setAutoDefault(false);
+  return button;
+}
+
+QHBoxLayout* panelButtonRow(const std::vector<QPushButton*>& buttons) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  for (QPushButton* button : buttons) row->addWidget(button);
+  if (!buttons.empty()) FennPrimaryButtonStyle::apply(buttons.back(), false);
+  return row;
 }
 
 QRect stackedPanelPlace(QSize size, const std::vector<QRect>& open, const QRect& screen) {

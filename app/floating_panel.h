@@ -11,8 +11,10 @@
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
+class QHBoxLayout;
 class QPushButton;
 
 namespace solvane {
@@ -54,6 +56,11 @@ class FloatingPanel : public QWidget {
   bool drawsEdge_;
   std::function<void()> onCloseRequest_;
 };
+
+// A button of a panel, named for tests and screen readers by `objectName`.
+QPushButton* panelButton(const std::string& title, const char* objectName, QWidget* parent);
+// The row of a panel's buttons, at the trailing side, the last one drawn as the primary action.
+QHBoxLayout* panelButtonRow(const std::vector<QPushButton*>& buttons);
 
 // Where a panel of `size` goes: centred on `screen`, moved below the open panels it would overlap, or
 // above them when there is no room below.

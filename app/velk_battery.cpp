@@ -21,7 +21,6 @@
 #include "battery/battery_reader.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_icons.h"
-#include "interface/fenn_primary_button.h"
 #include "interface/fenn_text_style.h"
 #include "interface/fenn_theme.h"
 #include "platform/desktop_settings.h"
@@ -134,15 +133,10 @@ QWidget* BatteryAlertPanel::build(const BatteryAlert& alert, const AppLanguage& 
   top->addLayout(texts, 1);
   column->addLayout(top);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* ok = new QPushButton(QStringLiteral("OK"), panel);
-  ok->setObjectName(QStringLiteral("ok"));
-  FennPrimaryButtonStyle::apply(ok, false);
+  auto* ok = panelButton("OK", "ok", panel);
   panel->setDefaultButton(ok);
   QObject::connect(ok, &QPushButton::clicked, panel, &QWidget::close);
-  buttons->addWidget(ok);
-  column->addLayout(buttons);
+  column->addLayout(panelButtonRow({ok}));
 
   // The texts wrap within the fixed width; the height follows them.
   panel->fitHeightToContent();

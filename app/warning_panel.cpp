@@ -9,7 +9,6 @@
 #include "app/floating_panel.h"
 #include "engine/time_spec.h"
 #include "interface/fenn_icons.h"
-#include "interface/fenn_primary_button.h"
 #include "interface/fenn_text_style.h"
 
 namespace solvane {
@@ -56,19 +55,9 @@ WarningView::WarningView(PowerAction action, Date at, AwakeModel& model)
   top->addLayout(texts, 1);
   column->addLayout(top);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  now_ = new QPushButton(QString::fromStdString(sleep ? L("Sleep Now", "Ngủ ngay") : L("Shut Down Now", "Tắt ngay")),
-                         this);
-  now_->setObjectName(QStringLiteral("now"));
-  now_->setAutoDefault(false);
-  cancel_ = new QPushButton(QString::fromStdString(L("Cancel", "Huỷ")), this);
-  cancel_->setObjectName(QStringLiteral("cancel"));
-  cancel_->setAutoDefault(false);
-  FennPrimaryButtonStyle::apply(cancel_, false);
-  buttons->addWidget(now_);
-  buttons->addWidget(cancel_);
-  column->addLayout(buttons);
+  now_ = panelButton(sleep ? L("Sleep Now", "Ngủ ngay") : L("Shut Down Now", "Tắt ngay"), "now", this);
+  cancel_ = panelButton(L("Cancel", "Huỷ"), "cancel", this);
+  column->addLayout(panelButtonRow({now_, cancel_}));
 
   connect(now_, &QPushButton::clicked, this, &WarningView::actNow);
   connect(cancel_, &QPushButton::clicked, this, &WarningView::cancel);

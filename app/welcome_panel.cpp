@@ -7,7 +7,6 @@
 
 #include "app/floating_panel.h"
 #include "interface/fenn_icons.h"
-#include "interface/fenn_primary_button.h"
 #include "interface/fenn_text_style.h"
 
 namespace solvane {
@@ -48,17 +47,9 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   body->setWordWrap(true);
   column->addWidget(body);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* notNow = new QPushButton(QString::fromStdString(L("Not Now", "Để sau")), panel);
-  notNow->setObjectName(QStringLiteral("notNow"));
-  notNow->setAutoDefault(false);
-  auto* openAtLogin = new QPushButton(QString::fromStdString(L("Open at Login", "Mở cùng máy")), panel);
-  openAtLogin->setObjectName(QStringLiteral("openAtLogin"));
-  FennPrimaryButtonStyle::apply(openAtLogin, false);
-  buttons->addWidget(notNow);
-  buttons->addWidget(openAtLogin);
-  column->addLayout(buttons);
+  auto* notNow = panelButton(L("Not Now", "Để sau"), "notNow", panel);
+  auto* openAtLogin = panelButton(L("Open at Login", "Mở cùng máy"), "openAtLogin", panel);
+  column->addLayout(panelButtonRow({notNow, openAtLogin}));
   column->addStretch(1);
 
   QObject::connect(notNow, &QPushButton::clicked, panel, [close] { close(); });

@@ -8,7 +8,6 @@
 
 #include "app/floating_panel.h"
 #include "interface/fenn_icons.h"
-#include "interface/fenn_primary_button.h"
 #include "interface/fenn_text_style.h"
 
 namespace solvane {
@@ -82,18 +81,9 @@ WhenPrompt::WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& L,
   top->addLayout(texts, 1);
   column->addLayout(top);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  cancel_ = new QPushButton(QString::fromStdString(L("Cancel", "Huỷ")), this);
-  cancel_->setObjectName(QStringLiteral("cancel"));
-  cancel_->setAutoDefault(false);
-  done_ = new QPushButton(QString::fromStdString(L("Done", "Xong")), this);
-  done_->setObjectName(QStringLiteral("done"));
-  done_->setAutoDefault(false);
-  FennPrimaryButtonStyle::apply(done_, false);
-  buttons->addWidget(cancel_);
-  buttons->addWidget(done_);
-  column->addLayout(buttons);
+  cancel_ = panelButton(L("Cancel", "Huỷ"), "cancel", this);
+  done_ = panelButton(L("Done", "Xong"), "done", this);
+  column->addLayout(panelButtonRow({cancel_, done_}));
 
   // A required parameter: nothing to run until there is some text.
   auto update = [this] { done_->setEnabled(!field_->text().trimmed().isEmpty()); };
