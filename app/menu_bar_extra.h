@@ -11,8 +11,8 @@
 // A model change, or a battery reading that changes the battery row, updates the menu's entries in
 // place on the next turn of the event loop (so an entry's own action never tears down the menu it is
 // running from); the menu is built anew only when its set of entries changes, and never while it is
-// open: then it is built when it is next about to show. Where the desktop offers no tray, the app says so once and runs on without the icon: the
-// engine, timer and mailbox work all the same.
+// open: then it is built when it is next about to show. Where the desktop offers no tray, the app
+// says so once and runs on without the icon: the engine, timer and mailbox work all the same.
 #ifndef SOLVANE_APP_MENU_BAR_EXTRA_H_
 #define SOLVANE_APP_MENU_BAR_EXTRA_H_
 
