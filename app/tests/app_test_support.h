@@ -15,9 +15,9 @@
 #include "app/awake_model.h"
 #include "engine/awake_engine.h"
 #include "engine/mailbox.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 inline const Date kNow = dateFromSeconds(1750280400);  // 2025-06-18T21:00:00Z
 
@@ -115,6 +115,6 @@ class ModelHarness {
       std::make_shared<QSettings>(QString::fromStdString((folder_.path() / "settings.ini").string()), QSettings::IniFormat);
 };
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
 #endif  // SOLVANE_APP_TESTS_APP_TEST_SUPPORT_H_

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/velk_battery.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/test_env.h"
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 class RecordingNotifications : public platform::DesktopNotifications {
  public:
@@ -129,6 +129,6 @@ class BatteryModelFixture : public ::testing::Test {
   int beeps_ = 0;
 };
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
 #endif  // SOLVANE_APP_TESTS_BATTERY_TEST_SUPPORT_H_

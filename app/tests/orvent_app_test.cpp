@@ -25,8 +25,8 @@
 namespace solvane {
 namespace {
 
-using testing::ScopedEnvironment;
-using testing::settle;
+using test_support::ScopedEnvironment;
+using test_support::settle;
 
 QAction* entryWithSymbol(QMenu& menu, const char* symbol) {
   for (QAction* action : menu.actions()) {
@@ -36,7 +36,7 @@ QAction* entryWithSymbol(QMenu& menu, const char* symbol) {
 }
 
 TEST(OrventAppTest, MenuEntriesOpenTheWindowsOnce) {
-  testing::TempFolder home;
+  test_support::TempFolder home;
   const std::string root = home.path().string();
   ScopedEnvironment variables[] = {
       {"HOME", root},

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "core/tests/test_actions.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/test_env.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -21,7 +21,7 @@ struct CLIRun {
 CLIRun runCLI(std::vector<std::string> arguments, const std::string& input = "") {
   std::istringstream in(input);
   std::ostringstream out, err;
-  int status = AgentCLI::main(arguments, "solvane", "1.2.3", std::string("Hints."), testing::testRegistry(), in,
+  int status = AgentCLI::main(arguments, "solvane", "1.2.3", std::string("Hints."), test_support::testRegistry(), in,
                               out, err);
   return {status, out.str(), err.str()};
 }
@@ -110,7 +110,7 @@ TEST(AgentCLITest, ParsesOptionsOfEveryType) {
       {{"--extra", "3"}, Object{{"extra", 3}}},
       {{"{\"anything\": [1], \"when\": null}"}, Object{{"anything", JSONValue::array({1})}, {"when", nullptr}}},
   };
-  ActionRegistry registry = testing::testRegistry();
+  ActionRegistry registry = test_support::testRegistry();
   for (const auto& c : cases) {
     std::string shown = c.tokens.empty() ? "(none)" : c.tokens[0];
     try {
@@ -171,7 +171,7 @@ TEST(AgentCLITest, ParseErrorsHaveTheirMessages) {
       {"echo", {"--tags", "[1"}, ""},
       {"echo", {"{}x"}, ""},
   };
-  ActionRegistry registry = testing::testRegistry();
+  ActionRegistry registry = test_support::testRegistry();
   for (const auto& c : cases) {
     try {
       AgentCLI::parseArguments(c.tokens, c.action, registry);
@@ -330,7 +330,7 @@ TEST(AgentCLITest, SecondImageStripsTheMarkerAndStaysPut) {
   EXPECT_STREQ(icu::Locale::getDefault().getName(), "en_US");
 }
 
-using testing::ScopedEnvironment;
+using test_support::ScopedEnvironment;
 
 TEST(AgentCLITest, UserLocaleAndLanguagesComeFromTheEnvironment) {
   {

@@ -11,7 +11,7 @@
 
 #include "core/action_error.h"
 #include "core/file_io.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/test_env.h"
 
 namespace solvane {
 namespace {
@@ -92,7 +92,7 @@ TEST(AIConnectTest, ClaudeCodeCommandQuotesOnlyThePath) {
 }
 
 TEST(AIConnectTest, FixedTargetsLiveUnderTheHomeFolder) {
-  testing::ScopedEnvironment home("HOME", "/home/an");
+  test_support::ScopedEnvironment home("HOME", "/home/an");
   auto all = MCPClientTarget::all();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].id, "claude-desktop");

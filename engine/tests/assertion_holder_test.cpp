@@ -10,7 +10,7 @@
 #include <set>
 #include <tuple>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane {
 namespace {
@@ -171,7 +171,7 @@ class PrivateDesktop {
   explicit PrivateDesktop(Services services)
       : systemAddress_("DBUS_SYSTEM_BUS_ADDRESS", systemBus_.address()),
         sessionAddress_("DBUS_SESSION_BUS_ADDRESS", sessionBus_.address()) {
-    if (services.logind) logind_ = std::make_unique<testing::DBusMock>(systemBus_, "logind", "org.freedesktop.login1");
+    if (services.logind) logind_ = std::make_unique<test_support::DBusMock>(systemBus_, "logind", "org.freedesktop.login1");
     session_ = std::make_unique<FakeSessionServices>(sessionBus_.address(), services.screenSaver, services.gnome);
     holds_ = platform::makeLinuxPowerHolds();
   }
@@ -193,15 +193,15 @@ class PrivateDesktop {
 
   // logind notices a closed lock asynchronously.
   bool logindSettlesOn(const std::vector<LogindInhibitor>& expected) const {
-    return testing::waitUntil([&] { return logindInhibitors() == expected; });
+    return test_support::waitUntil([&] { return logindInhibitors() == expected; });
   }
 
  private:
-  testing::PrivateBus systemBus_;
-  testing::PrivateBus sessionBus_;
-  testing::ScopedEnvironment systemAddress_;
-  testing::ScopedEnvironment sessionAddress_;
-  std::unique_ptr<testing::DBusMock> logind_;
+  test_support::PrivateBus systemBus_;
+  test_support::PrivateBus sessionBus_;
+  test_support::ScopedEnvironment systemAddress_;
+  test_support::ScopedEnvironment sessionAddress_;
+  std::unique_ptr<test_support::DBusMock> logind_;
   std::unique_ptr<FakeSessionServices> session_;
   std::unique_ptr<platform::PowerHolds> holds_;
 };
@@ -267,10 +267,10 @@ TEST(AssertionHolderOnDBusTest, MissingLogindFailsTheSystemAssertionAndKeepsNoSe
 }
 
 TEST(AssertionHolderOnDBusTest, MissingBusesFailWithoutWaitingForTheCallTimeout) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   const std::string nowhere = "unix:path=" + (folder.path() / "no-bus").string();
-  testing::ScopedEnvironment system("DBUS_SYSTEM_BUS_ADDRESS", nowhere);
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", nowhere);
+  test_support::ScopedEnvironment system("DBUS_SYSTEM_BUS_ADDRESS", nowhere);
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", nowhere);
   const auto timeout = std::chrono::seconds(2);
   auto holds = platform::makeLinuxPowerHolds(timeout);
   AssertionHolder holder(*holds);

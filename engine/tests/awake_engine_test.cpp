@@ -13,7 +13,7 @@
 #include "engine/clock_texts.h"
 #include "engine/velk_info.h"
 #include "platform/process_signal.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane {
 namespace {
@@ -21,8 +21,8 @@ namespace {
 using std::chrono::seconds;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
+using test_support::ScopedEnvironment;
+using test_support::TempFolder;
 
 const Date kT = dateFromSeconds(1750280400);  // the scenarios' "21:00:00"
 

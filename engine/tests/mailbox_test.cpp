@@ -14,8 +14,8 @@
 #include "core/file_io.h"
 #include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
-#include "platform/tests/other_user.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/other_user.h"
+#include "platform/testing/test_env.h"
 
 namespace solvane {
 namespace {
@@ -39,7 +39,7 @@ mode_t modeOf(const fs::path& path) {
   return info.st_mode & 0777;
 }
 
-using testing::ScopedEnvironment;
+using test_support::ScopedEnvironment;
 
 class MailboxTest : public ::testing::Test {
  protected:
@@ -317,8 +317,8 @@ TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
     std::string refusedPath = {};  // below the test's root
     bool needsRoot = false;
   };
-  using testing::makeFolder;
-  auto giveAway = [](const fs::path& path) { ASSERT_TRUE(testing::giveToOtherUser(path)); };
+  using test_support::makeFolder;
+  auto giveAway = [](const fs::path& path) { ASSERT_TRUE(test_support::giveToOtherUser(path)); };
   // The folder in the mailbox, a link to a private folder beside it.
   auto linkedAway = [](const Mailbox& m, const fs::path& folder) {
     makeFolder(m.base, 0700);
@@ -361,7 +361,7 @@ TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.needsRoot && !testing::canGiveAway()) continue;
+    if (c.needsRoot && !test_support::canGiveAway()) continue;
     fs::remove_all(root_);
     fs::create_directories(root_);
     c.prepare(mailbox_);

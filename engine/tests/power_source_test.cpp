@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/test_process.h"
+#include "platform/testing/test_process.h"
 
 namespace solvane {
 namespace {
@@ -67,9 +67,9 @@ TEST(PowerSourceTest, ReadsFixtureSysfsTrees) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    solvane::testing::ScratchFolder root;
+    solvane::test_support::ScratchFolder root;
     for (const auto& [supply, attribute, value] : c.files) {
-      solvane::testing::writeFile(root.path() / supply / attribute, std::string(value) + "\n");
+      solvane::test_support::writeFile(root.path() / supply / attribute, std::string(value) + "\n");
     }
     auto reading = PowerSource::battery(platform::SysfsPowerSources(root.path().string()));
     ASSERT_EQ(reading.has_value(), c.reading.has_value());

@@ -15,7 +15,7 @@
 #include "engine/clock_texts.h"
 #include "engine/velk_actions.h"
 #include "platform/process_signal.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane {
 namespace {
@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::ScopedEnvironment;
+using test_support::ScopedEnvironment;
 using ::testing::StartsWith;
-using testing::TempFolder;
+using test_support::TempFolder;
 
 const Date kNow = dateFromSeconds(1750280400);
 
@@ -268,10 +268,10 @@ TEST(VelkBatteryStatusTest, DataKeysWithAndWithoutABattery) {
 TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatusLists) {
   if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3"))
     GTEST_SKIP() << "no dbus-daemon";
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   ScopedEnvironment systemBus("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
   ScopedEnvironment sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
-  testing::DBusMock logind(bus, "logind", "org.freedesktop.login1");
+  test_support::DBusMock logind(bus, "logind", "org.freedesktop.login1");
 
   std::unique_ptr<platform::PowerHolds> holds = platform::makeLinuxPowerHolds();
   Observations quiet{

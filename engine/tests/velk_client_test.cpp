@@ -15,15 +15,15 @@
 #include "core/action_error.h"
 #include "engine/awake_engine.h"
 #include "platform/process_signal.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
+using test_support::ScopedEnvironment;
+using test_support::TempFolder;
 
 class NoHolds : public platform::PowerHolds {
  public:
@@ -190,7 +190,7 @@ class LaunchedHost {
     if (!state || !state->appPID || *state->appPID == platform::ownProcessID()) return;
     const pid_t pid = *state->appPID;
     ::kill(pid, SIGTERM);
-    testing::waitUntil([pid] { return ::kill(pid, 0) != 0; }, 5s);
+    test_support::waitUntil([pid] { return ::kill(pid, 0) != 0; }, 5s);
   }
 
  private:

@@ -17,14 +17,14 @@
 #include "interface/fenn_banner.h"
 #include "interface/pallis_form.h"
 #include "interface/testing/settings_testing.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/test_env.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
+using test_support::ScopedEnvironment;
+using test_support::TempFolder;
 
 std::string read(const fs::path& file) {
   std::ifstream in(file);
@@ -36,7 +36,7 @@ std::string read(const fs::path& file) {
 class ConnectAIViewTest : public ::testing::Test {
  protected:
   std::unique_ptr<ConnectAIView> make(const fs::path& bundle, bool vietnamese = false) {
-    return std::make_unique<ConnectAIView>(testing::sampleAppInfo(), desktop_.make(vietnamese, bundle));
+    return std::make_unique<ConnectAIView>(test_support::sampleAppInfo(), desktop_.make(vietnamese, bundle));
   }
 
   fs::path claudeConfig() const { return home_.path() / ".config/Claude/claude_desktop_config.json"; }
@@ -58,7 +58,7 @@ class ConnectAIViewTest : public ::testing::Test {
     return *config.asObject()->at("mcpServers").asObject();
   }
 
-  testing::RecordingDesktop desktop_;
+  test_support::RecordingDesktop desktop_;
   TempFolder home_;
   ScopedEnvironment homeVariable_{"HOME", home_.path().string()};
 };

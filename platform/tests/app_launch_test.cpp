@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
+using test_support::ScopedEnvironment;
+using test_support::TempFolder;
 
 TEST(AppLaunchTest, DesktopEntryCommand) {
   TempFolder folder;

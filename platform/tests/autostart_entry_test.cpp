@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane::platform {
 namespace {
@@ -20,7 +20,7 @@ std::string readAll(const fs::path& path) {
 }
 
 TEST(AutostartEntryTest, EnableWritesTheEntryAndDisableRemovesIt) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   AutostartEntry entry(folder.path() / "autostart", "com.fennick.solvane");
   EXPECT_EQ(entry.file(), folder.path() / "autostart" / "com.fennick.solvane.desktop");
   EXPECT_FALSE(entry.enabled());
@@ -48,7 +48,7 @@ TEST(AutostartEntryTest, AnEntrySwitchedOffByTheUserDoesNotCount) {
       {"[Desktop Entry]\r\nX-GNOME-Autostart-enabled=false\r\n", false},
       {"[Desktop Entry]\nExec=x\n[Desktop Action a]\nHidden=true\n", true},
   };
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   AutostartEntry entry(folder.path(), "app");
   for (const auto& c : cases) {
     std::ofstream(entry.file(), std::ios::trunc) << c.body;
@@ -63,7 +63,7 @@ TEST(AutostartEntryTest, ExecValueQuotesReservedCharacters) {
 }
 
 TEST(AutostartEntryTest, AnUnwritableFolderThrows) {
-  testing::TempFolder folder;
+  test_support::TempFolder folder;
   std::ofstream(folder.path() / "file") << "x";
   AutostartEntry entry(folder.path() / "file" / "autostart", "app");
   EXPECT_THROW(entry.enable("/bin/true", "Solvane"), fs::filesystem_error);

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::DBusMock;
-using testing::PrivateBus;
-using testing::TempFolder;
-using testing::waitUntil;
+using test_support::DBusMock;
+using test_support::PrivateBus;
+using test_support::TempFolder;
+using test_support::waitUntil;
 
 constexpr const char* kFileManagerTemplate = R"(
 BUS_NAME = 'org.freedesktop.FileManager1'
@@ -92,7 +92,7 @@ TEST_F(FileManagerTest, WithoutAFileManagerTheFolderIsOpened) {
   EXPECT_EQ(openedText(), (folder_.path() / "logs").string() + "\n");
 
   // No bus at all, through the environment as the app finds its bus, and no opener either.
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
                                      "unix:path=" + (folder_.path() / "nobus").string());
   EXPECT_EQ(revealInFileManager(log.string(), {.busAddress = std::nullopt,
                                                .folderOpener = (folder_.path() / "missing").string()}),

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/test_env.h"
+#include "platform/testing/test_env.h"
 
 namespace solvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using test_support::TempFolder;
 
 TEST(OperatingSystemTest, OsReleaseValues) {
   struct Case {

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/tests/other_user.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/other_user.h"
+#include "platform/testing/test_env.h"
 
 namespace solvane::platform {
 namespace {
@@ -51,7 +51,7 @@ std::optional<PathProblem> folderProblem(const fs::path& folder, FolderLink link
 }
 
 TEST(PrivateFilesTest, FoldersAreMadePrivateWhateverTheUmask) {
-  testing::TempFolder root;
+  test_support::TempFolder root;
   ScopedUmask open(0);
   const fs::path folder = root.path() / "a" / "b" / "mailbox";
   EXPECT_FALSE(securePrivateFolder(folder, FolderLink::refuse, false));
@@ -97,13 +97,13 @@ TEST(PrivateFilesTest, OurFoldersAreTightenedOthersAndLinksAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.otherOwner && !testing::canGiveAway()) continue;
-    testing::TempFolder root;
+    if (c.otherOwner && !test_support::canGiveAway()) continue;
+    test_support::TempFolder root;
     const fs::path real = root.path() / "real";
     fs::create_directory(real);
     ::chmod(real.c_str(), c.mode);
     if (c.otherOwner) {
-      ASSERT_TRUE(testing::giveToOtherUser(real));
+      ASSERT_TRUE(test_support::giveToOtherUser(real));
     }
     fs::path used = real;
     if (c.linked) {
@@ -152,7 +152,7 @@ TEST(PrivateFilesTest, OnlyRegularFilesOfOursAreReadAndOnlyUpToTheBound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    testing::TempFolder root;
+    test_support::TempFolder root;
     const fs::path file = root.path() / "state.json";
     c.make(file);
     try {
@@ -165,11 +165,11 @@ TEST(PrivateFilesTest, OnlyRegularFilesOfOursAreReadAndOnlyUpToTheBound) {
 }
 
 TEST(PrivateFilesTest, AnotherUsersFileIsRefused) {
-  if (!testing::canGiveAway()) GTEST_SKIP() << "needs root to give a file away";
-  testing::TempFolder root;
+  if (!test_support::canGiveAway()) GTEST_SKIP() << "needs root to give a file away";
+  test_support::TempFolder root;
   const fs::path file = root.path() / "state.json";
   put(file, "{}");
-  ASSERT_TRUE(testing::giveToOtherUser(file));
+  ASSERT_TRUE(test_support::giveToOtherUser(file));
   try {
     readPrivateFile(file, 64);
     ADD_FAILURE() << "read another user's file";
@@ -179,7 +179,7 @@ TEST(PrivateFilesTest, AnotherUsersFileIsRefused) {
 }
 
 TEST(PrivateFilesTest, NewFilesArePrivateWhateverTheUmaskWas) {
-  testing::TempFolder root;
+  test_support::TempFolder root;
   ScopedUmask open(0);
   makeNewFilesPrivate();
   std::ofstream(root.path() / "plain.txt") << "x";

@@ -6,19 +6,19 @@
 
 #include <fstream>
 
-#include "platform/tests/test_process.h"
+#include "platform/testing/test_process.h"
 
 namespace solvane::platform {
 namespace {
 
-using solvane::testing::ScratchFolder;
-using solvane::testing::TestProcess;
+using solvane::test_support::ScratchFolder;
+using solvane::test_support::TestProcess;
 
-using solvane::testing::writeFile;
+using solvane::test_support::writeFile;
 
 void fakeProcess(const std::filesystem::path& root, int pid, int ppid, uid_t uid, const std::string& name,
                  long utime, long stime, const std::string& cmdline = "") {
-  solvane::testing::writeFakeProcess(root, pid, ppid, uid, name, utime, stime, cmdline);
+  solvane::test_support::writeFakeProcess(root, pid, ppid, uid, name, utime, stime, cmdline);
 }
 
 TEST(ProcessTableReaderTest, ReadsTheUsersProcessesFromAFixtureTree) {
@@ -57,7 +57,7 @@ TEST(ProcessTableReaderTest, ReadsTheUsersProcessesFromAFixtureTree) {
 
 TEST(ProcessTableReaderTest, SeesAChildOnTheRealProc) {
   ScratchFolder folder;
-  auto program = solvane::testing::copyProgram("/bin/sleep", folder.path() / "solvane-probe");
+  auto program = solvane::test_support::copyProgram("/bin/sleep", folder.path() / "solvane-probe");
   TestProcess child(program, {"probe-argv0", "30"});
   auto reader = ProcessTableReader::current();
 

@@ -9,13 +9,13 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane::platform {
 namespace {
 
-using solvane::testing::TempFolder;
-using solvane::testing::waitUntil;
+using solvane::test_support::TempFolder;
+using solvane::test_support::waitUntil;
 
 TEST(SubprocessTest, RunAndWaitReturnsTheExitStatusOrTheSignal) {
   struct Case {

@@ -13,13 +13,13 @@
 namespace solvane {
 namespace {
 
-using testing::TempFolder;
-using testing::ToolRun;
+using test_support::TempFolder;
+using test_support::ToolRun;
 
 class ToolCLITest : public ::testing::Test {
  protected:
   ToolRun run(const std::vector<std::string>& arguments) {
-    return testing::runProgram(SOLVANE_TOOL, arguments, testing::toolEnvironment(root_.path()));
+    return test_support::runProgram(SOLVANE_TOOL, arguments, test_support::toolEnvironment(root_.path()));
   }
 
   TempFolder root_;

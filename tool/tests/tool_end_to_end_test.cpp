@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "core/json_value.h"
-#include "platform/tests/other_user.h"
+#include "platform/testing/other_user.h"
 #include "tool/tests/tool_process.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
-using testing::ToolRun;
+using test_support::TempFolder;
+using test_support::ToolRun;
 
 // The test host, started on the test's mailbox and stopped at the end.
 class Host {
@@ -71,13 +71,13 @@ class ToolAppFixture : public ::testing::Test {
     bundle_ = nullptr;
   }
 
-  void SetUp() override { environment_ = testing::toolEnvironment(root_.path()); }
+  void SetUp() override { environment_ = test_support::toolEnvironment(root_.path()); }
 
   static std::string tool() { return bundle_->path() + "/Test.app/Contents/MacOS/solvane"; }
   std::string stateFile() const { return root_.path() + "/mailbox/state.json"; }
 
   ToolRun run(const std::vector<std::string>& arguments) {
-    return testing::runProgram(tool(), arguments, environment_);
+    return test_support::runProgram(tool(), arguments, environment_);
   }
 
   struct Outcome {
@@ -103,7 +103,7 @@ class ToolAppFixture : public ::testing::Test {
     }
     std::string request = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + name +
                           R"(","arguments":)" + json + "}}\n";
-    ToolRun done = testing::runProgram(tool(), {"mcp"}, environment_, request);
+    ToolRun done = test_support::runProgram(tool(), {"mcp"}, environment_, request);
     EXPECT_EQ(done.status, 0);
     EXPECT_EQ(done.err, "");
     JSONValue result = *JSONValue::parse(done.out)["result"];
@@ -171,12 +171,12 @@ TEST_F(ToolStartsTheAppTest, WithNoAppRunningTheToolStartsTheBundlesApp) {
   fs::create_directories(root_.path() + "/bin");
   fs::create_symlink(tool(), root_.path() + "/bin/solvane");
   ToolRun started =
-      testing::runProgram(root_.path() + "/bin/solvane", {"keep_awake", "--duration", "2h"}, environment_);
+      test_support::runProgram(root_.path() + "/bin/solvane", {"keep_awake", "--duration", "2h"}, environment_);
 
   // Stop the host the tool started, whatever the outcome: it is not our child.
   if (std::optional<int64_t> pid = [&]() -> std::optional<int64_t> {
         if (!fs::exists(stateFile())) return std::nullopt;
-        std::optional<JSONValue> appPID = JSONValue::parse(testing::readFile(stateFile()))["appPID"];
+        std::optional<JSONValue> appPID = JSONValue::parse(test_support::readFile(stateFile()))["appPID"];
         return appPID ? appPID->intValue() : std::nullopt;
       }()) {
     kill(static_cast<pid_t>(*pid), SIGTERM);
@@ -196,7 +196,7 @@ TEST_F(ToolStartsTheAppTest, WithNoAppRunningTheToolStartsTheBundlesApp) {
 // A mailbox that someone else prepared or can change is never used: the tool says so at once and
 // leaves nothing there. Handing a folder to another user needs root; without it those rows skip.
 TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
-  using testing::makeFolder;
+  using test_support::makeFolder;
   const fs::path mailbox = root_.path() + "/mailbox";
   struct Case {
     std::string label;
@@ -205,7 +205,7 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
     std::string refusal;  // "<path>: <why>"
     bool needsRoot = false;
   };
-  auto giveAway = [](const fs::path& path) { ASSERT_TRUE(testing::giveToOtherUser(path)); };
+  auto giveAway = [](const fs::path& path) { ASSERT_TRUE(test_support::giveToOtherUser(path)); };
   const Case cases[] = {
       {.label = "another user's mailbox open to all, where that user dropped a command",
        .prepare =
@@ -247,7 +247,7 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.needsRoot && !testing::canGiveAway()) continue;
+    if (c.needsRoot && !test_support::canGiveAway()) continue;
     fs::remove_all(mailbox);
     fs::remove_all(root_.path() + "/elsewhere");
     c.prepare();

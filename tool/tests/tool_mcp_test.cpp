@@ -13,9 +13,9 @@
 namespace solvane {
 namespace {
 
-using testing::LiveProcess;
-using testing::TempFolder;
-using testing::ToolRun;
+using test_support::LiveProcess;
+using test_support::TempFolder;
+using test_support::ToolRun;
 
 const std::string kParseError =
     R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
@@ -26,7 +26,7 @@ class ToolMCPTest : public ::testing::Test {
   std::vector<std::string> session(const std::vector<std::string>& lines) {
     std::string input;
     for (const auto& line : lines) input += line + "\n";
-    last_ = testing::runProgram(SOLVANE_TOOL, {"mcp"}, testing::toolEnvironment(root_.path()), input);
+    last_ = test_support::runProgram(SOLVANE_TOOL, {"mcp"}, test_support::toolEnvironment(root_.path()), input);
     EXPECT_TRUE(last_.exited);
     EXPECT_EQ(last_.status, 0);
     EXPECT_EQ(last_.err, "");
@@ -263,7 +263,7 @@ TEST_F(ToolMCPTest, HostileLinesGetTheParseErrorAndTheServerKeepsServing) {
 }
 
 TEST_F(ToolMCPTest, AnswersEachRequestBeforeReadingTheNext) {
-  LiveProcess tool(SOLVANE_TOOL, {"mcp"}, testing::toolEnvironment(root_.path()), root_.path() + "/err");
+  LiveProcess tool(SOLVANE_TOOL, {"mcp"}, test_support::toolEnvironment(root_.path()), root_.path() + "/err");
   for (int id = 1; id <= 3; ++id) {
     ASSERT_TRUE(tool.write(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
                            R"(,"method":"ping"})"
@@ -288,7 +288,7 @@ TEST_F(ToolMCPTest, AnswersEachRequestBeforeReadingTheNext) {
 }
 
 TEST_F(ToolMCPTest, ClientClosingItsEndEndsTheServerQuietly) {
-  LiveProcess tool(SOLVANE_TOOL, {"mcp"}, testing::toolEnvironment(root_.path()), root_.path() + "/err");
+  LiveProcess tool(SOLVANE_TOOL, {"mcp"}, test_support::toolEnvironment(root_.path()), root_.path() + "/err");
   ASSERT_TRUE(tool.write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
                          "\n"));
   ASSERT_TRUE(tool.readLine().has_value());

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 namespace {
 
@@ -195,4 +195,4 @@ ToolRun LiveProcess::wait() {
   return run;
 }
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support

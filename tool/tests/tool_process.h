@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -72,6 +72,6 @@ class LiveProcess {
 
 std::string readFile(const std::string& path);
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
 #endif  // SOLVANE_TOOL_TESTS_TOOL_PROCESS_H_

@@ -1,7 +1,7 @@
 // Test support: a scratch folder and environment variables that last as long as one test needs them.
 // Header-only and without dependencies, so any test program can include it.
-#ifndef SOLVANE_PLATFORM_TESTS_TEST_ENV_H_
-#define SOLVANE_PLATFORM_TESTS_TEST_ENV_H_
+#ifndef SOLVANE_PLATFORM_TESTING_TEST_ENV_H_
+#define SOLVANE_PLATFORM_TESTING_TEST_ENV_H_
 
 #include <stdlib.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 // A fresh folder under the temporary directory, removed with everything in it.
 class TempFolder {
@@ -68,6 +68,6 @@ class ScopedEnvironment {
   std::optional<std::string> old_;
 };
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
-#endif  // SOLVANE_PLATFORM_TESTS_TEST_ENV_H_
+#endif  // SOLVANE_PLATFORM_TESTING_TEST_ENV_H_

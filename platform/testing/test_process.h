@@ -1,7 +1,7 @@
 // Child processes and scratch folders for tests that look at the real /proc. A child runs in its own
 // process group, so killing the group also ends anything it started.
-#ifndef SOLVANE_PLATFORM_TESTS_TEST_PROCESS_H_
-#define SOLVANE_PLATFORM_TESTS_TEST_PROCESS_H_
+#ifndef SOLVANE_PLATFORM_TESTING_TEST_PROCESS_H_
+#define SOLVANE_PLATFORM_TESTING_TEST_PROCESS_H_
 
 #include <signal.h>
 #include <spawn.h>
@@ -20,7 +20,7 @@
 
 extern char** environ;
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 // A fresh folder under the temporary directory, removed with everything in it.
 class ScratchFolder {
@@ -115,6 +115,6 @@ inline bool eventually(const std::function<bool()>& condition,
   return condition();
 }
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
-#endif  // SOLVANE_PLATFORM_TESTS_TEST_PROCESS_H_
+#endif  // SOLVANE_PLATFORM_TESTING_TEST_PROCESS_H_

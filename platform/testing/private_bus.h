@@ -1,8 +1,8 @@
 // Test support: a private D-Bus daemon in a temporary folder and helper processes that run on it, so
 // tests never touch the machine's own buses. Started and stopped by the test that uses them. Brings in
 // TempFolder and ScopedEnvironment from test_env.h.
-#ifndef SOLVANE_PLATFORM_TESTS_PRIVATE_BUS_H_
-#define SOLVANE_PLATFORM_TESTS_PRIVATE_BUS_H_
+#ifndef SOLVANE_PLATFORM_TESTING_PRIVATE_BUS_H_
+#define SOLVANE_PLATFORM_TESTING_PRIVATE_BUS_H_
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tests/test_env.h"
+#include "platform/testing/test_env.h"
 
 extern char** environ;
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 // A helper process that runs until the test ends; SIGTERM and a wait on destruction.
 class ChildProcess {
@@ -213,6 +213,6 @@ inline std::vector<RecordedNotice> recordedNotices(const std::string& address) {
   return notices;
 }
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
-#endif  // SOLVANE_PLATFORM_TESTS_PRIVATE_BUS_H_
+#endif  // SOLVANE_PLATFORM_TESTING_PRIVATE_BUS_H_
