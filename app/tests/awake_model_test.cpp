@@ -13,6 +13,8 @@
 #include "core/pallis_log.h"
 #include "engine/clock_texts.h"
 #include "engine/velk_info.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -404,7 +406,7 @@ TEST(AwakeModelTest, AFloodOfCommandsIsWorkedOffWhileTheEventLoopRuns) {
 }
 
 TEST(AwakeModelTest, TheCopyThatClaimsTheMailboxServesItAndClearsLeftovers) {
-  test_support::TempFolder root;
+  test_support::ScratchFolder root;
   test_support::ScopedEnvironment home("HOME", root.path().string());
   test_support::ScopedEnvironment logs("XDG_STATE_HOME", (root.path() / "state").string());
   const Mailbox mailbox{root.path() / "mailbox"};

@@ -20,6 +20,8 @@
 #include "engine/velk_actions.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_theme.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -97,7 +99,7 @@ class DesktopActivationTest : public ::testing::Test {
     return !fs::exists(harness_.mailbox().inbox()) || fs::is_empty(harness_.mailbox().inbox(), ignored);
   }
 
-  test_support::TempFolder scratch_;
+  test_support::ScratchFolder scratch_;
   test_support::PrivateBus bus_;
   test_support::DBusMock mock_;
   ScopedEnvironment sessionBus_;

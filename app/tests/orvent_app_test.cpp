@@ -21,6 +21,8 @@
 #include "app/why_view.h"
 #include "interface/fenn_theme.h"
 #include "interface/pallis_settings_view.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -36,7 +38,7 @@ QAction* entryWithSymbol(QMenu& menu, const char* symbol) {
 }
 
 TEST(OrventAppTest, MenuEntriesOpenTheWindowsOnce) {
-  test_support::TempFolder home;
+  test_support::ScratchFolder home;
   const std::string root = home.path().string();
   ScopedEnvironment variables[] = {
       {"HOME", root},

@@ -28,6 +28,7 @@
 #include "interface/pallis_settings_view.h"
 #include "interface/testing/settings_testing.h"
 #include "interface/updater_model.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {

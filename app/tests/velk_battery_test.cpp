@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::Power;
-using test_support::TempFolder;
+using test_support::ScratchFolder;
 
 // MARK: - Plain decisions
 
@@ -354,7 +354,7 @@ TEST_F(BatteryModelTest, AlertReachesTheNotificationServiceOnTheBus) {
   BatteryModelSystem system;
   system.language = AppLanguage(false);
   system.settings = settings_;
-  system.powerSources = std::make_shared<platform::SysfsPowerSources>(root_.string());
+  system.powerSources = std::make_shared<platform::SysfsPowerSources>(supplies_.root().string());
   system.notifications = std::make_shared<platform::SessionBusNotifications>(bus.address());
   system.secondsSince1970 = [] { return 1750280400.5; };
   system.statusBarAvailable = [] { return false; };

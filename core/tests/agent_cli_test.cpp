@@ -6,7 +6,8 @@
 #include <sstream>
 
 #include "core/tests/test_actions.h"
-#include "platform/testing/test_env.h"
+#include "platform/testing/fake_process_image.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -245,23 +246,7 @@ TEST(AgentCLITest, FailuresGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(runCLI({"echo", "{\"when\":1}", "--json"}).status, 0);
 }
 
-// Records what the English restart asks of the process.
-class FakeImage : public platform::ProcessImage {
- public:
-  std::optional<std::string> path = "/opt/Solvane.app/Contents/MacOS/solvane";
-  std::vector<std::pair<std::string, std::string>> environment;
-  std::optional<std::pair<std::string, std::vector<std::string>>> replaced;
-  bool english = false;
-
-  std::optional<std::string> executablePath() const override { return path; }
-  void setEnvironmentIfUnset(const std::string& name, const std::string& value) override {
-    environment.emplace_back(name, value);
-  }
-  void replace(const std::string& file, const std::vector<std::string>& arguments) override {
-    replaced.emplace(file, arguments);
-  }
-  void useEnglishLocale() override { english = true; }
-};
+using test_support::FakeProcessImage;
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
   EXPECT_EQ(argv[argc], nullptr);
@@ -275,7 +260,7 @@ TEST(AgentCLITest, FirstImageRestartsItselfWithTheMarker) {
   argv.push_back(nullptr);
   int argc = static_cast<int>(typed.size());
 
-  FakeImage image;
+  FakeProcessImage image;
   AgentCLI::useEnglishForAgents(argc, argv.data(), image);
   ASSERT_TRUE(image.replaced);
   EXPECT_EQ(image.replaced->first, "/opt/Solvane.app/Contents/MacOS/solvane");
@@ -290,7 +275,7 @@ TEST(AgentCLITest, FirstImageRestartsItselfWithTheMarker) {
   EXPECT_EQ(argumentsOf(argc, argv.data()), typed);
 
   // Without a readable executable path the first argument is the program.
-  FakeImage lost;
+  FakeProcessImage lost;
   lost.path = std::nullopt;
   AgentCLI::useEnglishForAgents(argc, argv.data(), lost);
   ASSERT_TRUE(lost.replaced);
@@ -318,7 +303,7 @@ TEST(AgentCLITest, SecondImageStripsTheMarkerAndStaysPut) {
     for (auto& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(storage.size());
-    FakeImage image;
+    FakeProcessImage image;
     AgentCLI::useEnglishForAgents(argc, argv.data(), image);
     EXPECT_EQ(image.replaced.has_value(), c.restarts) << c.arguments.back();
     EXPECT_TRUE(image.english);

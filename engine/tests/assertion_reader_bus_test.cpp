@@ -11,6 +11,7 @@
 
 #include "engine/assertion_reader.h"
 #include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 using test_support::DBusMock;
 using test_support::PrivateBus;
 using test_support::ScopedEnvironment;
-using test_support::TempFolder;
+using test_support::ScratchFolder;
 using test_support::waitUntil;
 
 constexpr const char* kGnomeTemplate = R"(import dbus
@@ -58,7 +59,7 @@ class AssertionReaderBusTest : public ::testing::Test {
 
   fs::path gnomeTemplate() const { return folder_.path() / "gnome_session.py"; }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
 };
 
 TEST_F(AssertionReaderBusTest, ReadsLogindLocksAndGnomeInhibitors) {

@@ -13,7 +13,11 @@
 #include "engine/clock_texts.h"
 #include "engine/velk_info.h"
 #include "platform/process_signal.h"
-#include "platform/testing/private_bus.h"
+#include "engine/testing/fake_observations.h"
+#include "engine/testing/recording_power_executor.h"
+#include "platform/testing/fake_power_holds.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -21,47 +25,15 @@ namespace {
 using std::chrono::seconds;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using test_support::FakeObservations;
+using test_support::FakePowerHolds;
+using test_support::RecordingPowerExecutor;
 using test_support::ScopedEnvironment;
-using test_support::TempFolder;
+using test_support::ScratchFolder;
 
 const Date kT = dateFromSeconds(1750280400);  // the scenarios' "21:00:00"
 
 Date at(int secs) { return kT + seconds(secs); }
-
-// Counts the holds that are in place and remembers the names they were taken with.
-class FakeHolds : public platform::PowerHolds {
- public:
-  int active = 0;
-  std::vector<std::string> names;
-
-  platform::PowerHold holdSystem(const std::string& name) override { return take("system " + name); }
-  platform::PowerHold holdDisplay(const std::string& name) override { return take("display " + name); }
-
- private:
-  struct Token : platform::PowerHold::Token {
-    explicit Token(int& active) : active(active) { ++active; }
-    ~Token() override { --active; }
-    int& active;
-  };
-  platform::PowerHold take(const std::string& name) {
-    names.push_back(name);
-    return platform::PowerHold(std::make_unique<Token>(active));
-  }
-};
-
-class RecordingExecutor : public PowerExecutor {
- public:
-  explicit RecordingExecutor(std::vector<PowerAction>& performed, bool fail)
-      : performed_(performed), fail_(fail) {}
-  void perform(PowerAction action) override {
-    performed_.push_back(action);
-    if (fail_) throw ActionError("/usr/bin/systemctl failed (1).");
-  }
-
- private:
-  std::vector<PowerAction>& performed_;
-  bool fail_;
-};
 
 KeepAwakeRequest requestUntil(Date until, PowerAction then) {
   KeepAwakeRequest request;
@@ -78,35 +50,23 @@ class AwakeEngineTest : public ::testing::Test {
   Mailbox mailbox() const { return Mailbox{folder_.path() / "mailbox"}; }
 
   std::unique_ptr<AwakeEngine> makeEngine(bool failingExecutor = false) {
-    Observations env{
-        .isAppRunning = [](const std::string&) { return true; },
-        .isProcessAlive = [](int32_t) { return true; },
-        .downloadsBusy = [this] { return downloadsBusy_; },
-        .agentsWorking = [] { return false; },
-        .battery = [] { return std::optional<BatteryReading>(); },
-    };
     auto engine = std::make_unique<AwakeEngine>(
-        mailbox(), env, std::make_unique<RecordingExecutor>(performed_, failingExecutor), holds_,
-        [this] { return clock_; });
+        mailbox(), machine_.observations(), std::make_unique<RecordingPowerExecutor>(performed_, failingExecutor),
+        holds_, [this] { return clock_; });
     engine->onChange = [this] { ++changes_; };
     engine->onWarning = [this](PowerAction action, Date when) { warnings_.push_back({action, when}); };
     return engine;
   }
 
-  std::string logText() const {
-    std::ifstream in(folder_.path() / std::string(VelkInfo::appID) / "app.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string logText() const { return test_support::readFile(folder_.path() / VelkInfo::appID / "app.log"); }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnvironment logHome_;
-  FakeHolds holds_;
+  FakeObservations machine_;
+  FakePowerHolds holds_;
   std::vector<PowerAction> performed_;
   std::vector<PowerSchedule> warnings_;
   int changes_ = 0;
-  bool downloadsBusy_ = false;
   Date clock_ = kT;
 };
 
@@ -160,7 +120,7 @@ TEST_F(AwakeEngineTest, StartReplacesARunningSessionAndItsHolds) {
   KeepAwakeRequest first;
   first.keepDisplayOn = true;
   engine->start(first, kT);
-  EXPECT_EQ(holds_.active, 2);
+  EXPECT_EQ(holds_.active(), 2);
   const std::string firstID = engine->state().session->id;
 
   KeepAwakeRequest second = requestUntil(at(3600), PowerAction::none);
@@ -169,11 +129,11 @@ TEST_F(AwakeEngineTest, StartReplacesARunningSessionAndItsHolds) {
   EXPECT_NE(engine->state().session->id, firstID);
   EXPECT_EQ(engine->state().session->request, second);
   EXPECT_EQ(engine->state().lastEnded, std::nullopt);
-  EXPECT_EQ(holds_.active, 1);
-  EXPECT_EQ(holds_.names.back(), "system " + AwakeEngine::assertionName(second, at(10)));
+  EXPECT_EQ(holds_.active(), 1);
+  EXPECT_EQ(holds_.taken().back(), "system " + AwakeEngine::assertionName(second, at(10)));
 
   engine->stop(StopReason::userStopped(), at(20));
-  EXPECT_EQ(holds_.active, 0);
+  EXPECT_EQ(holds_.active(), 0);
 }
 
 TEST_F(AwakeEngineTest, StopArmsTheAfterActionOnlyForARuleReason) {
@@ -339,7 +299,7 @@ TEST_F(AwakeEngineTest, FailedKeepAwakeLeavesTheRunningSessionAlone) {
   const AwakeSession before = *engine->state().session;
   EXPECT_FALSE(engine->handle({"ID", "keep_awake", {{"duration", "soon"}}, kT}, kT).ok);
   EXPECT_EQ(engine->state().session, before);
-  EXPECT_EQ(holds_.active, 1);
+  EXPECT_EQ(holds_.active(), 1);
 }
 
 TEST_F(AwakeEngineTest, TickAnswersTheMailboxCommands) {
@@ -404,7 +364,7 @@ TEST_F(AwakeEngineTest, TickWritesAChangedSessionOnlyWhenItChanged) {
   KeepAwakeRequest request;
   request.untilDownloadsDone = true;
   engine->start(request, kT);
-  downloadsBusy_ = true;
+  machine_.downloadsBusy = true;
   int before = changes_;
   engine->tick(at(5));
   EXPECT_EQ(changes_, before + 1);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "platform/testing/test_env.h"
-#include "platform/testing/test_process.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 #include "platform/user_folders.h"
 
 namespace solvane {

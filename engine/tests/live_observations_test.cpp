@@ -4,8 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "platform/testing/test_env.h"
-#include "platform/testing/test_process.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 #include "platform/user_folders.h"
 
 namespace solvane {

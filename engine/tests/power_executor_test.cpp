@@ -8,7 +8,8 @@
 #include <system_error>
 
 #include "core/action_error.h"
-#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -30,7 +31,7 @@ class FakeSystemctl {
   }
 
  private:
-  test_support::TempFolder folder_;
+  test_support::ScratchFolder folder_;
   std::string path_;
 };
 
@@ -64,7 +65,7 @@ TEST(SystemPowerExecutorTest, RunsSystemctlAndTurnsAFailingStatusIntoAnActionErr
 }
 
 TEST(SystemPowerExecutorTest, ProgramThatCannotBeStartedThrowsTheSystemError) {
-  test_support::TempFolder folder;
+  test_support::ScratchFolder folder;
   SystemPowerExecutor executor((folder.path() / "missing").string());
   EXPECT_THROW(
       {
@@ -78,7 +79,7 @@ TEST(SystemPowerExecutorTest, ProgramThatCannotBeStartedThrowsTheSystemError) {
 }
 
 TEST(SystemPowerExecutorTest, DryRunLogsWhatWouldHappenForEveryAction) {
-  test_support::TempFolder state;
+  test_support::ScratchFolder state;
   test_support::ScopedEnvironment stateHome("XDG_STATE_HOME", state.path().string());
   test_support::ScopedEnvironment dryRun("ORVENT_DRY_RUN", "1");
   FakeSystemctl systemctl(1);

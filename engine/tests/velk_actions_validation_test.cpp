@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include "engine/velk_actions.h"
-#include "platform/testing/test_env.h"
-#include "platform/testing/test_process.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 #include "platform/user_folders.h"
 
 namespace solvane {

@@ -15,7 +15,10 @@
 #include "engine/clock_texts.h"
 #include "engine/velk_actions.h"
 #include "platform/process_signal.h"
+#include "engine/testing/fake_observations.h"
+#include "engine/testing/recording_power_executor.h"
 #include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -26,7 +29,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using test_support::ScopedEnvironment;
 using ::testing::StartsWith;
-using test_support::TempFolder;
+using test_support::ScratchFolder;
 
 const Date kNow = dateFromSeconds(1750280400);
 
@@ -95,7 +98,7 @@ class VelkActionsMailboxTest : public ::testing::Test {
 
   Mailbox mailbox() const { return Mailbox{Mailbox::defaultBase()}; }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnvironment home_;
   ScopedEnvironment sessionBus_;
 };
@@ -224,7 +227,7 @@ TEST_F(VelkActionsMailboxTest, StatusFromAStateFile) {
 }
 
 TEST(VelkBatteryStatusTest, DataKeysWithAndWithoutABattery) {
-  TempFolder tree;
+  ScratchFolder tree;
   const platform::SysfsPowerSources desktop((tree.path() / "none").string());
   const ActionResult none = VelkActions::batteryStatus(desktop);
   EXPECT_EQ(none.text, BatteryReader::current(desktop).summary());
@@ -274,19 +277,11 @@ TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatus
   test_support::DBusMock logind(bus, "logind", "org.freedesktop.login1");
 
   std::unique_ptr<platform::PowerHolds> holds = platform::makeLinuxPowerHolds();
-  Observations quiet{
-      .isAppRunning = [](const std::string&) { return true; },
-      .isProcessAlive = [](int32_t) { return true; },
-      .downloadsBusy = [] { return false; },
-      .agentsWorking = [] { return false; },
-      .battery = [] { return std::optional<BatteryReading>(); },
-  };
-  struct NoPowerActions : PowerExecutor {
-    void perform(PowerAction) override {}
-  };
+  test_support::FakeObservations quiet;
   {
     const std::optional<platform::FileLock> claim = mailbox().claimForApp();
-    AwakeEngine engine(mailbox(), quiet, std::make_unique<NoPowerActions>(), *holds);
+    AwakeEngine engine(mailbox(), quiet.observations(), std::make_unique<test_support::RecordingPowerExecutor>(),
+                       *holds);
     std::atomic<bool> stop{false};
     std::thread loop([&] {
       while (!stop) {

@@ -15,7 +15,12 @@
 #include "core/action_error.h"
 #include "engine/awake_engine.h"
 #include "platform/process_signal.h"
-#include "platform/testing/private_bus.h"
+#include "engine/testing/fake_observations.h"
+#include "engine/testing/recording_power_executor.h"
+#include "platform/testing/fake_power_holds.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
+#include "platform/testing/wait_until.h"
 
 namespace solvane {
 namespace {
@@ -23,36 +28,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::ScopedEnvironment;
-using test_support::TempFolder;
+using test_support::ScratchFolder;
 
-class NoHolds : public platform::PowerHolds {
- public:
-  platform::PowerHold holdSystem(const std::string&) override { return {}; }
-  platform::PowerHold holdDisplay(const std::string&) override { return {}; }
-};
-
-class NoPowerActions : public PowerExecutor {
- public:
-  void perform(PowerAction) override {}
-};
-
-Observations quietSystem() {
-  return {
-      .isAppRunning = [](const std::string&) { return true; },
-      .isProcessAlive = [](int32_t) { return true; },
-      .downloadsBusy = [] { return false; },
-      .agentsWorking = [] { return false; },
-      .battery = [] { return std::optional<BatteryReading>(); },
-  };
-}
-
-// The app's engine, ticking on its own thread the way the app's timer would, only faster. Like the
-// app, it holds the mailbox's claim.
+// The app's engine on a quiet machine, ticking on its own thread the way the app's timer would, only
+// faster. Like the app, it holds the mailbox's claim.
 class EngineLoop {
  public:
   EngineLoop(const Mailbox& mailbox, platform::PowerHolds& holds)
       : claim_(mailbox.claimForApp()),
-        engine_(mailbox, quietSystem(), std::make_unique<NoPowerActions>(), holds),
+        engine_(mailbox, machine_.observations(), std::make_unique<test_support::RecordingPowerExecutor>(), holds),
         thread_([this] {
           while (!stop_) {
             engine_.tick(currentDate());
@@ -66,6 +50,7 @@ class EngineLoop {
 
  private:
   std::optional<platform::FileLock> claim_;
+  test_support::FakeObservations machine_;
   AwakeEngine engine_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -108,13 +93,13 @@ class VelkClientTest : public ::testing::Test {
     return files;
   }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnvironment home_;
   ScopedEnvironment sessionBus_;
   ScopedEnvironment dataHome_;
   ScopedEnvironment dataDirs_;
   ScopedEnvironment stateHome_;
-  NoHolds holds_;
+  test_support::FakePowerHolds holds_{test_support::FakePowerHolds::kEveryKind};
   std::optional<platform::FileLock> claim_;
 };
 

@@ -13,14 +13,15 @@
 
 #include "core/pallis_log.h"
 #include "interface/testing/settings_testing.h"
-#include "platform/testing/test_env.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::ScopedEnvironment;
-using test_support::TempFolder;
+using test_support::ScratchFolder;
 
 class AboutViewTest : public ::testing::Test {
  protected:
@@ -46,7 +47,7 @@ class AboutViewTest : public ::testing::Test {
     return "<none>";
   }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnvironment stateHome_{"XDG_STATE_HOME", (folder_.path() / "state").string()};
   test_support::RecordingDesktop desktop_;
   std::vector<QUrl>& opened_ = desktop_.opened;

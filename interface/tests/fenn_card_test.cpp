@@ -15,7 +15,7 @@
 #include "interface/fenn_surface.h"
 #include "interface/fenn_text_style.h"
 #include "interface/fenn_theme.h"
-#include "platform/testing/test_env.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {

@@ -14,7 +14,7 @@
 #include "interface/fenn_icons.h"
 #include "interface/fenn_primary_button.h"
 #include "interface/fenn_theme.h"
-#include "platform/testing/test_env.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {

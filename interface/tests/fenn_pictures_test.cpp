@@ -16,7 +16,7 @@
 #include "interface/fenn_theme.h"
 #include "interface/fenn_toast.h"
 #include "interface/testing/manual_fenn_clock.h"
-#include "platform/testing/test_env.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {

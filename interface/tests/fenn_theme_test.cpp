@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/test_env.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {

@@ -11,13 +11,13 @@
 
 #include "interface/testing/settings_testing.h"
 #include "interface/updater_model.h"
-#include "platform/testing/test_env.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-using test_support::TempFolder;
+using test_support::ScratchFolder;
 
 std::string decoded(const QUrl& url, const char* key) {
   return QUrlQuery(url).queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded).toStdString();
@@ -105,7 +105,7 @@ TEST(PallisAppInfoTest, VersionFromTheInfoDictionary) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder folder;
+    ScratchFolder folder;
     const fs::path bundle = folder.path() / "Solvane.app";
     fs::create_directories(bundle / "Contents");
     if (c.info) std::ofstream(bundle / "Contents" / "Info.json") << *c.info;

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
@@ -171,7 +172,7 @@ TEST(ApplicationServiceTest, TheNameStaysWithItsFirstOwner) {
 }
 
 TEST(ApplicationServiceTest, NoBusIsAFailureThatSaysSo) {
-  test_support::TempFolder folder;
+  test_support::ScratchFolder folder;
   // Through the environment, as the app finds its bus.
   test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
   Recorder recorder;

@@ -19,6 +19,7 @@
 #include "platform/inhibitor_list.h"
 #include "platform/power_holds.h"
 #include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {

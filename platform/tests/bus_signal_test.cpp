@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
@@ -35,7 +36,7 @@ TEST(BusSignalTest, ReachesAListenerOnTheSessionBus) {
 }
 
 TEST(BusSignalTest, NoBusMeansNothingIsPosted) {
-  test_support::TempFolder folder;
+  test_support::ScratchFolder folder;
   ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
   EXPECT_FALSE(postSessionSignal("/com/fennick/solvane", "com.fennick.solvane", "command"));
 }

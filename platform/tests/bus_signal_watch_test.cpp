@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
@@ -36,7 +37,7 @@ TEST(SessionSignalWatchTest, CallsBackOncePerMatchingSignal) {
 }
 
 TEST(SessionSignalWatchTest, NoBusMeansNoWatch) {
-  test_support::TempFolder folder;
+  test_support::ScratchFolder folder;
   test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
   EXPECT_EQ(SessionSignalWatch::start("com.fennick.solvane", "command", [] {}), nullptr);
 }

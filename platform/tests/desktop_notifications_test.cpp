@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
@@ -65,7 +66,7 @@ TEST(DesktopNotificationsTest, NoServiceRefuses) {
 }
 
 TEST(DesktopNotificationsTest, NoSessionBusRefuses) {
-  test_support::TempFolder folder;
+  test_support::ScratchFolder folder;
   // Through the environment, as the app finds its bus.
   test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
                                      "unix:path=" + (folder.path() / "none").string());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
@@ -61,7 +62,7 @@ TEST(DesktopSettingsTest, NoPortalOrNoBusSaysNothing) {
   EXPECT_EQ(desktopPrefersReducedMotion(bus.address()), std::nullopt);
   EXPECT_EQ(desktopColorScheme(bus.address()), ColorScheme::noPreference);
 
-  test_support::TempFolder folder;
+  test_support::ScratchFolder folder;
   test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
                                      "unix:path=" + (folder.path() / "none").string());
   EXPECT_EQ(desktopPrefersReducedMotion(), std::nullopt);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::DBusMock;
 using test_support::PrivateBus;
-using test_support::TempFolder;
+using test_support::ScratchFolder;
 using test_support::waitUntil;
 
 constexpr const char* kFileManagerTemplate = R"(
@@ -48,14 +49,9 @@ class FileManagerTest : public ::testing::Test {
   }
 
   fs::path opened() const { return folder_.path() / "opened"; }
-  std::string openedText() const {
-    std::ifstream in(opened());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string openedText() const { return test_support::readFile(opened()); }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   fs::path opener_;
 };
 

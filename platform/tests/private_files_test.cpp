@@ -12,21 +12,17 @@
 #include <string>
 
 #include "platform/testing/other_user.h"
-#include "platform/testing/test_env.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-mode_t modeOf(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
+using test_support::modeOf;
 
 void put(const fs::path& file, const std::string& bytes, mode_t mode = 0600) {
-  std::ofstream(file, std::ios::binary) << bytes;
+  test_support::writeFile(file, bytes);
   ::chmod(file.c_str(), mode);
 }
 
@@ -51,7 +47,7 @@ std::optional<PathProblem> folderProblem(const fs::path& folder, FolderLink link
 }
 
 TEST(PrivateFilesTest, FoldersAreMadePrivateWhateverTheUmask) {
-  test_support::TempFolder root;
+  test_support::ScratchFolder root;
   ScopedUmask open(0);
   const fs::path folder = root.path() / "a" / "b" / "mailbox";
   EXPECT_FALSE(securePrivateFolder(folder, FolderLink::refuse, false));
@@ -98,7 +94,7 @@ TEST(PrivateFilesTest, OurFoldersAreTightenedOthersAndLinksAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     if (c.otherOwner && !test_support::canGiveAway()) continue;
-    test_support::TempFolder root;
+    test_support::ScratchFolder root;
     const fs::path real = root.path() / "real";
     fs::create_directory(real);
     ::chmod(real.c_str(), c.mode);
@@ -152,7 +148,7 @@ TEST(PrivateFilesTest, OnlyRegularFilesOfOursAreReadAndOnlyUpToTheBound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    test_support::TempFolder root;
+    test_support::ScratchFolder root;
     const fs::path file = root.path() / "state.json";
     c.make(file);
     try {
@@ -166,7 +162,7 @@ TEST(PrivateFilesTest, OnlyRegularFilesOfOursAreReadAndOnlyUpToTheBound) {
 
 TEST(PrivateFilesTest, AnotherUsersFileIsRefused) {
   if (!test_support::canGiveAway()) GTEST_SKIP() << "needs root to give a file away";
-  test_support::TempFolder root;
+  test_support::ScratchFolder root;
   const fs::path file = root.path() / "state.json";
   put(file, "{}");
   ASSERT_TRUE(test_support::giveToOtherUser(file));
@@ -179,7 +175,7 @@ TEST(PrivateFilesTest, AnotherUsersFileIsRefused) {
 }
 
 TEST(PrivateFilesTest, NewFilesArePrivateWhateverTheUmaskWas) {
-  test_support::TempFolder root;
+  test_support::ScratchFolder root;
   ScopedUmask open(0);
   makeNewFilesPrivate();
   std::ofstream(root.path() / "plain.txt") << "x";

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/testing/test_env.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/user_folders.h"
 
 namespace solvane::platform {

@@ -5,8 +5,9 @@
 
 #include <fstream>
 
-#include "platform/testing/test_env.h"
-#include "platform/testing/test_process.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 #include "platform/user_folders.h"
 
 namespace solvane::platform {
@@ -15,10 +16,7 @@ namespace {
 using solvane::test_support::ScratchFolder;
 using solvane::test_support::TestProcess;
 
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-}
+using solvane::test_support::writeFile;
 
 const DesktopEntry* findEntry(const std::vector<DesktopEntry>& entries, const std::string& id) {
   for (const auto& entry : entries) {

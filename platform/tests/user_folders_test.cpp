@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/testing/test_env.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {

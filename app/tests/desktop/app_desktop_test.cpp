@@ -282,7 +282,7 @@ class Desktop {
   }
 
  private:
-  test_support::TempFolder root_;
+  test_support::ScratchFolder root_;
   std::string home_;
   test_support::ChildProcess xserver_;
   std::string display_;

@@ -19,6 +19,7 @@
 #include "app/tests/end_to_end/end_to_end_support.h"
 #include "engine/mailbox.h"
 #include "engine/velk_info.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane {
 namespace {
@@ -76,7 +77,7 @@ class AppHome {
   ProgramRun tool(const QStringList& arguments) const { return run(SOLVANE_TOOL_PROGRAM, arguments); }
 
  private:
-  test_support::TempFolder root_;
+  test_support::ScratchFolder root_;
   test_support::PrivateBus bus_;
   QProcessEnvironment environment_;
 };

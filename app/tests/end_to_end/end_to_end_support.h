@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/testing/private_bus.h"
+#include "platform/testing/wait_until.h"
 
 namespace solvane::test_support {
 

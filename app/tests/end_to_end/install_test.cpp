@@ -13,6 +13,7 @@
 #include "app/intents/orvent_shortcuts.h"
 #include "app/tests/end_to_end/end_to_end_support.h"
 #include "engine/velk_info.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane {
 namespace {
@@ -55,7 +56,7 @@ class Staged {
   fs::path services() const { return root() / "share/dbus-1/services"; }
 
  private:
-  test_support::TempFolder folder_;
+  test_support::ScratchFolder folder_;
   int status_ = -1;
 };
 
@@ -91,7 +92,7 @@ TEST(InstallTest, TheDesktopEntryValidatesAndListsTheFourActions) {
 TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsActionOver) {
   Staged staged;
   ASSERT_EQ(staged.status(), 0);
-  test_support::TempFolder home;
+  test_support::ScratchFolder home;
   // The bus starts the app with its own environment: the scratch home goes there.
   std::vector<std::string> environment;
   for (const auto& [name, value] : test_support::appEnvironment(home.path().string(), "")) {
