@@ -85,34 +85,38 @@ TEST(AgentCLITest, ParsesOptionsOfEveryType) {
   };
   using Object = JSONValue::Object;
   const Case cases[] = {
-      {{}, Object{}},
-      {{"--when", "2h"}, Object{{"when", "2h"}}},
-      {{"--when", "--count"}, Object{{"when", "--count"}}},
-      {{"--when", "a", "--when", "b"}, Object{{"when", "b"}}},
-      {{"--count", "2.5"}, Object{{"count", 2.5}}},
-      {{"--count", "-3"}, Object{{"count", -3}}},
-      {{"--count", "1e3"}, Object{{"count", 1000}}},
-      {{"--level", "1.5"}, Object{{"level", 1.5}}},
-      {{"--display"}, Object{{"display", true}}},
-      {{"--display", "--when", "x"}, Object{{"display", true}, {"when", "x"}}},
-      {{"--display", "Yes"}, Object{{"display", true}}},
-      {{"--display", "TRUE"}, Object{{"display", true}}},
-      {{"--display", "1"}, Object{{"display", true}}},
-      {{"--display", "y"}, Object{{"display", false}}},
-      {{"--display", "on"}, Object{{"display", false}}},
-      {{"--tags", "a", "b", "c", "--count", "1"}, Object{{"tags", JSONValue::array({"a", "b", "c"})}, {"count", 1}}},
-      {{"--tags", "a", "b", "--count", "1", "--tags", "c"},
-       Object{{"tags", JSONValue::array({"a", "b", "c"})}, {"count", 1}}},
-      {{"--tags", "--x"}, Object{{"tags", JSONValue::array({"--x"})}}},
-      {{"--tags", "[1,\"x\"]"}, Object{{"tags", JSONValue::array({1, "x"})}}},
-      {{"--tags", "[1]", "--tags", "z"}, Object{{"tags", JSONValue::array({1, "z"})}}},
-      {{"--tags", "7"}, Object{{"tags", JSONValue::array({"7"})}}},
-      {{"--extra", "{\"a\":[true]}"}, Object{{"extra", JSONValue::object({{"a", JSONValue::array({true})}})}}},
-      {{"--extra", "3"}, Object{{"extra", 3}}},
-      {{"{\"anything\": [1], \"when\": null}"}, Object{{"anything", JSONValue::array({1})}, {"when", nullptr}}},
+      {.tokens = {}, .expected = Object{}},
+      {.tokens = {"--when", "2h"}, .expected = Object{{"when", "2h"}}},
+      {.tokens = {"--when", "--count"}, .expected = Object{{"when", "--count"}}},
+      {.tokens = {"--when", "a", "--when", "b"}, .expected = Object{{"when", "b"}}},
+      {.tokens = {"--count", "2.5"}, .expected = Object{{"count", 2.5}}},
+      {.tokens = {"--count", "-3"}, .expected = Object{{"count", -3}}},
+      {.tokens = {"--count", "1e3"}, .expected = Object{{"count", 1000}}},
+      {.tokens = {"--level", "1.5"}, .expected = Object{{"level", 1.5}}},
+      {.tokens = {"--display"}, .expected = Object{{"display", true}}},
+      {.tokens = {"--display", "--when", "x"}, .expected = Object{{"display", true}, {"when", "x"}}},
+      {.tokens = {"--display", "Yes"}, .expected = Object{{"display", true}}},
+      {.tokens = {"--display", "TRUE"}, .expected = Object{{"display", true}}},
+      {.tokens = {"--display", "1"}, .expected = Object{{"display", true}}},
+      {.tokens = {"--display", "y"}, .expected = Object{{"display", false}}},
+      {.tokens = {"--display", "on"}, .expected = Object{{"display", false}}},
+      {.tokens = {"--tags", "a", "b", "c", "--count", "1"},
+       .expected = Object{{"tags", JSONValue::array({"a", "b", "c"})}, {"count", 1}}},
+      {.tokens = {"--tags", "a", "b", "--count", "1", "--tags", "c"},
+       .expected = Object{{"tags", JSONValue::array({"a", "b", "c"})}, {"count", 1}}},
+      {.tokens = {"--tags", "--x"}, .expected = Object{{"tags", JSONValue::array({"--x"})}}},
+      {.tokens = {"--tags", "[1,\"x\"]"}, .expected = Object{{"tags", JSONValue::array({1, "x"})}}},
+      {.tokens = {"--tags", "[1]", "--tags", "z"}, .expected = Object{{"tags", JSONValue::array({1, "z"})}}},
+      {.tokens = {"--tags", "7"}, .expected = Object{{"tags", JSONValue::array({"7"})}}},
+      {.tokens = {"--extra", "{\"a\":[true]}"},
+       .expected = Object{{"extra", JSONValue::object({{"a", JSONValue::array({true})}})}}},
+      {.tokens = {"--extra", "3"}, .expected = Object{{"extra", 3}}},
+      {.tokens = {"{\"anything\": [1], \"when\": null}"},
+       .expected = Object{{"anything", JSONValue::array({1})}, {"when", nullptr}}},
   };
   ActionRegistry registry = test_support::testRegistry();
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.tokens));
     std::string shown = c.tokens.empty() ? "(none)" : c.tokens[0];
     try {
       JSONValue parsed(AgentCLI::parseArguments(c.tokens, "echo", registry));
@@ -141,39 +145,52 @@ TEST(AgentCLITest, ParseErrorsHaveTheirMessages) {
   const std::string echoOptions =
       " Options: --count, --display, --extra, --level, --odd, --tags, --when";
   const Case cases[] = {
-      {"echo", {"[1]"}, "Unexpected argument '[1]'. Use --key value."},
-      {"echo", {"{\"a\":1}", "--when"}, "Unexpected argument '{\"a\":1}'. Use --key value."},
-      {"echo", {"when", "2h"}, "Unexpected argument 'when'. Use --key value."},
-      {"echo", {"-w", "2h"}, "Unexpected argument '-w'. Use --key value."},
-      {"echo", {"--when", "2h", "extra"}, "Unexpected argument 'extra'. Use --key value."},
-      {"echo", {"--nope"}, "Unknown option --nope for 'echo'." + echoOptions},
-      {"echo", {"--odd", "x"}, "Unknown option --odd for 'echo'." + echoOptions},
-      {"echo", {"--"}, "Unknown option -- for 'echo'." + echoOptions},
-      {"echo", {"--WHEN", "x"}, "Unknown option --WHEN for 'echo'." + echoOptions},
-      {"plain", {"--x", "1"}, "Unknown option --x for 'plain'. It takes no options."},
-      {"fail", {"--x-y"}, "Unknown option --x_y for 'fail'. It takes no options."},
-      {"nope", {"--x"}, "Unknown option --x for 'nope'. It takes no options."},
-      {"echo", {"--when"}, "Missing value for --when."},
-      {"echo", {"--count"}, "Missing value for --count."},
-      {"echo", {"--tags"}, "Missing value for --tags."},
-      {"echo", {"--count", "2,5"}, "--count must be a number."},
-      {"echo", {"--count", " 2"}, "--count must be a number."},
-      {"echo", {"--count", "2 "}, "--count must be a number."},
-      {"echo", {"--count", ""}, "--count must be a number."},
-      {"echo", {"--level", "ten"}, "--level must be a number."},
+      {.action = "echo", .tokens = {"[1]"}, .message = "Unexpected argument '[1]'. Use --key value."},
+      {.action = "echo",
+       .tokens = {"{\"a\":1}", "--when"},
+       .message = "Unexpected argument '{\"a\":1}'. Use --key value."},
+      {.action = "echo", .tokens = {"when", "2h"}, .message = "Unexpected argument 'when'. Use --key value."},
+      {.action = "echo", .tokens = {"-w", "2h"}, .message = "Unexpected argument '-w'. Use --key value."},
+      {.action = "echo",
+       .tokens = {"--when", "2h", "extra"},
+       .message = "Unexpected argument 'extra'. Use --key value."},
+      {.action = "echo", .tokens = {"--nope"}, .message = "Unknown option --nope for 'echo'." + echoOptions},
+      {.action = "echo",
+       .tokens = {"--odd", "x"},
+       .message = "Unknown option --odd for 'echo'." + echoOptions},
+      {.action = "echo", .tokens = {"--"}, .message = "Unknown option -- for 'echo'." + echoOptions},
+      {.action = "echo",
+       .tokens = {"--WHEN", "x"},
+       .message = "Unknown option --WHEN for 'echo'." + echoOptions},
+      {.action = "plain",
+       .tokens = {"--x", "1"},
+       .message = "Unknown option --x for 'plain'. It takes no options."},
+      {.action = "fail",
+       .tokens = {"--x-y"},
+       .message = "Unknown option --x_y for 'fail'. It takes no options."},
+      {.action = "nope", .tokens = {"--x"}, .message = "Unknown option --x for 'nope'. It takes no options."},
+      {.action = "echo", .tokens = {"--when"}, .message = "Missing value for --when."},
+      {.action = "echo", .tokens = {"--count"}, .message = "Missing value for --count."},
+      {.action = "echo", .tokens = {"--tags"}, .message = "Missing value for --tags."},
+      {.action = "echo", .tokens = {"--count", "2,5"}, .message = "--count must be a number."},
+      {.action = "echo", .tokens = {"--count", " 2"}, .message = "--count must be a number."},
+      {.action = "echo", .tokens = {"--count", "2 "}, .message = "--count must be a number."},
+      {.action = "echo", .tokens = {"--count", ""}, .message = "--count must be a number."},
+      {.action = "echo", .tokens = {"--level", "ten"}, .message = "--level must be a number."},
       // Text the app could not read back: a stray byte, a surrogate, an overlong form, in a string
       // or in any element of an array.
-      {"echo", {"--when", "2h\xff"}, "when must be valid UTF-8 text."},
-      {"echo", {"--when", "\xed\xa0\x80"}, "when must be valid UTF-8 text."},
-      {"echo", {"--tags", "a", "\xc0\xaf"}, "tags must be valid UTF-8 text."},
-      {"echo", {"--tags", "\xe2\x82"}, "tags must be valid UTF-8 text."},
-      {"echo", {"{\"a\""}, ""},  // the reader's own description
-      {"echo", {"--extra", "{"}, ""},
-      {"echo", {"--tags", "[1"}, ""},
-      {"echo", {"{}x"}, ""},
+      {.action = "echo", .tokens = {"--when", "2h\xff"}, .message = "when must be valid UTF-8 text."},
+      {.action = "echo", .tokens = {"--when", "\xed\xa0\x80"}, .message = "when must be valid UTF-8 text."},
+      {.action = "echo", .tokens = {"--tags", "a", "\xc0\xaf"}, .message = "tags must be valid UTF-8 text."},
+      {.action = "echo", .tokens = {"--tags", "\xe2\x82"}, .message = "tags must be valid UTF-8 text."},
+      {.action = "echo", .tokens = {"{\"a\""}, .message = ""},  // the reader's own description
+      {.action = "echo", .tokens = {"--extra", "{"}, .message = ""},
+      {.action = "echo", .tokens = {"--tags", "[1"}, .message = ""},
+      {.action = "echo", .tokens = {"{}x"}, .message = ""},
   };
   ActionRegistry registry = test_support::testRegistry();
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.tokens));
     try {
       AgentCLI::parseArguments(c.tokens, c.action, registry);
       ADD_FAILURE() << "no error for " << c.tokens[0];
@@ -220,20 +237,23 @@ TEST(AgentCLITest, FailuresGoToStandardErrorWithStatusOne) {
     std::string err;
   };
   const Case cases[] = {
-      {{"nope"}, "error: Unknown action 'nope'.\n"},
-      {{"nope", "--json"}, "error: Unknown action 'nope'.\n"},
-      {{"nope", "--x", "1"}, "error: Unknown option --x for 'nope'. It takes no options.\n"},
-      {{"echo"}, "error: Missing required argument 'when' for 'echo'.\n"},
-      {{"echo", "{\"when\":null}"}, "error: Missing required argument 'when' for 'echo'.\n"},
-      {{"echo", "[1]", "--json"}, "error: Unexpected argument '[1]'. Use --key value.\n"},
-      {{"echo", "{\"when\":1}x", "--json"}, ""},
-      {{"echo", "[2]"}, "error: Unexpected argument '[2]'. Use --key value.\n"},
-      {{"echo", "--count", "x", "--when", "now"}, "error: --count must be a number.\n"},
-      {{"echo", "--when"}, "error: Missing value for --when.\n"},
-      {{"fail", "--json"}, "error: That time is in the past.\n"},
-      {{"MCP"}, "error: Unknown action 'MCP'.\n"},
+      {.arguments = {"nope"}, .err = "error: Unknown action 'nope'.\n"},
+      {.arguments = {"nope", "--json"}, .err = "error: Unknown action 'nope'.\n"},
+      {.arguments = {"nope", "--x", "1"},
+       .err = "error: Unknown option --x for 'nope'. It takes no options.\n"},
+      {.arguments = {"echo"}, .err = "error: Missing required argument 'when' for 'echo'.\n"},
+      {.arguments = {"echo", "{\"when\":null}"},
+       .err = "error: Missing required argument 'when' for 'echo'.\n"},
+      {.arguments = {"echo", "[1]", "--json"}, .err = "error: Unexpected argument '[1]'. Use --key value.\n"},
+      {.arguments = {"echo", "{\"when\":1}x", "--json"}, .err = ""},
+      {.arguments = {"echo", "[2]"}, .err = "error: Unexpected argument '[2]'. Use --key value.\n"},
+      {.arguments = {"echo", "--count", "x", "--when", "now"}, .err = "error: --count must be a number.\n"},
+      {.arguments = {"echo", "--when"}, .err = "error: Missing value for --when.\n"},
+      {.arguments = {"fail", "--json"}, .err = "error: That time is in the past.\n"},
+      {.arguments = {"MCP"}, .err = "error: Unknown action 'MCP'.\n"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     CLIRun run = runCLI(c.arguments);
     EXPECT_EQ(run.status, 1) << c.arguments[0];
     EXPECT_EQ(run.out, "") << c.arguments[0];
@@ -290,14 +310,22 @@ TEST(AgentCLITest, SecondImageStripsTheMarkerAndStaysPut) {
     std::vector<std::string> seen;
   };
   const Case cases[] = {
-      {{"solvane", "--version", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"}, false, {"solvane", "--version"}},
-      {{"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"}, false, {"solvane"}},
+      {.arguments = {"solvane", "--version", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"},
+       .restarts = false,
+       .seen = {"solvane", "--version"}},
+      {.arguments = {"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"},
+       .restarts = false,
+       .seen = {"solvane"}},
       // Four elements are not enough: the program name comes first.
-      {{"-AppleLanguages", "(en)", "-AppleLocale", "en_US"}, true, {"-AppleLanguages", "(en)", "-AppleLocale", "en_US"}},
-      {{"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_GB"}, true,
-       {"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_GB"}},
+      {.arguments = {"-AppleLanguages", "(en)", "-AppleLocale", "en_US"},
+       .restarts = true,
+       .seen = {"-AppleLanguages", "(en)", "-AppleLocale", "en_US"}},
+      {.arguments = {"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_GB"},
+       .restarts = true,
+       .seen = {"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_GB"}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     std::vector<std::string> storage = c.arguments;
     std::vector<char*> argv;
     for (auto& argument : storage) argv.push_back(argument.data());

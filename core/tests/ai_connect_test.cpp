@@ -43,27 +43,28 @@ TEST(AIConnectTest, ClassifiesLocationsByPlainPrefixes) {
     std::optional<Problem> expected;
   };
   const Case cases[] = {
-      {"/Applications/Solvane.app", std::nullopt},
-      {"/Applications", Problem::notInApplications},
-      {"/applications/Solvane.app", Problem::notInApplications},
-      {"/home/an/Applications/Solvane.app", std::nullopt},
-      {"/home/an/Downloads/Solvane.app", Problem::notInApplications},
-      {"/Volumes/Solvane/Solvane.app", Problem::runningFromDiskImage},
-      {"/Volumes/x/AppTranslocation/ABC/d/Solvane.app", Problem::translocated},
-      {"/private/var/folders/AppTranslocation/ABC/d/Solvane.app", Problem::translocated},
+      {.path = "/Applications/Solvane.app", .expected = std::nullopt},
+      {.path = "/Applications", .expected = Problem::notInApplications},
+      {.path = "/applications/Solvane.app", .expected = Problem::notInApplications},
+      {.path = "/home/an/Applications/Solvane.app", .expected = std::nullopt},
+      {.path = "/home/an/Downloads/Solvane.app", .expected = Problem::notInApplications},
+      {.path = "/Volumes/Solvane/Solvane.app", .expected = Problem::runningFromDiskImage},
+      {.path = "/Volumes/x/AppTranslocation/ABC/d/Solvane.app", .expected = Problem::translocated},
+      {.path = "/private/var/folders/AppTranslocation/ABC/d/Solvane.app", .expected = Problem::translocated},
       // Linux stand-ins.
-      {"/opt/Solvane.app", std::nullopt},
-      {"/usr/lib/solvane/Solvane.app", std::nullopt},
-      {"/home/an/.local/lib/Solvane.app", std::nullopt},
-      {"/home/anna/.local/Solvane.app", Problem::notInApplications},
-      {"/media/an/USB/Solvane.app", Problem::runningFromDiskImage},
-      {"/run/media/an/USB/Solvane.app", Problem::runningFromDiskImage},
-      {"/tmp/Solvane.app", Problem::notInApplications},
-      {"/tmp/.mount_SolvaXy12/Solvane.app", Problem::runningFromDiskImage},
-      {"/tmp/.mountain/Solvane.app", Problem::notInApplications},
+      {.path = "/opt/Solvane.app", .expected = std::nullopt},
+      {.path = "/usr/lib/solvane/Solvane.app", .expected = std::nullopt},
+      {.path = "/home/an/.local/lib/Solvane.app", .expected = std::nullopt},
+      {.path = "/home/anna/.local/Solvane.app", .expected = Problem::notInApplications},
+      {.path = "/media/an/USB/Solvane.app", .expected = Problem::runningFromDiskImage},
+      {.path = "/run/media/an/USB/Solvane.app", .expected = Problem::runningFromDiskImage},
+      {.path = "/tmp/Solvane.app", .expected = Problem::notInApplications},
+      {.path = "/tmp/.mount_SolvaXy12/Solvane.app", .expected = Problem::runningFromDiskImage},
+      {.path = "/tmp/.mountain/Solvane.app", .expected = Problem::notInApplications},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AIConnect::classify(c.path, home), c.expected) << c.path;
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(AIConnect::classify(c.path, home), c.expected);
   }
 }
 
@@ -125,12 +126,13 @@ TEST_F(AIConnectFilesTest, FilesThatAreNotObjectsAreLeftByteForByte) {
     bool actionError;
   };
   const Case cases[] = {
-      {"[1, 2,\n 3]\n", true},
-      {"{\"mcpServers\": {\"a\": 1},,}", false},
-      {"\"just a string\"", false},
-      {"42", false},
+      {.content = "[1, 2,\n 3]\n", .actionError = true},
+      {.content = "{\"mcpServers\": {\"a\": 1},,}", .actionError = false},
+      {.content = "\"just a string\"", .actionError = false},
+      {.content = "42", .actionError = false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
     auto t = target();
     writeFile(t.configURL, c.content);
     if (c.actionError) {
@@ -142,8 +144,8 @@ TEST_F(AIConnectFilesTest, FilesThatAreNotObjectsAreLeftByteForByte) {
       }
       EXPECT_THROW(AIConnect::uninstall("solvane", t), ActionError);
     } else {
-      EXPECT_THROW(AIConnect::install("solvane", tool_, {"mcp"}, t), JSONParseError) << c.content;
-      EXPECT_THROW(AIConnect::uninstall("solvane", t), JSONParseError) << c.content;
+      EXPECT_THROW(AIConnect::install("solvane", tool_, {"mcp"}, t), JSONParseError);
+      EXPECT_THROW(AIConnect::uninstall("solvane", t), JSONParseError);
     }
     EXPECT_FALSE(AIConnect::isInstalled("solvane", t));
     EXPECT_EQ(readWholeFile(t.configURL), c.content);

@@ -36,13 +36,17 @@ TEST_F(PallisLogTest, LinesAndEscapedBreaks) {
     const char* message;
     const char* line;
   } cases[] = {
-      {"Session started", "2025-06-18T21:00:00Z Session started\n"},
-      {"", "2025-06-18T21:00:00Z \n"},
-      {"a\nb", "2025-06-18T21:00:00Z a\\nb\n"},
-      {"a\r\n2025-06-18T21:00:01Z forged", "2025-06-18T21:00:00Z a\\r\\n2025-06-18T21:00:01Z forged\n"},
-      {"Đã tắt", "2025-06-18T21:00:00Z Đã tắt\n"},
+      {.message = "Session started", .line = "2025-06-18T21:00:00Z Session started\n"},
+      {.message = "", .line = "2025-06-18T21:00:00Z \n"},
+      {.message = "a\nb", .line = "2025-06-18T21:00:00Z a\\nb\n"},
+      {.message = "a\r\n2025-06-18T21:00:01Z forged",
+       .line = "2025-06-18T21:00:00Z a\\r\\n2025-06-18T21:00:01Z forged\n"},
+      {.message = "Đã tắt", .line = "2025-06-18T21:00:00Z Đã tắt\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(PallisLog::line(c.message, now), c.line) << c.message;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(PallisLog::line(c.message, now), c.line);
+  }
 }
 
 TEST_F(PallisLogTest, CreatesFolderAndAppendsInOrder) {

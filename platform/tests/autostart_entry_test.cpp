@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/testing/scratch_folder.h"
 
@@ -38,16 +37,17 @@ TEST(AutostartEntryTest, AnEntrySwitchedOffByTheUserDoesNotCount) {
     bool enabled;
   };
   const Case cases[] = {
-      {"[Desktop Entry]\nExec=x\n", true},
-      {"[Desktop Entry]\nExec=x\nHidden=true\n", false},
-      {"[Desktop Entry]\r\nX-GNOME-Autostart-enabled=false\r\n", false},
-      {"[Desktop Entry]\nExec=x\n[Desktop Action a]\nHidden=true\n", true},
+      {.body = "[Desktop Entry]\nExec=x\n", .enabled = true},
+      {.body = "[Desktop Entry]\nExec=x\nHidden=true\n", .enabled = false},
+      {.body = "[Desktop Entry]\r\nX-GNOME-Autostart-enabled=false\r\n", .enabled = false},
+      {.body = "[Desktop Entry]\nExec=x\n[Desktop Action a]\nHidden=true\n", .enabled = true},
   };
   test_support::ScratchFolder folder;
   AutostartEntry entry(folder.path(), "app");
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
     std::ofstream(entry.file(), std::ios::trunc) << c.body;
-    EXPECT_EQ(entry.enabled(), c.enabled) << c.body;
+    EXPECT_EQ(entry.enabled(), c.enabled);
   }
 }
 

@@ -78,12 +78,13 @@ TEST_F(RunningAppsTest, LocalisedNameFollowsThePreferredLanguages) {
     std::vector<std::string> languages;
     const char* name;
   } cases[] = {
-      {{"de_AT"}, "Bearbeiter"},
-      {{"fr", "pt_BR"}, "Editor BR"},
-      {{"pt_PT"}, "Fixture Editor"},
-      {{}, "Fixture Editor"},
+      {.languages = {"de_AT"}, .name = "Bearbeiter"},
+      {.languages = {"fr", "pt_BR"}, .name = "Editor BR"},
+      {.languages = {"pt_PT"}, .name = "Fixture Editor"},
+      {.languages = {}, .name = "Fixture Editor"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.languages));
     EXPECT_EQ(findEntry(entries(c.languages), "org.example.Editor")->localizedName, c.name);
   }
 }

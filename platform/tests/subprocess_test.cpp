@@ -23,8 +23,15 @@ TEST(SubprocessTest, RunAndWaitReturnsTheExitStatusOrTheSignal) {
     const char* script;
     int status;
   };
-  for (const Case& c : {Case{"exit 0", 0}, Case{"exit 1", 1}, Case{"exit 42", 42}, Case{"kill -TERM $$", SIGTERM}}) {
-    EXPECT_EQ(runAndWait("/bin/sh", {"-c", c.script}), c.status) << c.script;
+  const Case cases[] = {
+      {.script = "exit 0", .status = 0},
+      {.script = "exit 1", .status = 1},
+      {.script = "exit 42", .status = 42},
+      {.script = "kill -TERM $$", .status = SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(runAndWait("/bin/sh", {"-c", c.script}), c.status);
   }
 }
 
@@ -36,12 +43,17 @@ TEST(SubprocessTest, ProgramThatCannotBeStartedThrowsTheSystemError) {
     std::string program;
     int error;
   };
-  for (const Case& c : {Case{(folder.path() / "missing").string(), ENOENT}, Case{notExecutable, EACCES}}) {
+  const Case cases[] = {
+      {.program = (folder.path() / "missing").string(), .error = ENOENT},
+      {.program = notExecutable, .error = EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
     try {
       runAndWait(c.program, {});
-      ADD_FAILURE() << c.program << " did not throw";
+      ADD_FAILURE() << "did not throw";
     } catch (const std::system_error& error) {
-      EXPECT_EQ(error.code().value(), c.error) << c.program;
+      EXPECT_EQ(error.code().value(), c.error);
       EXPECT_THAT(error.what(), ::testing::HasSubstr(c.program));
     }
     EXPECT_THROW(runAndCapture(c.program, {}), std::system_error);
