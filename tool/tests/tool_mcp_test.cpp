@@ -113,12 +113,18 @@ TEST_F(ToolMCPTest, ToolsListHasTheSixActionsWithHintsAndSchemas) {
     bool destructive;
   };
   const std::vector<Expected> expected = {
-      {"keep_awake", "Keep Computer Awake", false, false},
-      {"stop_keep_awake", "Stop Keeping Awake", false, false},
-      {"awake_status", "Awake Status", true, false},
-      {"schedule_power", "Schedule Sleep or Shutdown", false, true},
-      {"battery_status", "Battery Status", true, false},
-      {"cancel_schedule", "Cancel Scheduled Sleep/Shutdown", false, false},
+      {.name = "keep_awake", .title = "Keep Computer Awake", .readOnly = false, .destructive = false},
+      {.name = "stop_keep_awake", .title = "Stop Keeping Awake", .readOnly = false, .destructive = false},
+      {.name = "awake_status", .title = "Awake Status", .readOnly = true, .destructive = false},
+      {.name = "schedule_power",
+       .title = "Schedule Sleep or Shutdown",
+       .readOnly = false,
+       .destructive = true},
+      {.name = "battery_status", .title = "Battery Status", .readOnly = true, .destructive = false},
+      {.name = "cancel_schedule",
+       .title = "Cancel Scheduled Sleep/Shutdown",
+       .readOnly = false,
+       .destructive = false},
   };
   ASSERT_EQ(tools->size(), expected.size());
   const ActionRegistry registry = VelkActions::registry();
@@ -172,24 +178,40 @@ TEST_F(ToolMCPTest, FailedValidationIsAnErrorResultAndSendsNothing) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"keep_awake", R"({"duration":"0m"})", "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
-      {"keep_awake", R"({"until":"whenever"})",
-       "Could not read time 'whenever'. Use e.g. 23:30, 6:00 tomorrow, 7am."},
-      {"keep_awake", R"({"while_pid":2147483647})", "while_pid must be a process ID."},
-      {"keep_awake", R"({"stop_below_battery":96})",
-       "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
-      {"keep_awake", R"({"then":"hibernate"})", "'then' must be none, sleep or shutdown."},
-      {"keep_awake", R"({"then":"sleep"})",
-       "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or "
-       "until_downloads_done)."},
-      {"schedule_power", R"({})", "Missing required argument 'action' for 'schedule_power'."},
-      {"schedule_power", R"({"action":"WAKE","at":"1h"})",
-       "Scheduled wake needs Solvane's helper, which is not available in this version."},
-      {"schedule_power", R"({"action":"none","at":"1h"})", "action must be sleep or shutdown."},
-      {"schedule_power", R"({"action":"sleep","at":"soonish"})",
-       "Could not read time 'soonish'. Use e.g. 23:30, in 45m, 2h."},
+      {.tool = "keep_awake",
+       .arguments = R"({"duration":"0m"})",
+       .message = "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {.tool = "keep_awake",
+       .arguments = R"({"until":"whenever"})",
+       .message = "Could not read time 'whenever'. Use e.g. 23:30, 6:00 tomorrow, 7am."},
+      {.tool = "keep_awake",
+       .arguments = R"({"while_pid":2147483647})",
+       .message = "while_pid must be a process ID."},
+      {.tool = "keep_awake",
+       .arguments = R"({"stop_below_battery":96})",
+       .message = "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {.tool = "keep_awake",
+       .arguments = R"({"then":"hibernate"})",
+       .message = "'then' must be none, sleep or shutdown."},
+      {.tool = "keep_awake",
+       .arguments = R"({"then":"sleep"})",
+       .message = "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or "
+                  "until_downloads_done)."},
+      {.tool = "schedule_power",
+       .arguments = R"({})",
+       .message = "Missing required argument 'action' for 'schedule_power'."},
+      {.tool = "schedule_power",
+       .arguments = R"({"action":"WAKE","at":"1h"})",
+       .message = "Scheduled wake needs Solvane's helper, which is not available in this version."},
+      {.tool = "schedule_power",
+       .arguments = R"({"action":"none","at":"1h"})",
+       .message = "action must be sleep or shutdown."},
+      {.tool = "schedule_power",
+       .arguments = R"({"action":"sleep","at":"soonish"})",
+       .message = "Could not read time 'soonish'. Use e.g. 23:30, in 45m, 2h."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
     JSONValue reply = call(c.tool, c.arguments);
     EXPECT_EQ(reply,
               JSONValue::object(
