@@ -24,18 +24,29 @@ TEST(AssertionHolderTest, HoldTakesDisplayBeforeSystemAndReportsEveryFailure) {
     std::vector<std::string> events;  // taking, then the release of whatever was kept
   };
   const Case cases[] = {
-      {true, {}, true, {"take display n", "take system n", "release display n", "release system n"}},
-      {false, {}, true, {"take system n", "release system n"}},
-      {true, {"system"}, false, {"take display n", "fail system", "release display n"}},
-      {true, {"display"}, false, {"fail display", "take system n", "release system n"}},
-      {false, {"system"}, false, {"fail system"}},
+      {.display = true,
+       .failing = {},
+       .result = true,
+       .events = {"take display n", "take system n", "release display n", "release system n"}},
+      {.display = false, .failing = {}, .result = true, .events = {"take system n", "release system n"}},
+      {.display = true,
+       .failing = {"system"},
+       .result = false,
+       .events = {"take display n", "fail system", "release display n"}},
+      {.display = true,
+       .failing = {"display"},
+       .result = false,
+       .events = {"fail display", "take system n", "release system n"}},
+      {.display = false, .failing = {"system"}, .result = false, .events = {"fail system"}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.display ? "display" : "no display") << ", failing "
+                                      << ::testing::PrintToString(c.failing));
     FakePowerHolds holds(c.failing);
     AssertionHolder holder(holds);
     EXPECT_EQ(holder.hold(c.display, "n"), c.result);
     holder.release();
-    EXPECT_EQ(holds.events, c.events) << "display " << c.display;
+    EXPECT_EQ(holds.events, c.events);
   }
 }
 

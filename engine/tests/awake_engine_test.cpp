@@ -75,7 +75,9 @@ TEST_F(AwakeEngineTest, CreationRestoresOnlyAScheduleStillAhead) {
     int scheduleOffset;  // from the clock at creation
     bool restored;
   };
-  for (const Case& c : {Case{-30, false}, Case{0, false}, Case{1, true}}) {
+  for (const Case& c :
+       {Case{.scheduleOffset = -30, .restored = false}, Case{.scheduleOffset = 0, .restored = false},
+        Case{.scheduleOffset = 1, .restored = true}}) {
     SCOPED_TRACE(c.scheduleOffset);
     AwakeState stored;
     stored.session = AwakeSession("OLD", at(-600), KeepAwakeRequest());
@@ -144,18 +146,26 @@ TEST_F(AwakeEngineTest, StopArmsTheAfterActionOnlyForARuleReason) {
     std::optional<PowerSchedule> upcoming;
   };
   const Case cases[] = {
-      {StopReason::userStopped(), PowerAction::sleep, "Stopped keeping the computer awake: stopped.",
-       std::nullopt},
-      {StopReason::timeUp(), PowerAction::shutdown,
-       "Stopped keeping the computer awake: time is up. The computer will shutdown in 1 minute unless "
-       "cancelled.",
-       PowerSchedule{PowerAction::shutdown, at(60)}},
-      {StopReason::processExited(42), PowerAction::sleep,
-       "Stopped keeping the computer awake: process 42 exited. The computer will sleep in 1 minute unless "
-       "cancelled.",
-       PowerSchedule{PowerAction::sleep, at(60)}},
-      {StopReason::timeUp(), PowerAction::none, "Stopped keeping the computer awake: time is up.",
-       std::nullopt},
+      {.reason = StopReason::userStopped(),
+       .then = PowerAction::sleep,
+       .message = "Stopped keeping the computer awake: stopped.",
+       .upcoming = std::nullopt},
+      {.reason = StopReason::timeUp(),
+       .then = PowerAction::shutdown,
+       .message =
+           "Stopped keeping the computer awake: time is up. The computer will shutdown in 1 minute unless "
+           "cancelled.",
+       .upcoming = PowerSchedule{PowerAction::shutdown, at(60)}},
+      {.reason = StopReason::processExited(42),
+       .then = PowerAction::sleep,
+       .message = "Stopped keeping the computer awake: process 42 exited. The computer will sleep in 1 "
+                  "minute unless "
+                  "cancelled.",
+       .upcoming = PowerSchedule{PowerAction::sleep, at(60)}},
+      {.reason = StopReason::timeUp(),
+       .then = PowerAction::none,
+       .message = "Stopped keeping the computer awake: time is up.",
+       .upcoming = std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -250,9 +260,12 @@ TEST_F(AwakeEngineTest, ScheduleRefusesNoneAndTimesNotAhead) {
     Date when;
     std::string message;
   };
-  for (const Case& c : {Case{PowerAction::none, at(60), "Choose sleep or shutdown."},
-                        Case{PowerAction::shutdown, kT, "That time is in the past."},
-                        Case{PowerAction::shutdown, at(-1), "That time is in the past."}}) {
+  for (const Case& c :
+       {Case{.action = PowerAction::none, .when = at(60), .message = "Choose sleep or shutdown."},
+        Case{.action = PowerAction::shutdown, .when = kT, .message = "That time is in the past."},
+        Case{.action = PowerAction::shutdown, .when = at(-1), .message = "That time is in the past."}}) {
+    SCOPED_TRACE(::testing::Message() << power_action::rawValue(c.action) << " at "
+                                      << secondsSinceEpoch(c.when) - secondsSinceEpoch(kT) << " s");
     try {
       engine->schedule(c.action, c.when, kT);
       ADD_FAILURE() << "no error for " << c.message;
@@ -278,12 +291,21 @@ TEST_F(AwakeEngineTest, HandleAnswersEveryCommand) {
     std::string text;
   };
   const Case cases[] = {
-      {"ping", {}, true, "pong"},
-      {"Ping", {}, false, "Unknown command Ping."},
-      {"stop_keep_awake", {}, true, "Solvane was not keeping the computer awake."},
-      {"cancel_schedule", {}, true, "Nothing was scheduled."},
-      {"keep_awake", {{"duration", "0m"}}, false, "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
-      {"schedule_power", {{"action", "none"}, {"at", "45m"}}, false, "action must be sleep or shutdown."},
+      {.name = "ping", .arguments = {}, .ok = true, .text = "pong"},
+      {.name = "Ping", .arguments = {}, .ok = false, .text = "Unknown command Ping."},
+      {.name = "stop_keep_awake",
+       .arguments = {},
+       .ok = true,
+       .text = "Solvane was not keeping the computer awake."},
+      {.name = "cancel_schedule", .arguments = {}, .ok = true, .text = "Nothing was scheduled."},
+      {.name = "keep_awake",
+       .arguments = {{"duration", "0m"}},
+       .ok = false,
+       .text = "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {.name = "schedule_power",
+       .arguments = {{"action", "none"}, {"at", "45m"}},
+       .ok = false,
+       .text = "action must be sleep or shutdown."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

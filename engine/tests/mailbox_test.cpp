@@ -53,14 +53,15 @@ TEST_F(MailboxTest, DefaultBaseFollowsOrventHome) {
     fs::path expected;
   };
   const Case cases[] = {
-      {nullptr, "/xdg/data/com.fennick.solvane"},
-      {"", "/xdg/data/com.fennick.solvane"},
-      {"/srv/box ", "/srv/box "},
-      {"rel/box", fs::current_path() / "rel/box"},
+      {.orventHome = nullptr, .expected = "/xdg/data/com.fennick.solvane"},
+      {.orventHome = "", .expected = "/xdg/data/com.fennick.solvane"},
+      {.orventHome = "/srv/box ", .expected = "/srv/box "},
+      {.orventHome = "rel/box", .expected = fs::current_path() / "rel/box"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.orventHome ? c.orventHome : "(unset)");
     ScopedEnvironment home("ORVENT_HOME", c.orventHome);
-    EXPECT_EQ(Mailbox::defaultBase(), c.expected) << (c.orventHome ? c.orventHome : "(unset)");
+    EXPECT_EQ(Mailbox::defaultBase(), c.expected);
   }
   EXPECT_FALSE(fs::exists("/xdg/data"));
 }
@@ -255,11 +256,13 @@ TEST_F(MailboxTest, FilesThatAreNotFilesAreBrokenAndNeverBlock) {
     std::function<void(const fs::path&)> make;  // makes the file at the given place
   };
   const Case cases[] = {
-      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
-      {"a link to an endless device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
-      {"a file over 1 MiB",
-       [](const fs::path& f) { writeFile(f, std::string(Mailbox::maxFileBytes + 1, ' ')); }},
-      {"text that is not UTF-8", [](const fs::path& f) { writeFile(f, "{\"id\":\"\xff\"}"); }},
+      {.label = "a FIFO", .make = [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+      {.label = "a link to an endless device",
+       .make = [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+      {.label = "a file over 1 MiB",
+       .make = [](const fs::path& f) { writeFile(f, std::string(Mailbox::maxFileBytes + 1, ' ')); }},
+      {.label = "text that is not UTF-8",
+       .make = [](const fs::path& f) { writeFile(f, "{\"id\":\"\xff\"}"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -44,13 +44,14 @@ TEST(SystemPowerExecutorTest, RunsSystemctlAndTurnsAFailingStatusIntoAnActionErr
     std::string error;  // empty: no error
   };
   const Case cases[] = {
-      {PowerAction::sleep, 0, "suspend\n", ""},
-      {PowerAction::shutdown, 0, "poweroff\n", ""},
-      {PowerAction::none, 1, "", ""},
-      {PowerAction::sleep, 1, "suspend\n", " failed (1)."},
-      {PowerAction::shutdown, 3, "poweroff\n", " failed (3)."},
+      {.action = PowerAction::sleep, .status = 0, .calls = "suspend\n", .error = ""},
+      {.action = PowerAction::shutdown, .status = 0, .calls = "poweroff\n", .error = ""},
+      {.action = PowerAction::none, .status = 1, .calls = "", .error = ""},
+      {.action = PowerAction::sleep, .status = 1, .calls = "suspend\n", .error = " failed (1)."},
+      {.action = PowerAction::shutdown, .status = 3, .calls = "poweroff\n", .error = " failed (3)."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << power_action::rawValue(c.action) << ", systemctl exits " << c.status);
     FakeSystemctl systemctl(c.status);
     SystemPowerExecutor executor(systemctl.path());
     std::string error;
@@ -100,7 +101,10 @@ TEST(SystemPowerExecutorTest, OnlyDryRunOneRunsNothing) {
     const char* value;
     bool runs;
   };
-  for (const Case& c : {Case{"1", false}, Case{"true", true}, Case{"0", true}, Case{"", true}, Case{" 1", true}}) {
+  for (const Case& c : {Case{.value = "1", .runs = false}, Case{.value = "true", .runs = true},
+                        Case{.value = "0", .runs = true}, Case{.value = "", .runs = true},
+                        Case{.value = " 1", .runs = true}}) {
+    SCOPED_TRACE(c.value);
     test_support::ScopedEnvironment dryRun("ORVENT_DRY_RUN", c.value);
     FakeSystemctl systemctl(0);
     SystemPowerExecutor(systemctl.path()).perform(PowerAction::sleep);

@@ -20,23 +20,29 @@ TEST(PowerSourceTest, FirstInternalBatteryTruncated) {
     std::vector<PropertyDictionary> descriptions;
     std::optional<std::pair<int64_t, bool>> reading;
   } cases[] = {
-      {"50 of 80 truncates to 62",
-       {battery({{"Current Capacity", 50}, {"Max Capacity", 80}, {"Power Source State", "Battery Power"}})},
-       {{62, true}}},
-      {"max 0 gives the raw figure",
-       {battery({{"Current Capacity", 37}, {"Max Capacity", 0}, {"Power Source State", "AC Power"}})},
-       {{37, false}}},
-      {"not clamped", {battery({{"Current Capacity", 120}, {"Max Capacity", 100}})}, {{120, false}}},
-      {"missing or mistyped figures read as 0 of 100",
-       {battery({{"Current Capacity", "50"}, {"Power Source State", true}})},
-       {{0, false}}},
-      {"the first of two batteries",
-       {{{"Type", "UPS"}, {"Current Capacity", 10}},
-        battery({{"Current Capacity", 40}, {"Power Source State", "Battery Power"}}),
-        battery({{"Current Capacity", 90}})},
-       {{40, true}}},
-      {"no internal battery", {{{"Type", "UPS"}, {"Current Capacity", 10}}}, {}},
-      {"no power-source information", {}, {}},
+      {.label = "50 of 80 truncates to 62",
+       .descriptions = {battery(
+           {{"Current Capacity", 50}, {"Max Capacity", 80}, {"Power Source State", "Battery Power"}})},
+       .reading = {{62, true}}},
+      {.label = "max 0 gives the raw figure",
+       .descriptions = {battery(
+           {{"Current Capacity", 37}, {"Max Capacity", 0}, {"Power Source State", "AC Power"}})},
+       .reading = {{37, false}}},
+      {.label = "not clamped",
+       .descriptions = {battery({{"Current Capacity", 120}, {"Max Capacity", 100}})},
+       .reading = {{120, false}}},
+      {.label = "missing or mistyped figures read as 0 of 100",
+       .descriptions = {battery({{"Current Capacity", "50"}, {"Power Source State", true}})},
+       .reading = {{0, false}}},
+      {.label = "the first of two batteries",
+       .descriptions = {{{"Type", "UPS"}, {"Current Capacity", 10}},
+                        battery({{"Current Capacity", 40}, {"Power Source State", "Battery Power"}}),
+                        battery({{"Current Capacity", 90}})},
+       .reading = {{40, true}}},
+      {.label = "no internal battery",
+       .descriptions = {{{"Type", "UPS"}, {"Current Capacity", 10}}},
+       .reading = {}},
+      {.label = "no power-source information", .descriptions = {}, .reading = {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -55,15 +61,22 @@ TEST(PowerSourceTest, ReadsFixtureSysfsTrees) {
     std::vector<std::tuple<const char*, const char*, const char*>> files;  // supply, attribute, value
     std::optional<std::pair<int64_t, bool>> reading;
   } cases[] = {
-      {"the first of two batteries, on battery",
-       {{"AC", "type", "Mains"}, {"AC", "online", "0"}, {"BAT0", "type", "Battery"}, {"BAT0", "capacity", "57"},
-        {"BAT1", "type", "Battery"}, {"BAT1", "capacity", "99"}},
-       {{57, true}}},
-      {"a peripheral's battery is not the machine's",
-       {{"AC", "type", "Mains"}, {"AC", "online", "1"}, {"hid-mouse", "type", "Battery"},
-        {"hid-mouse", "scope", "Device"}, {"hid-mouse", "capacity", "80"}},
-       {}},
-      {"an empty folder", {}, {}},
+      {.label = "the first of two batteries, on battery",
+       .files = {{"AC", "type", "Mains"},
+                 {"AC", "online", "0"},
+                 {"BAT0", "type", "Battery"},
+                 {"BAT0", "capacity", "57"},
+                 {"BAT1", "type", "Battery"},
+                 {"BAT1", "capacity", "99"}},
+       .reading = {{57, true}}},
+      {.label = "a peripheral's battery is not the machine's",
+       .files = {{"AC", "type", "Mains"},
+                 {"AC", "online", "1"},
+                 {"hid-mouse", "type", "Battery"},
+                 {"hid-mouse", "scope", "Device"},
+                 {"hid-mouse", "capacity", "80"}},
+       .reading = {}},
+      {.label = "an empty folder", .files = {}, .reading = {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

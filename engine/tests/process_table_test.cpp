@@ -29,8 +29,11 @@ TEST(ProcessTableTest, ReadsArgumentsOnlyForInterpreters) {
   struct Case {
     const char* name;
     bool readsArguments;
-  } cases[] = {{"node", true}, {"NODE", true}, {"python", true}, {"python3", true}, {"bun", true},
-               {"deno", true}, {"python3.11", false}, {"ruby", false}, {"nodejs", false}};
+  } cases[] = {{.name = "node", .readsArguments = true},        {.name = "NODE", .readsArguments = true},
+               {.name = "python", .readsArguments = true},      {.name = "python3", .readsArguments = true},
+               {.name = "bun", .readsArguments = true},         {.name = "deno", .readsArguments = true},
+               {.name = "python3.11", .readsArguments = false}, {.name = "ruby", .readsArguments = false},
+               {.name = "nodejs", .readsArguments = false}};
   int pid = 100;
   for (const auto& c : cases) {
     test_support::writeFakeProcess(proc.path(), {.pid = pid++, .name = c.name, .cmdline = marker});
@@ -38,8 +41,9 @@ TEST(ProcessTableTest, ReadsArgumentsOnlyForInterpreters) {
   auto table = ProcessTable::snapshot(platform::ProcessTableReader(proc.path().string(), 1000));
   ASSERT_EQ(table.size(), std::size(cases));
   for (size_t i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(table[i].name, cases[i].name);
-    EXPECT_EQ(table[i].args, cases[i].readsArguments ? "node /lib/@anthropic-ai/cli.js" : "") << cases[i].name;
+    EXPECT_EQ(table[i].args, cases[i].readsArguments ? "node /lib/@anthropic-ai/cli.js" : "");
   }
 }
 

@@ -32,13 +32,23 @@ TEST(StopRulesTest, BatteryFloor) {
     std::optional<StopReason> expected;
     int batteryCalls;
   } cases[] = {
-      {10, BatteryReading{10, true}, StopReason::lowBattery(10), 1},
-      {10, BatteryReading{11, true}, std::nullopt, 1},
-      {10, BatteryReading{5, false}, std::nullopt, 1},
-      {10, std::nullopt, std::nullopt, 1},
-      {std::nullopt, BatteryReading{1, true}, std::nullopt, 0},
+      {.minBattery = 10,
+       .reading = BatteryReading{10, true},
+       .expected = StopReason::lowBattery(10),
+       .batteryCalls = 1},
+      {.minBattery = 10, .reading = BatteryReading{11, true}, .expected = std::nullopt, .batteryCalls = 1},
+      {.minBattery = 10, .reading = BatteryReading{5, false}, .expected = std::nullopt, .batteryCalls = 1},
+      {.minBattery = 10, .reading = std::nullopt, .expected = std::nullopt, .batteryCalls = 1},
+      {.minBattery = std::nullopt,
+       .reading = BatteryReading{1, true},
+       .expected = std::nullopt,
+       .batteryCalls = 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "floor " << ::testing::PrintToString(c.minBattery) << ", reading "
+                                      << (c.reading ? std::to_string(c.reading->percent) +
+                                                          (c.reading->onBattery ? "% on battery" : "% plugged in")
+                                                    : "none"));
     FakeObservations system;
     system.battery = c.reading;
     AwakeSession session = sessionFor(requestWith([&](KeepAwakeRequest& r) { r.minBattery = c.minBattery; }));
@@ -65,35 +75,100 @@ TEST(StopRulesTest, FirstRuleWinsAndLaterObservationsAreNotMade) {
     std::optional<StopReason> expected;
     int appCalls, processCalls, agentsCalls, downloadsCalls;
   } cases[] = {
-      {"until equal to now", requestWith([](KeepAwakeRequest& r) { r.until = at(0); }), full, true, true,
-       false, StopReason::timeUp(), 0, 0, 0, 0},
-      {"until a second ahead", requestWith([](KeepAwakeRequest& r) { r.until = at(1); }), full, true, true,
-       false, std::nullopt, 0, 0, 0, 0},
-      {"battery before time",
-       requestWith([](KeepAwakeRequest& r) { r.until = at(-60); }),
-       {9, true},
-       true,
-       true,
-       false,
-       StopReason::lowBattery(9),
-       0,
-       0,
-       0,
-       0},
-      {"time before app", requestWith([&](KeepAwakeRequest& r) {
+      {.name = "until equal to now",
+       .request = requestWith([](KeepAwakeRequest& r) { r.until = at(0); }),
+       .reading = full,
+       .appRunning = true,
+       .processAlive = true,
+       .agentsWorking = false,
+       .expected = StopReason::timeUp(),
+       .appCalls = 0,
+       .processCalls = 0,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
+      {.name = "until a second ahead",
+       .request = requestWith([](KeepAwakeRequest& r) { r.until = at(1); }),
+       .reading = full,
+       .appRunning = true,
+       .processAlive = true,
+       .agentsWorking = false,
+       .expected = std::nullopt,
+       .appCalls = 0,
+       .processCalls = 0,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
+      {.name = "battery before time",
+       .request = requestWith([](KeepAwakeRequest& r) { r.until = at(-60); }),
+       .reading = {9, true},
+       .appRunning = true,
+       .processAlive = true,
+       .agentsWorking = false,
+       .expected = StopReason::lowBattery(9),
+       .appCalls = 0,
+       .processCalls = 0,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
+      {.name = "time before app",
+       .request = requestWith([&](KeepAwakeRequest& r) {
          r = everything;
          r.until = at(-1);
        }),
-       full, false, false, false, StopReason::timeUp(), 0, 0, 0, 0},
-      {"app before process", everything, full, false, false, false, StopReason::appQuit("Safari"), 1, 0, 0,
-       0},
-      {"process before agents", everything, full, true, false, false, StopReason::processExited(7), 1, 1, 0,
-       0},
-      {"all observed once", everything, full, true, true, true, std::nullopt, 1, 1, 1, 1},
-      {"agents false is no condition", requestWith([](KeepAwakeRequest& r) { r.whileAgents = false; }), full,
-       true, true, false, std::nullopt, 0, 0, 0, 0},
+       .reading = full,
+       .appRunning = false,
+       .processAlive = false,
+       .agentsWorking = false,
+       .expected = StopReason::timeUp(),
+       .appCalls = 0,
+       .processCalls = 0,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
+      {.name = "app before process",
+       .request = everything,
+       .reading = full,
+       .appRunning = false,
+       .processAlive = false,
+       .agentsWorking = false,
+       .expected = StopReason::appQuit("Safari"),
+       .appCalls = 1,
+       .processCalls = 0,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
+      {.name = "process before agents",
+       .request = everything,
+       .reading = full,
+       .appRunning = true,
+       .processAlive = false,
+       .agentsWorking = false,
+       .expected = StopReason::processExited(7),
+       .appCalls = 1,
+       .processCalls = 1,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
+      {.name = "all observed once",
+       .request = everything,
+       .reading = full,
+       .appRunning = true,
+       .processAlive = true,
+       .agentsWorking = true,
+       .expected = std::nullopt,
+       .appCalls = 1,
+       .processCalls = 1,
+       .agentsCalls = 1,
+       .downloadsCalls = 1},
+      {.name = "agents false is no condition",
+       .request = requestWith([](KeepAwakeRequest& r) { r.whileAgents = false; }),
+       .reading = full,
+       .appRunning = true,
+       .processAlive = true,
+       .agentsWorking = false,
+       .expected = std::nullopt,
+       .appCalls = 0,
+       .processCalls = 0,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     FakeObservations system;
     system.battery = c.reading;
     system.appRunning = c.appRunning;
@@ -102,12 +177,12 @@ TEST(StopRulesTest, FirstRuleWinsAndLaterObservationsAreNotMade) {
     AwakeSession session = sessionFor(c.request);
     const AwakeSession before = session;
     auto reason = StopRules::check(session, at(0), system.observations());
-    EXPECT_EQ(reason, c.expected) << c.name;
-    EXPECT_EQ(system.batteryCalls, 1) << c.name;
-    EXPECT_EQ(system.appCalls, c.appCalls) << c.name;
-    EXPECT_EQ(system.processCalls, c.processCalls) << c.name;
-    EXPECT_EQ(system.agentsCalls, c.agentsCalls) << c.name;
-    EXPECT_EQ(system.downloadsCalls, c.downloadsCalls) << c.name;
+    EXPECT_EQ(reason, c.expected);
+    EXPECT_EQ(system.batteryCalls, 1);
+    EXPECT_EQ(system.appCalls, c.appCalls);
+    EXPECT_EQ(system.processCalls, c.processCalls);
+    EXPECT_EQ(system.agentsCalls, c.agentsCalls);
+    EXPECT_EQ(system.downloadsCalls, c.downloadsCalls);
     if (reason) {
       EXPECT_EQ(session, before) << c.name << ": a firing rule touched the quiet clocks";
     }

@@ -192,8 +192,8 @@ TEST_F(VelkClientTest, StartsTheAppWhenNoneIsAlive) {
     std::string label;
     bool inBundle;
   };
-  for (const Case& c : {Case{"bundle beside the tool, reached through a link", true},
-                        Case{"installed desktop entry", false}}) {
+  for (const Case& c : {Case{.label = "bundle beside the tool, reached through a link", .inBundle = true},
+                        Case{.label = "installed desktop entry", .inBundle = false}}) {
     SCOPED_TRACE(c.label);
     fs::remove_all(folder_.path() / "case");
     const fs::path root = folder_.path() / "case";
