@@ -37,16 +37,70 @@ TEST(BatteryDecisionsTest, RulesFromSettings) {
     std::optional<int64_t> highLevel;
   };
   const std::vector<Case> cases{
-      {true, 20, 10, false, 80, {20, 10}, std::nullopt},
-      {true, 20, 20, false, 80, {20}, std::nullopt},
-      {true, 15, 30, false, 80, {30, 15}, std::nullopt},
-      {true, 20, 0, false, 80, {20}, std::nullopt},
-      {true, 100, 0, false, 80, {}, std::nullopt},
-      {true, -5, 99, false, 80, {99}, std::nullopt},
-      {true, 1, 1, true, 80, {1}, 80},
-      {true, 20, 10, true, 40, {20, 10}, 50},
-      {true, 20, 10, true, 120, {20, 10}, 100},
-      {false, 20, 10, true, 80, {}, std::nullopt},
+      {.alertsOn = true,
+       .low1 = 20,
+       .low2 = 10,
+       .highOn = false,
+       .high = 80,
+       .lows = {20, 10},
+       .highLevel = std::nullopt},
+      {.alertsOn = true,
+       .low1 = 20,
+       .low2 = 20,
+       .highOn = false,
+       .high = 80,
+       .lows = {20},
+       .highLevel = std::nullopt},
+      {.alertsOn = true,
+       .low1 = 15,
+       .low2 = 30,
+       .highOn = false,
+       .high = 80,
+       .lows = {30, 15},
+       .highLevel = std::nullopt},
+      {.alertsOn = true,
+       .low1 = 20,
+       .low2 = 0,
+       .highOn = false,
+       .high = 80,
+       .lows = {20},
+       .highLevel = std::nullopt},
+      {.alertsOn = true,
+       .low1 = 100,
+       .low2 = 0,
+       .highOn = false,
+       .high = 80,
+       .lows = {},
+       .highLevel = std::nullopt},
+      {.alertsOn = true,
+       .low1 = -5,
+       .low2 = 99,
+       .highOn = false,
+       .high = 80,
+       .lows = {99},
+       .highLevel = std::nullopt},
+      {.alertsOn = true, .low1 = 1, .low2 = 1, .highOn = true, .high = 80, .lows = {1}, .highLevel = 80},
+      {.alertsOn = true,
+       .low1 = 20,
+       .low2 = 10,
+       .highOn = true,
+       .high = 40,
+       .lows = {20, 10},
+       .highLevel = 50},
+      {.alertsOn = true,
+       .low1 = 20,
+       .low2 = 10,
+       .highOn = true,
+       .high = 120,
+       .lows = {20, 10},
+       .highLevel = 100},
+      {.alertsOn = false,
+       .low1 = 20,
+       .low2 = 10,
+       .highOn = true,
+       .high = 80,
+       .lows = {},
+       .highLevel = std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
@@ -97,17 +151,17 @@ TEST_F(BatteryModelTest, LowAlertsFireOnceAndReArm) {
     std::vector<std::string> titles;  // delivered by this step
   };
   const std::vector<Step> steps{
-      {21, Power::battery, {}},
-      {20, Power::battery, {"Battery at 20% (below 20%)"}},
-      {19, Power::battery, {}},
-      {21, Power::battery, {}},  // back within the hysteresis: still fired
-      {19, Power::battery, {}},
-      {22, Power::battery, {}},  // moved back by the hysteresis: re-armed
-      {20, Power::battery, {"Battery at 20% (below 20%)"}},
-      {8, Power::battery, {"Battery at 8% (below 10%)"}},
-      {5, Power::battery, {}},
-      {6, Power::charging, {}},  // plugging in re-arms both
-      {6, Power::battery, {"Battery at 6% (below 10%)"}},
+      {.percent = 21, .power = Power::battery, .titles = {}},
+      {.percent = 20, .power = Power::battery, .titles = {"Battery at 20% (below 20%)"}},
+      {.percent = 19, .power = Power::battery, .titles = {}},
+      {.percent = 21, .power = Power::battery, .titles = {}},  // back within the hysteresis: still fired
+      {.percent = 19, .power = Power::battery, .titles = {}},
+      {.percent = 22, .power = Power::battery, .titles = {}},  // moved back by the hysteresis: re-armed
+      {.percent = 20, .power = Power::battery, .titles = {"Battery at 20% (below 20%)"}},
+      {.percent = 8, .power = Power::battery, .titles = {"Battery at 8% (below 10%)"}},
+      {.percent = 5, .power = Power::battery, .titles = {}},
+      {.percent = 6, .power = Power::charging, .titles = {}},  // plugging in re-arms both
+      {.percent = 6, .power = Power::battery, .titles = {"Battery at 6% (below 10%)"}},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
@@ -389,9 +443,12 @@ TEST(BatteryAlertPanelTest, ContentAndPicture) {
     const char* symbol;
   };
   const std::vector<Case> cases{
-      {BatteryAlert{BatteryAlert::Kind::low(20), 19}, "battery_alert_panel_low.png", "battery.25percent"},
-      {BatteryAlert{BatteryAlert::Kind::high(80), 80}, "battery_alert_panel_high.png",
-       "battery.100percent.bolt"},
+      {.alert = BatteryAlert{BatteryAlert::Kind::low(20), 19},
+       .file = "battery_alert_panel_low.png",
+       .symbol = "battery.25percent"},
+      {.alert = BatteryAlert{BatteryAlert::Kind::high(80), 80},
+       .file = "battery_alert_panel_high.png",
+       .symbol = "battery.100percent.bolt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
