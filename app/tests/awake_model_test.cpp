@@ -141,6 +141,7 @@ TEST(MenuSymbolTest, FollowsTheSessionAndTheUpcomingAction) {
 
 TEST(AwakeModelTest, PublishesTheEngineStateInItsLanguage) {
   for (bool vietnamese : {false, true}) {
+    SCOPED_TRACE(vietnamese ? "Vietnamese" : "English");
     ModelHarness harness;
     auto model = harness.make(vietnamese);
     EXPECT_FALSE(model->isAwake());
@@ -291,6 +292,7 @@ TEST(AwakeModelTest, AgentLineFollowsTheAgentsWhileTheSessionWaitsForThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.english);
     for (bool vietnamese : {false, true}) {
+      SCOPED_TRACE(vietnamese ? "Vietnamese" : "English");
       ModelHarness harness;
       harness.agent = {c.present, c.working};
       auto model = harness.make(vietnamese);

@@ -95,6 +95,7 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
     for (bool vietnamese : {false, true}) {
       QApplication::setPalette(fennPalette(dark ? FennAppearanceName::dark : FennAppearanceName::light));
       const std::string suffix = std::string(vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png";
+      SCOPED_TRACE(suffix);
       ModelHarness harness;
       harness.agent = {true, true};
       auto model = harness.make(vietnamese, false);

@@ -115,8 +115,10 @@ TEST(BatteryDecisionsTest, RulesFromSettings) {
 TEST(BatteryDecisionsTest, StyleFromItsStoredText) {
   EXPECT_EQ(batteryIconStyle("inside"), BatteryIcon::Style::percentInside);
   EXPECT_EQ(batteryIconStyle("icon"), BatteryIcon::Style::iconOnly);
-  for (const char* other : {"beside", "Beside", "", "Inside"})
+  for (const char* other : {"beside", "Beside", "", "Inside"}) {
+    SCOPED_TRACE(other);
     EXPECT_EQ(batteryIconStyle(other), BatteryIcon::Style::percentBeside);
+  }
 }
 
 TEST(BatteryDecisionsTest, NotificationIdentifiers) {
@@ -164,7 +166,7 @@ TEST_F(BatteryModelTest, LowAlertsFireOnceAndReArm) {
       {.percent = 6, .power = Power::battery, .titles = {"Battery at 6% (below 10%)"}},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
-    SCOPED_TRACE(i);
+    SCOPED_TRACE(::testing::Message() << "step " << i << " at " << steps[i].percent << "%");
     const size_t before = notifications_->titles().size();
     setBattery(steps[i].percent, steps[i].power);
     model->pollPowerSources();
@@ -189,17 +191,22 @@ TEST_F(BatteryModelTest, ChargeLimitReminderWhenOn) {
   model->setHighOn(true);
   EXPECT_EQ(model->engine().rules.highLevel, 50);
   model->setHigh(80);
-  const std::vector<std::pair<int, std::vector<std::string>>> steps{
-      {79, {}}, {80, {"Battery charged to 80%"}}, {81, {}}, {79, {}},
-      {78, {}}, {80, {"Battery charged to 80%"}}};
-  for (const auto& [percent, expected] : steps) {
-    SCOPED_TRACE(percent);
+  struct Step {
+    int percent;
+    std::vector<std::string> titles;  // delivered by this step
+  };
+  const std::vector<Step> steps{
+      {.percent = 79, .titles = {}}, {.percent = 80, .titles = {"Battery charged to 80%"}},
+      {.percent = 81, .titles = {}}, {.percent = 79, .titles = {}},
+      {.percent = 78, .titles = {}}, {.percent = 80, .titles = {"Battery charged to 80%"}}};
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "step " << i << " at " << steps[i].percent << "%");
     const size_t before = notifications_->titles().size();
-    setBattery(percent, Power::charging);
+    setBattery(steps[i].percent, Power::charging);
     model->refresh();
     settle(*model);
     std::vector<std::string> titles = notifications_->titles();
-    EXPECT_EQ(std::vector<std::string>(titles.begin() + before, titles.end()), expected);
+    EXPECT_EQ(std::vector<std::string>(titles.begin() + before, titles.end()), steps[i].titles);
   }
 }
 

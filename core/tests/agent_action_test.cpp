@@ -29,8 +29,9 @@ TEST(ArgumentsTest, StringAccessors) {
   EXPECT_EQ(args.string("s"), "");
   EXPECT_EQ(args.optionalString("s"), "");
   for (const char* key : {"n", "z", "absent"}) {
+    SCOPED_TRACE(key);
     EXPECT_EQ(errorOf([&] { args.string(key); }), "Missing required string argument '" + std::string(key) + "'.");
-    EXPECT_EQ(args.optionalString(key), std::nullopt) << key;
+    EXPECT_EQ(args.optionalString(key), std::nullopt);
   }
 }
 

@@ -51,15 +51,17 @@ TEST(AgentCLITest, EverySpellingOfUsagePrintsTheSameLines) {
       "\n"
       "  * = changes files. Add --json for JSON output.\n";
   for (auto arguments : std::vector<std::vector<std::string>>{{}, {"list"}, {"help"}, {"--help"}, {"-h"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
     CLIRun run = runCLI(arguments);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, usage) << (arguments.empty() ? "(none)" : arguments[0]);
+    EXPECT_EQ(run.out, usage);
     EXPECT_EQ(run.err, "");
   }
 }
 
 TEST(AgentCLITest, VersionPrintsTheVersionAlone) {
   for (const char* spelling : {"version", "--version"}) {
+    SCOPED_TRACE(spelling);
     CLIRun run = runCLI({spelling, "ignored"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "1.2.3\n");
@@ -131,6 +133,7 @@ TEST(AgentCLITest, DashesInAKeyBecomeUnderscores) {
   ActionRegistry registry({AgentAction{"a", "A", "", Schema::object({{"stop_below", Schema::number("")}}, {}), true,
                                        false, [](const Arguments&) { return ActionResult(""); }}});
   for (const char* key : {"--stop-below", "--stop_below"}) {
+    SCOPED_TRACE(key);
     EXPECT_EQ(JSONValue(AgentCLI::parseArguments({key, "20"}, "a", registry)),
               JSONValue::object({{"stop_below", 20}}));
   }
@@ -203,7 +206,8 @@ TEST(AgentCLITest, ParseErrorsHaveTheirMessages) {
   }
   // JSON that is not an object.
   for (const char* token : {"{", "{}}"}) {
-    EXPECT_THROW(AgentCLI::parseArguments({token}, "echo", registry), JSONParseError) << token;
+    SCOPED_TRACE(token);
+    EXPECT_THROW(AgentCLI::parseArguments({token}, "echo", registry), JSONParseError);
   }
 }
 
@@ -220,6 +224,7 @@ TEST(AgentCLITest, JsonOutputMayStandAnywhere) {
                                                               {"echo", "--when", "--json", "2h"},
                                                               {"echo", "--when", "2h", "--json", "--json"},
                                                               {"echo", "--json", "{\"when\":\"2h\"}"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
     CLIRun run = runCLI(arguments);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, expected.prettyJSON() + "\n") << arguments[1] << arguments[2];

@@ -174,7 +174,10 @@ TEST_F(AIConnectFilesTest, UsersOtherServersAndKeysSurviveConnectAndDisconnect) 
 
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   JSONValue connected = parsed(t.configURL);
-  for (const char* key : {"theme", "url", "nested"}) EXPECT_EQ(connected[key], before[key]) << key;
+  for (const char* key : {"theme", "url", "nested"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(connected[key], before[key]);
+  }
   EXPECT_EQ((*connected["mcpServers"])["other"], (*before["mcpServers"])["other"]);
   EXPECT_TRUE(AIConnect::isInstalled("solvane", t));
   EXPECT_EQ(readWholeFile(backupOf(t)), original);
@@ -259,7 +262,8 @@ TEST_F(AIConnectFilesTest, NumbersOfOtherEntriesAreKeptAsWritten) {
   const std::string connected = readWholeFile(t.configURL);
   for (const char* spelling : {"123456789012345678901234567890", "1E2", "9007199254740993", "-0", "1.0",
                                "2.50", "0.1e-3", "30.0"}) {
-    EXPECT_NE(connected.find(std::string(" ") + spelling), std::string::npos) << spelling;
+    SCOPED_TRACE(spelling);
+    EXPECT_NE(connected.find(std::string(" ") + spelling), std::string::npos);
   }
   EXPECT_EQ(readWholeFile(backupOf(t)), original);
 

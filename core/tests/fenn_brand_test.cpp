@@ -48,12 +48,14 @@ TEST(FennRGBTest, EveryTableColourRoundTrips) {
   for (const FennBrand& brand : FennBrands::all()) {
     for (const FennPalette* p : {&brand.light, &brand.dark}) {
       for (const FennRGB* colour : {&p->fillStart, &p->fillEnd, &p->tint}) {
-        EXPECT_EQ(FennRGB(colour->hex()), *colour) << brand.id;
-        EXPECT_FALSE(colour->isGlaring()) << brand.name << " " << colour->hex();
+        SCOPED_TRACE(brand.id + " " + colour->hex());
+        EXPECT_EQ(FennRGB(colour->hex()), *colour);
+        EXPECT_FALSE(colour->isGlaring());
       }
     }
   }
   for (FennStatusKind kind : FennStatusKind::allCases()) {
+    SCOPED_TRACE(kind.rawValue());
     EXPECT_EQ(FennRGB(kind.light().hex()), kind.light());
     EXPECT_EQ(FennRGB(kind.dark().hex()), kind.dark());
   }
@@ -127,10 +129,12 @@ TEST(FennBrandsTest, OrderPaletteAndHashing) {
 TEST(FennStatusKindTest, RawValuesAndSymbols) {
   EXPECT_EQ(FennStatusKind::fromRawValue("warning"), FennStatusKind(FennStatusKind::warning));
   for (const char* text : {"Info", "warn", "", "info "}) {
-    EXPECT_FALSE(FennStatusKind::fromRawValue(text).has_value()) << text;
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(FennStatusKind::fromRawValue(text).has_value());
   }
   std::vector<std::string> raws;
   for (FennStatusKind kind : FennStatusKind::allCases()) {
+    SCOPED_TRACE(kind.rawValue());
     raws.emplace_back(kind.rawValue());
     EXPECT_EQ(FennStatusKind::fromRawValue(kind.rawValue()), kind);
   }

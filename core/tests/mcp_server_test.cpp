@@ -77,14 +77,23 @@ TEST_F(MCPServerTest, AnswersEachLineExactly) {
 }
 
 TEST_F(MCPServerTest, InitializeNegotiatesTheVersion) {
-  const std::pair<const char*, const char*> cases[] = {
-      {R"("2024-11-05")", "2024-11-05"}, {R"("2025-03-26")", "2025-03-26"}, {R"("2025-06-18")", "2025-06-18"},
-      {R"("1999-01-01")", "2025-06-18"}, {"20241105", "2025-06-18"},         {"null", "2025-06-18"},
+  struct Case {
+    const char* asked;  // the client's protocolVersion, as JSON
+    const char* answered;
   };
-  for (const auto& [asked, answered] : cases) {
+  const Case cases[] = {
+      {.asked = R"("2024-11-05")", .answered = "2024-11-05"},
+      {.asked = R"("2025-03-26")", .answered = "2025-03-26"},
+      {.asked = R"("2025-06-18")", .answered = "2025-06-18"},
+      {.asked = R"("1999-01-01")", .answered = "2025-06-18"},
+      {.asked = "20241105", .answered = "2025-06-18"},
+      {.asked = "null", .answered = "2025-06-18"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
     JSONValue result = resultOf(std::string(R"({"id":1,"method":"initialize","params":{"protocolVersion":)") +
-                                asked + "}}");
-    EXPECT_EQ(result["protocolVersion"], JSONValue(answered)) << asked;
+                                c.asked + "}}");
+    EXPECT_EQ(result["protocolVersion"], JSONValue(c.answered));
   }
   EXPECT_EQ(resultOf(R"({"id":1,"method":"initialize"})")["protocolVersion"], JSONValue("2025-06-18"));
 }
@@ -115,6 +124,7 @@ TEST_F(MCPServerTest, ToolsListDescribesEveryActionInOrder) {
   ActionRegistry registry = test_support::testRegistry();
   ASSERT_EQ(tools->size(), registry.actions().size());
   for (size_t i = 0; i < tools->size(); ++i) {
+    SCOPED_TRACE(registry.actions()[i].name);
     const AgentAction& action = registry.actions()[i];
     EXPECT_EQ((*tools)[i], JSONValue::object({
                                {"name", action.name},
@@ -132,9 +142,10 @@ TEST_F(MCPServerTest, ToolsListDescribesEveryActionInOrder) {
 
 TEST_F(MCPServerTest, ToolsListAnswerIsTheEnvelopeTextForEveryKindOfId) {
   for (const char* id : {"1", "-7", "2.5", "\"abc/\\\"x\"", "null", "{\"b\":1,\"a\":[true]}"}) {
+    SCOPED_TRACE(id);
     std::string line = std::string(R"({"jsonrpc":"2.0","method":"tools/list","id":)") + id + "}";
     JSONValue parsedId = JSONValue::parse(id);
-    EXPECT_EQ(server_.handle(line), server_.respond(parsedId, "tools/list", {}).jsonLine()) << id;
+    EXPECT_EQ(server_.handle(line), server_.respond(parsedId, "tools/list", {}).jsonLine());
   }
 }
 
@@ -156,14 +167,14 @@ TEST_F(MCPServerTest, ToolsCallPassesArgumentsAndStructuredContent) {
 TEST_F(MCPServerTest, ToolsCallReportsValidationAsErrorResult) {
   // Arguments that are not an object count as none, so the required key is missing.
   for (const char* arguments : {"", R"(,"arguments":[1])", R"(,"arguments":{"when":null})"}) {
+    SCOPED_TRACE(arguments);
     JSONValue result =
         resultOf(std::string(R"({"id":1,"method":"tools/call","params":{"name":"echo")") + arguments + "}}");
     EXPECT_EQ(result, JSONValue::object({
                           {"content", JSONValue::array({JSONValue::object(
                                           {{"type", "text"}, {"text", "Missing required argument 'when' for 'echo'."}})})},
                           {"isError", true},
-                      }))
-        << arguments;
+                      }));
   }
 }
 
@@ -193,10 +204,11 @@ TEST_F(MCPServerTest, HostileLinesGetTheParseErrorAndServingGoesOn) {
       "{\"id\":1,\"method\":\"ping\",\"params\":{\"a\":\"\xc3\x28\xed\xa0\x80\"}}",
   };
   for (const auto& line : hostile) {
+    SCOPED_TRACE(line.substr(0, 40));
     std::istringstream in(line + "\n" + ping);
     std::ostringstream out;
     server_.serve(in, out);
-    EXPECT_EQ(out.str(), kParseError + std::string("\n") + pong) << line.substr(0, 40);
+    EXPECT_EQ(out.str(), kParseError + std::string("\n") + pong);
   }
 
   // A valid line of that size works.
@@ -209,14 +221,16 @@ TEST_F(MCPServerTest, HostileLinesGetTheParseErrorAndServingGoesOn) {
 TEST_F(MCPServerTest, LongLinesArriveWhole) {
   // Lengths around the reader's 64 KiB chunk, with and without a final line feed.
   for (size_t length : {65534u, 65535u, 65536u, 65537u, 131071u, 131072u}) {
+    SCOPED_TRACE(::testing::Message() << length);
     std::string prefix = "{\"id\":1,\"method\":\"ping\",\"params\":{\"a\":\"";
     std::string line = prefix + std::string(length - prefix.size() - 3, 'x') + "\"}}";
     ASSERT_EQ(line.size(), length);
     for (const char* ending : {"\n", ""}) {
+      SCOPED_TRACE(*ending ? "with a final line feed" : "without a final line feed");
       std::istringstream in(line + ending);
       std::ostringstream out;
       server_.serve(in, out);
-      EXPECT_EQ(out.str(), "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n") << length << ending;
+      EXPECT_EQ(out.str(), "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
     }
   }
 }

@@ -349,7 +349,8 @@ TEST_F(AwakeEngineTest, ACommandThatCannotBeReadIsAnsweredWithAFailure) {
   engine->tick(kT);
   EXPECT_FALSE(engine->isAwake());
   for (const std::string& id : {brokenText, fifo}) {
-    EXPECT_EQ(mailbox().takeReply(id), (VelkReply{id, false, "Solvane could not read this command."})) << id;
+    SCOPED_TRACE(id);
+    EXPECT_EQ(mailbox().takeReply(id), (VelkReply{id, false, "Solvane could not read this command."}));
   }
   EXPECT_TRUE(std::filesystem::is_empty(mailbox().inbox()));
 }

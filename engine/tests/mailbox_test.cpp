@@ -430,8 +430,14 @@ TEST_F(MailboxTest, TemporaryFilesOfKilledWritersAreRemoved) {
     if (!fs::exists(file)) writeFile(file, "{");
   }
   mailbox_.removeStaleTemporaryFiles();
-  for (const fs::path& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
-  for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+  for (const fs::path& file : stale) {
+    SCOPED_TRACE(file.string());
+    EXPECT_FALSE(fs::exists(file));
+  }
+  for (const fs::path& file : kept) {
+    SCOPED_TRACE(file.string());
+    EXPECT_TRUE(fs::exists(file));
+  }
 }
 
 TEST(VelkInfoTest, NotificationNameIsTheIdentifierWithCommandSuffix) {

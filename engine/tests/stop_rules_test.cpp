@@ -192,9 +192,9 @@ TEST(StopRulesTest, FirstRuleWinsAndLaterObservationsAreNotMade) {
 // One check per step on the same session; the quiet clocks carry from step to step.
 struct Step {
   int at;
-  bool agentsWorking;
-  bool downloadsBusy;
-  std::optional<StopReason> expected;
+  bool agentsWorking = false;
+  bool downloadsBusy = false;
+  std::optional<StopReason> expected;  // none: the session goes on
   std::optional<int> agentsQuietSince;
   std::optional<int> downloadsQuietSince;
 };
@@ -203,30 +203,28 @@ void runTimeline(const char* name, KeepAwakeRequest request, std::initializer_li
   AwakeSession session = sessionFor(std::move(request));
   FakeObservations system;
   for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << name << " at " << step.at);
     system.agentsWorking = step.agentsWorking;
     system.downloadsBusy = step.downloadsBusy;
-    EXPECT_EQ(StopRules::check(session, at(step.at), system.observations()), step.expected)
-        << name << " at " << step.at;
+    EXPECT_EQ(StopRules::check(session, at(step.at), system.observations()), step.expected);
     EXPECT_EQ(session.agentsQuietSince,
-              step.agentsQuietSince ? std::optional<Date>(at(*step.agentsQuietSince)) : std::nullopt)
-        << name << " at " << step.at;
+              step.agentsQuietSince ? std::optional<Date>(at(*step.agentsQuietSince)) : std::nullopt);
     EXPECT_EQ(session.downloadsQuietSince,
-              step.downloadsQuietSince ? std::optional<Date>(at(*step.downloadsQuietSince)) : std::nullopt)
-        << name << " at " << step.at;
+              step.downloadsQuietSince ? std::optional<Date>(at(*step.downloadsQuietSince)) : std::nullopt);
   }
 }
 
 TEST(StopRulesTest, AgentsQuietClock) {
   runTimeline("idle throughout", requestWith([](KeepAwakeRequest& r) { r.whileAgents = true; }),
-              {{0, false, false, std::nullopt, 0, {}},
-               {175, false, false, std::nullopt, 0, {}},
-               {180, false, false, StopReason::agentsDone(), 0, {}}});
+              {{.at = 0, .agentsQuietSince = 0},
+               {.at = 175, .agentsQuietSince = 0},
+               {.at = 180, .expected = StopReason::agentsDone(), .agentsQuietSince = 0}});
   runTimeline("work resets the clock", requestWith([](KeepAwakeRequest& r) { r.whileAgents = true; }),
-              {{0, false, false, std::nullopt, 0, {}},
-               {100, true, false, std::nullopt, {}, {}},
-               {105, false, false, std::nullopt, 105, {}},
-               {280, false, false, std::nullopt, 105, {}},
-               {285, false, false, StopReason::agentsDone(), 105, {}}});
+              {{.at = 0, .agentsQuietSince = 0},
+               {.at = 100, .agentsWorking = true},
+               {.at = 105, .agentsQuietSince = 105},
+               {.at = 280, .agentsQuietSince = 105},
+               {.at = 285, .expected = StopReason::agentsDone(), .agentsQuietSince = 105}});
 }
 
 TEST(StopRulesTest, DownloadsQuietClock) {
@@ -237,26 +235,29 @@ TEST(StopRulesTest, DownloadsQuietClock) {
   EXPECT_TRUE(session.sawDownloadActivity);
 
   runTimeline("busy then quiet", requestWith([](KeepAwakeRequest& r) { r.untilDownloadsDone = true; }),
-              {{0, false, true, std::nullopt, {}, {}},
-               {5, false, false, std::nullopt, {}, 5},
-               {60, false, false, std::nullopt, {}, 5},
-               {65, false, false, StopReason::downloadsDone(), {}, 5}});
-  runTimeline(
-      "never busy", requestWith([](KeepAwakeRequest& r) { r.untilDownloadsDone = true; }),
-      {{0, false, false, std::nullopt, {}, 0}, {60, false, false, StopReason::downloadsDone(), {}, 0}});
+              {{.at = 0, .downloadsBusy = true},
+               {.at = 5, .downloadsQuietSince = 5},
+               {.at = 60, .downloadsQuietSince = 5},
+               {.at = 65, .expected = StopReason::downloadsDone(), .downloadsQuietSince = 5}});
+  runTimeline("never busy", requestWith([](KeepAwakeRequest& r) { r.untilDownloadsDone = true; }),
+              {{.at = 0, .downloadsQuietSince = 0},
+               {.at = 60, .expected = StopReason::downloadsDone(), .downloadsQuietSince = 0}});
   runTimeline("agents working, downloads quiet", requestWith([](KeepAwakeRequest& r) {
                 r.untilDownloadsDone = true;
                 r.whileAgents = true;
               }),
-              {{0, true, false, std::nullopt, {}, 0}, {60, true, false, StopReason::downloadsDone(), {}, 0}});
+              {{.at = 0, .agentsWorking = true, .downloadsQuietSince = 0},
+               {.at = 60, .agentsWorking = true, .expected = StopReason::downloadsDone(), .downloadsQuietSince = 0}});
 }
 
 TEST(StopRulesTest, NoConditionsNeverStopAndChangeNothing) {
   AwakeSession session = sessionFor(requestWith([](KeepAwakeRequest& r) { r.minBattery.reset(); }));
   const AwakeSession before = session;
   FakeObservations system;
-  for (int t : {0, 60, 100000})
+  for (int t : {0, 60, 100000}) {
+    SCOPED_TRACE(::testing::Message() << "at " << t);
     EXPECT_EQ(StopRules::check(session, at(t), system.observations()), std::nullopt);
+  }
   EXPECT_EQ(session, before);
   EXPECT_EQ(system.batteryCalls + system.appCalls + system.processCalls + system.agentsCalls +
                 system.downloadsCalls,

@@ -154,7 +154,8 @@ TEST_F(ConnectAIViewTest, ALinkedFileKeepsItsLinkAndTheOtherEntriesNumbers) {
   const std::string connected = readFile(dotfiles);
   for (const char* kept : {"\"timeout\": 1.0\n", "\"seed\": 9007199254740993,\n",
                            "\"serial\": 123456789012345678901234567890\n"}) {
-    EXPECT_NE(connected.find(kept), std::string::npos) << kept;
+    SCOPED_TRACE(kept);
+    EXPECT_NE(connected.find(kept), std::string::npos);
   }
   EXPECT_EQ(readFile(fs::path(cursorConfig()) += ".bak"), original);
 

@@ -180,6 +180,7 @@ TEST(FennComponentsTest, WritesPicturesToLookAt) {
   const QPalette original = QApplication::palette();
   ASSERT_TRUE(QDir().mkpath(QStringLiteral(SOLVANE_BINARY_DIR "/components")));
   for (const char* file : {"light", "dark", "light-hc", "dark-hc"}) {
+    SCOPED_TRACE(file);
     test_support::ScopedEnvironment appearance("PALLIS_APPEARANCE", file);
     FennAppearance::applyOverride();
     QWidget root;

@@ -161,11 +161,20 @@ TEST(FennThemeTest, AppearanceVariable) {
 
 TEST(FennThemeTest, PalettesMatchTheirScheme) {
   using Name = FennAppearanceName;
-  for (auto [name, dark] : {std::pair{Name::light, false},
-                            {Name::dark, true},
-                            {Name::lightHighContrast, false},
-                            {Name::darkHighContrast, true}}) {
-    EXPECT_EQ(paletteIsDark(fennPalette(name)), dark);
+  struct Case {
+    const char* label;
+    Name name;
+    bool dark;
+  };
+  const Case cases[] = {
+      {.label = "light", .name = Name::light, .dark = false},
+      {.label = "dark", .name = Name::dark, .dark = true},
+      {.label = "light, high contrast", .name = Name::lightHighContrast, .dark = false},
+      {.label = "dark, high contrast", .name = Name::darkHighContrast, .dark = true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(paletteIsDark(fennPalette(c.name)), c.dark);
   }
   // High contrast is the starkest pairing of text and window.
   auto contrastOf = [](Name name) {
@@ -226,10 +235,11 @@ TEST_F(FennThemeTreeTest, AppearanceOverride) {
   const std::optional<Name> before = FennAppearance::forced();
   const QPalette palette = QApplication::palette();
   for (const char* ignored : {"Dark", " dark", "", "sepia-hc"}) {
+    SCOPED_TRACE(ignored);
     test_support::ScopedEnvironment appearance("PALLIS_APPEARANCE", ignored);
     FennAppearance::applyOverride();
-    EXPECT_EQ(FennAppearance::forced(), before) << ignored;
-    EXPECT_EQ(QApplication::palette(), palette) << ignored;
+    EXPECT_EQ(FennAppearance::forced(), before);
+    EXPECT_EQ(QApplication::palette(), palette);
   }
 
   test_support::ScopedEnvironment appearance("PALLIS_APPEARANCE", "dark");

@@ -23,9 +23,10 @@ TEST(SymbolIconsTest, EveryKnownSymbolHasItsOwnDrawing) {
   const QImage unknown = drawnSymbol("no.such.symbol", 32, Qt::black);
   ASSERT_GT(opaquePixels(unknown), 0);
   for (std::string_view symbol : knownSymbols()) {
+    SCOPED_TRACE(std::string(symbol));
     QImage image = drawnSymbol(symbol, 32, Qt::black);
-    EXPECT_EQ(image.size(), QSize(32, 32)) << symbol;
-    EXPECT_GT(opaquePixels(image), 20) << symbol;
+    EXPECT_EQ(image.size(), QSize(32, 32));
+    EXPECT_GT(opaquePixels(image), 20);
     EXPECT_NE(image, unknown) << symbol << " falls back to the placeholder";
   }
 }
@@ -34,9 +35,9 @@ TEST(SymbolIconsTest, FilledAndOutlinedVariantsDiffer) {
   for (auto [filled, outlined] : {std::pair{"sun.max.fill", "sun.max"},
                                   {"moon.zzz.fill", "moon.zzz"},
                                   {"info.circle.fill", "info.circle"}}) {
+    SCOPED_TRACE(filled);
     EXPECT_GT(opaquePixels(drawnSymbol(filled, 48, Qt::black)),
-              opaquePixels(drawnSymbol(outlined, 48, Qt::black)))
-        << filled;
+              opaquePixels(drawnSymbol(outlined, 48, Qt::black)));
   }
 }
 

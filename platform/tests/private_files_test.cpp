@@ -54,7 +54,8 @@ TEST(PrivateFilesTest, FoldersAreMadePrivateWhateverTheUmask) {
   EXPECT_FALSE(fs::exists(root.path() / "a"));
   EXPECT_TRUE(securePrivateFolder(folder, FolderLink::refuse, true));
   for (const fs::path& made : {root.path() / "a", root.path() / "a" / "b", folder}) {
-    EXPECT_EQ(modeOf(made), 0700u) << made;
+    SCOPED_TRACE(made.string());
+    EXPECT_EQ(modeOf(made), 0700u);
   }
   // A parent that was there already is not ours to change.
   fs::create_directory(root.path() / "shared");

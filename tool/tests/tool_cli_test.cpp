@@ -41,8 +41,9 @@ TEST_F(ToolCLITest, EverySpellingOfUsagePrintsTheActions) {
   size_t at = 0;
   for (const char* line : {"\n  keep_awake *\n", "\n  stop_keep_awake *\n", "\n  awake_status\n",
                            "\n  schedule_power *\n", "\n  battery_status\n", "\n  cancel_schedule *\n"}) {
+    SCOPED_TRACE(line);
     size_t found = usage.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line;
+    EXPECT_NE(found, std::string::npos);
     at = found;
   }
   EXPECT_NE(usage.find("\n      --duration <string>  How long, e.g. \"90m\", \"2h\", \"1h30m\".\n"),
@@ -53,15 +54,17 @@ TEST_F(ToolCLITest, EverySpellingOfUsagePrintsTheActions) {
       std::string::npos);
 
   for (const char* spelling : {"list", "help", "--help", "-h"}) {
+    SCOPED_TRACE(spelling);
     ToolRun other = run({spelling});
-    EXPECT_EQ(other.status, 0) << spelling;
-    EXPECT_EQ(other.out, usage) << spelling;
-    EXPECT_EQ(other.err, "") << spelling;
+    EXPECT_EQ(other.status, 0);
+    EXPECT_EQ(other.out, usage);
+    EXPECT_EQ(other.err, "");
   }
 }
 
 TEST_F(ToolCLITest, VersionPrintsTheVersionAlone) {
   for (const char* spelling : {"--version", "version"}) {
+    SCOPED_TRACE(spelling);
     ToolRun version = run({spelling, "ignored"});
     EXPECT_TRUE(version.exited);
     EXPECT_EQ(version.status, 0);
@@ -87,6 +90,7 @@ TEST_F(ToolCLITest, JSONOutputComesWithTheFlagAnywhere) {
 
   for (const auto& arguments : std::vector<std::vector<std::string>>{{"awake_status", "--json"},
                                                                      {"awake_status", "--json", "--json"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
     ToolRun json = run(arguments);
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.err, "");

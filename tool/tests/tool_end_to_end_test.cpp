@@ -260,8 +260,9 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
     EXPECT_FALSE(fs::exists(mailbox / "app.lock"));
     EXPECT_FALSE(fs::exists(mailbox / "outbox"));
     for (const fs::path& inbox : {mailbox / "inbox", fs::path(root_.path() / "elsewhere")}) {
+      SCOPED_TRACE(inbox.string());
       if (!fs::is_directory(fs::symlink_status(inbox))) continue;
-      EXPECT_LE(std::distance(fs::directory_iterator(inbox), fs::directory_iterator()), 1) << inbox;
+      EXPECT_LE(std::distance(fs::directory_iterator(inbox), fs::directory_iterator()), 1);
     }
   }
 }
@@ -275,7 +276,8 @@ TEST_F(ToolAppFixture, OurOwnMailboxOpenToAllIsTightenedAndUsed) {
   ToolRun keep = run({"keep_awake", "--duration", "1h"});
   EXPECT_EQ(keep.status, 0) << keep.err;
   for (const fs::path& folder : {mailbox, mailbox / "inbox", mailbox / "outbox"}) {
-    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+    SCOPED_TRACE(folder.string());
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
   }
 }
 

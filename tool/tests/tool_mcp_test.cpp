@@ -63,12 +63,14 @@ TEST_F(ToolMCPTest, InitializeNegotiatesTheVersionAndSendsTheInstructions) {
     std::string params;
     std::string version;
   };
-  for (const Case& c : std::vector<Case>{{R"({"protocolVersion":"2025-06-18"})", "2025-06-18"},
-                                         {R"({"protocolVersion":"2025-03-26"})", "2025-03-26"},
-                                         {R"({"protocolVersion":"2024-11-05"})", "2024-11-05"},
-                                         {R"({"protocolVersion":"1999-01-01"})", "2025-06-18"},
-                                         {R"({"protocolVersion":20250618})", "2025-06-18"},
-                                         {R"(null)", "2025-06-18"}}) {
+  for (const Case& c :
+       std::vector<Case>{{.params = R"({"protocolVersion":"2025-06-18"})", .version = "2025-06-18"},
+                         {.params = R"({"protocolVersion":"2025-03-26"})", .version = "2025-03-26"},
+                         {.params = R"({"protocolVersion":"2024-11-05"})", .version = "2024-11-05"},
+                         {.params = R"({"protocolVersion":"1999-01-01"})", .version = "2025-06-18"},
+                         {.params = R"({"protocolVersion":20250618})", .version = "2025-06-18"},
+                         {.params = R"(null)", .version = "2025-06-18"}}) {
+    SCOPED_TRACE(c.params);
     JSONValue reply = answer(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":)" + c.params + "}");
     JSONValue expected = JSONValue::object({
         {"jsonrpc", "2.0"},
@@ -81,7 +83,7 @@ TEST_F(ToolMCPTest, InitializeNegotiatesTheVersionAndSendsTheInstructions) {
              {"instructions", VelkActions::instructions()},
          })},
     });
-    EXPECT_EQ(reply, expected) << c.params;
+    EXPECT_EQ(reply, expected);
   }
 }
 

@@ -106,9 +106,14 @@ TEST(AppIntentsTest, RawValuesAreReadExactly) {
     EXPECT_EQ(scheduled_action::fromRawValue(row.raw), row.scheduled);
   }
   // Each case reads back from its own raw value, so the lists and the readers agree.
-  for (WhenDone value : when_done::allCases) EXPECT_EQ(when_done::fromRawValue(when_done::rawValue(value)), value);
-  for (ScheduledAction value : scheduled_action::allCases)
+  for (WhenDone value : when_done::allCases) {
+    SCOPED_TRACE(when_done::rawValue(value));
+    EXPECT_EQ(when_done::fromRawValue(when_done::rawValue(value)), value);
+  }
+  for (ScheduledAction value : scheduled_action::allCases) {
+    SCOPED_TRACE(scheduled_action::rawValue(value));
     EXPECT_EQ(scheduled_action::fromRawValue(scheduled_action::rawValue(value)), value);
+  }
 }
 
 // Through the engine's real actions on a mailbox nobody answers: the action's own errors come

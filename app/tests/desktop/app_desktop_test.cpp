@@ -344,6 +344,7 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
       ASSERT_EQ(desktop.tool(step.command).status, 0);
     }
     for (const QColor& panel : {kDarkPanel, kLightPanel}) {
+      SCOPED_TRACE(panel.name().toStdString());
       desktop.setPanelColour(panel);
       QRect box;
       QImage icon;
