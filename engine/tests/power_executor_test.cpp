@@ -1,38 +1,22 @@
 #include "engine/power_executor.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "core/action_error.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
+#include "platform/testing/stand_in_program.h"
 
 namespace solvane {
 namespace {
 
-// A stand-in for systemctl that notes its arguments in a file and exits with a chosen status.
-class FakeSystemctl {
+// systemctl's stand-in: it notes each run's arguments and exits with the status a test chooses.
+class FakeSystemctl : public test_support::StandInProgram {
  public:
-  explicit FakeSystemctl(int status) : path_((folder_.path() / "systemctl").string()) {
-    std::ofstream(path_) << "#!/bin/sh\necho \"$@\" >> \"$0.calls\"\nexit " << status << "\n";
-    chmod(path_.c_str(), 0755);
-  }
-  const std::string& path() const { return path_; }
-  // One line per run, holding that run's arguments.
-  std::string calls() const {
-    std::ifstream file(path_ + ".calls");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-
- private:
-  test_support::ScratchFolder folder_;
-  std::string path_;
+  explicit FakeSystemctl(int status) : StandInProgram(status, "systemctl") {}
 };
 
 TEST(SystemPowerExecutorTest, RunsSystemctlAndTurnsAFailingStatusIntoAnActionError) {
@@ -53,14 +37,14 @@ TEST(SystemPowerExecutorTest, RunsSystemctlAndTurnsAFailingStatusIntoAnActionErr
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << power_action::rawValue(c.action) << ", systemctl exits " << c.status);
     FakeSystemctl systemctl(c.status);
-    SystemPowerExecutor executor(systemctl.path());
+    SystemPowerExecutor executor(systemctl.path().string());
     std::string error;
     try {
       executor.perform(c.action);
     } catch (const ActionError& e) {
       error = e.message();
     }
-    EXPECT_EQ(error, c.error.empty() ? "" : systemctl.path() + c.error);
+    EXPECT_EQ(error, c.error.empty() ? "" : systemctl.path().string() + c.error);
     EXPECT_EQ(systemctl.calls(), c.calls);
   }
 }
@@ -84,7 +68,7 @@ TEST(SystemPowerExecutorTest, DryRunLogsWhatWouldHappenForEveryAction) {
   test_support::ScopedEnvironment stateHome("XDG_STATE_HOME", state.path().string());
   test_support::ScopedEnvironment dryRun("ORVENT_DRY_RUN", "1");
   FakeSystemctl systemctl(1);
-  SystemPowerExecutor executor(systemctl.path());
+  SystemPowerExecutor executor(systemctl.path().string());
   for (PowerAction action : power_action::allCases) executor.perform(action);
 
   EXPECT_EQ(systemctl.calls(), "");
@@ -107,8 +91,8 @@ TEST(SystemPowerExecutorTest, OnlyDryRunOneRunsNothing) {
     SCOPED_TRACE(c.value);
     test_support::ScopedEnvironment dryRun("ORVENT_DRY_RUN", c.value);
     FakeSystemctl systemctl(0);
-    SystemPowerExecutor(systemctl.path()).perform(PowerAction::sleep);
-    EXPECT_EQ(systemctl.calls(), c.runs ? "suspend\n" : "") << "ORVENT_DRY_RUN=" << c.value;
+    SystemPowerExecutor(systemctl.path().string()).perform(PowerAction::sleep);
+    EXPECT_EQ(systemctl.calls(), c.runs ? "suspend\n" : "");
   }
 }
 
