@@ -14,12 +14,12 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/json_value.h"
 #include "platform/testing/other_user.h"
 #include "platform/testing/scratch_folder.h"
+#include "platform/testing/wait_until.h"
 #include "tool/tests/tool_process.h"
 
 namespace solvane {
@@ -42,8 +42,7 @@ class Host {
     char* argv[] = {program.data(), nullptr};
     if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
     // The engine writes the state file when it starts; only then does the tool see a running app.
-    for (int i = 0; i < 600 && !fs::exists(stateFile); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    test_support::waitUntil([&] { return fs::exists(stateFile); });
   }
   ~Host() {
     if (pid_ <= 0) return;
@@ -181,9 +180,7 @@ TEST_F(ToolStartsTheAppTest, WithNoAppRunningTheToolStartsTheBundlesApp) {
         return appPID ? appPID->intValue() : std::nullopt;
       }()) {
     kill(static_cast<pid_t>(*pid), SIGTERM);
-    for (int i = 0; i < 200 && kill(static_cast<pid_t>(*pid), 0) == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    test_support::waitUntil([&] { return kill(static_cast<pid_t>(*pid), 0) != 0; }, std::chrono::seconds(10));
   } else {
     ADD_FAILURE() << "no app wrote the state file";
   }
