@@ -13,15 +13,17 @@
 #include "core/pallis_log.h"
 #include "engine/clock_texts.h"
 #include "engine/velk_info.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
-using testing::kNow;
-using testing::ModelHarness;
-using testing::settle;
+using test_support::kNow;
+using test_support::ModelHarness;
+using test_support::settle;
 
 AwakeSession sessionWith(KeepAwakeRequest request) { return AwakeSession("ID", kNow, std::move(request)); }
 
@@ -49,19 +51,27 @@ TEST(SessionTextTest, BuildsTheSentenceInBothLanguages) {
     std::string vietnamese;
   };
   const Case cases[] = {
-      {display, "Keeping the computer and display awake indefinitely.",
-       "Đang giữ máy và màn hình thức không giới hạn."},
-      {timed,
-       "Keeping the computer awake until " + t + " (1h 05m left) or while process 4242 runs, then sleep.",
-       "Đang giữ máy thức tới " + t + " (còn 1h 05m) hoặc khi tiến trình 4242 còn chạy, xong thì ngủ."},
-      {three,
-       "Keeping the computer awake while Safari is open or until downloads finish or while AI agents are "
-       "working, then shut down.",
-       "Đang giữ máy thức khi Safari còn mở hoặc tới khi tải xong hoặc khi AI agent còn làm việc, xong thì "
-       "tắt máy."},
-      {agentsFalse, "Keeping the computer awake indefinitely.", "Đang giữ máy thức không giới hạn."},
+      {.request = display,
+       .english = "Keeping the computer and display awake indefinitely.",
+       .vietnamese = "Đang giữ máy và màn hình thức không giới hạn."},
+      {.request = timed,
+       .english =
+           "Keeping the computer awake until " + t + " (1h 05m left) or while process 4242 runs, then sleep.",
+       .vietnamese =
+           "Đang giữ máy thức tới " + t + " (còn 1h 05m) hoặc khi tiến trình 4242 còn chạy, xong thì ngủ."},
+      {.request = three,
+       .english =
+           "Keeping the computer awake while Safari is open or until downloads finish or while AI agents are "
+           "working, then shut down.",
+       .vietnamese = "Đang giữ máy thức khi Safari còn mở hoặc tới khi tải xong hoặc khi AI agent còn làm "
+                     "việc, xong thì "
+                     "tắt máy."},
+      {.request = agentsFalse,
+       .english = "Keeping the computer awake indefinitely.",
+       .vietnamese = "Đang giữ máy thức không giới hạn."},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.english);
     EXPECT_EQ(sessionText(sessionWith(c.request), kNow, AppLanguage(false)), c.english);
     EXPECT_EQ(sessionText(sessionWith(c.request), kNow, AppLanguage(true)), c.vietnamese);
   }
@@ -76,12 +86,13 @@ TEST(UpcomingLineTest, NamesTheActionTimeAndWhatIsLeft) {
     std::string line;
   };
   const Case cases[] = {
-      {PowerAction::sleep, false, "Sleep at " + t + " (in 5m)"},
-      {PowerAction::shutdown, false, "Shut down at " + t + " (in 5m)"},
-      {PowerAction::sleep, true, "Ngủ lúc " + t + " (in 5m)"},
-      {PowerAction::shutdown, true, "Tắt máy lúc " + t + " (in 5m)"},
+      {.action = PowerAction::sleep, .vietnamese = false, .line = "Sleep at " + t + " (in 5m)"},
+      {.action = PowerAction::shutdown, .vietnamese = false, .line = "Shut down at " + t + " (in 5m)"},
+      {.action = PowerAction::sleep, .vietnamese = true, .line = "Ngủ lúc " + t + " (in 5m)"},
+      {.action = PowerAction::shutdown, .vietnamese = true, .line = "Tắt máy lúc " + t + " (in 5m)"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
     EXPECT_EQ(upcomingLine(PowerSchedule{c.action, at}, kNow, AppLanguage(c.vietnamese)), c.line);
   }
 }
@@ -96,22 +107,32 @@ TEST(MenuSymbolTest, FollowsTheSessionAndTheUpcomingAction) {
   KeepAwakeRequest agentsFalse;
   agentsFalse.whileAgents = false;
   struct Case {
+    std::string label;
     bool isAwake;
     std::optional<KeepAwakeRequest> session;
     bool upcoming;
     std::string symbol;
   };
   const Case cases[] = {
-      {true, indefinite, false, "sun.max.fill"},
-      {true, timed, true, "sun.horizon.fill"},
-      {true, agents, false, "sparkles"},
-      {true, agentsFalse, false, "sun.max.fill"},
-      {false, std::nullopt, false, "sun.min"},
-      {false, std::nullopt, true, "moon.zzz"},
+      {.label = "awake indefinitely", .isAwake = true, .session = indefinite, .symbol = "sun.max.fill"},
+      {.label = "awake until a time, with an action after",
+       .isAwake = true,
+       .session = timed,
+       .upcoming = true,
+       .symbol = "sun.horizon.fill"},
+      {.label = "awake while agents work", .isAwake = true, .session = agents, .symbol = "sparkles"},
+      {.label = "agents turned off", .isAwake = true, .session = agentsFalse, .symbol = "sun.max.fill"},
+      {.label = "not awake", .isAwake = false, .session = std::nullopt, .symbol = "sun.min"},
+      {.label = "not awake, an action scheduled",
+       .isAwake = false,
+       .session = std::nullopt,
+       .upcoming = true,
+       .symbol = "moon.zzz"},
       // Published flag not yet refreshed: the engine's session alone does not count.
-      {false, indefinite, false, "sun.min"},
+      {.label = "a session not yet published", .isAwake = false, .session = indefinite, .symbol = "sun.min"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
     std::optional<AwakeSession> session;
     if (c.session) session = sessionWith(*c.session);
     EXPECT_EQ(menuSymbolFor(c.isAwake, session, c.upcoming), c.symbol);
@@ -120,6 +141,7 @@ TEST(MenuSymbolTest, FollowsTheSessionAndTheUpcomingAction) {
 
 TEST(AwakeModelTest, PublishesTheEngineStateInItsLanguage) {
   for (bool vietnamese : {false, true}) {
+    SCOPED_TRACE(vietnamese ? "Vietnamese" : "English");
     ModelHarness harness;
     auto model = harness.make(vietnamese);
     EXPECT_FALSE(model->isAwake());
@@ -160,37 +182,73 @@ TEST(AwakeModelTest, StartBuildsTheRequestFromTheSettings) {
     return r;
   };
   const Case cases[] = {
-      {"indefinite never gets an after-action", std::nullopt, std::nullopt, false, false, 10, "sleep", true,
-       request([](KeepAwakeRequest& r) { r.keepDisplayOn = true; })},
-      {"timed takes the after-action", 60, std::nullopt, false, false, 25, "shutdown", false,
-       request([](KeepAwakeRequest& r) {
+      {.name = "indefinite never gets an after-action",
+       .minutes = std::nullopt,
+       .app = std::nullopt,
+       .downloads = false,
+       .agents = false,
+       .minBattery = 10,
+       .then = "sleep",
+       .display = true,
+       .expected = request([](KeepAwakeRequest& r) { r.keepDisplayOn = true; })},
+      {.name = "timed takes the after-action",
+       .minutes = 60,
+       .app = std::nullopt,
+       .downloads = false,
+       .agents = false,
+       .minBattery = 25,
+       .then = "shutdown",
+       .display = false,
+       .expected = request([](KeepAwakeRequest& r) {
          r.until = kNow + seconds(3600);
          r.then = PowerAction::shutdown;
          r.minBattery = 25;
        })},
-      {"an unknown after-action is none", 15, std::nullopt, false, false, 10, "Sleep", false,
-       request([](KeepAwakeRequest& r) { r.until = kNow + seconds(900); })},
-      {"a zero floor is no floor", std::nullopt, "org.gnome.Nautilus", false, false, 0, "sleep", false,
-       request([](KeepAwakeRequest& r) {
+      {.name = "an unknown after-action is none",
+       .minutes = 15,
+       .app = std::nullopt,
+       .downloads = false,
+       .agents = false,
+       .minBattery = 10,
+       .then = "Sleep",
+       .display = false,
+       .expected = request([](KeepAwakeRequest& r) { r.until = kNow + seconds(900); })},
+      {.name = "a zero floor is no floor",
+       .minutes = std::nullopt,
+       .app = "org.gnome.Nautilus",
+       .downloads = false,
+       .agents = false,
+       .minBattery = 0,
+       .then = "sleep",
+       .display = false,
+       .expected = request([](KeepAwakeRequest& r) {
          r.whileApp = "org.gnome.Nautilus";
          r.then = PowerAction::sleep;
          r.minBattery = std::nullopt;
        })},
-      {"agents and downloads", std::nullopt, std::nullopt, true, true, 10, "none", false,
-       request([](KeepAwakeRequest& r) {
+      {.name = "agents and downloads",
+       .minutes = std::nullopt,
+       .app = std::nullopt,
+       .downloads = true,
+       .agents = true,
+       .minBattery = 10,
+       .then = "none",
+       .display = false,
+       .expected = request([](KeepAwakeRequest& r) {
          r.untilDownloadsDone = true;
          r.whileAgents = true;
        })},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ModelHarness harness;
     auto model = harness.make();
     model->setMinBattery(c.minBattery);
     model->setThenRaw(c.then);
     model->setKeepDisplayOn(c.display);
     model->start(c.minutes, c.app, c.downloads, c.agents);
-    ASSERT_TRUE(model->engine().state().session) << c.name;
-    EXPECT_EQ(model->engine().state().session->request, c.expected) << c.name;
+    ASSERT_TRUE(model->engine().state().session);
+    EXPECT_EQ(model->engine().state().session->request, c.expected);
   }
 }
 
@@ -218,12 +276,23 @@ TEST(AwakeModelTest, AgentLineFollowsTheAgentsWhileTheSessionWaitsForThem) {
     std::string vietnamese;
   };
   const Case cases[] = {
-      {false, false, "No AI agent running yet — waiting up to 3 minutes", "Chưa thấy AI agent nào — chờ tối đa 3 phút"},
-      {true, true, "AI agent is working", "AI agent đang làm việc"},
-      {true, false, "AI agent is idle — stops after 3 minutes idle", "AI agent đang nghỉ — nghỉ đủ 3 phút sẽ thôi giữ"},
+      {.present = false,
+       .working = false,
+       .english = "No AI agent running yet — waiting up to 3 minutes",
+       .vietnamese = "Chưa thấy AI agent nào — chờ tối đa 3 phút"},
+      {.present = true,
+       .working = true,
+       .english = "AI agent is working",
+       .vietnamese = "AI agent đang làm việc"},
+      {.present = true,
+       .working = false,
+       .english = "AI agent is idle — stops after 3 minutes idle",
+       .vietnamese = "AI agent đang nghỉ — nghỉ đủ 3 phút sẽ thôi giữ"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.english);
     for (bool vietnamese : {false, true}) {
+      SCOPED_TRACE(vietnamese ? "Vietnamese" : "English");
       ModelHarness harness;
       harness.agent = {c.present, c.working};
       auto model = harness.make(vietnamese);
@@ -354,8 +423,8 @@ TEST(AwakeModelTest, AFailedLoginItemChangeBeepsAndShowsTheRealState) {
 }
 
 TEST(AwakeModelTest, ACommandSignalTicksTheEngine) {
-  testing::PrivateBus bus;
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  test_support::PrivateBus bus;
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
   ModelHarness harness;
   harness.watchCommands = true;
   auto model = harness.make();
@@ -367,7 +436,7 @@ TEST(AwakeModelTest, ACommandSignalTicksTheEngine) {
     auto object = sdbus::createObject(*connection, "/com/fennick/solvane");
     object->emitSignal("command").onInterface("com.fennick.solvane");
   }
-  EXPECT_TRUE(testing::waitUntil([&] {
+  EXPECT_TRUE(test_support::waitUntil([&] {
     QCoreApplication::processEvents();
     return model->isAwake();
   }));
@@ -377,7 +446,7 @@ TEST(AwakeModelTest, ACommandSignalTicksTheEngine) {
 }
 
 TEST(AwakeModelTest, AFloodOfCommandsIsWorkedOffWhileTheEventLoopRuns) {
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
   ModelHarness harness;
   harness.watchCommands = true;
   constexpr size_t kFlood = 3 * Mailbox::commandBatch;
@@ -404,9 +473,9 @@ TEST(AwakeModelTest, AFloodOfCommandsIsWorkedOffWhileTheEventLoopRuns) {
 }
 
 TEST(AwakeModelTest, TheCopyThatClaimsTheMailboxServesItAndClearsLeftovers) {
-  testing::TempFolder root;
-  testing::ScopedEnvironment home("HOME", root.path().string());
-  testing::ScopedEnvironment logs("XDG_STATE_HOME", (root.path() / "state").string());
+  test_support::ScratchFolder root;
+  test_support::ScopedEnvironment home("HOME", root.path().string());
+  test_support::ScopedEnvironment logs("XDG_STATE_HOME", (root.path() / "state").string());
   const Mailbox mailbox{root.path() / "mailbox"};
   const std::string logFile = PallisLog::fileURL(VelkInfo::appID);
   auto logLines = [&] {

@@ -14,9 +14,9 @@ namespace solvane {
 namespace {
 
 using std::chrono::seconds;
-using testing::kNow;
-using testing::ModelHarness;
-using testing::settle;
+using test_support::kNow;
+using test_support::ModelHarness;
+using test_support::settle;
 
 // One menu entry as the user sees it.
 struct Entry {
@@ -240,9 +240,12 @@ TEST_F(MenuContentTest, DurationTitlesInBothLanguages) {
     std::string english;
     std::string vietnamese;
   };
-  const Case cases[] = {{15, "For 15 minutes", "15 phút"}, {60, "For 1 hour", "1 giờ"}, {120, "For 2 hours", "2 giờ"},
-                        {90, "For 1 hours", "1 giờ"}};
+  const Case cases[] = {{.minutes = 15, .english = "For 15 minutes", .vietnamese = "15 phút"},
+                        {.minutes = 60, .english = "For 1 hour", .vietnamese = "1 giờ"},
+                        {.minutes = 120, .english = "For 2 hours", .vietnamese = "2 giờ"},
+                        {.minutes = 90, .english = "For 1 hours", .vietnamese = "1 giờ"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.english);
     EXPECT_EQ(durationTitle(c.minutes, AppLanguage(false)), c.english);
     EXPECT_EQ(durationTitle(c.minutes, AppLanguage(true)), c.vietnamese);
   }

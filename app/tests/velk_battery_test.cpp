@@ -16,14 +16,14 @@
 
 #include "app/tests/battery_test_support.h"
 #include "interface/fenn_icons.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Power;
-using testing::TempFolder;
+using test_support::Power;
+using test_support::ScratchFolder;
 
 // Plain decisions.
 
@@ -37,16 +37,70 @@ TEST(BatteryDecisionsTest, RulesFromSettings) {
     std::optional<int64_t> highLevel;
   };
   const std::vector<Case> cases{
-      {true, 20, 10, false, 80, {20, 10}, std::nullopt},
-      {true, 20, 20, false, 80, {20}, std::nullopt},
-      {true, 15, 30, false, 80, {30, 15}, std::nullopt},
-      {true, 20, 0, false, 80, {20}, std::nullopt},
-      {true, 100, 0, false, 80, {}, std::nullopt},
-      {true, -5, 99, false, 80, {99}, std::nullopt},
-      {true, 1, 1, true, 80, {1}, 80},
-      {true, 20, 10, true, 40, {20, 10}, 50},
-      {true, 20, 10, true, 120, {20, 10}, 100},
-      {false, 20, 10, true, 80, {}, std::nullopt},
+      {.alertsOn = true,
+       .low1 = 20,
+       .low2 = 10,
+       .highOn = false,
+       .high = 80,
+       .lows = {20, 10},
+       .highLevel = std::nullopt},
+      {.alertsOn = true,
+       .low1 = 20,
+       .low2 = 20,
+       .highOn = false,
+       .high = 80,
+       .lows = {20},
+       .highLevel = std::nullopt},
+      {.alertsOn = true,
+       .low1 = 15,
+       .low2 = 30,
+       .highOn = false,
+       .high = 80,
+       .lows = {30, 15},
+       .highLevel = std::nullopt},
+      {.alertsOn = true,
+       .low1 = 20,
+       .low2 = 0,
+       .highOn = false,
+       .high = 80,
+       .lows = {20},
+       .highLevel = std::nullopt},
+      {.alertsOn = true,
+       .low1 = 100,
+       .low2 = 0,
+       .highOn = false,
+       .high = 80,
+       .lows = {},
+       .highLevel = std::nullopt},
+      {.alertsOn = true,
+       .low1 = -5,
+       .low2 = 99,
+       .highOn = false,
+       .high = 80,
+       .lows = {99},
+       .highLevel = std::nullopt},
+      {.alertsOn = true, .low1 = 1, .low2 = 1, .highOn = true, .high = 80, .lows = {1}, .highLevel = 80},
+      {.alertsOn = true,
+       .low1 = 20,
+       .low2 = 10,
+       .highOn = true,
+       .high = 40,
+       .lows = {20, 10},
+       .highLevel = 50},
+      {.alertsOn = true,
+       .low1 = 20,
+       .low2 = 10,
+       .highOn = true,
+       .high = 120,
+       .lows = {20, 10},
+       .highLevel = 100},
+      {.alertsOn = false,
+       .low1 = 20,
+       .low2 = 10,
+       .highOn = true,
+       .high = 80,
+       .lows = {},
+       .highLevel = std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
@@ -61,8 +115,10 @@ TEST(BatteryDecisionsTest, RulesFromSettings) {
 TEST(BatteryDecisionsTest, StyleFromItsStoredText) {
   EXPECT_EQ(batteryIconStyle("inside"), BatteryIcon::Style::percentInside);
   EXPECT_EQ(batteryIconStyle("icon"), BatteryIcon::Style::iconOnly);
-  for (const char* other : {"beside", "Beside", "", "Inside"})
+  for (const char* other : {"beside", "Beside", "", "Inside"}) {
+    SCOPED_TRACE(other);
     EXPECT_EQ(batteryIconStyle(other), BatteryIcon::Style::percentBeside);
+  }
 }
 
 TEST(BatteryDecisionsTest, NotificationIdentifiers) {
@@ -74,7 +130,7 @@ TEST(BatteryDecisionsTest, NotificationIdentifiers) {
 
 // The model over a fixture power-supply tree.
 
-class BatteryModelTest : public testing::BatteryModelFixture {
+class BatteryModelTest : public test_support::BatteryModelFixture {
  protected:
   static QStringList menuTexts(const BatteryModel& model) {
     QStringList texts;
@@ -97,20 +153,20 @@ TEST_F(BatteryModelTest, LowAlertsFireOnceAndReArm) {
     std::vector<std::string> titles;  // delivered by this step
   };
   const std::vector<Step> steps{
-      {21, Power::battery, {}},
-      {20, Power::battery, {"Battery at 20% (below 20%)"}},
-      {19, Power::battery, {}},
-      {21, Power::battery, {}},  // back within the hysteresis: still fired
-      {19, Power::battery, {}},
-      {22, Power::battery, {}},  // moved back by the hysteresis: re-armed
-      {20, Power::battery, {"Battery at 20% (below 20%)"}},
-      {8, Power::battery, {"Battery at 8% (below 10%)"}},
-      {5, Power::battery, {}},
-      {6, Power::charging, {}},  // plugging in re-arms both
-      {6, Power::battery, {"Battery at 6% (below 10%)"}},
+      {.percent = 21, .power = Power::battery, .titles = {}},
+      {.percent = 20, .power = Power::battery, .titles = {"Battery at 20% (below 20%)"}},
+      {.percent = 19, .power = Power::battery, .titles = {}},
+      {.percent = 21, .power = Power::battery, .titles = {}},  // back within the hysteresis: still fired
+      {.percent = 19, .power = Power::battery, .titles = {}},
+      {.percent = 22, .power = Power::battery, .titles = {}},  // moved back by the hysteresis: re-armed
+      {.percent = 20, .power = Power::battery, .titles = {"Battery at 20% (below 20%)"}},
+      {.percent = 8, .power = Power::battery, .titles = {"Battery at 8% (below 10%)"}},
+      {.percent = 5, .power = Power::battery, .titles = {}},
+      {.percent = 6, .power = Power::charging, .titles = {}},  // plugging in re-arms both
+      {.percent = 6, .power = Power::battery, .titles = {"Battery at 6% (below 10%)"}},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
-    SCOPED_TRACE(i);
+    SCOPED_TRACE(::testing::Message() << "step " << i << " at " << steps[i].percent << "%");
     const size_t before = notifications_->titles().size();
     setBattery(steps[i].percent, steps[i].power);
     model->pollPowerSources();
@@ -135,17 +191,22 @@ TEST_F(BatteryModelTest, ChargeLimitReminderWhenOn) {
   model->setHighOn(true);
   EXPECT_EQ(model->engine().rules.highLevel, 50);
   model->setHigh(80);
-  const std::vector<std::pair<int, std::vector<std::string>>> steps{
-      {79, {}}, {80, {"Battery charged to 80%"}}, {81, {}}, {79, {}},
-      {78, {}}, {80, {"Battery charged to 80%"}}};
-  for (const auto& [percent, expected] : steps) {
-    SCOPED_TRACE(percent);
+  struct Step {
+    int percent;
+    std::vector<std::string> titles;  // delivered by this step
+  };
+  const std::vector<Step> steps{
+      {.percent = 79, .titles = {}}, {.percent = 80, .titles = {"Battery charged to 80%"}},
+      {.percent = 81, .titles = {}}, {.percent = 79, .titles = {}},
+      {.percent = 78, .titles = {}}, {.percent = 80, .titles = {"Battery charged to 80%"}}};
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "step " << i << " at " << steps[i].percent << "%");
     const size_t before = notifications_->titles().size();
-    setBattery(percent, Power::charging);
+    setBattery(steps[i].percent, Power::charging);
     model->refresh();
     settle(*model);
     std::vector<std::string> titles = notifications_->titles();
-    EXPECT_EQ(std::vector<std::string>(titles.begin() + before, titles.end()), expected);
+    EXPECT_EQ(std::vector<std::string>(titles.begin() + before, titles.end()), steps[i].titles);
   }
 }
 
@@ -346,15 +407,15 @@ TEST_F(BatteryModelTest, NoAnswerYetAndDeliveredMeansNoPanel) {
 // The real path: the session bus's notification service, here dbusmock on a private bus.
 TEST_F(BatteryModelTest, AlertReachesTheNotificationServiceOnTheBus) {
   if (!fs::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
-  testing::PrivateBus bus;
-  testing::DBusMock mock(bus, "notification_daemon", "org.freedesktop.Notifications");
+  test_support::PrivateBus bus;
+  test_support::DBusMock mock(bus, "notification_daemon", "org.freedesktop.Notifications");
   notifications_ = nullptr;
 
   setBattery(15, Power::battery);
   BatteryModelSystem system;
   system.language = AppLanguage(false);
   system.settings = settings_;
-  system.powerSources = std::make_shared<platform::SysfsPowerSources>(root_.string());
+  system.powerSources = std::make_shared<platform::SysfsPowerSources>(supplies_.root().string());
   system.notifications = std::make_shared<platform::SessionBusNotifications>(bus.address());
   system.secondsSince1970 = [] { return 1750280400.5; };
   system.statusBarAvailable = [] { return false; };
@@ -389,9 +450,12 @@ TEST(BatteryAlertPanelTest, ContentAndPicture) {
     const char* symbol;
   };
   const std::vector<Case> cases{
-      {BatteryAlert{BatteryAlert::Kind::low(20), 19}, "battery_alert_panel_low.png", "battery.25percent"},
-      {BatteryAlert{BatteryAlert::Kind::high(80), 80}, "battery_alert_panel_high.png",
-       "battery.100percent.bolt"},
+      {.alert = BatteryAlert{BatteryAlert::Kind::low(20), 19},
+       .file = "battery_alert_panel_low.png",
+       .symbol = "battery.25percent"},
+      {.alert = BatteryAlert{BatteryAlert::Kind::high(80), 80},
+       .file = "battery_alert_panel_high.png",
+       .symbol = "battery.100percent.bolt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -18,8 +18,10 @@ TEST(AlertRulesTest, Defaults) {
 TEST(AlertRulesTest, JSONRoundTrip) {
   const std::vector<AlertRules> cases{AlertRules(), AlertRules({15}, std::nullopt), AlertRules({}, 95),
                                       AlertRules({30, 30, 5}, 0)};
-  for (const AlertRules& rules : cases)
-    EXPECT_EQ(AlertRules::fromJSON(rules.json()), rules) << rules.json().jsonLine();
+  for (const AlertRules& rules : cases) {
+    SCOPED_TRACE(rules.json().jsonLine());
+    EXPECT_EQ(AlertRules::fromJSON(rules.json()), rules);
+  }
   EXPECT_EQ(AlertRules().json().jsonLine(), R"({"highLevel":80,"lowLevels":[20,10]})");
   EXPECT_EQ(AlertRules({15}, std::nullopt).json().jsonLine(), R"({"lowLevels":[15]})");
 }
@@ -30,24 +32,25 @@ TEST(AlertRulesTest, Decoding) {
     std::optional<AlertRules> rules;  // none: a decoding error
   };
   const std::vector<Case> cases{
-      {R"({"lowLevels": [15]})", AlertRules({15}, std::nullopt)},
-      {R"({"lowLevels": [], "highLevel": 90})", AlertRules({}, 90)},
-      {R"({"lowLevels": [20, 10], "highLevel": null})", AlertRules({20, 10}, std::nullopt)},
-      {R"({"lowLevels": [20.0]})", AlertRules({20}, std::nullopt)},
-      {R"({"highLevel": 80})", std::nullopt},
-      {R"({"lowLevels": 20})", std::nullopt},
-      {R"({"lowLevels": ["20"]})", std::nullopt},
-      {R"({"lowLevels": [20.5]})", std::nullopt},
-      {R"({"lowLevels": [1e300]})", std::nullopt},
-      {R"({"lowLevels": [20], "highLevel": "80"})", std::nullopt},
-      {R"([20, 10])", std::nullopt},
+      {.json = R"({"lowLevels": [15]})", .rules = AlertRules({15}, std::nullopt)},
+      {.json = R"({"lowLevels": [], "highLevel": 90})", .rules = AlertRules({}, 90)},
+      {.json = R"({"lowLevels": [20, 10], "highLevel": null})", .rules = AlertRules({20, 10}, std::nullopt)},
+      {.json = R"({"lowLevels": [20.0]})", .rules = AlertRules({20}, std::nullopt)},
+      {.json = R"({"highLevel": 80})", .rules = std::nullopt},
+      {.json = R"({"lowLevels": 20})", .rules = std::nullopt},
+      {.json = R"({"lowLevels": ["20"]})", .rules = std::nullopt},
+      {.json = R"({"lowLevels": [20.5]})", .rules = std::nullopt},
+      {.json = R"({"lowLevels": [1e300]})", .rules = std::nullopt},
+      {.json = R"({"lowLevels": [20], "highLevel": "80"})", .rules = std::nullopt},
+      {.json = R"([20, 10])", .rules = std::nullopt},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
     JSONValue json = JSONValue::parse(c.json);
     if (c.rules) {
-      EXPECT_EQ(AlertRules::fromJSON(json), *c.rules) << c.json;
+      EXPECT_EQ(AlertRules::fromJSON(json), *c.rules);
     } else {
-      EXPECT_THROW(AlertRules::fromJSON(json), AlertRulesDecodingError) << c.json;
+      EXPECT_THROW(AlertRules::fromJSON(json), AlertRulesDecodingError);
     }
   }
 }

@@ -29,8 +29,9 @@ TEST(ArgumentsTest, StringAccessors) {
   EXPECT_EQ(args.string("s"), "");
   EXPECT_EQ(args.optionalString("s"), "");
   for (const char* key : {"n", "z", "absent"}) {
+    SCOPED_TRACE(key);
     EXPECT_EQ(errorOf([&] { args.string(key); }), "Missing required string argument '" + std::string(key) + "'.");
-    EXPECT_EQ(args.optionalString(key), std::nullopt) << key;
+    EXPECT_EQ(args.optionalString(key), std::nullopt);
   }
 }
 
@@ -44,35 +45,96 @@ TEST(ArgumentsTest, Numbers) {
     std::string ifPresentError;      // "" when numberIfPresent answers
     std::optional<double> ifPresent;
   } cases[] = {
-      {"number", JSONValue(2.5), 2.5, "", 2.5},
-      {"text with comma and blanks", JSONValue(" \t2,5 "), 2.5, "", 2.5},
-      {"thousands comma is a decimal point", JSONValue("1,000"), 1.0, "", 1.0},
-      {"sign and exponent", JSONValue("-1.5e2"), -150, "", -150},
-      {"plus sign", JSONValue("+4"), 4, "", 4},
-      {"plus minus", JSONValue("+-4"), std::nullopt, notANumber, std::nullopt},
-      {"trailing line feed", JSONValue("2.5\n"), std::nullopt, notANumber, std::nullopt},
-      {"partial number", JSONValue("12abc"), std::nullopt, notANumber, std::nullopt},
-      {"two commas", JSONValue("1,2,3"), std::nullopt, notANumber, std::nullopt},
-      {"blank text", JSONValue("  "), std::nullopt, notANumber, std::nullopt},
-      {"empty text", JSONValue(""), std::nullopt, notANumber, std::nullopt},
-      {"words", JSONValue("abc"), std::nullopt, notANumber, std::nullopt},
-      {"bool", JSONValue(true), std::nullopt, notANumber, std::nullopt},
-      {"array", JSONValue::array({1}), std::nullopt, notANumber, std::nullopt},
-      {"object", JSONValue::object({{"a", 1}}), std::nullopt, notANumber, std::nullopt},
-      {"null", JSONValue(nullptr), std::nullopt, "", std::nullopt},
-      {"absent", std::nullopt, std::nullopt, "", std::nullopt},
+      {.name = "number", .value = JSONValue(2.5), .expected = 2.5, .ifPresentError = "", .ifPresent = 2.5},
+      {.name = "text with comma and blanks",
+       .value = JSONValue(" \t2,5 "),
+       .expected = 2.5,
+       .ifPresentError = "",
+       .ifPresent = 2.5},
+      {.name = "thousands comma is a decimal point",
+       .value = JSONValue("1,000"),
+       .expected = 1.0,
+       .ifPresentError = "",
+       .ifPresent = 1.0},
+      {.name = "sign and exponent",
+       .value = JSONValue("-1.5e2"),
+       .expected = -150,
+       .ifPresentError = "",
+       .ifPresent = -150},
+      {.name = "plus sign", .value = JSONValue("+4"), .expected = 4, .ifPresentError = "", .ifPresent = 4},
+      {.name = "plus minus",
+       .value = JSONValue("+-4"),
+       .expected = std::nullopt,
+       .ifPresentError = notANumber,
+       .ifPresent = std::nullopt},
+      {.name = "trailing line feed",
+       .value = JSONValue("2.5\n"),
+       .expected = std::nullopt,
+       .ifPresentError = notANumber,
+       .ifPresent = std::nullopt},
+      {.name = "partial number",
+       .value = JSONValue("12abc"),
+       .expected = std::nullopt,
+       .ifPresentError = notANumber,
+       .ifPresent = std::nullopt},
+      {.name = "two commas",
+       .value = JSONValue("1,2,3"),
+       .expected = std::nullopt,
+       .ifPresentError = notANumber,
+       .ifPresent = std::nullopt},
+      {.name = "blank text",
+       .value = JSONValue("  "),
+       .expected = std::nullopt,
+       .ifPresentError = notANumber,
+       .ifPresent = std::nullopt},
+      {.name = "empty text",
+       .value = JSONValue(""),
+       .expected = std::nullopt,
+       .ifPresentError = notANumber,
+       .ifPresent = std::nullopt},
+      {.name = "words",
+       .value = JSONValue("abc"),
+       .expected = std::nullopt,
+       .ifPresentError = notANumber,
+       .ifPresent = std::nullopt},
+      {.name = "bool",
+       .value = JSONValue(true),
+       .expected = std::nullopt,
+       .ifPresentError = notANumber,
+       .ifPresent = std::nullopt},
+      {.name = "array",
+       .value = JSONValue::array({1}),
+       .expected = std::nullopt,
+       .ifPresentError = notANumber,
+       .ifPresent = std::nullopt},
+      {.name = "object",
+       .value = JSONValue::object({{"a", 1}}),
+       .expected = std::nullopt,
+       .ifPresentError = notANumber,
+       .ifPresent = std::nullopt},
+      {.name = "null",
+       .value = JSONValue(nullptr),
+       .expected = std::nullopt,
+       .ifPresentError = "",
+       .ifPresent = std::nullopt},
+      {.name = "absent",
+       .value = std::nullopt,
+       .expected = std::nullopt,
+       .ifPresentError = "",
+       .ifPresent = std::nullopt},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const Arguments args = c.value ? argumentsWith(*c.value) : Arguments(Object{});
-    EXPECT_EQ(args.optionalNumber("k"), c.expected) << c.name;
+    EXPECT_EQ(args.optionalNumber("k"), c.expected);
     if (c.expected) {
-      EXPECT_EQ(args.number("k"), *c.expected) << c.name;
+      EXPECT_EQ(args.number("k"), *c.expected);
     } else {
-      EXPECT_EQ(errorOf([&] { args.number("k"); }), missing) << c.name;
+      EXPECT_EQ(errorOf([&] { args.number("k"); }), missing);
     }
-    EXPECT_EQ(errorOf([&] { args.numberIfPresent("k"); }), c.ifPresentError) << c.name;
+    EXPECT_EQ(errorOf([&] { args.numberIfPresent("k"); }), c.ifPresentError);
     if (c.ifPresentError.empty()) {
-      EXPECT_EQ(args.numberIfPresent("k"), c.ifPresent) << c.name;
+      EXPECT_EQ(args.numberIfPresent("k"), c.ifPresent);
     }
   }
 }
@@ -82,28 +144,30 @@ TEST(ArgumentsTest, Bool) {
     std::optional<JSONValue> value;
     bool withTrue, withFalse;  // results for the defaults true and false
   } cases[] = {
-      {std::nullopt, true, false},
-      {JSONValue(nullptr), true, false},
-      {JSONValue::array({}), true, false},
-      {JSONValue::object({}), true, false},
-      {JSONValue(false), false, false},
-      {JSONValue(true), true, true},
-      {JSONValue(0), false, false},
-      {JSONValue(-0.0), false, false},
-      {JSONValue(2), true, true},
-      {JSONValue(std::nan("")), true, true},
-      {JSONValue("no"), false, false},
-      {JSONValue("Y"), true, true},
-      {JSONValue("TRUE"), true, true},
-      {JSONValue("1"), true, true},
-      {JSONValue(" yes"), false, false},  // no trimming, and not the default either
-      {JSONValue(""), false, false},
+      {.value = std::nullopt, .withTrue = true, .withFalse = false},
+      {.value = JSONValue(nullptr), .withTrue = true, .withFalse = false},
+      {.value = JSONValue::array({}), .withTrue = true, .withFalse = false},
+      {.value = JSONValue::object({}), .withTrue = true, .withFalse = false},
+      {.value = JSONValue(false), .withTrue = false, .withFalse = false},
+      {.value = JSONValue(true), .withTrue = true, .withFalse = true},
+      {.value = JSONValue(0), .withTrue = false, .withFalse = false},
+      {.value = JSONValue(-0.0), .withTrue = false, .withFalse = false},
+      {.value = JSONValue(2), .withTrue = true, .withFalse = true},
+      {.value = JSONValue(std::nan("")), .withTrue = true, .withFalse = true},
+      {.value = JSONValue("no"), .withTrue = false, .withFalse = false},
+      {.value = JSONValue("Y"), .withTrue = true, .withFalse = true},
+      {.value = JSONValue("TRUE"), .withTrue = true, .withFalse = true},
+      {.value = JSONValue("1"), .withTrue = true, .withFalse = true},
+      {.value = JSONValue(" yes"),
+       .withTrue = false,
+       .withFalse = false},  // no trimming, and not the default either
+      {.value = JSONValue(""), .withTrue = false, .withFalse = false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value->jsonLine() : "absent");
     const Arguments args = c.value ? argumentsWith(*c.value) : Arguments(Object{});
-    const std::string shown = c.value ? c.value->jsonLine() : "absent";
-    EXPECT_EQ(args.boolean("k", true), c.withTrue) << shown;
-    EXPECT_EQ(args.boolean("k", false), c.withFalse) << shown;
+    EXPECT_EQ(args.boolean("k", true), c.withTrue);
+    EXPECT_EQ(args.boolean("k", false), c.withFalse);
   }
 }
 
@@ -112,13 +176,14 @@ TEST(ArgumentsTest, StringList) {
     std::optional<JSONValue> value;
     std::vector<std::string> expected;
   } cases[] = {
-      {JSONValue::array({"a", "", 3, "b", nullptr}), {"a", "b"}},
-      {JSONValue("a"), {"a"}},
-      {JSONValue(""), {}},
-      {JSONValue(3), {}},
-      {std::nullopt, {}},
+      {.value = JSONValue::array({"a", "", 3, "b", nullptr}), .expected = {"a", "b"}},
+      {.value = JSONValue("a"), .expected = {"a"}},
+      {.value = JSONValue(""), .expected = {}},
+      {.value = JSONValue(3), .expected = {}},
+      {.value = std::nullopt, .expected = {}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value->jsonLine() : "absent");
     const Arguments args = c.value ? argumentsWith(*c.value) : Arguments(Object{});
     EXPECT_EQ(args.stringList("k"), c.expected);
   }
@@ -177,20 +242,27 @@ TEST_F(ActionRegistryTest, RequiredKeys) {
     Object arguments;
     std::string error;  // "" when the action runs
   } cases[] = {
-      {"nope", {}, "Unknown action 'nope'."},
-      {"Needs_App", {}, "Unknown action 'Needs_App'."},
-      {"needs_app", {}, "Missing required argument 'app' for 'needs_app'."},
-      {"needs_app", {{"app", nullptr}}, "Missing required argument 'app' for 'needs_app'."},
-      {"needs_app", {{"app", ""}}, ""},
-      {"needs_app", {{"app", false}, {"extra", 1}}, ""},  // types are not checked, extra keys pass
-      {"odd_required", {}, ""},
-      {"mixed_required", {{"7", 1}}, "Missing required argument 'b' for 'mixed_required'."},
-      {"mixed_required", {{"b", 0}}, ""},
-      {"not_an_object", {}, ""},
-      {"fails", {}, "Nothing to stop."},
+      {.action = "nope", .arguments = {}, .error = "Unknown action 'nope'."},
+      {.action = "Needs_App", .arguments = {}, .error = "Unknown action 'Needs_App'."},
+      {.action = "needs_app", .arguments = {}, .error = "Missing required argument 'app' for 'needs_app'."},
+      {.action = "needs_app",
+       .arguments = {{"app", nullptr}},
+       .error = "Missing required argument 'app' for 'needs_app'."},
+      {.action = "needs_app", .arguments = {{"app", ""}}, .error = ""},
+      {.action = "needs_app",
+       .arguments = {{"app", false}, {"extra", 1}},
+       .error = ""},  // types are not checked, extra keys pass
+      {.action = "odd_required", .arguments = {}, .error = ""},
+      {.action = "mixed_required",
+       .arguments = {{"7", 1}},
+       .error = "Missing required argument 'b' for 'mixed_required'."},
+      {.action = "mixed_required", .arguments = {{"b", 0}}, .error = ""},
+      {.action = "not_an_object", .arguments = {}, .error = ""},
+      {.action = "fails", .arguments = {}, .error = "Nothing to stop."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(errorOf([&] { registry.run(c.action, c.arguments); }), c.error) << c.action;
+    SCOPED_TRACE(c.action);
+    EXPECT_EQ(errorOf([&] { registry.run(c.action, c.arguments); }), c.error);
   }
   const ActionResult result = registry.run("needs_app", {{"app", "Xcode"}, {"extra", JSONValue::array({1})}});
   EXPECT_EQ(result.text, "ran");

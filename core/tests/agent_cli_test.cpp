@@ -6,7 +6,8 @@
 #include <sstream>
 
 #include "core/tests/test_actions.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/fake_process_image.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -21,7 +22,7 @@ struct CLIRun {
 CLIRun runCLI(std::vector<std::string> arguments, const std::string& input = "") {
   std::istringstream in(input);
   std::ostringstream out, err;
-  int status = AgentCLI::main(arguments, "solvane", "1.2.3", std::string("Hints."), testing::testRegistry(), in,
+  int status = AgentCLI::main(arguments, "solvane", "1.2.3", std::string("Hints."), test_support::testRegistry(), in,
                               out, err);
   return {status, out.str(), err.str()};
 }
@@ -50,15 +51,17 @@ TEST(AgentCLITest, EverySpellingOfUsagePrintsTheSameLines) {
       "\n"
       "  * = changes files. Add --json for JSON output.\n";
   for (auto arguments : std::vector<std::vector<std::string>>{{}, {"list"}, {"help"}, {"--help"}, {"-h"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
     CLIRun run = runCLI(arguments);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, usage) << (arguments.empty() ? "(none)" : arguments[0]);
+    EXPECT_EQ(run.out, usage);
     EXPECT_EQ(run.err, "");
   }
 }
 
 TEST(AgentCLITest, VersionPrintsTheVersionAlone) {
   for (const char* spelling : {"version", "--version"}) {
+    SCOPED_TRACE(spelling);
     CLIRun run = runCLI({spelling, "ignored"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "1.2.3\n");
@@ -84,34 +87,38 @@ TEST(AgentCLITest, ParsesOptionsOfEveryType) {
   };
   using Object = JSONValue::Object;
   const Case cases[] = {
-      {{}, Object{}},
-      {{"--when", "2h"}, Object{{"when", "2h"}}},
-      {{"--when", "--count"}, Object{{"when", "--count"}}},
-      {{"--when", "a", "--when", "b"}, Object{{"when", "b"}}},
-      {{"--count", "2.5"}, Object{{"count", 2.5}}},
-      {{"--count", "-3"}, Object{{"count", -3}}},
-      {{"--count", "1e3"}, Object{{"count", 1000}}},
-      {{"--level", "1.5"}, Object{{"level", 1.5}}},
-      {{"--display"}, Object{{"display", true}}},
-      {{"--display", "--when", "x"}, Object{{"display", true}, {"when", "x"}}},
-      {{"--display", "Yes"}, Object{{"display", true}}},
-      {{"--display", "TRUE"}, Object{{"display", true}}},
-      {{"--display", "1"}, Object{{"display", true}}},
-      {{"--display", "y"}, Object{{"display", false}}},
-      {{"--display", "on"}, Object{{"display", false}}},
-      {{"--tags", "a", "b", "c", "--count", "1"}, Object{{"tags", JSONValue::array({"a", "b", "c"})}, {"count", 1}}},
-      {{"--tags", "a", "b", "--count", "1", "--tags", "c"},
-       Object{{"tags", JSONValue::array({"a", "b", "c"})}, {"count", 1}}},
-      {{"--tags", "--x"}, Object{{"tags", JSONValue::array({"--x"})}}},
-      {{"--tags", "[1,\"x\"]"}, Object{{"tags", JSONValue::array({1, "x"})}}},
-      {{"--tags", "[1]", "--tags", "z"}, Object{{"tags", JSONValue::array({1, "z"})}}},
-      {{"--tags", "7"}, Object{{"tags", JSONValue::array({"7"})}}},
-      {{"--extra", "{\"a\":[true]}"}, Object{{"extra", JSONValue::object({{"a", JSONValue::array({true})}})}}},
-      {{"--extra", "3"}, Object{{"extra", 3}}},
-      {{"{\"anything\": [1], \"when\": null}"}, Object{{"anything", JSONValue::array({1})}, {"when", nullptr}}},
+      {.tokens = {}, .expected = Object{}},
+      {.tokens = {"--when", "2h"}, .expected = Object{{"when", "2h"}}},
+      {.tokens = {"--when", "--count"}, .expected = Object{{"when", "--count"}}},
+      {.tokens = {"--when", "a", "--when", "b"}, .expected = Object{{"when", "b"}}},
+      {.tokens = {"--count", "2.5"}, .expected = Object{{"count", 2.5}}},
+      {.tokens = {"--count", "-3"}, .expected = Object{{"count", -3}}},
+      {.tokens = {"--count", "1e3"}, .expected = Object{{"count", 1000}}},
+      {.tokens = {"--level", "1.5"}, .expected = Object{{"level", 1.5}}},
+      {.tokens = {"--display"}, .expected = Object{{"display", true}}},
+      {.tokens = {"--display", "--when", "x"}, .expected = Object{{"display", true}, {"when", "x"}}},
+      {.tokens = {"--display", "Yes"}, .expected = Object{{"display", true}}},
+      {.tokens = {"--display", "TRUE"}, .expected = Object{{"display", true}}},
+      {.tokens = {"--display", "1"}, .expected = Object{{"display", true}}},
+      {.tokens = {"--display", "y"}, .expected = Object{{"display", false}}},
+      {.tokens = {"--display", "on"}, .expected = Object{{"display", false}}},
+      {.tokens = {"--tags", "a", "b", "c", "--count", "1"},
+       .expected = Object{{"tags", JSONValue::array({"a", "b", "c"})}, {"count", 1}}},
+      {.tokens = {"--tags", "a", "b", "--count", "1", "--tags", "c"},
+       .expected = Object{{"tags", JSONValue::array({"a", "b", "c"})}, {"count", 1}}},
+      {.tokens = {"--tags", "--x"}, .expected = Object{{"tags", JSONValue::array({"--x"})}}},
+      {.tokens = {"--tags", "[1,\"x\"]"}, .expected = Object{{"tags", JSONValue::array({1, "x"})}}},
+      {.tokens = {"--tags", "[1]", "--tags", "z"}, .expected = Object{{"tags", JSONValue::array({1, "z"})}}},
+      {.tokens = {"--tags", "7"}, .expected = Object{{"tags", JSONValue::array({"7"})}}},
+      {.tokens = {"--extra", "{\"a\":[true]}"},
+       .expected = Object{{"extra", JSONValue::object({{"a", JSONValue::array({true})}})}}},
+      {.tokens = {"--extra", "3"}, .expected = Object{{"extra", 3}}},
+      {.tokens = {"{\"anything\": [1], \"when\": null}"},
+       .expected = Object{{"anything", JSONValue::array({1})}, {"when", nullptr}}},
   };
-  ActionRegistry registry = testing::testRegistry();
+  ActionRegistry registry = test_support::testRegistry();
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.tokens));
     std::string shown = c.tokens.empty() ? "(none)" : c.tokens[0];
     try {
       JSONValue parsed(AgentCLI::parseArguments(c.tokens, "echo", registry));
@@ -126,6 +133,7 @@ TEST(AgentCLITest, DashesInAKeyBecomeUnderscores) {
   ActionRegistry registry({AgentAction{"a", "A", "", Schema::object({{"stop_below", Schema::number("")}}, {}), true,
                                        false, [](const Arguments&) { return ActionResult(""); }}});
   for (const char* key : {"--stop-below", "--stop_below"}) {
+    SCOPED_TRACE(key);
     EXPECT_EQ(JSONValue(AgentCLI::parseArguments({key, "20"}, "a", registry)),
               JSONValue::object({{"stop_below", 20}}));
   }
@@ -140,39 +148,52 @@ TEST(AgentCLITest, ParseErrorsHaveTheirMessages) {
   const std::string echoOptions =
       " Options: --count, --display, --extra, --level, --odd, --tags, --when";
   const Case cases[] = {
-      {"echo", {"[1]"}, "Unexpected argument '[1]'. Use --key value."},
-      {"echo", {"{\"a\":1}", "--when"}, "Unexpected argument '{\"a\":1}'. Use --key value."},
-      {"echo", {"when", "2h"}, "Unexpected argument 'when'. Use --key value."},
-      {"echo", {"-w", "2h"}, "Unexpected argument '-w'. Use --key value."},
-      {"echo", {"--when", "2h", "extra"}, "Unexpected argument 'extra'. Use --key value."},
-      {"echo", {"--nope"}, "Unknown option --nope for 'echo'." + echoOptions},
-      {"echo", {"--odd", "x"}, "Unknown option --odd for 'echo'." + echoOptions},
-      {"echo", {"--"}, "Unknown option -- for 'echo'." + echoOptions},
-      {"echo", {"--WHEN", "x"}, "Unknown option --WHEN for 'echo'." + echoOptions},
-      {"plain", {"--x", "1"}, "Unknown option --x for 'plain'. It takes no options."},
-      {"fail", {"--x-y"}, "Unknown option --x_y for 'fail'. It takes no options."},
-      {"nope", {"--x"}, "Unknown option --x for 'nope'. It takes no options."},
-      {"echo", {"--when"}, "Missing value for --when."},
-      {"echo", {"--count"}, "Missing value for --count."},
-      {"echo", {"--tags"}, "Missing value for --tags."},
-      {"echo", {"--count", "2,5"}, "--count must be a number."},
-      {"echo", {"--count", " 2"}, "--count must be a number."},
-      {"echo", {"--count", "2 "}, "--count must be a number."},
-      {"echo", {"--count", ""}, "--count must be a number."},
-      {"echo", {"--level", "ten"}, "--level must be a number."},
+      {.action = "echo", .tokens = {"[1]"}, .message = "Unexpected argument '[1]'. Use --key value."},
+      {.action = "echo",
+       .tokens = {"{\"a\":1}", "--when"},
+       .message = "Unexpected argument '{\"a\":1}'. Use --key value."},
+      {.action = "echo", .tokens = {"when", "2h"}, .message = "Unexpected argument 'when'. Use --key value."},
+      {.action = "echo", .tokens = {"-w", "2h"}, .message = "Unexpected argument '-w'. Use --key value."},
+      {.action = "echo",
+       .tokens = {"--when", "2h", "extra"},
+       .message = "Unexpected argument 'extra'. Use --key value."},
+      {.action = "echo", .tokens = {"--nope"}, .message = "Unknown option --nope for 'echo'." + echoOptions},
+      {.action = "echo",
+       .tokens = {"--odd", "x"},
+       .message = "Unknown option --odd for 'echo'." + echoOptions},
+      {.action = "echo", .tokens = {"--"}, .message = "Unknown option -- for 'echo'." + echoOptions},
+      {.action = "echo",
+       .tokens = {"--WHEN", "x"},
+       .message = "Unknown option --WHEN for 'echo'." + echoOptions},
+      {.action = "plain",
+       .tokens = {"--x", "1"},
+       .message = "Unknown option --x for 'plain'. It takes no options."},
+      {.action = "fail",
+       .tokens = {"--x-y"},
+       .message = "Unknown option --x_y for 'fail'. It takes no options."},
+      {.action = "nope", .tokens = {"--x"}, .message = "Unknown option --x for 'nope'. It takes no options."},
+      {.action = "echo", .tokens = {"--when"}, .message = "Missing value for --when."},
+      {.action = "echo", .tokens = {"--count"}, .message = "Missing value for --count."},
+      {.action = "echo", .tokens = {"--tags"}, .message = "Missing value for --tags."},
+      {.action = "echo", .tokens = {"--count", "2,5"}, .message = "--count must be a number."},
+      {.action = "echo", .tokens = {"--count", " 2"}, .message = "--count must be a number."},
+      {.action = "echo", .tokens = {"--count", "2 "}, .message = "--count must be a number."},
+      {.action = "echo", .tokens = {"--count", ""}, .message = "--count must be a number."},
+      {.action = "echo", .tokens = {"--level", "ten"}, .message = "--level must be a number."},
       // Text the app could not read back: a stray byte, a surrogate, an overlong form, in a string
       // or in any element of an array.
-      {"echo", {"--when", "2h\xff"}, "when must be valid UTF-8 text."},
-      {"echo", {"--when", "\xed\xa0\x80"}, "when must be valid UTF-8 text."},
-      {"echo", {"--tags", "a", "\xc0\xaf"}, "tags must be valid UTF-8 text."},
-      {"echo", {"--tags", "\xe2\x82"}, "tags must be valid UTF-8 text."},
-      {"echo", {"{\"a\""}, ""},  // the reader's own description
-      {"echo", {"--extra", "{"}, ""},
-      {"echo", {"--tags", "[1"}, ""},
-      {"echo", {"{}x"}, ""},
+      {.action = "echo", .tokens = {"--when", "2h\xff"}, .message = "when must be valid UTF-8 text."},
+      {.action = "echo", .tokens = {"--when", "\xed\xa0\x80"}, .message = "when must be valid UTF-8 text."},
+      {.action = "echo", .tokens = {"--tags", "a", "\xc0\xaf"}, .message = "tags must be valid UTF-8 text."},
+      {.action = "echo", .tokens = {"--tags", "\xe2\x82"}, .message = "tags must be valid UTF-8 text."},
+      {.action = "echo", .tokens = {"{\"a\""}, .message = ""},  // the reader's own description
+      {.action = "echo", .tokens = {"--extra", "{"}, .message = ""},
+      {.action = "echo", .tokens = {"--tags", "[1"}, .message = ""},
+      {.action = "echo", .tokens = {"{}x"}, .message = ""},
   };
-  ActionRegistry registry = testing::testRegistry();
+  ActionRegistry registry = test_support::testRegistry();
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.tokens));
     try {
       AgentCLI::parseArguments(c.tokens, c.action, registry);
       ADD_FAILURE() << "no error for " << c.tokens[0];
@@ -185,7 +206,8 @@ TEST(AgentCLITest, ParseErrorsHaveTheirMessages) {
   }
   // JSON that is not an object.
   for (const char* token : {"{", "{}}"}) {
-    EXPECT_THROW(AgentCLI::parseArguments({token}, "echo", registry), JSONParseError) << token;
+    SCOPED_TRACE(token);
+    EXPECT_THROW(AgentCLI::parseArguments({token}, "echo", registry), JSONParseError);
   }
 }
 
@@ -202,6 +224,7 @@ TEST(AgentCLITest, JsonOutputMayStandAnywhere) {
                                                               {"echo", "--when", "--json", "2h"},
                                                               {"echo", "--when", "2h", "--json", "--json"},
                                                               {"echo", "--json", "{\"when\":\"2h\"}"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
     CLIRun run = runCLI(arguments);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, expected.prettyJSON() + "\n") << arguments[1] << arguments[2];
@@ -219,20 +242,23 @@ TEST(AgentCLITest, FailuresGoToStandardErrorWithStatusOne) {
     std::string err;
   };
   const Case cases[] = {
-      {{"nope"}, "error: Unknown action 'nope'.\n"},
-      {{"nope", "--json"}, "error: Unknown action 'nope'.\n"},
-      {{"nope", "--x", "1"}, "error: Unknown option --x for 'nope'. It takes no options.\n"},
-      {{"echo"}, "error: Missing required argument 'when' for 'echo'.\n"},
-      {{"echo", "{\"when\":null}"}, "error: Missing required argument 'when' for 'echo'.\n"},
-      {{"echo", "[1]", "--json"}, "error: Unexpected argument '[1]'. Use --key value.\n"},
-      {{"echo", "{\"when\":1}x", "--json"}, ""},
-      {{"echo", "[2]"}, "error: Unexpected argument '[2]'. Use --key value.\n"},
-      {{"echo", "--count", "x", "--when", "now"}, "error: --count must be a number.\n"},
-      {{"echo", "--when"}, "error: Missing value for --when.\n"},
-      {{"fail", "--json"}, "error: That time is in the past.\n"},
-      {{"MCP"}, "error: Unknown action 'MCP'.\n"},
+      {.arguments = {"nope"}, .err = "error: Unknown action 'nope'.\n"},
+      {.arguments = {"nope", "--json"}, .err = "error: Unknown action 'nope'.\n"},
+      {.arguments = {"nope", "--x", "1"},
+       .err = "error: Unknown option --x for 'nope'. It takes no options.\n"},
+      {.arguments = {"echo"}, .err = "error: Missing required argument 'when' for 'echo'.\n"},
+      {.arguments = {"echo", "{\"when\":null}"},
+       .err = "error: Missing required argument 'when' for 'echo'.\n"},
+      {.arguments = {"echo", "[1]", "--json"}, .err = "error: Unexpected argument '[1]'. Use --key value.\n"},
+      {.arguments = {"echo", "{\"when\":1}x", "--json"}, .err = ""},
+      {.arguments = {"echo", "[2]"}, .err = "error: Unexpected argument '[2]'. Use --key value.\n"},
+      {.arguments = {"echo", "--count", "x", "--when", "now"}, .err = "error: --count must be a number.\n"},
+      {.arguments = {"echo", "--when"}, .err = "error: Missing value for --when.\n"},
+      {.arguments = {"fail", "--json"}, .err = "error: That time is in the past.\n"},
+      {.arguments = {"MCP"}, .err = "error: Unknown action 'MCP'.\n"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     CLIRun run = runCLI(c.arguments);
     EXPECT_EQ(run.status, 1) << c.arguments[0];
     EXPECT_EQ(run.out, "") << c.arguments[0];
@@ -245,23 +271,7 @@ TEST(AgentCLITest, FailuresGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(runCLI({"echo", "{\"when\":1}", "--json"}).status, 0);
 }
 
-// Records what the English restart asks of the process.
-class FakeImage : public platform::ProcessImage {
- public:
-  std::optional<std::string> path = "/opt/Solvane.app/Contents/MacOS/solvane";
-  std::vector<std::pair<std::string, std::string>> environment;
-  std::optional<std::pair<std::string, std::vector<std::string>>> replaced;
-  bool english = false;
-
-  std::optional<std::string> executablePath() const override { return path; }
-  void setEnvironmentIfUnset(const std::string& name, const std::string& value) override {
-    environment.emplace_back(name, value);
-  }
-  void replace(const std::string& file, const std::vector<std::string>& arguments) override {
-    replaced.emplace(file, arguments);
-  }
-  void useEnglishLocale() override { english = true; }
-};
+using test_support::FakeProcessImage;
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
   EXPECT_EQ(argv[argc], nullptr);
@@ -275,7 +285,7 @@ TEST(AgentCLITest, FirstImageRestartsItselfWithTheMarker) {
   argv.push_back(nullptr);
   int argc = static_cast<int>(typed.size());
 
-  FakeImage image;
+  FakeProcessImage image;
   AgentCLI::useEnglishForAgents(argc, argv.data(), image);
   ASSERT_TRUE(image.replaced);
   EXPECT_EQ(image.replaced->first, "/opt/Solvane.app/Contents/MacOS/solvane");
@@ -290,7 +300,7 @@ TEST(AgentCLITest, FirstImageRestartsItselfWithTheMarker) {
   EXPECT_EQ(argumentsOf(argc, argv.data()), typed);
 
   // Without a readable executable path the first argument is the program.
-  FakeImage lost;
+  FakeProcessImage lost;
   lost.path = std::nullopt;
   AgentCLI::useEnglishForAgents(argc, argv.data(), lost);
   ASSERT_TRUE(lost.replaced);
@@ -305,20 +315,28 @@ TEST(AgentCLITest, SecondImageStripsTheMarkerAndStaysPut) {
     std::vector<std::string> seen;
   };
   const Case cases[] = {
-      {{"solvane", "--version", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"}, false, {"solvane", "--version"}},
-      {{"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"}, false, {"solvane"}},
+      {.arguments = {"solvane", "--version", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"},
+       .restarts = false,
+       .seen = {"solvane", "--version"}},
+      {.arguments = {"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"},
+       .restarts = false,
+       .seen = {"solvane"}},
       // Four elements are not enough: the program name comes first.
-      {{"-AppleLanguages", "(en)", "-AppleLocale", "en_US"}, true, {"-AppleLanguages", "(en)", "-AppleLocale", "en_US"}},
-      {{"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_GB"}, true,
-       {"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_GB"}},
+      {.arguments = {"-AppleLanguages", "(en)", "-AppleLocale", "en_US"},
+       .restarts = true,
+       .seen = {"-AppleLanguages", "(en)", "-AppleLocale", "en_US"}},
+      {.arguments = {"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_GB"},
+       .restarts = true,
+       .seen = {"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_GB"}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     std::vector<std::string> storage = c.arguments;
     std::vector<char*> argv;
     for (auto& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(storage.size());
-    FakeImage image;
+    FakeProcessImage image;
     AgentCLI::useEnglishForAgents(argc, argv.data(), image);
     EXPECT_EQ(image.replaced.has_value(), c.restarts) << c.arguments.back();
     EXPECT_TRUE(image.english);
@@ -330,7 +348,7 @@ TEST(AgentCLITest, SecondImageStripsTheMarkerAndStaysPut) {
   EXPECT_STREQ(icu::Locale::getDefault().getName(), "en_US");
 }
 
-using testing::ScopedEnvironment;
+using test_support::ScopedEnvironment;
 
 TEST(AgentCLITest, UserLocaleAndLanguagesComeFromTheEnvironment) {
   {

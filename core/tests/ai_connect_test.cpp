@@ -11,7 +11,8 @@
 
 #include "core/action_error.h"
 #include "core/file_io.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -19,29 +20,20 @@ namespace {
 namespace fs = std::filesystem;
 using Problem = AIConnect::LocationProblem;
 
-void put(const fs::path& file, std::string_view bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+using test_support::writeFile;
 
 JSONValue parsed(const fs::path& file) { return JSONValue::parse(readWholeFile(file)); }
 
 class AIConnectFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "ai-connect-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    root_ = templ;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   MCPClientTarget target(const char* relative = ".cursor/mcp.json") {
     return MCPClientTarget("cursor", "Cursor", root_ / relative, "hint");
   }
   fs::path backupOf(const MCPClientTarget& t) { return fs::path(t.configURL.string() + ".bak"); }
 
   const fs::path tool_ = "/opt/Solvane.app/Contents/MacOS/solvane";
-  fs::path root_;
+  test_support::ScratchFolder folder_;
+  const fs::path root_ = folder_.path();
 };
 
 TEST(AIConnectTest, ClassifiesLocationsByPlainPrefixes) {
@@ -51,27 +43,28 @@ TEST(AIConnectTest, ClassifiesLocationsByPlainPrefixes) {
     std::optional<Problem> expected;
   };
   const Case cases[] = {
-      {"/Applications/Solvane.app", std::nullopt},
-      {"/Applications", Problem::notInApplications},
-      {"/applications/Solvane.app", Problem::notInApplications},
-      {"/home/an/Applications/Solvane.app", std::nullopt},
-      {"/home/an/Downloads/Solvane.app", Problem::notInApplications},
-      {"/Volumes/Solvane/Solvane.app", Problem::runningFromDiskImage},
-      {"/Volumes/x/AppTranslocation/ABC/d/Solvane.app", Problem::translocated},
-      {"/private/var/folders/AppTranslocation/ABC/d/Solvane.app", Problem::translocated},
+      {.path = "/Applications/Solvane.app", .expected = std::nullopt},
+      {.path = "/Applications", .expected = Problem::notInApplications},
+      {.path = "/applications/Solvane.app", .expected = Problem::notInApplications},
+      {.path = "/home/an/Applications/Solvane.app", .expected = std::nullopt},
+      {.path = "/home/an/Downloads/Solvane.app", .expected = Problem::notInApplications},
+      {.path = "/Volumes/Solvane/Solvane.app", .expected = Problem::runningFromDiskImage},
+      {.path = "/Volumes/x/AppTranslocation/ABC/d/Solvane.app", .expected = Problem::translocated},
+      {.path = "/private/var/folders/AppTranslocation/ABC/d/Solvane.app", .expected = Problem::translocated},
       // Linux stand-ins.
-      {"/opt/Solvane.app", std::nullopt},
-      {"/usr/lib/solvane/Solvane.app", std::nullopt},
-      {"/home/an/.local/lib/Solvane.app", std::nullopt},
-      {"/home/anna/.local/Solvane.app", Problem::notInApplications},
-      {"/media/an/USB/Solvane.app", Problem::runningFromDiskImage},
-      {"/run/media/an/USB/Solvane.app", Problem::runningFromDiskImage},
-      {"/tmp/Solvane.app", Problem::notInApplications},
-      {"/tmp/.mount_SolvaXy12/Solvane.app", Problem::runningFromDiskImage},
-      {"/tmp/.mountain/Solvane.app", Problem::notInApplications},
+      {.path = "/opt/Solvane.app", .expected = std::nullopt},
+      {.path = "/usr/lib/solvane/Solvane.app", .expected = std::nullopt},
+      {.path = "/home/an/.local/lib/Solvane.app", .expected = std::nullopt},
+      {.path = "/home/anna/.local/Solvane.app", .expected = Problem::notInApplications},
+      {.path = "/media/an/USB/Solvane.app", .expected = Problem::runningFromDiskImage},
+      {.path = "/run/media/an/USB/Solvane.app", .expected = Problem::runningFromDiskImage},
+      {.path = "/tmp/Solvane.app", .expected = Problem::notInApplications},
+      {.path = "/tmp/.mount_SolvaXy12/Solvane.app", .expected = Problem::runningFromDiskImage},
+      {.path = "/tmp/.mountain/Solvane.app", .expected = Problem::notInApplications},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AIConnect::classify(c.path, home), c.expected) << c.path;
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(AIConnect::classify(c.path, home), c.expected);
   }
 }
 
@@ -92,7 +85,7 @@ TEST(AIConnectTest, ClaudeCodeCommandQuotesOnlyThePath) {
 }
 
 TEST(AIConnectTest, FixedTargetsLiveUnderTheHomeFolder) {
-  testing::ScopedEnvironment home("HOME", "/home/an");
+  test_support::ScopedEnvironment home("HOME", "/home/an");
   auto all = MCPClientTarget::all();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].id, "claude-desktop");
@@ -121,7 +114,7 @@ TEST_F(AIConnectFilesTest, ConnectCreatesAMissingFileWithoutBackup) {
 
 TEST_F(AIConnectFilesTest, EmptyFileCountsAsEmptyObjectAndIsBackedUp) {
   auto t = target();
-  put(t.configURL, "");
+  writeFile(t.configURL, "");
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   EXPECT_TRUE(AIConnect::isInstalled("solvane", t));
   EXPECT_EQ(readWholeFile(backupOf(t)), "");
@@ -133,14 +126,15 @@ TEST_F(AIConnectFilesTest, FilesThatAreNotObjectsAreLeftByteForByte) {
     bool actionError;
   };
   const Case cases[] = {
-      {"[1, 2,\n 3]\n", true},
-      {"{\"mcpServers\": {\"a\": 1},,}", false},
-      {"\"just a string\"", false},
-      {"42", false},
+      {.content = "[1, 2,\n 3]\n", .actionError = true},
+      {.content = "{\"mcpServers\": {\"a\": 1},,}", .actionError = false},
+      {.content = "\"just a string\"", .actionError = false},
+      {.content = "42", .actionError = false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
     auto t = target();
-    put(t.configURL, c.content);
+    writeFile(t.configURL, c.content);
     if (c.actionError) {
       try {
         AIConnect::install("solvane", tool_, {"mcp"}, t);
@@ -150,8 +144,8 @@ TEST_F(AIConnectFilesTest, FilesThatAreNotObjectsAreLeftByteForByte) {
       }
       EXPECT_THROW(AIConnect::uninstall("solvane", t), ActionError);
     } else {
-      EXPECT_THROW(AIConnect::install("solvane", tool_, {"mcp"}, t), JSONParseError) << c.content;
-      EXPECT_THROW(AIConnect::uninstall("solvane", t), JSONParseError) << c.content;
+      EXPECT_THROW(AIConnect::install("solvane", tool_, {"mcp"}, t), JSONParseError);
+      EXPECT_THROW(AIConnect::uninstall("solvane", t), JSONParseError);
     }
     EXPECT_FALSE(AIConnect::isInstalled("solvane", t));
     EXPECT_EQ(readWholeFile(t.configURL), c.content);
@@ -161,7 +155,7 @@ TEST_F(AIConnectFilesTest, FilesThatAreNotObjectsAreLeftByteForByte) {
 
 TEST_F(AIConnectFilesTest, ArrayMessageNamesTheClaudeDesktopFile) {
   auto t = target(".config/Claude/claude_desktop_config.json");
-  put(t.configURL, "[]");
+  writeFile(t.configURL, "[]");
   try {
     AIConnect::readConfig(t.configURL);
     ADD_FAILURE();
@@ -175,12 +169,15 @@ TEST_F(AIConnectFilesTest, UsersOtherServersAndKeysSurviveConnectAndDisconnect) 
   const char* original = R"({"theme": "dark", "url": "https://example.com/a/b",
     "nested": {"z": [1, 2.5, null, true], "a": {}},
     "mcpServers": {"other": {"command": "/usr/bin/other", "args": [], "env": {"K": "V"}}}})";
-  put(t.configURL, original);
+  writeFile(t.configURL, original);
   JSONValue before = JSONValue::parse(original);
 
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   JSONValue connected = parsed(t.configURL);
-  for (const char* key : {"theme", "url", "nested"}) EXPECT_EQ(connected[key], before[key]) << key;
+  for (const char* key : {"theme", "url", "nested"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(connected[key], before[key]);
+  }
   EXPECT_EQ((*connected["mcpServers"])["other"], (*before["mcpServers"])["other"]);
   EXPECT_TRUE(AIConnect::isInstalled("solvane", t));
   EXPECT_EQ(readWholeFile(backupOf(t)), original);
@@ -204,7 +201,7 @@ TEST_F(AIConnectFilesTest, ConnectingTwiceReplacesTheEntryAndBacksUpTheFirst) {
 
 TEST_F(AIConnectFilesTest, ServersValueThatIsNotAnObject) {
   auto t = target();
-  put(t.configURL, R"({"mcpServers": [1], "keep": 1})");
+  writeFile(t.configURL, R"({"mcpServers": [1], "keep": 1})");
   AIConnect::uninstall("solvane", t);
   EXPECT_FALSE(fs::exists(backupOf(t)));  // nothing to remove: nothing written
   AIConnect::install("solvane", tool_, {"mcp"}, t);
@@ -216,19 +213,19 @@ TEST_F(AIConnectFilesTest, ServersValueThatIsNotAnObject) {
 TEST_F(AIConnectFilesTest, DisconnectWritesOnlyWhenThereIsSomethingToRemove) {
   auto t = target();
   const char* original = R"({"mcpServers": {"other": {}}})";
-  put(t.configURL, original);
+  writeFile(t.configURL, original);
   AIConnect::uninstall("solvane", t);
   EXPECT_EQ(readWholeFile(t.configURL), original);
   EXPECT_FALSE(fs::exists(backupOf(t)));
 
-  put(t.configURL, R"({"mcpServers": {"solvane": {}}})");
+  writeFile(t.configURL, R"({"mcpServers": {"solvane": {}}})");
   AIConnect::uninstall("solvane", t);
   EXPECT_EQ(parsed(t.configURL), JSONValue::object({{"mcpServers", JSONValue::object({})}}));
 }
 
 TEST_F(AIConnectFilesTest, RewriteKeepsTheFilePermissions) {
   auto t = target();
-  put(t.configURL, "{}");
+  writeFile(t.configURL, "{}");
   ASSERT_EQ(::chmod(t.configURL.c_str(), 0640), 0);
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   struct stat info {};
@@ -259,13 +256,14 @@ TEST_F(AIConnectFilesTest, NumbersOfOtherEntriesAreKeptAsWritten) {
       "    }\n"
       "  }\n"
       "}";
-  put(t.configURL, original);
+  writeFile(t.configURL, original);
 
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   const std::string connected = readWholeFile(t.configURL);
   for (const char* spelling : {"123456789012345678901234567890", "1E2", "9007199254740993", "-0", "1.0",
                                "2.50", "0.1e-3", "30.0"}) {
-    EXPECT_NE(connected.find(std::string(" ") + spelling), std::string::npos) << spelling;
+    SCOPED_TRACE(spelling);
+    EXPECT_NE(connected.find(std::string(" ") + spelling), std::string::npos);
   }
   EXPECT_EQ(readWholeFile(backupOf(t)), original);
 
@@ -308,7 +306,7 @@ TEST_F(AIConnectFilesTest, LinkedFileIsUpdatedWhereTheLinkPoints) {
     auto t = target();
     const fs::path real = root_ / "dotfiles" / "mcp.json";
     const std::string original = R"({"theme": 1.0})";
-    if (c.targetExists) put(real, original);
+    if (c.targetExists) writeFile(real, original);
     fs::create_directories(real.parent_path());
     c.link(t.configURL, real);
 
@@ -343,8 +341,8 @@ TEST_F(AIConnectFilesTest, ALoopOfLinksIsAnErrorAndWritesNothing) {
 // Both writes go through a temporary file and a rename: nothing else is left beside the file.
 TEST_F(AIConnectFilesTest, RewritesLeaveOnlyTheFileAndItsBackup) {
   auto t = target();
-  put(t.configURL, "{}");
-  put(backupOf(t), "an older backup");
+  writeFile(t.configURL, "{}");
+  writeFile(backupOf(t), "an older backup");
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   AIConnect::install("solvane", "/opt/other/solvane", {"mcp"}, t);
   std::vector<std::string> names;
@@ -358,9 +356,9 @@ TEST_F(AIConnectFilesTest, RewritesLeaveOnlyTheFileAndItsBackup) {
 
 TEST_F(AIConnectFilesTest, FailedBackupLeavesTheFileAsItWas) {
   auto t = target();
-  put(t.configURL, R"({"a": 1})");
+  writeFile(t.configURL, R"({"a": 1})");
   // A non-empty folder in the backup's place can be neither removed nor overwritten.
-  put(backupOf(t) / "occupied", "x");
+  writeFile(backupOf(t) / "occupied", "x");
   EXPECT_THROW(AIConnect::install("solvane", tool_, {"mcp"}, t), fs::filesystem_error);
   EXPECT_EQ(readWholeFile(t.configURL), R"({"a": 1})");
 }

@@ -12,24 +12,25 @@ TEST(DateTest, IsoRoundTripAndForms) {
     const char* text;
     std::optional<double> seconds;
   } cases[] = {
-      {"1970-01-01T00:00:00Z", 0},
-      {"2025-06-18T21:00:00Z", 1750280400},
-      {"2025-06-18T21:00:00.750Z", 1750280400.75},
-      {"2025-06-18T23:00:00+02:00", 1750280400},
-      {"1969-12-31T23:59:59Z", -1},
-      {"2025-02-30T00:00:00Z", std::nullopt},
-      {"2025-06-18 21:00:00Z", std::nullopt},
-      {"2025-06-18T21:00:00", std::nullopt},
-      {"2025-06-18T21:00:00Zjunk", std::nullopt},
-      {"", std::nullopt},
-      {"9999-12-31T23:59:59-01:00", std::nullopt},
-      {"0001-01-01T00:30:00+01:00", std::nullopt},
+      {.text = "1970-01-01T00:00:00Z", .seconds = 0},
+      {.text = "2025-06-18T21:00:00Z", .seconds = 1750280400},
+      {.text = "2025-06-18T21:00:00.750Z", .seconds = 1750280400.75},
+      {.text = "2025-06-18T23:00:00+02:00", .seconds = 1750280400},
+      {.text = "1969-12-31T23:59:59Z", .seconds = -1},
+      {.text = "2025-02-30T00:00:00Z", .seconds = std::nullopt},
+      {.text = "2025-06-18 21:00:00Z", .seconds = std::nullopt},
+      {.text = "2025-06-18T21:00:00", .seconds = std::nullopt},
+      {.text = "2025-06-18T21:00:00Zjunk", .seconds = std::nullopt},
+      {.text = "", .seconds = std::nullopt},
+      {.text = "9999-12-31T23:59:59-01:00", .seconds = std::nullopt},
+      {.text = "0001-01-01T00:30:00+01:00", .seconds = std::nullopt},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     auto date = parseISODate(c.text);
-    ASSERT_EQ(date.has_value(), c.seconds.has_value()) << c.text;
+    ASSERT_EQ(date.has_value(), c.seconds.has_value());
     if (date) {
-      EXPECT_DOUBLE_EQ(secondsSinceEpoch(*date), *c.seconds) << c.text;
+      EXPECT_DOUBLE_EQ(secondsSinceEpoch(*date), *c.seconds);
     }
   }
 }

@@ -13,25 +13,28 @@ TEST(FennRGBTest, ReadsHexTexts) {
     const char* text;
     const char* hex;
   } cases[] = {
-      {"#1C7F76", "#1C7F76"},
-      {"1C7F76", "#1C7F76"},
-      {"##1C7F76#", "#1C7F76"},
-      {"#1c7f76", "#1C7F76"},
-      {"+1C7F76", "#1C7F76"},
-      {"#FFF", "#000FFF"},           // a number, not a shorthand colour
-      {"AB1C7F76", "#1C7F76"},       // only the low 24 bits count
-      {"00000000001C7F76", "#1C7F76"},
-      {"", "#000000"},
-      {"#", "#000000"},
-      {"xyz", "#000000"},
-      {"-1", "#000000"},
-      {"1C 7F 76", "#000000"},
-      {"#1C#7F76", "#000000"},       // a "#" inside is not stripped
-      {"+", "#000000"},
-      {"1FFFFFFFF", "#000000"},      // above FFFFFFFF
-      {"0x1C7F76", "#000000"},
+      {.text = "#1C7F76", .hex = "#1C7F76"},
+      {.text = "1C7F76", .hex = "#1C7F76"},
+      {.text = "##1C7F76#", .hex = "#1C7F76"},
+      {.text = "#1c7f76", .hex = "#1C7F76"},
+      {.text = "+1C7F76", .hex = "#1C7F76"},
+      {.text = "#FFF", .hex = "#000FFF"},      // a number, not a shorthand colour
+      {.text = "AB1C7F76", .hex = "#1C7F76"},  // only the low 24 bits count
+      {.text = "00000000001C7F76", .hex = "#1C7F76"},
+      {.text = "", .hex = "#000000"},
+      {.text = "#", .hex = "#000000"},
+      {.text = "xyz", .hex = "#000000"},
+      {.text = "-1", .hex = "#000000"},
+      {.text = "1C 7F 76", .hex = "#000000"},
+      {.text = "#1C#7F76", .hex = "#000000"},  // a "#" inside is not stripped
+      {.text = "+", .hex = "#000000"},
+      {.text = "1FFFFFFFF", .hex = "#000000"},  // above FFFFFFFF
+      {.text = "0x1C7F76", .hex = "#000000"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FennRGB(c.text).hex(), c.hex) << c.text;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FennRGB(c.text).hex(), c.hex);
+  }
   EXPECT_EQ(FennRGB("#FFF"), FennRGB(0, 15.0 / 255, 1));
 }
 
@@ -45,12 +48,14 @@ TEST(FennRGBTest, EveryTableColourRoundTrips) {
   for (const FennBrand& brand : FennBrands::all()) {
     for (const FennPalette* p : {&brand.light, &brand.dark}) {
       for (const FennRGB* colour : {&p->fillStart, &p->fillEnd, &p->tint}) {
-        EXPECT_EQ(FennRGB(colour->hex()), *colour) << brand.id;
-        EXPECT_FALSE(colour->isGlaring()) << brand.name << " " << colour->hex();
+        SCOPED_TRACE(brand.id + " " + colour->hex());
+        EXPECT_EQ(FennRGB(colour->hex()), *colour);
+        EXPECT_FALSE(colour->isGlaring());
       }
     }
   }
   for (FennStatusKind kind : FennStatusKind::allCases()) {
+    SCOPED_TRACE(kind.rawValue());
     EXPECT_EQ(FennRGB(kind.light().hex()), kind.light());
     EXPECT_EQ(FennRGB(kind.dark().hex()), kind.dark());
   }
@@ -75,18 +80,19 @@ TEST(FennRGBTest, HueSaturationValue) {
     const char* text;
     double h, s, v;
   } cases[] = {
-      {"#FF0000", 0, 1, 1},
-      {"#00FF00", 1.0 / 3, 1, 1},
-      {"#0000FF", 2.0 / 3, 1, 1},
-      {"#FF00FF", 5.0 / 6, 1, 1},  // red wins the tie, the negative hue wraps
-      {"#FFFF00", 1.0 / 6, 1, 1},  // red wins the tie with green
-      {"#000000", 0, 0, 0},
+      {.text = "#FF0000", .h = 0, .s = 1, .v = 1},
+      {.text = "#00FF00", .h = 1.0 / 3, .s = 1, .v = 1},
+      {.text = "#0000FF", .h = 2.0 / 3, .s = 1, .v = 1},
+      {.text = "#FF00FF", .h = 5.0 / 6, .s = 1, .v = 1},  // red wins the tie, the negative hue wraps
+      {.text = "#FFFF00", .h = 1.0 / 6, .s = 1, .v = 1},  // red wins the tie with green
+      {.text = "#000000", .h = 0, .s = 0, .v = 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     const auto hsb = FennRGB(c.text).hsb();
-    EXPECT_NEAR(hsb.h, c.h, 1e-12) << c.text;
-    EXPECT_NEAR(hsb.s, c.s, 1e-12) << c.text;
-    EXPECT_NEAR(hsb.v, c.v, 1e-12) << c.text;
+    EXPECT_NEAR(hsb.h, c.h, 1e-12);
+    EXPECT_NEAR(hsb.s, c.s, 1e-12);
+    EXPECT_NEAR(hsb.v, c.v, 1e-12);
   }
   const auto grey = FennRGB(0.5, 0.5, 0.5).hsb();
   EXPECT_EQ(grey.h, 0);
@@ -99,10 +105,14 @@ TEST(FennRGBTest, Glaring) {
     const char* text;
     bool glaring;
   } cases[] = {
-      {"#FF0000", true}, {"#F0957F", false}, {"#E60000", true}, {"#E50000", false},
-      {"#000000", false}, {"#FFFFFF", false},
+      {.text = "#FF0000", .glaring = true},  {.text = "#F0957F", .glaring = false},
+      {.text = "#E60000", .glaring = true},  {.text = "#E50000", .glaring = false},
+      {.text = "#000000", .glaring = false}, {.text = "#FFFFFF", .glaring = false},
   };
-  for (const auto& c : cases) EXPECT_EQ(FennRGB(c.text).isGlaring(), c.glaring) << c.text;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FennRGB(c.text).isGlaring(), c.glaring);
+  }
 }
 
 TEST(FennBrandsTest, OrderPaletteAndHashing) {
@@ -119,10 +129,12 @@ TEST(FennBrandsTest, OrderPaletteAndHashing) {
 TEST(FennStatusKindTest, RawValuesAndSymbols) {
   EXPECT_EQ(FennStatusKind::fromRawValue("warning"), FennStatusKind(FennStatusKind::warning));
   for (const char* text : {"Info", "warn", "", "info "}) {
-    EXPECT_FALSE(FennStatusKind::fromRawValue(text).has_value()) << text;
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(FennStatusKind::fromRawValue(text).has_value());
   }
   std::vector<std::string> raws;
   for (FennStatusKind kind : FennStatusKind::allCases()) {
+    SCOPED_TRACE(kind.rawValue());
     raws.emplace_back(kind.rawValue());
     EXPECT_EQ(FennStatusKind::fromRawValue(kind.rawValue()), kind);
   }

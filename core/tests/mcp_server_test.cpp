@@ -14,7 +14,7 @@ constexpr const char* kParseError = R"({"error":{"code":-32700,"message":"Parse 
 
 class MCPServerTest : public ::testing::Test {
  protected:
-  MCPServer server_{"Solvane", "1.2.3", std::string("Use keep_awake."), testing::testRegistry()};
+  MCPServer server_{"Solvane", "1.2.3", std::string("Use keep_awake."), test_support::testRegistry()};
 
   // The result member of the answer to one request line.
   JSONValue resultOf(const std::string& line) {
@@ -31,52 +31,69 @@ TEST_F(MCPServerTest, AnswersEachLineExactly) {
     std::optional<std::string> answer;
   };
   const Case cases[] = {
-      {"", std::nullopt},
-      {"  \t\r", std::nullopt},
-      {"{", kParseError},
-      {"[]", kParseError},
-      {"42", kParseError},
-      {R"("ping")", kParseError},
-      {"{\"id\":1,\"method\":\"ping\",\"x\":\"\xff\"}", kParseError},
-      {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", std::nullopt},
-      {R"({"method":"tools/call","params":{"name":"fail"}})", std::nullopt},
-      {R"({"jsonrpc":"2.0"})", std::nullopt},
-      {R"({"id":7,"result":{}})", R"({"error":{"code":-32600,"message":"Invalid Request"},"id":7,"jsonrpc":"2.0"})"},
-      {R"({"id":8,"method":5})", R"({"error":{"code":-32600,"message":"Invalid Request"},"id":8,"jsonrpc":"2.0"})"},
-      {R"(  {"jsonrpc":"2.0","id":"a","method":"ping"}  )", R"({"id":"a","jsonrpc":"2.0","result":{}})"},
-      {R"({"id":null,"method":"ping"})", R"({"id":null,"jsonrpc":"2.0","result":{}})"},
-      {R"({"id":{"k":[1]},"method":"ping"})", R"({"id":{"k":[1]},"jsonrpc":"2.0","result":{}})"},
-      {R"({"id":2,"method":"resources/list"})",
-       R"({"error":{"code":-32601,"message":"Method not found: resources/list"},"id":2,"jsonrpc":"2.0"})"},
-      {R"({"id":2,"method":"Ping"})",
-       R"({"error":{"code":-32601,"message":"Method not found: Ping"},"id":2,"jsonrpc":"2.0"})"},
-      {R"({"id":3,"method":"tools/call","params":{"name":"nope"}})",
-       R"({"error":{"code":-32602,"message":"Unknown tool: nope"},"id":3,"jsonrpc":"2.0"})"},
-      {R"({"id":3,"method":"tools/call","params":{}})",
-       R"({"error":{"code":-32602,"message":"Unknown tool: "},"id":3,"jsonrpc":"2.0"})"},
-      {R"({"id":3,"method":"tools/call","params":{"name":7}})",
-       R"({"error":{"code":-32602,"message":"Unknown tool: "},"id":3,"jsonrpc":"2.0"})"},
-      {R"({"id":3,"method":"tools/call","params":"fail"})",
-       R"({"error":{"code":-32602,"message":"Unknown tool: "},"id":3,"jsonrpc":"2.0"})"},
-      {R"({"id":4,"method":"tools/call","params":{"name":"fail"}})",
-       R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"That time is in the past.","type":"text"}],"isError":true}})"},
-      {R"({"id":5,"method":"tools/call","params":{"name":"plain","arguments":{"a":1}}})",
-       R"({"id":5,"jsonrpc":"2.0","result":{"content":[{"text":"done","type":"text"}],"isError":false}})"},
+      {.line = "", .answer = std::nullopt},
+      {.line = "  \t\r", .answer = std::nullopt},
+      {.line = "{", .answer = kParseError},
+      {.line = "[]", .answer = kParseError},
+      {.line = "42", .answer = kParseError},
+      {.line = R"("ping")", .answer = kParseError},
+      {.line = "{\"id\":1,\"method\":\"ping\",\"x\":\"\xff\"}", .answer = kParseError},
+      {.line = R"({"jsonrpc":"2.0","method":"notifications/initialized"})", .answer = std::nullopt},
+      {.line = R"({"method":"tools/call","params":{"name":"fail"}})", .answer = std::nullopt},
+      {.line = R"({"jsonrpc":"2.0"})", .answer = std::nullopt},
+      {.line = R"({"id":7,"result":{}})",
+       .answer = R"({"error":{"code":-32600,"message":"Invalid Request"},"id":7,"jsonrpc":"2.0"})"},
+      {.line = R"({"id":8,"method":5})",
+       .answer = R"({"error":{"code":-32600,"message":"Invalid Request"},"id":8,"jsonrpc":"2.0"})"},
+      {.line = R"(  {"jsonrpc":"2.0","id":"a","method":"ping"}  )",
+       .answer = R"({"id":"a","jsonrpc":"2.0","result":{}})"},
+      {.line = R"({"id":null,"method":"ping"})", .answer = R"({"id":null,"jsonrpc":"2.0","result":{}})"},
+      {.line = R"({"id":{"k":[1]},"method":"ping"})",
+       .answer = R"({"id":{"k":[1]},"jsonrpc":"2.0","result":{}})"},
+      {.line = R"({"id":2,"method":"resources/list"})",
+       .answer =
+           R"({"error":{"code":-32601,"message":"Method not found: resources/list"},"id":2,"jsonrpc":"2.0"})"},
+      {.line = R"({"id":2,"method":"Ping"})",
+       .answer = R"({"error":{"code":-32601,"message":"Method not found: Ping"},"id":2,"jsonrpc":"2.0"})"},
+      {.line = R"({"id":3,"method":"tools/call","params":{"name":"nope"}})",
+       .answer = R"({"error":{"code":-32602,"message":"Unknown tool: nope"},"id":3,"jsonrpc":"2.0"})"},
+      {.line = R"({"id":3,"method":"tools/call","params":{}})",
+       .answer = R"({"error":{"code":-32602,"message":"Unknown tool: "},"id":3,"jsonrpc":"2.0"})"},
+      {.line = R"({"id":3,"method":"tools/call","params":{"name":7}})",
+       .answer = R"({"error":{"code":-32602,"message":"Unknown tool: "},"id":3,"jsonrpc":"2.0"})"},
+      {.line = R"({"id":3,"method":"tools/call","params":"fail"})",
+       .answer = R"({"error":{"code":-32602,"message":"Unknown tool: "},"id":3,"jsonrpc":"2.0"})"},
+      {.line = R"({"id":4,"method":"tools/call","params":{"name":"fail"}})",
+       .answer =
+           R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"That time is in the past.","type":"text"}],"isError":true}})"},
+      {.line = R"({"id":5,"method":"tools/call","params":{"name":"plain","arguments":{"a":1}}})",
+       .answer =
+           R"({"id":5,"jsonrpc":"2.0","result":{"content":[{"text":"done","type":"text"}],"isError":false}})"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(server_.handle(c.line), c.answer) << c.line;
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(server_.handle(c.line), c.answer);
   }
 }
 
 TEST_F(MCPServerTest, InitializeNegotiatesTheVersion) {
-  const std::pair<const char*, const char*> cases[] = {
-      {R"("2024-11-05")", "2024-11-05"}, {R"("2025-03-26")", "2025-03-26"}, {R"("2025-06-18")", "2025-06-18"},
-      {R"("1999-01-01")", "2025-06-18"}, {"20241105", "2025-06-18"},         {"null", "2025-06-18"},
+  struct Case {
+    const char* asked;  // the client's protocolVersion, as JSON
+    const char* answered;
   };
-  for (const auto& [asked, answered] : cases) {
+  const Case cases[] = {
+      {.asked = R"("2024-11-05")", .answered = "2024-11-05"},
+      {.asked = R"("2025-03-26")", .answered = "2025-03-26"},
+      {.asked = R"("2025-06-18")", .answered = "2025-06-18"},
+      {.asked = R"("1999-01-01")", .answered = "2025-06-18"},
+      {.asked = "20241105", .answered = "2025-06-18"},
+      {.asked = "null", .answered = "2025-06-18"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
     JSONValue result = resultOf(std::string(R"({"id":1,"method":"initialize","params":{"protocolVersion":)") +
-                                asked + "}}");
-    EXPECT_EQ(result["protocolVersion"], JSONValue(answered)) << asked;
+                                c.asked + "}}");
+    EXPECT_EQ(result["protocolVersion"], JSONValue(c.answered));
   }
   EXPECT_EQ(resultOf(R"({"id":1,"method":"initialize"})")["protocolVersion"], JSONValue("2025-06-18"));
 }
@@ -90,7 +107,7 @@ TEST_F(MCPServerTest, InitializeReportsServerAndInstructions) {
                         {"instructions", "Use keep_awake."},
                     }));
 
-  MCPServer silent("S", "0", std::nullopt, testing::testRegistry());
+  MCPServer silent("S", "0", std::nullopt, test_support::testRegistry());
   std::optional<std::string> answer = silent.handle(R"({"id":1,"method":"initialize"})");
   ASSERT_TRUE(answer);
   JSONValue bare = JSONValue::parse(*answer)["result"].value_or(nullptr);
@@ -104,9 +121,10 @@ TEST_F(MCPServerTest, ToolsListDescribesEveryActionInOrder) {
   JSONValue toolsValue = result["tools"].value_or(nullptr);
   const JSONValue::Array* tools = toolsValue.asArray();
   ASSERT_NE(tools, nullptr);
-  ActionRegistry registry = testing::testRegistry();
+  ActionRegistry registry = test_support::testRegistry();
   ASSERT_EQ(tools->size(), registry.actions().size());
   for (size_t i = 0; i < tools->size(); ++i) {
+    SCOPED_TRACE(registry.actions()[i].name);
     const AgentAction& action = registry.actions()[i];
     EXPECT_EQ((*tools)[i], JSONValue::object({
                                {"name", action.name},
@@ -124,9 +142,10 @@ TEST_F(MCPServerTest, ToolsListDescribesEveryActionInOrder) {
 
 TEST_F(MCPServerTest, ToolsListAnswerIsTheEnvelopeTextForEveryKindOfId) {
   for (const char* id : {"1", "-7", "2.5", "\"abc/\\\"x\"", "null", "{\"b\":1,\"a\":[true]}"}) {
+    SCOPED_TRACE(id);
     std::string line = std::string(R"({"jsonrpc":"2.0","method":"tools/list","id":)") + id + "}";
     JSONValue parsedId = JSONValue::parse(id);
-    EXPECT_EQ(server_.handle(line), server_.respond(parsedId, "tools/list", {}).jsonLine()) << id;
+    EXPECT_EQ(server_.handle(line), server_.respond(parsedId, "tools/list", {}).jsonLine());
   }
 }
 
@@ -148,14 +167,14 @@ TEST_F(MCPServerTest, ToolsCallPassesArgumentsAndStructuredContent) {
 TEST_F(MCPServerTest, ToolsCallReportsValidationAsErrorResult) {
   // Arguments that are not an object count as none, so the required key is missing.
   for (const char* arguments : {"", R"(,"arguments":[1])", R"(,"arguments":{"when":null})"}) {
+    SCOPED_TRACE(arguments);
     JSONValue result =
         resultOf(std::string(R"({"id":1,"method":"tools/call","params":{"name":"echo")") + arguments + "}}");
     EXPECT_EQ(result, JSONValue::object({
                           {"content", JSONValue::array({JSONValue::object(
                                           {{"type", "text"}, {"text", "Missing required argument 'when' for 'echo'."}})})},
                           {"isError", true},
-                      }))
-        << arguments;
+                      }));
   }
 }
 
@@ -185,10 +204,11 @@ TEST_F(MCPServerTest, HostileLinesGetTheParseErrorAndServingGoesOn) {
       "{\"id\":1,\"method\":\"ping\",\"params\":{\"a\":\"\xc3\x28\xed\xa0\x80\"}}",
   };
   for (const auto& line : hostile) {
+    SCOPED_TRACE(line.substr(0, 40));
     std::istringstream in(line + "\n" + ping);
     std::ostringstream out;
     server_.serve(in, out);
-    EXPECT_EQ(out.str(), kParseError + std::string("\n") + pong) << line.substr(0, 40);
+    EXPECT_EQ(out.str(), kParseError + std::string("\n") + pong);
   }
 
   // A valid line of that size works.
@@ -201,14 +221,16 @@ TEST_F(MCPServerTest, HostileLinesGetTheParseErrorAndServingGoesOn) {
 TEST_F(MCPServerTest, LongLinesArriveWhole) {
   // Lengths around the reader's 64 KiB chunk, with and without a final line feed.
   for (size_t length : {65534u, 65535u, 65536u, 65537u, 131071u, 131072u}) {
+    SCOPED_TRACE(::testing::Message() << length);
     std::string prefix = "{\"id\":1,\"method\":\"ping\",\"params\":{\"a\":\"";
     std::string line = prefix + std::string(length - prefix.size() - 3, 'x') + "\"}}";
     ASSERT_EQ(line.size(), length);
     for (const char* ending : {"\n", ""}) {
+      SCOPED_TRACE(*ending ? "with a final line feed" : "without a final line feed");
       std::istringstream in(line + ending);
       std::ostringstream out;
       server_.serve(in, out);
-      EXPECT_EQ(out.str(), "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n") << length << ending;
+      EXPECT_EQ(out.str(), "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
     }
   }
 }

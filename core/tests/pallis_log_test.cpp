@@ -12,29 +12,18 @@
 #include <vector>
 
 #include "platform/user_folders.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::readFile;
 
 class PallisLogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("pallis_log_test_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-  }
-
-  fs::path root_;
+  test_support::ScratchFolder folder_;
+  const fs::path root_ = folder_.path();
 };
 
 TEST_F(PallisLogTest, FileLivesInTheStateFolder) {
@@ -47,21 +36,25 @@ TEST_F(PallisLogTest, LinesAndEscapedBreaks) {
     const char* message;
     const char* line;
   } cases[] = {
-      {"Session started", "2025-06-18T21:00:00Z Session started\n"},
-      {"", "2025-06-18T21:00:00Z \n"},
-      {"a\nb", "2025-06-18T21:00:00Z a\\nb\n"},
-      {"a\r\n2025-06-18T21:00:01Z forged", "2025-06-18T21:00:00Z a\\r\\n2025-06-18T21:00:01Z forged\n"},
-      {"Đã tắt", "2025-06-18T21:00:00Z Đã tắt\n"},
+      {.message = "Session started", .line = "2025-06-18T21:00:00Z Session started\n"},
+      {.message = "", .line = "2025-06-18T21:00:00Z \n"},
+      {.message = "a\nb", .line = "2025-06-18T21:00:00Z a\\nb\n"},
+      {.message = "a\r\n2025-06-18T21:00:01Z forged",
+       .line = "2025-06-18T21:00:00Z a\\r\\n2025-06-18T21:00:01Z forged\n"},
+      {.message = "Đã tắt", .line = "2025-06-18T21:00:00Z Đã tắt\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(PallisLog::line(c.message, now), c.line) << c.message;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(PallisLog::line(c.message, now), c.line);
+  }
 }
 
 TEST_F(PallisLogTest, CreatesFolderAndAppendsInOrder) {
   const fs::path file = root_ / "deep" / "com.fennick.solvane" / "app.log";
   PallisLog::writeTo(file.string(), "first", dateFromSeconds(0));
-  EXPECT_EQ(read(file), "1970-01-01T00:00:00Z first\n");
+  EXPECT_EQ(readFile(file), "1970-01-01T00:00:00Z first\n");
   PallisLog::writeTo(file.string(), "second", dateFromSeconds(61));
-  EXPECT_EQ(read(file), "1970-01-01T00:00:00Z first\n1970-01-01T00:01:01Z second\n");
+  EXPECT_EQ(readFile(file), "1970-01-01T00:00:00Z first\n1970-01-01T00:01:01Z second\n");
 }
 
 TEST_F(PallisLogTest, TheLogIsPrivateWhateverTheUmask) {
@@ -99,7 +92,7 @@ TEST_F(PallisLogTest, ConcurrentWritersNeverInterleave) {
     });
   }
   for (auto& thread : threads) thread.join();
-  std::istringstream in(read(file));
+  std::istringstream in(readFile(file));
   const std::regex shape(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ writer \d line \d+ x{300})");
   std::vector<int> next(kThreads, 0);
   int count = 0;

@@ -11,16 +11,19 @@ TEST(PallisTextTest, LanguageDecision) {
     const char* language;
     bool vietnamese;
   } cases[] = {
-      {{"vi_VN", "en"}, "vi-VN", true},
-      {{"vi"}, "vi", true},
-      {{"en_US", "vi_VN"}, "en-US", false},  // only the first language counts
-      {{"fr_FR"}, "fr-FR", false},
-      {{}, "en", false},
+      {.preferred = {"vi_VN", "en"}, .language = "vi-VN", .vietnamese = true},
+      {.preferred = {"vi"}, .language = "vi", .vietnamese = true},
+      {.preferred = {"en_US", "vi_VN"},
+       .language = "en-US",
+       .vietnamese = false},  // only the first language counts
+      {.preferred = {"fr_FR"}, .language = "fr-FR", .vietnamese = false},
+      {.preferred = {}, .language = "en", .vietnamese = false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
     const auto decision = decidePallisLanguage(c.preferred);
     EXPECT_EQ(decision.language, c.language);
-    EXPECT_EQ(decision.vietnamese, c.vietnamese) << c.language;
+    EXPECT_EQ(decision.vietnamese, c.vietnamese);
   }
 }
 
@@ -37,20 +40,25 @@ TEST(PallisTextTest, Format) {
     std::vector<std::string> args;
     const char* expected;
   } cases[] = {
-      {"100%% sure", {}, "100%% sure"},  // no arguments: no format processing
-      {"100%% sure", {"x"}, "100% sure"},
-      {"%@ of %@", {"3", "10"}, "3 of 10"},
-      {"%2$@ / %1$@", {"a", "b"}, "b / a"},
-      {"Còn %1$@ phút, pin %2$@%%", {"5", "20"}, "Còn 5 phút, pin 20%"},
-      {"%1$@ và %1$@", {"x"}, "x và x"},
-      {"%@ %@", {"only"}, "only %@"},          // a missing argument leaves its placeholder
-      {"%3$@ %0$@", {"a", "b"}, "%3$@ %0$@"},  // positions outside the list too
-      {"%d %s 50%", {"a"}, "%d %s 50%"},        // other sequences stay as written
-      {"%99999999999999999999$@", {"a"}, "%99999999999999999999$@"},
-      {"%@", {"%@ %%"}, "%@ %%"},              // arguments are not formatted again
-      {"%1$", {"a"}, "%1$"},
+      {.text = "100%% sure", .args = {}, .expected = "100%% sure"},  // no arguments: no format processing
+      {.text = "100%% sure", .args = {"x"}, .expected = "100% sure"},
+      {.text = "%@ of %@", .args = {"3", "10"}, .expected = "3 of 10"},
+      {.text = "%2$@ / %1$@", .args = {"a", "b"}, .expected = "b / a"},
+      {.text = "Còn %1$@ phút, pin %2$@%%", .args = {"5", "20"}, .expected = "Còn 5 phút, pin 20%"},
+      {.text = "%1$@ và %1$@", .args = {"x"}, .expected = "x và x"},
+      {.text = "%@ %@",
+       .args = {"only"},
+       .expected = "only %@"},  // a missing argument leaves its placeholder
+      {.text = "%3$@ %0$@", .args = {"a", "b"}, .expected = "%3$@ %0$@"},  // positions outside the list too
+      {.text = "%d %s 50%", .args = {"a"}, .expected = "%d %s 50%"},       // other sequences stay as written
+      {.text = "%99999999999999999999$@", .args = {"a"}, .expected = "%99999999999999999999$@"},
+      {.text = "%@", .args = {"%@ %%"}, .expected = "%@ %%"},  // arguments are not formatted again
+      {.text = "%1$", .args = {"a"}, .expected = "%1$"},
   };
-  for (const auto& c : cases) EXPECT_EQ(pallisFormat(c.text, c.args), c.expected) << c.text;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.text << " with " << ::testing::PrintToString(c.args));
+    EXPECT_EQ(pallisFormat(c.text, c.args), c.expected);
+  }
 }
 
 TEST(PallisTextTest, PairResolvesByLanguage) {

@@ -48,30 +48,85 @@ TEST(TextPagingTest, PagesAndFooters) {
     std::string expected;
     std::optional<int64_t> hintAskedFor;
   } cases[] = {
-      {"whole text", ten, 0, 50000, ten, std::nullopt},
-      {"whole text, exact fit", ten, 0, 10, ten, std::nullopt},
-      {"tail page", ten, 3, 50000, ten.substr(3) + "\n\n[End: characters 3\u201310 of 10.]", std::nullopt},
-      {"negative offset pages from 0", ten, -5, 4,
-       ten.substr(0, 4) + "\n\n[Part: characters 0\u20134 of 10. To continue, call page with offset 4.]", 4},
-      {"hard cut", hundred, 0, 40,
-       hundred.substr(0, 40) + "\n\n[Part: characters 0\u201340 of 100. To continue, call page with offset 40.]", 40},
-      {"line feed in the second half", lf30, 0, 40,
-       lf30.substr(0, 31) + "\n\n[Part: characters 0\u201331 of 100. To continue, call page with offset 31.]", 31},
-      {"line feed exactly at half is not taken", lf20, 0, 40,
-       lf20.substr(0, 40) + "\n\n[Part: characters 0\u201340 of 100. To continue, call page with offset 40.]", 40},
-      {"line feed just past half", lf21, 0, 40,
-       lf21.substr(0, 22) + "\n\n[Part: characters 0\u201322 of 100. To continue, call page with offset 22.]", 22},
-      {"the last line feed wins", lf25and30.substr(0, 60), 0, 40,
-       lf25and30.substr(0, 31) + "\n\n[Part: characters 0\u201331 of 60. To continue, call page with offset 31.]", 31},
-      {"line feed relative to the start", lf30, 5, 40,
-       lf30.substr(5, 26) + "\n\n[Part: characters 5\u201331 of 100. To continue, call page with offset 31.]", 31},
-      {"last page ending on the total", hundred, 60, 40, hundred.substr(60) + "\n\n[End: characters 60\u2013100 of 100.]",
-       std::nullopt},
+      {.name = "whole text",
+       .text = ten,
+       .offset = 0,
+       .maxChars = 50000,
+       .expected = ten,
+       .hintAskedFor = std::nullopt},
+      {.name = "whole text, exact fit",
+       .text = ten,
+       .offset = 0,
+       .maxChars = 10,
+       .expected = ten,
+       .hintAskedFor = std::nullopt},
+      {.name = "tail page",
+       .text = ten,
+       .offset = 3,
+       .maxChars = 50000,
+       .expected = ten.substr(3) + "\n\n[End: characters 3\u201310 of 10.]",
+       .hintAskedFor = std::nullopt},
+      {.name = "negative offset pages from 0",
+       .text = ten,
+       .offset = -5,
+       .maxChars = 4,
+       .expected =
+           ten.substr(0, 4) + "\n\n[Part: characters 0\u20134 of 10. To continue, call page with offset 4.]",
+       .hintAskedFor = 4},
+      {.name = "hard cut",
+       .text = hundred,
+       .offset = 0,
+       .maxChars = 40,
+       .expected = hundred.substr(0, 40) +
+                   "\n\n[Part: characters 0\u201340 of 100. To continue, call page with offset 40.]",
+       .hintAskedFor = 40},
+      {.name = "line feed in the second half",
+       .text = lf30,
+       .offset = 0,
+       .maxChars = 40,
+       .expected = lf30.substr(0, 31) +
+                   "\n\n[Part: characters 0\u201331 of 100. To continue, call page with offset 31.]",
+       .hintAskedFor = 31},
+      {.name = "line feed exactly at half is not taken",
+       .text = lf20,
+       .offset = 0,
+       .maxChars = 40,
+       .expected = lf20.substr(0, 40) +
+                   "\n\n[Part: characters 0\u201340 of 100. To continue, call page with offset 40.]",
+       .hintAskedFor = 40},
+      {.name = "line feed just past half",
+       .text = lf21,
+       .offset = 0,
+       .maxChars = 40,
+       .expected = lf21.substr(0, 22) +
+                   "\n\n[Part: characters 0\u201322 of 100. To continue, call page with offset 22.]",
+       .hintAskedFor = 22},
+      {.name = "the last line feed wins",
+       .text = lf25and30.substr(0, 60),
+       .offset = 0,
+       .maxChars = 40,
+       .expected = lf25and30.substr(0, 31) +
+                   "\n\n[Part: characters 0\u201331 of 60. To continue, call page with offset 31.]",
+       .hintAskedFor = 31},
+      {.name = "line feed relative to the start",
+       .text = lf30,
+       .offset = 5,
+       .maxChars = 40,
+       .expected = lf30.substr(5, 26) +
+                   "\n\n[Part: characters 5\u201331 of 100. To continue, call page with offset 31.]",
+       .hintAskedFor = 31},
+      {.name = "last page ending on the total",
+       .text = hundred,
+       .offset = 60,
+       .maxChars = 40,
+       .expected = hundred.substr(60) + "\n\n[End: characters 60\u2013100 of 100.]",
+       .hintAskedFor = std::nullopt},
   };
   for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
     HintSpy spy;
-    EXPECT_EQ(TextPaging::page(c.text, c.offset, c.maxChars, spy.hint()), c.expected) << c.name;
-    EXPECT_EQ(spy.asked, c.hintAskedFor ? std::vector<int64_t>{*c.hintAskedFor} : std::vector<int64_t>{}) << c.name;
+    EXPECT_EQ(TextPaging::page(c.text, c.offset, c.maxChars, spy.hint()), c.expected);
+    EXPECT_EQ(spy.asked, c.hintAskedFor ? std::vector<int64_t>{*c.hintAskedFor} : std::vector<int64_t>{});
   }
 }
 
@@ -96,12 +151,19 @@ TEST(TextPagingTest, OffsetPastTheEnd) {
     int64_t offset;
     const char* message;
   } cases[] = {
-      {letters(10), 10, "offset 10 is past the end \u2014 the text has 10 characters."},
-      {letters(10), 11, "offset 11 is past the end \u2014 the text has 10 characters."},
-      {"", 1, "offset 1 is past the end \u2014 the text has 0 characters."},
-      {"e\u0301", 1, "offset 1 is past the end \u2014 the text has 1 characters."},
+      {.text = letters(10),
+       .offset = 10,
+       .message = "offset 10 is past the end \u2014 the text has 10 characters."},
+      {.text = letters(10),
+       .offset = 11,
+       .message = "offset 11 is past the end \u2014 the text has 10 characters."},
+      {.text = "", .offset = 1, .message = "offset 1 is past the end \u2014 the text has 0 characters."},
+      {.text = "e\u0301",
+       .offset = 1,
+       .message = "offset 1 is past the end \u2014 the text has 1 characters."},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
     HintSpy spy;
     try {
       TextPaging::page(c.text, c.offset, 50000, spy.hint());

@@ -16,26 +16,28 @@ TEST(AgentDetectTest, RecognisesAgentsByNameOrInterpreterArguments) {
     ProcInfo process;
     bool agent;
   } cases[] = {
-      {proc(1, 0, "claude"), true},
-      {proc(1, 0, "Claude.app"), true},
-      {proc(1, 0, "claude.exe"), true},
-      {proc(1, 0, ".claude"), false},
-      {proc(1, 0, "codex.beta.bin"), true},
-      {proc(1, 0, "Cursor"), false},
-      {proc(1, 0, "cursor-agent"), true},
-      {proc(1, 0, "Copilot.app"), true},
-      {proc(1, 0, "copilot-runtime"), true},
-      {proc(1, 0, "ampere"), false},
-      {proc(1, 0, "node", 0, "node /usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"), true},
-      {proc(1, 0, "node", 0, "node /HOME/.BUN/@OPENAI/CODEX/bin.js"), true},
-      {proc(1, 0, "python3", 0, "python3 /usr/local/bin/aider --model x"), true},
-      {proc(1, 0, "node", 0, "node server.js"), false},
-      {proc(1, 0, "node", 0, ""), false},
+      {.process = proc(1, 0, "claude"), .agent = true},
+      {.process = proc(1, 0, "Claude.app"), .agent = true},
+      {.process = proc(1, 0, "claude.exe"), .agent = true},
+      {.process = proc(1, 0, ".claude"), .agent = false},
+      {.process = proc(1, 0, "codex.beta.bin"), .agent = true},
+      {.process = proc(1, 0, "Cursor"), .agent = false},
+      {.process = proc(1, 0, "cursor-agent"), .agent = true},
+      {.process = proc(1, 0, "Copilot.app"), .agent = true},
+      {.process = proc(1, 0, "copilot-runtime"), .agent = true},
+      {.process = proc(1, 0, "ampere"), .agent = false},
+      {.process = proc(1, 0, "node", 0, "node /usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"),
+       .agent = true},
+      {.process = proc(1, 0, "node", 0, "node /HOME/.BUN/@OPENAI/CODEX/bin.js"), .agent = true},
+      {.process = proc(1, 0, "python3", 0, "python3 /usr/local/bin/aider --model x"), .agent = true},
+      {.process = proc(1, 0, "node", 0, "node server.js"), .agent = false},
+      {.process = proc(1, 0, "node", 0, ""), .agent = false},
       // Only interpreters have their arguments read, but the test itself trusts what it is handed.
-      {proc(1, 0, "ruby"), false},
+      {.process = proc(1, 0, "ruby"), .agent = false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AgentDetect::isAgent(c.process), c.agent) << c.process.name << " " << c.process.args;
+    SCOPED_TRACE(c.process.name + " " + c.process.args);
+    EXPECT_EQ(AgentDetect::isAgent(c.process), c.agent);
   }
 }
 

@@ -12,15 +12,21 @@ TEST(AppMatchTest, Normalized) {
     const char* text;
     const char* key;
   } cases[] = {
-      {"Safari", "safari"},
-      {"  Safari.APP \t", "safari"},
-      {"Safari .app", "safari "},
-      {"Safari.app.app", "safari.app"},
-      {"\xC2\xA0\xC3\x89" "diteur\xE2\x80\x83", "\xC3\xA9" "diteur"},  // no-break and em spaces, É
-      {"Safari\n", "safari\n"},
-      {"   ", ""},
+      {.text = "Safari", .key = "safari"},
+      {.text = "  Safari.APP \t", .key = "safari"},
+      {.text = "Safari .app", .key = "safari "},
+      {.text = "Safari.app.app", .key = "safari.app"},
+      {.text = "\xC2\xA0\xC3\x89"
+               "diteur\xE2\x80\x83",
+       .key = "\xC3\xA9"
+              "diteur"},  // no-break and em spaces, É
+      {.text = "Safari\n", .key = "safari\n"},
+      {.text = "   ", .key = ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(AppMatch::normalized(c.text), c.key) << c.text;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(AppMatch::normalized(c.text), c.key);
+  }
 }
 
 TEST(AppMatchTest, RunningPrefersExactMatchesOverRegularPrefixes) {
@@ -36,21 +42,22 @@ TEST(AppMatchTest, RunningPrefersExactMatchesOverRegularPrefixes) {
     const char* text;
     int pid;  // 0: none
   } cases[] = {
-      {"Safari", 4},
-      {"ORG.EXAMPLE.SAFARI", 4},
-      {"org.mozilla.firefox.app", 3},
-      {"saf", 4},                   // the sidekick is no regular app
-      {"safari sidekick", 2},       // exact names match background apps too
-      {"Safari Tech", 5},
-      {"helper", 1},
-      {"help", 0},
-      {"   ", 3},                   // the empty key is a prefix of the first regular name
-      {"org.example.nameless", 6},
-      {"nothing", 0},
+      {.text = "Safari", .pid = 4},
+      {.text = "ORG.EXAMPLE.SAFARI", .pid = 4},
+      {.text = "org.mozilla.firefox.app", .pid = 3},
+      {.text = "saf", .pid = 4},              // the sidekick is no regular app
+      {.text = "safari sidekick", .pid = 2},  // exact names match background apps too
+      {.text = "Safari Tech", .pid = 5},
+      {.text = "helper", .pid = 1},
+      {.text = "help", .pid = 0},
+      {.text = "   ", .pid = 3},  // the empty key is a prefix of the first regular name
+      {.text = "org.example.nameless", .pid = 6},
+      {.text = "nothing", .pid = 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     auto app = AppMatch::running(c.text, apps);
-    EXPECT_EQ(app ? app->pid : 0, c.pid) << c.text;
+    EXPECT_EQ(app ? app->pid : 0, c.pid);
   }
   EXPECT_FALSE(AppMatch::running("", {}).has_value());
 }

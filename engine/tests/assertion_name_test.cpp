@@ -68,27 +68,30 @@ TEST_F(AssertionNameTest, NamesTheConditionsAfterActionAndReason) {
     std::string name;
   };
   const Case cases[] = {
-      {{}, indefinitely},
-      {untilThenSleep, "Solvane: keep awake until 23:30 (2h 00m), then sleep"},
-      {appAndAgents, "Solvane: keep awake while Safari runs or while AI agents work"},
-      {processDownloadsShutdown, "Solvane: keep awake while process 4242 runs or until downloads finish, then shutdown"},
-      {agentsFalse, indefinitely},
-      {allConditions,
-       "Solvane: keep awake until 22:29 (59m) or while Xcode runs or while process 7 runs or until downloads finish "
-       "or while ..."},  // the cut may leave a blank before the dots
-      {foreignApp, "Solvane: keep awake while Cafe runs"},
-      {withReason(" \t\n  "), indefinitely},
-      {withReason("  Tải bản cập nhật  "), indefinitely + " - Tai ban cap nhat"},
-      {withReason("Đồ họa"), indefinitely + " - Do hoa"},
-      {withReason("a\nb"), indefinitely + " - ab"},
-      {withReason("a   b"), indefinitely + " - a b"},
-      {withReason("🚀 Launch"), indefinitely + " - Launch"},
-      {withReason("ＦＵＬＬ　ｗｉｄｔｈ"), indefinitely + " - FULL width"},
-      {withReason("Москва"), indefinitely + " - Moskva"},
-      {withReason("東京"), indefinitely + " - dong jing"},
-      {withReason("Größe — 100%"), indefinitely + " - Groe 100%"},
+      {.request = {}, .name = indefinitely},
+      {.request = untilThenSleep, .name = "Solvane: keep awake until 23:30 (2h 00m), then sleep"},
+      {.request = appAndAgents, .name = "Solvane: keep awake while Safari runs or while AI agents work"},
+      {.request = processDownloadsShutdown,
+       .name = "Solvane: keep awake while process 4242 runs or until downloads finish, then shutdown"},
+      {.request = agentsFalse, .name = indefinitely},
+      {.request = allConditions,
+       .name = "Solvane: keep awake until 22:29 (59m) or while Xcode runs or while process 7 runs or until "
+               "downloads finish "
+               "or while ..."},  // the cut may leave a blank before the dots
+      {.request = foreignApp, .name = "Solvane: keep awake while Cafe runs"},
+      {.request = withReason(" \t\n  "), .name = indefinitely},
+      {.request = withReason("  Tải bản cập nhật  "), .name = indefinitely + " - Tai ban cap nhat"},
+      {.request = withReason("Đồ họa"), .name = indefinitely + " - Do hoa"},
+      {.request = withReason("a\nb"), .name = indefinitely + " - ab"},
+      {.request = withReason("a   b"), .name = indefinitely + " - a b"},
+      {.request = withReason("🚀 Launch"), .name = indefinitely + " - Launch"},
+      {.request = withReason("ＦＵＬＬ　ｗｉｄｔｈ"), .name = indefinitely + " - FULL width"},
+      {.request = withReason("Москва"), .name = indefinitely + " - Moskva"},
+      {.request = withReason("東京"), .name = indefinitely + " - dong jing"},
+      {.request = withReason("Größe — 100%"), .name = indefinitely + " - Groe 100%"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     EXPECT_EQ(AssertionName::make(c.request, now), c.name);
   }
 }
@@ -109,17 +112,18 @@ TEST(AssertionNameAsciiTest, FoldsCollapsesTrimsAndCuts) {
     std::string result;
   };
   const Case cases[] = {
-      {"", 120, ""},
-      {"   ", 120, ""},
-      {"\t a  \t  b \r\n", 120, "a b"},
-      {"đĐ", 120, "dD"},
-      {"\x7f\x01x", 120, "x"},
-      {"abcdefgh", 8, "abcdefgh"},
-      {"abcdefghi", 8, "abcde..."},
-      {"ab     cdefghi", 8, "ab cd..."},
+      {.text = "", .max = 120, .result = ""},
+      {.text = "   ", .max = 120, .result = ""},
+      {.text = "\t a  \t  b \r\n", .max = 120, .result = "a b"},
+      {.text = "đĐ", .max = 120, .result = "dD"},
+      {.text = "\x7f\x01x", .max = 120, .result = "x"},
+      {.text = "abcdefgh", .max = 8, .result = "abcdefgh"},
+      {.text = "abcdefghi", .max = 8, .result = "abcde..."},
+      {.text = "ab     cdefghi", .max = 8, .result = "ab cd..."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(AssertionName::asciiOnly(c.text, c.max), c.result) << c.text;
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(AssertionName::asciiOnly(c.text, c.max), c.result);
   }
 }
 

@@ -13,7 +13,11 @@
 #include "engine/clock_texts.h"
 #include "engine/velk_info.h"
 #include "platform/process_signal.h"
-#include "platform/tests/private_bus.h"
+#include "engine/testing/fake_observations.h"
+#include "engine/testing/recording_power_executor.h"
+#include "platform/testing/fake_power_holds.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -21,47 +25,15 @@ namespace {
 using std::chrono::seconds;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
+using test_support::FakeObservations;
+using test_support::FakePowerHolds;
+using test_support::RecordingPowerExecutor;
+using test_support::ScopedEnvironment;
+using test_support::ScratchFolder;
 
 const Date kT = dateFromSeconds(1750280400);  // the scenarios' "21:00:00"
 
 Date at(int secs) { return kT + seconds(secs); }
-
-// Counts the holds that are in place and remembers the names they were taken with.
-class FakeHolds : public platform::PowerHolds {
- public:
-  int active = 0;
-  std::vector<std::string> names;
-
-  platform::PowerHold holdSystem(const std::string& name) override { return take("system " + name); }
-  platform::PowerHold holdDisplay(const std::string& name) override { return take("display " + name); }
-
- private:
-  struct Token : platform::PowerHold::Token {
-    explicit Token(int& active) : active(active) { ++active; }
-    ~Token() override { --active; }
-    int& active;
-  };
-  platform::PowerHold take(const std::string& name) {
-    names.push_back(name);
-    return platform::PowerHold(std::make_unique<Token>(active));
-  }
-};
-
-class RecordingExecutor : public PowerExecutor {
- public:
-  explicit RecordingExecutor(std::vector<PowerAction>& performed, bool fail)
-      : performed_(performed), fail_(fail) {}
-  void perform(PowerAction action) override {
-    performed_.push_back(action);
-    if (fail_) throw ActionError("/usr/bin/systemctl failed (1).");
-  }
-
- private:
-  std::vector<PowerAction>& performed_;
-  bool fail_;
-};
 
 KeepAwakeRequest requestUntil(Date until, PowerAction then) {
   KeepAwakeRequest request;
@@ -78,35 +50,23 @@ class AwakeEngineTest : public ::testing::Test {
   Mailbox mailbox() const { return Mailbox{folder_.path() / "mailbox"}; }
 
   std::unique_ptr<AwakeEngine> makeEngine(bool failingExecutor = false) {
-    Observations env{
-        .isAppRunning = [](const std::string&) { return true; },
-        .isProcessAlive = [](int32_t) { return true; },
-        .downloadsBusy = [this] { return downloadsBusy_; },
-        .agentsWorking = [] { return false; },
-        .battery = [] { return std::optional<BatteryReading>(); },
-    };
     auto engine = std::make_unique<AwakeEngine>(
-        mailbox(), env, std::make_unique<RecordingExecutor>(performed_, failingExecutor), holds_,
-        [this] { return clock_; });
+        mailbox(), machine_.observations(), std::make_unique<RecordingPowerExecutor>(performed_, failingExecutor),
+        holds_, [this] { return clock_; });
     engine->onChange = [this] { ++changes_; };
     engine->onWarning = [this](PowerAction action, Date when) { warnings_.push_back({action, when}); };
     return engine;
   }
 
-  std::string logText() const {
-    std::ifstream in(folder_.path() / std::string(VelkInfo::appID) / "app.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string logText() const { return test_support::readFile(folder_.path() / VelkInfo::appID / "app.log"); }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnvironment logHome_;
-  FakeHolds holds_;
+  FakeObservations machine_;
+  FakePowerHolds holds_;
   std::vector<PowerAction> performed_;
   std::vector<PowerSchedule> warnings_;
   int changes_ = 0;
-  bool downloadsBusy_ = false;
   Date clock_ = kT;
 };
 
@@ -115,7 +75,9 @@ TEST_F(AwakeEngineTest, CreationRestoresOnlyAScheduleStillAhead) {
     int scheduleOffset;  // from the clock at creation
     bool restored;
   };
-  for (const Case& c : {Case{-30, false}, Case{0, false}, Case{1, true}}) {
+  for (const Case& c :
+       {Case{.scheduleOffset = -30, .restored = false}, Case{.scheduleOffset = 0, .restored = false},
+        Case{.scheduleOffset = 1, .restored = true}}) {
     SCOPED_TRACE(c.scheduleOffset);
     AwakeState stored;
     stored.session = AwakeSession("OLD", at(-600), KeepAwakeRequest());
@@ -160,7 +122,7 @@ TEST_F(AwakeEngineTest, StartReplacesARunningSessionAndItsHolds) {
   KeepAwakeRequest first;
   first.keepDisplayOn = true;
   engine->start(first, kT);
-  EXPECT_EQ(holds_.active, 2);
+  EXPECT_EQ(holds_.active(), 2);
   const std::string firstID = engine->state().session->id;
 
   KeepAwakeRequest second = requestUntil(at(3600), PowerAction::none);
@@ -169,11 +131,11 @@ TEST_F(AwakeEngineTest, StartReplacesARunningSessionAndItsHolds) {
   EXPECT_NE(engine->state().session->id, firstID);
   EXPECT_EQ(engine->state().session->request, second);
   EXPECT_EQ(engine->state().lastEnded, std::nullopt);
-  EXPECT_EQ(holds_.active, 1);
-  EXPECT_EQ(holds_.names.back(), "system " + AwakeEngine::assertionName(second, at(10)));
+  EXPECT_EQ(holds_.active(), 1);
+  EXPECT_EQ(holds_.taken().back(), "system " + AwakeEngine::assertionName(second, at(10)));
 
   engine->stop(StopReason::userStopped(), at(20));
-  EXPECT_EQ(holds_.active, 0);
+  EXPECT_EQ(holds_.active(), 0);
 }
 
 TEST_F(AwakeEngineTest, StopArmsTheAfterActionOnlyForARuleReason) {
@@ -184,18 +146,26 @@ TEST_F(AwakeEngineTest, StopArmsTheAfterActionOnlyForARuleReason) {
     std::optional<PowerSchedule> upcoming;
   };
   const Case cases[] = {
-      {StopReason::userStopped(), PowerAction::sleep, "Stopped keeping the computer awake: stopped.",
-       std::nullopt},
-      {StopReason::timeUp(), PowerAction::shutdown,
-       "Stopped keeping the computer awake: time is up. The computer will shutdown in 1 minute unless "
-       "cancelled.",
-       PowerSchedule{PowerAction::shutdown, at(60)}},
-      {StopReason::processExited(42), PowerAction::sleep,
-       "Stopped keeping the computer awake: process 42 exited. The computer will sleep in 1 minute unless "
-       "cancelled.",
-       PowerSchedule{PowerAction::sleep, at(60)}},
-      {StopReason::timeUp(), PowerAction::none, "Stopped keeping the computer awake: time is up.",
-       std::nullopt},
+      {.reason = StopReason::userStopped(),
+       .then = PowerAction::sleep,
+       .message = "Stopped keeping the computer awake: stopped.",
+       .upcoming = std::nullopt},
+      {.reason = StopReason::timeUp(),
+       .then = PowerAction::shutdown,
+       .message =
+           "Stopped keeping the computer awake: time is up. The computer will shutdown in 1 minute unless "
+           "cancelled.",
+       .upcoming = PowerSchedule{PowerAction::shutdown, at(60)}},
+      {.reason = StopReason::processExited(42),
+       .then = PowerAction::sleep,
+       .message = "Stopped keeping the computer awake: process 42 exited. The computer will sleep in 1 "
+                  "minute unless "
+                  "cancelled.",
+       .upcoming = PowerSchedule{PowerAction::sleep, at(60)}},
+      {.reason = StopReason::timeUp(),
+       .then = PowerAction::none,
+       .message = "Stopped keeping the computer awake: time is up.",
+       .upcoming = std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -290,9 +260,12 @@ TEST_F(AwakeEngineTest, ScheduleRefusesNoneAndTimesNotAhead) {
     Date when;
     std::string message;
   };
-  for (const Case& c : {Case{PowerAction::none, at(60), "Choose sleep or shutdown."},
-                        Case{PowerAction::shutdown, kT, "That time is in the past."},
-                        Case{PowerAction::shutdown, at(-1), "That time is in the past."}}) {
+  for (const Case& c :
+       {Case{.action = PowerAction::none, .when = at(60), .message = "Choose sleep or shutdown."},
+        Case{.action = PowerAction::shutdown, .when = kT, .message = "That time is in the past."},
+        Case{.action = PowerAction::shutdown, .when = at(-1), .message = "That time is in the past."}}) {
+    SCOPED_TRACE(::testing::Message() << power_action::rawValue(c.action) << " at "
+                                      << secondsSinceEpoch(c.when) - secondsSinceEpoch(kT) << " s");
     try {
       engine->schedule(c.action, c.when, kT);
       ADD_FAILURE() << "no error for " << c.message;
@@ -318,12 +291,21 @@ TEST_F(AwakeEngineTest, HandleAnswersEveryCommand) {
     std::string text;
   };
   const Case cases[] = {
-      {"ping", {}, true, "pong"},
-      {"Ping", {}, false, "Unknown command Ping."},
-      {"stop_keep_awake", {}, true, "Solvane was not keeping the computer awake."},
-      {"cancel_schedule", {}, true, "Nothing was scheduled."},
-      {"keep_awake", {{"duration", "0m"}}, false, "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
-      {"schedule_power", {{"action", "none"}, {"at", "45m"}}, false, "action must be sleep or shutdown."},
+      {.name = "ping", .arguments = {}, .ok = true, .text = "pong"},
+      {.name = "Ping", .arguments = {}, .ok = false, .text = "Unknown command Ping."},
+      {.name = "stop_keep_awake",
+       .arguments = {},
+       .ok = true,
+       .text = "Solvane was not keeping the computer awake."},
+      {.name = "cancel_schedule", .arguments = {}, .ok = true, .text = "Nothing was scheduled."},
+      {.name = "keep_awake",
+       .arguments = {{"duration", "0m"}},
+       .ok = false,
+       .text = "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {.name = "schedule_power",
+       .arguments = {{"action", "none"}, {"at", "45m"}},
+       .ok = false,
+       .text = "action must be sleep or shutdown."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,7 +321,7 @@ TEST_F(AwakeEngineTest, FailedKeepAwakeLeavesTheRunningSessionAlone) {
   const AwakeSession before = *engine->state().session;
   EXPECT_FALSE(engine->handle({"ID", "keep_awake", {{"duration", "soon"}}, kT}, kT).ok);
   EXPECT_EQ(engine->state().session, before);
-  EXPECT_EQ(holds_.active, 1);
+  EXPECT_EQ(holds_.active(), 1);
 }
 
 TEST_F(AwakeEngineTest, TickAnswersTheMailboxCommands) {
@@ -367,7 +349,8 @@ TEST_F(AwakeEngineTest, ACommandThatCannotBeReadIsAnsweredWithAFailure) {
   engine->tick(kT);
   EXPECT_FALSE(engine->isAwake());
   for (const std::string& id : {brokenText, fifo}) {
-    EXPECT_EQ(mailbox().takeReply(id), (VelkReply{id, false, "Solvane could not read this command."})) << id;
+    SCOPED_TRACE(id);
+    EXPECT_EQ(mailbox().takeReply(id), (VelkReply{id, false, "Solvane could not read this command."}));
   }
   EXPECT_TRUE(std::filesystem::is_empty(mailbox().inbox()));
 }
@@ -404,7 +387,7 @@ TEST_F(AwakeEngineTest, TickWritesAChangedSessionOnlyWhenItChanged) {
   KeepAwakeRequest request;
   request.untilDownloadsDone = true;
   engine->start(request, kT);
-  downloadsBusy_ = true;
+  machine_.downloadsBusy = true;
   int before = changes_;
   engine->tick(at(5));
   EXPECT_EQ(changes_, before + 1);

@@ -3,20 +3,20 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "platform/tests/test_env.h"
-#include "platform/tests/test_process.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-using solvane::testing::ScratchFolder;
+using solvane::test_support::ScratchFolder;
 
 const Date kNow = dateFromSeconds(1'750'000'000.0);
 
 void touch(const fs::path& path, double secondsBeforeNow) {
-  if (!fs::exists(path)) solvane::testing::writeFile(path, "x");
+  if (!fs::exists(path)) solvane::test_support::writeFile(path, "x");
   auto when = std::chrono::file_clock::from_sys(addSeconds(kNow, -secondsBeforeNow));
   fs::last_write_time(path, std::chrono::time_point_cast<fs::file_time_type::duration>(when));
 }
@@ -27,21 +27,25 @@ TEST(DownloadWatchTest, BusyOnlyForFreshTopLevelPartialDownloads) {
     std::vector<std::pair<const char*, double>> files;  // path below the folder, age in seconds
     bool busy;
   } cases[] = {
-      {"crdownload written 599 s ago", {{"movie.mkv.crdownload", 599}}, true},
-      {"crdownload written 600 s ago", {{"movie.mkv.crdownload", 600}}, false},
-      {"extension in capitals", {{"disk.iso.PART", 5}}, true},
-      {"dated in the future", {{"a.tmp", -30}}, true},
-      {"hidden partial download", {{".cache.part", 5}}, false},
-      {"finished files only", {{"report.pdf", 1}, {"photo.jpg", 0}}, false},
-      {"partial download inside a subfolder", {{"sub/big.zip.download", 5}}, false},
-      {"partial folder with fresh content",
-       {{"App.download/Contents/payload", 10}, {"App.download/Contents", 900}, {"App.download", 900}},
-       true},
-      {"partial folder with a fresh hidden file",
-       {{"b.partial/.meta", 10}, {"b.partial", 900}},
-       true},
-      {"stale partial folder", {{"c.opdownload/data", 900}, {"c.opdownload", 900}}, false},
-      {"extension only as a name", {{"part", 5}, {"notes.", 5}}, false},
+      {.label = "crdownload written 599 s ago", .files = {{"movie.mkv.crdownload", 599}}, .busy = true},
+      {.label = "crdownload written 600 s ago", .files = {{"movie.mkv.crdownload", 600}}, .busy = false},
+      {.label = "extension in capitals", .files = {{"disk.iso.PART", 5}}, .busy = true},
+      {.label = "dated in the future", .files = {{"a.tmp", -30}}, .busy = true},
+      {.label = "hidden partial download", .files = {{".cache.part", 5}}, .busy = false},
+      {.label = "finished files only", .files = {{"report.pdf", 1}, {"photo.jpg", 0}}, .busy = false},
+      {.label = "partial download inside a subfolder", .files = {{"sub/big.zip.download", 5}}, .busy = false},
+      {.label = "partial folder with fresh content",
+       .files = {{"App.download/Contents/payload", 10},
+                 {"App.download/Contents", 900},
+                 {"App.download", 900}},
+       .busy = true},
+      {.label = "partial folder with a fresh hidden file",
+       .files = {{"b.partial/.meta", 10}, {"b.partial", 900}},
+       .busy = true},
+      {.label = "stale partial folder",
+       .files = {{"c.opdownload/data", 900}, {"c.opdownload", 900}},
+       .busy = false},
+      {.label = "extension only as a name", .files = {{"part", 5}, {"notes.", 5}}, .busy = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -65,7 +69,7 @@ TEST(DownloadWatchTest, LatestModificationWalksTheWholeTree) {
 }
 
 TEST(DownloadWatchTest, DefaultFolderPrefersTheEnvironment) {
-  solvane::testing::ScopedEnvironment downloads("ORVENT_DOWNLOADS", "relative/dl");
+  solvane::test_support::ScopedEnvironment downloads("ORVENT_DOWNLOADS", "relative/dl");
   EXPECT_EQ(DownloadWatch::defaultFolder(), fs::path("relative/dl"));
   downloads.set("");
   EXPECT_EQ(DownloadWatch::defaultFolder(), fs::path(platform::downloadsFolder()));

@@ -23,15 +23,16 @@ TEST(PowerActionTest, RawValues) {
     const char* raw;
     std::optional<PowerAction> action;
   } cases[] = {
-      {"none", PowerAction::none},
-      {"sleep", PowerAction::sleep},
-      {"shutdown", PowerAction::shutdown},
-      {"Shutdown", std::nullopt},
-      {"", std::nullopt},
-      {"sleep ", std::nullopt},
+      {.raw = "none", .action = PowerAction::none},
+      {.raw = "sleep", .action = PowerAction::sleep},
+      {.raw = "shutdown", .action = PowerAction::shutdown},
+      {.raw = "Shutdown", .action = std::nullopt},
+      {.raw = "", .action = std::nullopt},
+      {.raw = "sleep ", .action = std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(power_action::fromRawValue(c.raw), c.action) << c.raw;
+    SCOPED_TRACE(c.raw);
+    EXPECT_EQ(power_action::fromRawValue(c.raw), c.action);
     if (c.action) {
       EXPECT_EQ(power_action::rawValue(*c.action), c.raw);
     }
@@ -45,22 +46,38 @@ TEST(KeepAwakeRequestTest, IsIndefinite) {
     KeepAwakeRequest request;
     bool indefinite;
   } cases[] = {
-      {"plain", {}, true},
-      {"battery floor, display, then, reason", requestWith([&](KeepAwakeRequest& r) {
+      {.name = "plain", .request = {}, .indefinite = true},
+      {.name = "battery floor, display, then, reason",
+       .request = requestWith([&](KeepAwakeRequest& r) {
          r.keepDisplayOn = true;
          r.then = PowerAction::sleep;
          r.reason = "x";
          r.minBattery = 50;
        }),
-       true},
-      {"agents false", requestWith([&](KeepAwakeRequest& r) { r.whileAgents = false; }), true},
-      {"agents true", requestWith([&](KeepAwakeRequest& r) { r.whileAgents = true; }), false},
-      {"until", requestWith([&](KeepAwakeRequest& r) { r.until = later; }), false},
-      {"app", requestWith([&](KeepAwakeRequest& r) { r.whileApp = "Safari"; }), false},
-      {"pid", requestWith([&](KeepAwakeRequest& r) { r.whilePID = 1; }), false},
-      {"downloads", requestWith([&](KeepAwakeRequest& r) { r.untilDownloadsDone = true; }), false},
+       .indefinite = true},
+      {.name = "agents false",
+       .request = requestWith([&](KeepAwakeRequest& r) { r.whileAgents = false; }),
+       .indefinite = true},
+      {.name = "agents true",
+       .request = requestWith([&](KeepAwakeRequest& r) { r.whileAgents = true; }),
+       .indefinite = false},
+      {.name = "until",
+       .request = requestWith([&](KeepAwakeRequest& r) { r.until = later; }),
+       .indefinite = false},
+      {.name = "app",
+       .request = requestWith([&](KeepAwakeRequest& r) { r.whileApp = "Safari"; }),
+       .indefinite = false},
+      {.name = "pid",
+       .request = requestWith([&](KeepAwakeRequest& r) { r.whilePID = 1; }),
+       .indefinite = false},
+      {.name = "downloads",
+       .request = requestWith([&](KeepAwakeRequest& r) { r.untilDownloadsDone = true; }),
+       .indefinite = false},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.request.isIndefinite(), c.indefinite) << c.name;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.request.isIndefinite(), c.indefinite);
+  }
   EXPECT_EQ(KeepAwakeRequest{}.minBattery, 10);
 }
 
@@ -111,44 +128,54 @@ TEST_F(SummaryTest, Sentences) {
     KeepAwakeRequest request;
     const char* sentence;
   } cases[] = {
-      {"plain", {}, "Keeping the computer awake indefinitely."},
-      {"several conditions", requestWith([&](KeepAwakeRequest& r) {
+      {.name = "plain", .request = {}, .sentence = "Keeping the computer awake indefinitely."},
+      {.name = "several conditions",
+       .request = requestWith([&](KeepAwakeRequest& r) {
          r.whileApp = "Safari";
          r.whilePID = 4242;
          r.untilDownloadsDone = true;
        }),
-       "Keeping the computer awake while Safari is running or while process 4242 runs or until downloads "
-       "finish."},
-      {"everything", requestWith([&](KeepAwakeRequest& r) {
+       .sentence =
+           "Keeping the computer awake while Safari is running or while process 4242 runs or until downloads "
+           "finish."},
+      {.name = "everything",
+       .request = requestWith([&](KeepAwakeRequest& r) {
          r.until = twoHoursOn;
          r.keepDisplayOn = true;
          r.then = PowerAction::sleep;
          r.reason = "Rendering";
        }),
-       "Keeping the computer and display awake until 9:30 PM (2h 00m left), then sleep (with a 1-minute "
-       "warning you can cancel) \u2014 Rendering."},
-      {"until in the past",
-       requestWith([&](KeepAwakeRequest& r) { r.until = now - std::chrono::minutes(5); }),
-       "Keeping the computer awake until 7:25 PM (0s left)."},
-      {"agents and shutdown", requestWith([&](KeepAwakeRequest& r) {
+       .sentence =
+           "Keeping the computer and display awake until 9:30 PM (2h 00m left), then sleep (with a 1-minute "
+           "warning you can cancel) \u2014 Rendering."},
+      {.name = "until in the past",
+       .request = requestWith([&](KeepAwakeRequest& r) { r.until = now - std::chrono::minutes(5); }),
+       .sentence = "Keeping the computer awake until 7:25 PM (0s left)."},
+      {.name = "agents and shutdown",
+       .request = requestWith([&](KeepAwakeRequest& r) {
          r.then = PowerAction::shutdown;
          r.whileAgents = true;
        }),
-       "Keeping the computer awake while AI agents are working, then shutdown (with a 1-minute warning "
-       "you can cancel)."},
-      {"agents false", requestWith([&](KeepAwakeRequest& r) {
+       .sentence =
+           "Keeping the computer awake while AI agents are working, then shutdown (with a 1-minute warning "
+           "you can cancel)."},
+      {.name = "agents false",
+       .request = requestWith([&](KeepAwakeRequest& r) {
          r.whileAgents = false;
          r.minBattery = 40;
        }),
-       "Keeping the computer awake indefinitely."},
-      {"empty reason", requestWith([&](KeepAwakeRequest& r) { r.reason = ""; }),
-       "Keeping the computer awake indefinitely."},
-      {"blank reason", requestWith([&](KeepAwakeRequest& r) { r.reason = " "; }),
-       "Keeping the computer awake indefinitely \u2014  ."},
+       .sentence = "Keeping the computer awake indefinitely."},
+      {.name = "empty reason",
+       .request = requestWith([&](KeepAwakeRequest& r) { r.reason = ""; }),
+       .sentence = "Keeping the computer awake indefinitely."},
+      {.name = "blank reason",
+       .request = requestWith([&](KeepAwakeRequest& r) { r.reason = " "; }),
+       .sentence = "Keeping the computer awake indefinitely \u2014  ."},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     AwakeSession session("ID", now, c.request);
-    EXPECT_EQ(withPlainBlanks(session.summary(now)), c.sentence) << c.name;
+    EXPECT_EQ(withPlainBlanks(session.summary(now)), c.sentence);
   }
 }
 
@@ -157,15 +184,18 @@ TEST(StopReasonTest, Texts) {
     StopReason reason;
     const char* text;
   } cases[] = {
-      {StopReason::appQuit("Safari"), "Safari quit"},
-      {StopReason::processExited(77), "process 77 exited"},
-      {StopReason::lowBattery(8), "battery low (8%) \u2014 stopped to save power"},
-      {StopReason::timeUp(), "time is up"},
-      {StopReason::downloadsDone(), "downloads finished"},
-      {StopReason::userStopped(), "stopped"},
-      {StopReason::agentsDone(), "AI agents finished (idle for 3 minutes)"},
+      {.reason = StopReason::appQuit("Safari"), .text = "Safari quit"},
+      {.reason = StopReason::processExited(77), .text = "process 77 exited"},
+      {.reason = StopReason::lowBattery(8), .text = "battery low (8%) \u2014 stopped to save power"},
+      {.reason = StopReason::timeUp(), .text = "time is up"},
+      {.reason = StopReason::downloadsDone(), .text = "downloads finished"},
+      {.reason = StopReason::userStopped(), .text = "stopped"},
+      {.reason = StopReason::agentsDone(), .text = "AI agents finished (idle for 3 minutes)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.reason.text(), c.text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.reason.text(), c.text);
+  }
 }
 
 }  // namespace

@@ -30,36 +30,58 @@ TEST(MailboxCoderTest, RequestDecodingFollowsPresenceAndTypeRules) {
     bool decodes;
   };
   const Case cases[] = {
-      {"only required keys", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"})", true},
-      {"unknown keys ignored", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","x":[1]})",
-       true},
-      {"optional nulls",
-       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","minBattery":null,"until":null})",
-       true},
-      {"then missing", R"({"untilDownloadsDone":false,"keepDisplayOn":false})", false},
-      {"then null", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":null})", false},
-      {"then not a raw text", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"Sleep"})", false},
-      {"bool as number", R"({"untilDownloadsDone":0,"keepDisplayOn":false,"then":"none"})", false},
-      {"optional of wrong type",
-       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whileAgents":1})", false},
-      {"pid as text", R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":"77"})",
-       false},
-      {"pid with a fraction",
-       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":77.5})", false},
-      {"pid beyond 32 bits",
-       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":2147483648})", false},
-      {"pid at 32-bit limit",
-       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":-2147483648})", true},
-      {"until not ISO 8601",
-       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","until":1750239000})", false},
-      {"until bad text",
-       R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","until":"2025-06-18 09:30"})",
-       false},
-      {"array", R"([{"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"}])", false},
-      {"broken", R"({"untilDownloadsDone":false,)", false},
+      {.name = "only required keys",
+       .text = R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"})",
+       .decodes = true},
+      {.name = "unknown keys ignored",
+       .text = R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","x":[1]})",
+       .decodes = true},
+      {.name = "optional nulls",
+       .text =
+           R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","minBattery":null,"until":null})",
+       .decodes = true},
+      {.name = "then missing",
+       .text = R"({"untilDownloadsDone":false,"keepDisplayOn":false})",
+       .decodes = false},
+      {.name = "then null",
+       .text = R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":null})",
+       .decodes = false},
+      {.name = "then not a raw text",
+       .text = R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"Sleep"})",
+       .decodes = false},
+      {.name = "bool as number",
+       .text = R"({"untilDownloadsDone":0,"keepDisplayOn":false,"then":"none"})",
+       .decodes = false},
+      {.name = "optional of wrong type",
+       .text = R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whileAgents":1})",
+       .decodes = false},
+      {.name = "pid as text",
+       .text = R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":"77"})",
+       .decodes = false},
+      {.name = "pid with a fraction",
+       .text = R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":77.5})",
+       .decodes = false},
+      {.name = "pid beyond 32 bits",
+       .text = R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":2147483648})",
+       .decodes = false},
+      {.name = "pid at 32-bit limit",
+       .text = R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","whilePID":-2147483648})",
+       .decodes = true},
+      {.name = "until not ISO 8601",
+       .text = R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","until":1750239000})",
+       .decodes = false},
+      {.name = "until bad text",
+       .text =
+           R"({"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none","until":"2025-06-18 09:30"})",
+       .decodes = false},
+      {.name = "array",
+       .text = R"([{"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"}])",
+       .decodes = false},
+      {.name = "broken", .text = R"({"untilDownloadsDone":false,)", .decodes = false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(decode<KeepAwakeRequest>(c.text).has_value(), c.decodes) << c.name;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decode<KeepAwakeRequest>(c.text).has_value(), c.decodes);
   }
 }
 
@@ -79,26 +101,35 @@ TEST(MailboxCoderTest, StateDecodingFailsWholeWhenANestedRecordFails) {
     bool decodes;
   };
   const Case cases[] = {
-      {"only updated", R"({"updated":"2025-06-18T09:30:00Z"})", true},
-      {"updated missing", R"({"appPID":1})", false},
-      {"updated as number", R"({"updated":1750239000})", false},
-      {"session request without then",
-       R"({"updated":"2025-06-18T09:30:00Z","session":{"id":"A","started":"2025-06-18T09:30:00Z",)"
-       R"("sawDownloadActivity":false,"request":{"untilDownloadsDone":false,"keepDisplayOn":false}}})",
-       false},
-      {"session without sawDownloadActivity",
-       R"({"updated":"2025-06-18T09:30:00Z","session":{"id":"A","started":"2025-06-18T09:30:00Z",)"
-       R"("request":{"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"}}})",
-       false},
-      {"schedule with unknown action",
-       R"({"updated":"2025-06-18T09:30:00Z","schedule":{"action":"reboot","at":"2025-06-18T09:30:00Z"}})",
-       false},
-      {"schedule without at", R"({"updated":"2025-06-18T09:30:00Z","schedule":{"action":"sleep"}})", false},
-      {"session null", R"({"updated":"2025-06-18T09:30:00Z","session":null})", true},
-      {"offset and fraction accepted", R"({"updated":"2025-06-18T11:30:00.250+02:00"})", true},
+      {.name = "only updated", .text = R"({"updated":"2025-06-18T09:30:00Z"})", .decodes = true},
+      {.name = "updated missing", .text = R"({"appPID":1})", .decodes = false},
+      {.name = "updated as number", .text = R"({"updated":1750239000})", .decodes = false},
+      {.name = "session request without then",
+       .text =
+           R"({"updated":"2025-06-18T09:30:00Z","session":{"id":"A","started":"2025-06-18T09:30:00Z",)"
+           R"("sawDownloadActivity":false,"request":{"untilDownloadsDone":false,"keepDisplayOn":false}}})",
+       .decodes = false},
+      {.name = "session without sawDownloadActivity",
+       .text = R"({"updated":"2025-06-18T09:30:00Z","session":{"id":"A","started":"2025-06-18T09:30:00Z",)"
+               R"("request":{"untilDownloadsDone":false,"keepDisplayOn":false,"then":"none"}}})",
+       .decodes = false},
+      {.name = "schedule with unknown action",
+       .text =
+           R"({"updated":"2025-06-18T09:30:00Z","schedule":{"action":"reboot","at":"2025-06-18T09:30:00Z"}})",
+       .decodes = false},
+      {.name = "schedule without at",
+       .text = R"({"updated":"2025-06-18T09:30:00Z","schedule":{"action":"sleep"}})",
+       .decodes = false},
+      {.name = "session null",
+       .text = R"({"updated":"2025-06-18T09:30:00Z","session":null})",
+       .decodes = true},
+      {.name = "offset and fraction accepted",
+       .text = R"({"updated":"2025-06-18T11:30:00.250+02:00"})",
+       .decodes = true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(decode<AwakeState>(c.text).has_value(), c.decodes) << c.name;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decode<AwakeState>(c.text).has_value(), c.decodes);
   }
 }
 
@@ -116,24 +147,37 @@ TEST(MailboxCoderTest, CommandAndReplyRequireEveryKey) {
     bool decodes;
   };
   const Case commands[] = {
-      {"complete", R"({"arguments":{},"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})", true},
-      {"arguments missing", R"({"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})", false},
-      {"arguments an array", R"({"arguments":[],"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})",
-       false},
-      {"sent in seconds", R"({"arguments":{},"id":"A","name":"ping","sent":1750239000})", false},
-      {"name a number", R"({"arguments":{},"id":"A","name":7,"sent":"2025-06-18T09:30:00Z"})", false},
-      {"id null", R"({"arguments":{},"id":null,"name":"ping","sent":"2025-06-18T09:30:00Z"})", false},
+      {.name = "complete",
+       .text = R"({"arguments":{},"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})",
+       .decodes = true},
+      {.name = "arguments missing",
+       .text = R"({"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})",
+       .decodes = false},
+      {.name = "arguments an array",
+       .text = R"({"arguments":[],"id":"A","name":"ping","sent":"2025-06-18T09:30:00Z"})",
+       .decodes = false},
+      {.name = "sent in seconds",
+       .text = R"({"arguments":{},"id":"A","name":"ping","sent":1750239000})",
+       .decodes = false},
+      {.name = "name a number",
+       .text = R"({"arguments":{},"id":"A","name":7,"sent":"2025-06-18T09:30:00Z"})",
+       .decodes = false},
+      {.name = "id null",
+       .text = R"({"arguments":{},"id":null,"name":"ping","sent":"2025-06-18T09:30:00Z"})",
+       .decodes = false},
   };
   for (const auto& c : commands) {
-    EXPECT_EQ(decode<VelkCommand>(c.text).has_value(), c.decodes) << c.name;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decode<VelkCommand>(c.text).has_value(), c.decodes);
   }
   const Case replies[] = {
-      {"complete", R"({"id":"A","ok":false,"text":"no"})", true},
-      {"ok as text", R"({"id":"A","ok":"true","text":"no"})", false},
-      {"text missing", R"({"id":"A","ok":true})", false},
+      {.name = "complete", .text = R"({"id":"A","ok":false,"text":"no"})", .decodes = true},
+      {.name = "ok as text", .text = R"({"id":"A","ok":"true","text":"no"})", .decodes = false},
+      {.name = "text missing", .text = R"({"id":"A","ok":true})", .decodes = false},
   };
   for (const auto& c : replies) {
-    EXPECT_EQ(decode<VelkReply>(c.text).has_value(), c.decodes) << c.name;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decode<VelkReply>(c.text).has_value(), c.decodes);
   }
 }
 
@@ -158,22 +202,22 @@ TEST(MailboxCoderTest, ArgumentValuesAreWrittenByTheSharedNumberAndStringRules) 
     const char* text;
   };
   const Case cases[] = {
-      {2.0, "2"},
-      {-0.0, "0"},
-      {-42.0, "-42"},
-      {999999999999999.0, "999999999999999"},
-      {1e15, "1e+15"},
-      {0.1, "0.1"},
-      {"a/b", R"("a\/b")"},
-      {"tab\there\nquote\" back\\", R"("tab\there\nquote\" back\\")"},
-      {std::string("\x01"), R"("\u0001")"},
-      {"Tải xuống — ok", "\"Tải xuống — ok\""},
-      {"broken \xff byte", "\"broken \ufffd byte\""},
-      {JSONValue::object({{"b", 1}, {"a", JSONValue::array({nullptr, false})}}),
-       R"({"a":[null,false],"b":1})"},
+      {.value = 2.0, .text = "2"},
+      {.value = -0.0, .text = "0"},
+      {.value = -42.0, .text = "-42"},
+      {.value = 999999999999999.0, .text = "999999999999999"},
+      {.value = 1e15, .text = "1e+15"},
+      {.value = 0.1, .text = "0.1"},
+      {.value = "a/b", .text = R"("a\/b")"},
+      {.value = "tab\there\nquote\" back\\", .text = R"("tab\there\nquote\" back\\")"},
+      {.value = std::string("\x01"), .text = R"("\u0001")"},
+      {.value = "Tải xuống — ok", .text = "\"Tải xuống — ok\""},
+      {.value = "broken \xff byte", .text = "\"broken \ufffd byte\""},
+      {.value = JSONValue::object({{"b", 1}, {"a", JSONValue::array({nullptr, false})}}),
+       .text = R"({"a":[null,false],"b":1})"},
       // Arguments an agent sent pass through the mailbox spelled as they were sent.
-      {JSONValue::parse(R"({"minutes": 90.0, "while_pid": 9007199254740993, "x": [1E2, -0]})"),
-       R"({"minutes":90.0,"while_pid":9007199254740993,"x":[1E2,-0]})"},
+      {.value = JSONValue::parse(R"({"minutes": 90.0, "while_pid": 9007199254740993, "x": [1E2, -0]})"),
+       .text = R"({"minutes":90.0,"while_pid":9007199254740993,"x":[1E2,-0]})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

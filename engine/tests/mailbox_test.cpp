@@ -14,8 +14,9 @@
 #include "core/file_io.h"
 #include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
-#include "platform/tests/other_user.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/other_user.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -28,32 +29,20 @@ std::string fixture(const char* name) {
   return readWholeFile(fs::path(SOLVANE_SOURCE_DIR) / "engine/tests/fixtures" / name);
 }
 
-void put(const fs::path& file, std::string_view bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
-mode_t modeOf(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 0777;
-}
-
-using testing::ScopedEnvironment;
+using test_support::modeOf;
+using test_support::ScopedEnvironment;
+using test_support::writeFile;
 
 class MailboxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "mailbox-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    root_ = templ;
     mailbox_ = Mailbox{root_ / "box"};
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   VelkCommand command(std::string id, Date sent) { return {std::move(id), "ping", {}, sent}; }
 
-  fs::path root_;
+  test_support::ScratchFolder folder_;
+  const fs::path root_ = folder_.path();
   Mailbox mailbox_;
 };
 
@@ -64,14 +53,15 @@ TEST_F(MailboxTest, DefaultBaseFollowsOrventHome) {
     fs::path expected;
   };
   const Case cases[] = {
-      {nullptr, "/xdg/data/com.fennick.solvane"},
-      {"", "/xdg/data/com.fennick.solvane"},
-      {"/srv/box ", "/srv/box "},
-      {"rel/box", fs::current_path() / "rel/box"},
+      {.orventHome = nullptr, .expected = "/xdg/data/com.fennick.solvane"},
+      {.orventHome = "", .expected = "/xdg/data/com.fennick.solvane"},
+      {.orventHome = "/srv/box ", .expected = "/srv/box "},
+      {.orventHome = "rel/box", .expected = fs::current_path() / "rel/box"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.orventHome ? c.orventHome : "(unset)");
     ScopedEnvironment home("ORVENT_HOME", c.orventHome);
-    EXPECT_EQ(Mailbox::defaultBase(), c.expected) << (c.orventHome ? c.orventHome : "(unset)");
+    EXPECT_EQ(Mailbox::defaultBase(), c.expected);
   }
   EXPECT_FALSE(fs::exists("/xdg/data"));
 }
@@ -117,8 +107,8 @@ TEST_F(MailboxTest, WrittenFilesMatchTheDocumentedFormByteForByte) {
 TEST_F(MailboxTest, TakesOnlyLowerCaseJsonFilesAndDeletesThem) {
   Date now = at("2025-06-18T10:00:00Z");
   mailbox_.send(command("A", addSeconds(now, -10)));
-  put(mailbox_.inbox() / "B.JSON", mailbox_coder::encode(command("B", now)));
-  put(mailbox_.inbox() / "notes.txt", "hello");
+  writeFile(mailbox_.inbox() / "B.JSON", mailbox_coder::encode(command("B", now)));
+  writeFile(mailbox_.inbox() / "notes.txt", "hello");
 
   auto taken = mailbox_.takeCommands(now).commands;
   ASSERT_EQ(taken.size(), 1u);
@@ -133,10 +123,10 @@ TEST_F(MailboxTest, AgeRuleAndBrokenFiles) {
   mailbox_.send(command("stale", addSeconds(now, -120)));
   mailbox_.send(command("fresh", addSeconds(now, -119)));
   mailbox_.send(command("future", addSeconds(now, 3600)));
-  put(mailbox_.inbox() / "seconds.json",
+  writeFile(mailbox_.inbox() / "seconds.json",
       R"({"arguments":{},"id":"seconds","name":"ping","sent":1750240800})");
-  put(mailbox_.inbox() / "noargs.json", R"({"id":"noargs","name":"ping","sent":"2025-06-18T10:00:00Z"})");
-  put(mailbox_.inbox() / "broken.json", "{");
+  writeFile(mailbox_.inbox() / "noargs.json", R"({"id":"noargs","name":"ping","sent":"2025-06-18T10:00:00Z"})");
+  writeFile(mailbox_.inbox() / "broken.json", "{");
 
   auto taken = mailbox_.takeCommands(now).commands;
   ASSERT_EQ(taken.size(), 2u);
@@ -165,7 +155,7 @@ TEST_F(MailboxTest, MissingInboxAndStateGiveNothing) {
 }
 
 TEST_F(MailboxTest, BrokenReplyStaysUntilReplaced) {
-  put(mailbox_.outbox() / "A.json", "{\"id\":");
+  writeFile(mailbox_.outbox() / "A.json", "{\"id\":");
   EXPECT_EQ(mailbox_.takeReply("A"), std::nullopt);
   EXPECT_TRUE(fs::exists(mailbox_.outbox() / "A.json"));
 
@@ -189,7 +179,7 @@ TEST_F(MailboxTest, WritesCreatePrivateFoldersAndFiles) {
 }
 
 TEST_F(MailboxTest, WriteFailuresAreThrownBySendAndSwallowedByReplyAndSaveState) {
-  put(root_ / "box", "a file where the folder should be");
+  writeFile(root_ / "box", "a file where the folder should be");
   EXPECT_THROW(mailbox_.send(command("A", currentDate())), fs::filesystem_error);
   EXPECT_NO_THROW(mailbox_.reply({"A", true, "ok"}));
   EXPECT_NO_THROW(mailbox_.saveState(AwakeState()));
@@ -266,11 +256,13 @@ TEST_F(MailboxTest, FilesThatAreNotFilesAreBrokenAndNeverBlock) {
     std::function<void(const fs::path&)> make;  // makes the file at the given place
   };
   const Case cases[] = {
-      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
-      {"a link to an endless device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
-      {"a file over 1 MiB",
-       [](const fs::path& f) { put(f, std::string(Mailbox::maxFileBytes + 1, ' ')); }},
-      {"text that is not UTF-8", [](const fs::path& f) { put(f, "{\"id\":\"\xff\"}"); }},
+      {.label = "a FIFO", .make = [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+      {.label = "a link to an endless device",
+       .make = [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+      {.label = "a file over 1 MiB",
+       .make = [](const fs::path& f) { writeFile(f, std::string(Mailbox::maxFileBytes + 1, ' ')); }},
+      {.label = "text that is not UTF-8",
+       .make = [](const fs::path& f) { writeFile(f, "{\"id\":\"\xff\"}"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -317,8 +309,8 @@ TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
     std::string refusedPath = {};  // below the test's root
     bool needsRoot = false;
   };
-  using testing::makeFolder;
-  auto giveAway = [](const fs::path& path) { ASSERT_TRUE(testing::giveToOtherUser(path)); };
+  using test_support::makeFolder;
+  auto giveAway = [](const fs::path& path) { ASSERT_TRUE(test_support::giveToOtherUser(path)); };
   // The folder in the mailbox, a link to a private folder beside it.
   auto linkedAway = [](const Mailbox& m, const fs::path& folder) {
     makeFolder(m.base, 0700);
@@ -361,7 +353,7 @@ TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.needsRoot && !testing::canGiveAway()) continue;
+    if (c.needsRoot && !test_support::canGiveAway()) continue;
     fs::remove_all(root_);
     fs::create_directories(root_);
     c.prepare(mailbox_);
@@ -433,13 +425,19 @@ TEST_F(MailboxTest, TemporaryFilesOfKilledWritersAreRemoved) {
       mailbox_.stateURL(),
       mailbox_.outbox() / (kID + ".json"),
   };
-  for (const fs::path& file : stale) put(file, "{");
+  for (const fs::path& file : stale) writeFile(file, "{");
   for (const fs::path& file : kept) {
-    if (!fs::exists(file)) put(file, "{");
+    if (!fs::exists(file)) writeFile(file, "{");
   }
   mailbox_.removeStaleTemporaryFiles();
-  for (const fs::path& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
-  for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+  for (const fs::path& file : stale) {
+    SCOPED_TRACE(file.string());
+    EXPECT_FALSE(fs::exists(file));
+  }
+  for (const fs::path& file : kept) {
+    SCOPED_TRACE(file.string());
+    EXPECT_TRUE(fs::exists(file));
+  }
 }
 
 TEST(VelkInfoTest, NotificationNameIsTheIdentifierWithCommandSuffix) {

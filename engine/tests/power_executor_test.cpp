@@ -1,41 +1,26 @@
 #include "engine/power_executor.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "core/action_error.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
+#include "platform/testing/stand_in_program.h"
 
 namespace solvane {
 namespace {
 
-// A stand-in for systemctl that notes its arguments in a file and exits with a chosen status.
-class FakeSystemctl {
+// systemctl's stand-in: it notes each run's arguments and exits with the status a test chooses.
+class FakeSystemctl : public test_support::StandInProgram {
  public:
-  explicit FakeSystemctl(int status) : path_((folder_.path() / "systemctl").string()) {
-    std::ofstream(path_) << "#!/bin/sh\necho \"$@\" >> \"$0.calls\"\nexit " << status << "\n";
-    chmod(path_.c_str(), 0755);
-  }
-  const std::string& path() const { return path_; }
-  // One line per run, holding that run's arguments.
-  std::string calls() const {
-    std::ifstream file(path_ + ".calls");
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-
- private:
-  testing::TempFolder folder_;
-  std::string path_;
+  explicit FakeSystemctl(int status) : StandInProgram(status, "systemctl") {}
 };
 
 TEST(SystemPowerExecutorTest, RunsSystemctlAndTurnsAFailingStatusIntoAnActionError) {
-  testing::ScopedEnvironment noDryRun("ORVENT_DRY_RUN", "");
+  test_support::ScopedEnvironment noDryRun("ORVENT_DRY_RUN", "");
   struct Case {
     PowerAction action;
     int status;
@@ -43,28 +28,29 @@ TEST(SystemPowerExecutorTest, RunsSystemctlAndTurnsAFailingStatusIntoAnActionErr
     std::string error;  // empty: no error
   };
   const Case cases[] = {
-      {PowerAction::sleep, 0, "suspend\n", ""},
-      {PowerAction::shutdown, 0, "poweroff\n", ""},
-      {PowerAction::none, 1, "", ""},
-      {PowerAction::sleep, 1, "suspend\n", " failed (1)."},
-      {PowerAction::shutdown, 3, "poweroff\n", " failed (3)."},
+      {.action = PowerAction::sleep, .status = 0, .calls = "suspend\n", .error = ""},
+      {.action = PowerAction::shutdown, .status = 0, .calls = "poweroff\n", .error = ""},
+      {.action = PowerAction::none, .status = 1, .calls = "", .error = ""},
+      {.action = PowerAction::sleep, .status = 1, .calls = "suspend\n", .error = " failed (1)."},
+      {.action = PowerAction::shutdown, .status = 3, .calls = "poweroff\n", .error = " failed (3)."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << power_action::rawValue(c.action) << ", systemctl exits " << c.status);
     FakeSystemctl systemctl(c.status);
-    SystemPowerExecutor executor(systemctl.path());
+    SystemPowerExecutor executor(systemctl.path().string());
     std::string error;
     try {
       executor.perform(c.action);
     } catch (const ActionError& e) {
       error = e.message();
     }
-    EXPECT_EQ(error, c.error.empty() ? "" : systemctl.path() + c.error);
+    EXPECT_EQ(error, c.error.empty() ? "" : systemctl.path().string() + c.error);
     EXPECT_EQ(systemctl.calls(), c.calls);
   }
 }
 
 TEST(SystemPowerExecutorTest, ProgramThatCannotBeStartedThrowsTheSystemError) {
-  testing::TempFolder folder;
+  test_support::ScratchFolder folder;
   SystemPowerExecutor executor((folder.path() / "missing").string());
   EXPECT_THROW(
       {
@@ -78,11 +64,11 @@ TEST(SystemPowerExecutorTest, ProgramThatCannotBeStartedThrowsTheSystemError) {
 }
 
 TEST(SystemPowerExecutorTest, DryRunLogsWhatWouldHappenForEveryAction) {
-  testing::TempFolder state;
-  testing::ScopedEnvironment stateHome("XDG_STATE_HOME", state.path().string());
-  testing::ScopedEnvironment dryRun("ORVENT_DRY_RUN", "1");
+  test_support::ScratchFolder state;
+  test_support::ScopedEnvironment stateHome("XDG_STATE_HOME", state.path().string());
+  test_support::ScopedEnvironment dryRun("ORVENT_DRY_RUN", "1");
   FakeSystemctl systemctl(1);
-  SystemPowerExecutor executor(systemctl.path());
+  SystemPowerExecutor executor(systemctl.path().string());
   for (PowerAction action : power_action::allCases) executor.perform(action);
 
   EXPECT_EQ(systemctl.calls(), "");
@@ -99,11 +85,14 @@ TEST(SystemPowerExecutorTest, OnlyDryRunOneRunsNothing) {
     const char* value;
     bool runs;
   };
-  for (const Case& c : {Case{"1", false}, Case{"true", true}, Case{"0", true}, Case{"", true}, Case{" 1", true}}) {
-    testing::ScopedEnvironment dryRun("ORVENT_DRY_RUN", c.value);
+  for (const Case& c : {Case{.value = "1", .runs = false}, Case{.value = "true", .runs = true},
+                        Case{.value = "0", .runs = true}, Case{.value = "", .runs = true},
+                        Case{.value = " 1", .runs = true}}) {
+    SCOPED_TRACE(c.value);
+    test_support::ScopedEnvironment dryRun("ORVENT_DRY_RUN", c.value);
     FakeSystemctl systemctl(0);
-    SystemPowerExecutor(systemctl.path()).perform(PowerAction::sleep);
-    EXPECT_EQ(systemctl.calls(), c.runs ? "suspend\n" : "") << "ORVENT_DRY_RUN=" << c.value;
+    SystemPowerExecutor(systemctl.path().string()).perform(PowerAction::sleep);
+    EXPECT_EQ(systemctl.calls(), c.runs ? "suspend\n" : "");
   }
 }
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/test_process.h"
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/testing/fake_power_sources.h"
 
 namespace solvane {
 namespace {
@@ -18,33 +23,39 @@ TEST(PowerSourceTest, FirstInternalBatteryTruncated) {
   struct Case {
     const char* label;
     std::vector<PropertyDictionary> descriptions;
-    std::optional<std::pair<int64_t, bool>> reading;
+    std::optional<BatteryReading> reading;
   } cases[] = {
-      {"50 of 80 truncates to 62",
-       {battery({{"Current Capacity", 50}, {"Max Capacity", 80}, {"Power Source State", "Battery Power"}})},
-       {{62, true}}},
-      {"max 0 gives the raw figure",
-       {battery({{"Current Capacity", 37}, {"Max Capacity", 0}, {"Power Source State", "AC Power"}})},
-       {{37, false}}},
-      {"not clamped", {battery({{"Current Capacity", 120}, {"Max Capacity", 100}})}, {{120, false}}},
-      {"missing or mistyped figures read as 0 of 100",
-       {battery({{"Current Capacity", "50"}, {"Power Source State", true}})},
-       {{0, false}}},
-      {"the first of two batteries",
-       {{{"Type", "UPS"}, {"Current Capacity", 10}},
-        battery({{"Current Capacity", 40}, {"Power Source State", "Battery Power"}}),
-        battery({{"Current Capacity", 90}})},
-       {{40, true}}},
-      {"no internal battery", {{{"Type", "UPS"}, {"Current Capacity", 10}}}, {}},
-      {"no power-source information", {}, {}},
+      {.label = "50 of 80 truncates to 62",
+       .descriptions = {battery(
+           {{"Current Capacity", 50}, {"Max Capacity", 80}, {"Power Source State", "Battery Power"}})},
+       .reading = BatteryReading{.percent = 62, .onBattery = true}},
+      {.label = "max 0 gives the raw figure",
+       .descriptions = {battery(
+           {{"Current Capacity", 37}, {"Max Capacity", 0}, {"Power Source State", "AC Power"}})},
+       .reading = BatteryReading{.percent = 37, .onBattery = false}},
+      {.label = "not clamped",
+       .descriptions = {battery({{"Current Capacity", 120}, {"Max Capacity", 100}})},
+       .reading = BatteryReading{.percent = 120, .onBattery = false}},
+      {.label = "missing or mistyped figures read as 0 of 100",
+       .descriptions = {battery({{"Current Capacity", "50"}, {"Power Source State", true}})},
+       .reading = BatteryReading{.percent = 0, .onBattery = false}},
+      {.label = "the first of two batteries",
+       .descriptions = {{{"Type", "UPS"}, {"Current Capacity", 10}},
+                        battery({{"Current Capacity", 40}, {"Power Source State", "Battery Power"}}),
+                        battery({{"Current Capacity", 90}})},
+       .reading = BatteryReading{.percent = 40, .onBattery = true}},
+      {.label = "no internal battery",
+       .descriptions = {{{"Type", "UPS"}, {"Current Capacity", 10}}},
+       .reading = {}},
+      {.label = "no power-source information", .descriptions = {}, .reading = {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     auto reading = PowerSource::battery(c.descriptions);
     ASSERT_EQ(reading.has_value(), c.reading.has_value());
     if (reading) {
-      EXPECT_EQ(reading->percent, c.reading->first);
-      EXPECT_EQ(reading->onBattery, c.reading->second);
+      EXPECT_EQ(reading->percent, c.reading->percent);
+      EXPECT_EQ(reading->onBattery, c.reading->onBattery);
     }
   }
 }
@@ -52,30 +63,29 @@ TEST(PowerSourceTest, FirstInternalBatteryTruncated) {
 TEST(PowerSourceTest, ReadsFixtureSysfsTrees) {
   struct Case {
     const char* label;
-    std::vector<std::tuple<const char*, const char*, const char*>> files;  // supply, attribute, value
-    std::optional<std::pair<int64_t, bool>> reading;
+    std::map<std::string, test_support::PowerSupplyTree::Attributes> supplies;
+    std::optional<BatteryReading> reading;
   } cases[] = {
-      {"the first of two batteries, on battery",
-       {{"AC", "type", "Mains"}, {"AC", "online", "0"}, {"BAT0", "type", "Battery"}, {"BAT0", "capacity", "57"},
-        {"BAT1", "type", "Battery"}, {"BAT1", "capacity", "99"}},
-       {{57, true}}},
-      {"a peripheral's battery is not the machine's",
-       {{"AC", "type", "Mains"}, {"AC", "online", "1"}, {"hid-mouse", "type", "Battery"},
-        {"hid-mouse", "scope", "Device"}, {"hid-mouse", "capacity", "80"}},
-       {}},
-      {"an empty folder", {}, {}},
+      {.label = "the first of two batteries, on battery",
+       .supplies = {{"AC", {{"type", "Mains"}, {"online", "0"}}},
+                    {"BAT0", {{"type", "Battery"}, {"capacity", "57"}}},
+                    {"BAT1", {{"type", "Battery"}, {"capacity", "99"}}}},
+       .reading = BatteryReading{.percent = 57, .onBattery = true}},
+      {.label = "a peripheral's battery is not the machine's",
+       .supplies = {{"AC", {{"type", "Mains"}, {"online", "1"}}},
+                    {"hid-mouse", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "80"}}}},
+       .reading = {}},
+      {.label = "an empty folder", .supplies = {}, .reading = {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    solvane::testing::ScratchFolder root;
-    for (const auto& [supply, attribute, value] : c.files) {
-      solvane::testing::writeFile(root.path() / supply / attribute, std::string(value) + "\n");
-    }
-    auto reading = PowerSource::battery(platform::SysfsPowerSources(root.path().string()));
+    test_support::PowerSupplyTree tree;
+    for (const auto& [supply, attributes] : c.supplies) tree.add(supply, attributes);
+    auto reading = PowerSource::battery(platform::SysfsPowerSources(tree.root().string()));
     ASSERT_EQ(reading.has_value(), c.reading.has_value());
     if (reading) {
-      EXPECT_EQ(reading->percent, c.reading->first);
-      EXPECT_EQ(reading->onBattery, c.reading->second);
+      EXPECT_EQ(reading->percent, c.reading->percent);
+      EXPECT_EQ(reading->onBattery, c.reading->onBattery);
     }
   }
   EXPECT_FALSE(PowerSource::battery(platform::SysfsPowerSources("/nonexistent/power_supply")).has_value());

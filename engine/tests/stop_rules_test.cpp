@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/testing/fake_observations.h"
+
 namespace solvane {
 namespace {
 
@@ -11,50 +13,7 @@ const Date kStart = dateFromSeconds(1750280400);
 
 Date at(int secs) { return kStart + seconds(secs); }
 
-// Fixed answers, with a count of how often each observation was made.
-struct FakeSystem {
-  std::optional<BatteryReading> reading;
-  bool appRunning = true;
-  bool processAlive = true;
-  bool downloadsBusy = false;
-  bool agentsWorking = false;
-
-  int batteryCalls = 0;
-  int appCalls = 0;
-  int processCalls = 0;
-  int downloadsCalls = 0;
-  int agentsCalls = 0;
-
-  Observations observations() {
-    return {
-        .isAppRunning =
-            [this](const std::string&) {
-              ++appCalls;
-              return appRunning;
-            },
-        .isProcessAlive =
-            [this](int32_t) {
-              ++processCalls;
-              return processAlive;
-            },
-        .downloadsBusy =
-            [this] {
-              ++downloadsCalls;
-              return downloadsBusy;
-            },
-        .agentsWorking =
-            [this] {
-              ++agentsCalls;
-              return agentsWorking;
-            },
-        .battery =
-            [this] {
-              ++batteryCalls;
-              return reading;
-            },
-    };
-  }
-};
+using test_support::FakeObservations;
 
 // The plain request with some fields changed.
 template <typename Change>
@@ -73,15 +32,25 @@ TEST(StopRulesTest, BatteryFloor) {
     std::optional<StopReason> expected;
     int batteryCalls;
   } cases[] = {
-      {10, BatteryReading{10, true}, StopReason::lowBattery(10), 1},
-      {10, BatteryReading{11, true}, std::nullopt, 1},
-      {10, BatteryReading{5, false}, std::nullopt, 1},
-      {10, std::nullopt, std::nullopt, 1},
-      {std::nullopt, BatteryReading{1, true}, std::nullopt, 0},
+      {.minBattery = 10,
+       .reading = BatteryReading{10, true},
+       .expected = StopReason::lowBattery(10),
+       .batteryCalls = 1},
+      {.minBattery = 10, .reading = BatteryReading{11, true}, .expected = std::nullopt, .batteryCalls = 1},
+      {.minBattery = 10, .reading = BatteryReading{5, false}, .expected = std::nullopt, .batteryCalls = 1},
+      {.minBattery = 10, .reading = std::nullopt, .expected = std::nullopt, .batteryCalls = 1},
+      {.minBattery = std::nullopt,
+       .reading = BatteryReading{1, true},
+       .expected = std::nullopt,
+       .batteryCalls = 0},
   };
   for (const auto& c : cases) {
-    FakeSystem system;
-    system.reading = c.reading;
+    SCOPED_TRACE(::testing::Message() << "floor " << ::testing::PrintToString(c.minBattery) << ", reading "
+                                      << (c.reading ? std::to_string(c.reading->percent) +
+                                                          (c.reading->onBattery ? "% on battery" : "% plugged in")
+                                                    : "none"));
+    FakeObservations system;
+    system.battery = c.reading;
     AwakeSession session = sessionFor(requestWith([&](KeepAwakeRequest& r) { r.minBattery = c.minBattery; }));
     const AwakeSession before = session;
     EXPECT_EQ(StopRules::check(session, kStart, system.observations()), c.expected);
@@ -106,49 +75,114 @@ TEST(StopRulesTest, FirstRuleWinsAndLaterObservationsAreNotMade) {
     std::optional<StopReason> expected;
     int appCalls, processCalls, agentsCalls, downloadsCalls;
   } cases[] = {
-      {"until equal to now", requestWith([](KeepAwakeRequest& r) { r.until = at(0); }), full, true, true,
-       false, StopReason::timeUp(), 0, 0, 0, 0},
-      {"until a second ahead", requestWith([](KeepAwakeRequest& r) { r.until = at(1); }), full, true, true,
-       false, std::nullopt, 0, 0, 0, 0},
-      {"battery before time",
-       requestWith([](KeepAwakeRequest& r) { r.until = at(-60); }),
-       {9, true},
-       true,
-       true,
-       false,
-       StopReason::lowBattery(9),
-       0,
-       0,
-       0,
-       0},
-      {"time before app", requestWith([&](KeepAwakeRequest& r) {
+      {.name = "until equal to now",
+       .request = requestWith([](KeepAwakeRequest& r) { r.until = at(0); }),
+       .reading = full,
+       .appRunning = true,
+       .processAlive = true,
+       .agentsWorking = false,
+       .expected = StopReason::timeUp(),
+       .appCalls = 0,
+       .processCalls = 0,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
+      {.name = "until a second ahead",
+       .request = requestWith([](KeepAwakeRequest& r) { r.until = at(1); }),
+       .reading = full,
+       .appRunning = true,
+       .processAlive = true,
+       .agentsWorking = false,
+       .expected = std::nullopt,
+       .appCalls = 0,
+       .processCalls = 0,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
+      {.name = "battery before time",
+       .request = requestWith([](KeepAwakeRequest& r) { r.until = at(-60); }),
+       .reading = {9, true},
+       .appRunning = true,
+       .processAlive = true,
+       .agentsWorking = false,
+       .expected = StopReason::lowBattery(9),
+       .appCalls = 0,
+       .processCalls = 0,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
+      {.name = "time before app",
+       .request = requestWith([&](KeepAwakeRequest& r) {
          r = everything;
          r.until = at(-1);
        }),
-       full, false, false, false, StopReason::timeUp(), 0, 0, 0, 0},
-      {"app before process", everything, full, false, false, false, StopReason::appQuit("Safari"), 1, 0, 0,
-       0},
-      {"process before agents", everything, full, true, false, false, StopReason::processExited(7), 1, 1, 0,
-       0},
-      {"all observed once", everything, full, true, true, true, std::nullopt, 1, 1, 1, 1},
-      {"agents false is no condition", requestWith([](KeepAwakeRequest& r) { r.whileAgents = false; }), full,
-       true, true, false, std::nullopt, 0, 0, 0, 0},
+       .reading = full,
+       .appRunning = false,
+       .processAlive = false,
+       .agentsWorking = false,
+       .expected = StopReason::timeUp(),
+       .appCalls = 0,
+       .processCalls = 0,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
+      {.name = "app before process",
+       .request = everything,
+       .reading = full,
+       .appRunning = false,
+       .processAlive = false,
+       .agentsWorking = false,
+       .expected = StopReason::appQuit("Safari"),
+       .appCalls = 1,
+       .processCalls = 0,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
+      {.name = "process before agents",
+       .request = everything,
+       .reading = full,
+       .appRunning = true,
+       .processAlive = false,
+       .agentsWorking = false,
+       .expected = StopReason::processExited(7),
+       .appCalls = 1,
+       .processCalls = 1,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
+      {.name = "all observed once",
+       .request = everything,
+       .reading = full,
+       .appRunning = true,
+       .processAlive = true,
+       .agentsWorking = true,
+       .expected = std::nullopt,
+       .appCalls = 1,
+       .processCalls = 1,
+       .agentsCalls = 1,
+       .downloadsCalls = 1},
+      {.name = "agents false is no condition",
+       .request = requestWith([](KeepAwakeRequest& r) { r.whileAgents = false; }),
+       .reading = full,
+       .appRunning = true,
+       .processAlive = true,
+       .agentsWorking = false,
+       .expected = std::nullopt,
+       .appCalls = 0,
+       .processCalls = 0,
+       .agentsCalls = 0,
+       .downloadsCalls = 0},
   };
   for (const auto& c : cases) {
-    FakeSystem system;
-    system.reading = c.reading;
+    SCOPED_TRACE(c.name);
+    FakeObservations system;
+    system.battery = c.reading;
     system.appRunning = c.appRunning;
     system.processAlive = c.processAlive;
     system.agentsWorking = c.agentsWorking;
     AwakeSession session = sessionFor(c.request);
     const AwakeSession before = session;
     auto reason = StopRules::check(session, at(0), system.observations());
-    EXPECT_EQ(reason, c.expected) << c.name;
-    EXPECT_EQ(system.batteryCalls, 1) << c.name;
-    EXPECT_EQ(system.appCalls, c.appCalls) << c.name;
-    EXPECT_EQ(system.processCalls, c.processCalls) << c.name;
-    EXPECT_EQ(system.agentsCalls, c.agentsCalls) << c.name;
-    EXPECT_EQ(system.downloadsCalls, c.downloadsCalls) << c.name;
+    EXPECT_EQ(reason, c.expected);
+    EXPECT_EQ(system.batteryCalls, 1);
+    EXPECT_EQ(system.appCalls, c.appCalls);
+    EXPECT_EQ(system.processCalls, c.processCalls);
+    EXPECT_EQ(system.agentsCalls, c.agentsCalls);
+    EXPECT_EQ(system.downloadsCalls, c.downloadsCalls);
     if (reason) {
       EXPECT_EQ(session, before) << c.name << ": a firing rule touched the quiet clocks";
     }
@@ -158,71 +192,72 @@ TEST(StopRulesTest, FirstRuleWinsAndLaterObservationsAreNotMade) {
 // One check per step on the same session; the quiet clocks carry from step to step.
 struct Step {
   int at;
-  bool agentsWorking;
-  bool downloadsBusy;
-  std::optional<StopReason> expected;
+  bool agentsWorking = false;
+  bool downloadsBusy = false;
+  std::optional<StopReason> expected;  // none: the session goes on
   std::optional<int> agentsQuietSince;
   std::optional<int> downloadsQuietSince;
 };
 
 void runTimeline(const char* name, KeepAwakeRequest request, std::initializer_list<Step> steps) {
   AwakeSession session = sessionFor(std::move(request));
-  FakeSystem system;
+  FakeObservations system;
   for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << name << " at " << step.at);
     system.agentsWorking = step.agentsWorking;
     system.downloadsBusy = step.downloadsBusy;
-    EXPECT_EQ(StopRules::check(session, at(step.at), system.observations()), step.expected)
-        << name << " at " << step.at;
+    EXPECT_EQ(StopRules::check(session, at(step.at), system.observations()), step.expected);
     EXPECT_EQ(session.agentsQuietSince,
-              step.agentsQuietSince ? std::optional<Date>(at(*step.agentsQuietSince)) : std::nullopt)
-        << name << " at " << step.at;
+              step.agentsQuietSince ? std::optional<Date>(at(*step.agentsQuietSince)) : std::nullopt);
     EXPECT_EQ(session.downloadsQuietSince,
-              step.downloadsQuietSince ? std::optional<Date>(at(*step.downloadsQuietSince)) : std::nullopt)
-        << name << " at " << step.at;
+              step.downloadsQuietSince ? std::optional<Date>(at(*step.downloadsQuietSince)) : std::nullopt);
   }
 }
 
 TEST(StopRulesTest, AgentsQuietClock) {
   runTimeline("idle throughout", requestWith([](KeepAwakeRequest& r) { r.whileAgents = true; }),
-              {{0, false, false, std::nullopt, 0, {}},
-               {175, false, false, std::nullopt, 0, {}},
-               {180, false, false, StopReason::agentsDone(), 0, {}}});
+              {{.at = 0, .agentsQuietSince = 0},
+               {.at = 175, .agentsQuietSince = 0},
+               {.at = 180, .expected = StopReason::agentsDone(), .agentsQuietSince = 0}});
   runTimeline("work resets the clock", requestWith([](KeepAwakeRequest& r) { r.whileAgents = true; }),
-              {{0, false, false, std::nullopt, 0, {}},
-               {100, true, false, std::nullopt, {}, {}},
-               {105, false, false, std::nullopt, 105, {}},
-               {280, false, false, std::nullopt, 105, {}},
-               {285, false, false, StopReason::agentsDone(), 105, {}}});
+              {{.at = 0, .agentsQuietSince = 0},
+               {.at = 100, .agentsWorking = true},
+               {.at = 105, .agentsQuietSince = 105},
+               {.at = 280, .agentsQuietSince = 105},
+               {.at = 285, .expected = StopReason::agentsDone(), .agentsQuietSince = 105}});
 }
 
 TEST(StopRulesTest, DownloadsQuietClock) {
   AwakeSession session = sessionFor(requestWith([](KeepAwakeRequest& r) { r.untilDownloadsDone = true; }));
-  FakeSystem system;
+  FakeObservations system;
   system.downloadsBusy = true;
   EXPECT_EQ(StopRules::check(session, at(0), system.observations()), std::nullopt);
   EXPECT_TRUE(session.sawDownloadActivity);
 
   runTimeline("busy then quiet", requestWith([](KeepAwakeRequest& r) { r.untilDownloadsDone = true; }),
-              {{0, false, true, std::nullopt, {}, {}},
-               {5, false, false, std::nullopt, {}, 5},
-               {60, false, false, std::nullopt, {}, 5},
-               {65, false, false, StopReason::downloadsDone(), {}, 5}});
-  runTimeline(
-      "never busy", requestWith([](KeepAwakeRequest& r) { r.untilDownloadsDone = true; }),
-      {{0, false, false, std::nullopt, {}, 0}, {60, false, false, StopReason::downloadsDone(), {}, 0}});
+              {{.at = 0, .downloadsBusy = true},
+               {.at = 5, .downloadsQuietSince = 5},
+               {.at = 60, .downloadsQuietSince = 5},
+               {.at = 65, .expected = StopReason::downloadsDone(), .downloadsQuietSince = 5}});
+  runTimeline("never busy", requestWith([](KeepAwakeRequest& r) { r.untilDownloadsDone = true; }),
+              {{.at = 0, .downloadsQuietSince = 0},
+               {.at = 60, .expected = StopReason::downloadsDone(), .downloadsQuietSince = 0}});
   runTimeline("agents working, downloads quiet", requestWith([](KeepAwakeRequest& r) {
                 r.untilDownloadsDone = true;
                 r.whileAgents = true;
               }),
-              {{0, true, false, std::nullopt, {}, 0}, {60, true, false, StopReason::downloadsDone(), {}, 0}});
+              {{.at = 0, .agentsWorking = true, .downloadsQuietSince = 0},
+               {.at = 60, .agentsWorking = true, .expected = StopReason::downloadsDone(), .downloadsQuietSince = 0}});
 }
 
 TEST(StopRulesTest, NoConditionsNeverStopAndChangeNothing) {
   AwakeSession session = sessionFor(requestWith([](KeepAwakeRequest& r) { r.minBattery.reset(); }));
   const AwakeSession before = session;
-  FakeSystem system;
-  for (int t : {0, 60, 100000})
+  FakeObservations system;
+  for (int t : {0, 60, 100000}) {
+    SCOPED_TRACE(::testing::Message() << "at " << t);
     EXPECT_EQ(StopRules::check(session, at(t), system.observations()), std::nullopt);
+  }
   EXPECT_EQ(session, before);
   EXPECT_EQ(system.batteryCalls + system.appCalls + system.processCalls + system.agentsCalls +
                 system.downloadsCalls,

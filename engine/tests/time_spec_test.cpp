@@ -42,24 +42,27 @@ TEST(TimeSpecTest, ShortDuration) {
     double seconds;
     const char* text;
   } cases[] = {
-      {0, "0s"},
-      {0.4, "0s"},
-      {0.5, "1s"},
-      {45, "45s"},
-      {59.5, "1m"},
-      {119, "1m"},
-      {3599.5, "1h 00m"},
-      {3900, "1h 05m"},
-      {90000, "25h 00m"},
-      {-30, "0s"},
-      {-0.5, "0s"},
-      {std::nan(""), "0s"},
-      {-inf, "0s"},
+      {.seconds = 0, .text = "0s"},
+      {.seconds = 0.4, .text = "0s"},
+      {.seconds = 0.5, .text = "1s"},
+      {.seconds = 45, .text = "45s"},
+      {.seconds = 59.5, .text = "1m"},
+      {.seconds = 119, .text = "1m"},
+      {.seconds = 3599.5, .text = "1h 00m"},
+      {.seconds = 3900, .text = "1h 05m"},
+      {.seconds = 90000, .text = "25h 00m"},
+      {.seconds = -30, .text = "0s"},
+      {.seconds = -0.5, .text = "0s"},
+      {.seconds = std::nan(""), .text = "0s"},
+      {.seconds = -inf, .text = "0s"},
       // Beyond the 64-bit range the count is held at its largest value.
-      {inf, "2562047788015215h 30m"},
-      {1e300, "2562047788015215h 30m"},
+      {.seconds = inf, .text = "2562047788015215h 30m"},
+      {.seconds = 1e300, .text = "2562047788015215h 30m"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TimeSpec::shortDuration(c.seconds), c.text) << c.seconds;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.seconds));
+    EXPECT_EQ(TimeSpec::shortDuration(c.seconds), c.text);
+  }
 }
 
 TEST(TimeSpecTest, Duration) {
@@ -67,54 +70,57 @@ TEST(TimeSpecTest, Duration) {
     std::string text;
     std::optional<double> seconds;
   } cases[] = {
-      {"90m", 5400},
-      {"90", 5400},
-      {"1.5", 90},
-      {"-5", -300},
-      {"+5", 300},
-      {"1e3", 60000},
-      {"2h", 7200},
-      {"1h30m", 5400},
-      {"1 hour and 30 minutes", 5400},
-      {"1h, 30m", 5400},
-      {"in 45m", 2700},
-      {"for 45 mins", 2700},
-      {"for in 5m", 300},
-      {"1.5h", 5400},
-      {" \t2 HOURS\t", 7200},
-      {"1h 5m 10s", 3910},
-      {"2 hrs 3 secs", 7203},
-      {"0m", 0},
-      {"0", 0},
-      {"5ms", std::nullopt},
-      {"2 hoursx", std::nullopt},
-      {"1h30", std::nullopt},
-      {"1h 5", std::nullopt},
-      {"h", std::nullopt},
-      {"abc", std::nullopt},
-      {"", std::nullopt},
-      {"1.2.3h", std::nullopt},
-      {"-5m", std::nullopt},
-      {"5m and", std::nullopt},
-      {"\n5m", std::nullopt},
-      {"0x10", std::nullopt},
+      {.text = "90m", .seconds = 5400},
+      {.text = "90", .seconds = 5400},
+      {.text = "1.5", .seconds = 90},
+      {.text = "-5", .seconds = -300},
+      {.text = "+5", .seconds = 300},
+      {.text = "1e3", .seconds = 60000},
+      {.text = "2h", .seconds = 7200},
+      {.text = "1h30m", .seconds = 5400},
+      {.text = "1 hour and 30 minutes", .seconds = 5400},
+      {.text = "1h, 30m", .seconds = 5400},
+      {.text = "in 45m", .seconds = 2700},
+      {.text = "for 45 mins", .seconds = 2700},
+      {.text = "for in 5m", .seconds = 300},
+      {.text = "1.5h", .seconds = 5400},
+      {.text = " \t2 HOURS\t", .seconds = 7200},
+      {.text = "1h 5m 10s", .seconds = 3910},
+      {.text = "2 hrs 3 secs", .seconds = 7203},
+      {.text = "0m", .seconds = 0},
+      {.text = "0", .seconds = 0},
+      {.text = "5ms", .seconds = std::nullopt},
+      {.text = "2 hoursx", .seconds = std::nullopt},
+      {.text = "1h30", .seconds = std::nullopt},
+      {.text = "1h 5", .seconds = std::nullopt},
+      {.text = "h", .seconds = std::nullopt},
+      {.text = "abc", .seconds = std::nullopt},
+      {.text = "", .seconds = std::nullopt},
+      {.text = "1.2.3h", .seconds = std::nullopt},
+      {.text = "-5m", .seconds = std::nullopt},
+      {.text = "5m and", .seconds = std::nullopt},
+      {.text = "\n5m", .seconds = std::nullopt},
+      {.text = "0x10", .seconds = std::nullopt},
       // Digits of other scripts and vulgar fractions are numeric but not decimal.
-      {"\u0665m", std::nullopt},
-      {"\u00bdh", std::nullopt},
+      {.text = "\u0665m", .seconds = std::nullopt},
+      {.text = "\u00bdh", .seconds = std::nullopt},
       // Values that cannot become a point in time.
-      {"inf", std::nullopt},
-      {"nan", std::nullopt},
-      {"infinity", std::nullopt},
-      {"1e300", std::nullopt},
-      {"1e400", std::nullopt},
-      {"99999999999999999999h", std::nullopt},
-      {std::string(400, '9'), std::nullopt},
-      {std::string(400, '9') + "m", std::nullopt},
-      {"\xff\xfe"
-       "5m",
-       std::nullopt},
+      {.text = "inf", .seconds = std::nullopt},
+      {.text = "nan", .seconds = std::nullopt},
+      {.text = "infinity", .seconds = std::nullopt},
+      {.text = "1e300", .seconds = std::nullopt},
+      {.text = "1e400", .seconds = std::nullopt},
+      {.text = "99999999999999999999h", .seconds = std::nullopt},
+      {.text = std::string(400, '9'), .seconds = std::nullopt},
+      {.text = std::string(400, '9') + "m", .seconds = std::nullopt},
+      {.text = "\xff\xfe"
+               "5m",
+       .seconds = std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(TimeSpec::duration(c.text), c.seconds) << c.text;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TimeSpec::duration(c.text), c.seconds);
+  }
 }
 
 TEST(TimeSpecTest, DeadlineFromAnEvening) {
@@ -126,56 +132,57 @@ TEST(TimeSpecTest, DeadlineFromAnEvening) {
     int hour;
     int minute;
   } cases[] = {
-      {"2h", 18, 23, 0},
-      {"7", 18, 21, 7},
-      {"+5", 18, 21, 5},
-      {"23:30", 18, 23, 30},
-      {"20:00", 19, 20, 0},
-      {"21:00", 19, 21, 0},  // exactly now counts as passed
-      {"7am", 19, 7, 0},
-      {"007:05", 19, 7, 5},
-      {"12am", 19, 0, 0},
-      {"12pm", 19, 12, 0},
-      {"6:00 tomorrow", 19, 6, 0},
-      {"tomorrow at 6am", 19, 6, 0},
-      {"8pm today", 18, 20, 0},  // in the past, returned as it is
-      {"tomorrow 9pm tonight", 18, 21, 0},
-      {"midnight", 19, 0, 0},
-      {"  Midnight Tomorrow\n", 19, 0, 0},
-      {"noon tomorrow", 19, 12, 0},
-      {"midday", 19, 12, 0},
-      {"until 22:15", 18, 22, 15},
-      {"until midnight", 0, 0, 0},
-      {"at noon", 0, 0, 0},
-      {"noonish", 0, 0, 0},
-      {"24:00", 0, 0, 0},
-      {"12:60", 0, 0, 0},
-      {"0am", 0, 0, 0},
-      {"13pm", 0, 0, 0},
-      {"7.30pm", 0, 0, 0},
-      {"7 a.m.", 0, 0, 0},
-      {"7 tomorrow", 0, 0, 0},
-      {"7:30:00", 0, 0, 0},
-      {":30", 0, 0, 0},
-      {"7:", 0, 0, 0},
-      {"-5", 0, 0, 0},
-      {"0m", 0, 0, 0},
-      {"", 0, 0, 0},
-      {" \n", 0, 0, 0},
-      {"\u0667:\u0663\u0660", 0, 0, 0},
-      {"99999999999999999999999:00", 0, 0, 0},
-      {"7:" + std::string(30, '0') + "1", 19, 7, 1},
-      {"inf", 0, 0, 0},
-      {"1e300", 0, 0, 0},
-      {"1e9", 0, 0, 0},
-      {std::string(400, '9'), 0, 0, 0},
+      {.text = "2h", .day = 18, .hour = 23, .minute = 0},
+      {.text = "7", .day = 18, .hour = 21, .minute = 7},
+      {.text = "+5", .day = 18, .hour = 21, .minute = 5},
+      {.text = "23:30", .day = 18, .hour = 23, .minute = 30},
+      {.text = "20:00", .day = 19, .hour = 20, .minute = 0},
+      {.text = "21:00", .day = 19, .hour = 21, .minute = 0},  // exactly now counts as passed
+      {.text = "7am", .day = 19, .hour = 7, .minute = 0},
+      {.text = "007:05", .day = 19, .hour = 7, .minute = 5},
+      {.text = "12am", .day = 19, .hour = 0, .minute = 0},
+      {.text = "12pm", .day = 19, .hour = 12, .minute = 0},
+      {.text = "6:00 tomorrow", .day = 19, .hour = 6, .minute = 0},
+      {.text = "tomorrow at 6am", .day = 19, .hour = 6, .minute = 0},
+      {.text = "8pm today", .day = 18, .hour = 20, .minute = 0},  // in the past, returned as it is
+      {.text = "tomorrow 9pm tonight", .day = 18, .hour = 21, .minute = 0},
+      {.text = "midnight", .day = 19, .hour = 0, .minute = 0},
+      {.text = "  Midnight Tomorrow\n", .day = 19, .hour = 0, .minute = 0},
+      {.text = "noon tomorrow", .day = 19, .hour = 12, .minute = 0},
+      {.text = "midday", .day = 19, .hour = 12, .minute = 0},
+      {.text = "until 22:15", .day = 18, .hour = 22, .minute = 15},
+      {.text = "until midnight", .day = 0, .hour = 0, .minute = 0},
+      {.text = "at noon", .day = 0, .hour = 0, .minute = 0},
+      {.text = "noonish", .day = 0, .hour = 0, .minute = 0},
+      {.text = "24:00", .day = 0, .hour = 0, .minute = 0},
+      {.text = "12:60", .day = 0, .hour = 0, .minute = 0},
+      {.text = "0am", .day = 0, .hour = 0, .minute = 0},
+      {.text = "13pm", .day = 0, .hour = 0, .minute = 0},
+      {.text = "7.30pm", .day = 0, .hour = 0, .minute = 0},
+      {.text = "7 a.m.", .day = 0, .hour = 0, .minute = 0},
+      {.text = "7 tomorrow", .day = 0, .hour = 0, .minute = 0},
+      {.text = "7:30:00", .day = 0, .hour = 0, .minute = 0},
+      {.text = ":30", .day = 0, .hour = 0, .minute = 0},
+      {.text = "7:", .day = 0, .hour = 0, .minute = 0},
+      {.text = "-5", .day = 0, .hour = 0, .minute = 0},
+      {.text = "0m", .day = 0, .hour = 0, .minute = 0},
+      {.text = "", .day = 0, .hour = 0, .minute = 0},
+      {.text = " \n", .day = 0, .hour = 0, .minute = 0},
+      {.text = "\u0667:\u0663\u0660", .day = 0, .hour = 0, .minute = 0},
+      {.text = "99999999999999999999999:00", .day = 0, .hour = 0, .minute = 0},
+      {.text = "7:" + std::string(30, '0') + "1", .day = 19, .hour = 7, .minute = 1},
+      {.text = "inf", .day = 0, .hour = 0, .minute = 0},
+      {.text = "1e300", .day = 0, .hour = 0, .minute = 0},
+      {.text = "1e9", .day = 0, .hour = 0, .minute = 0},
+      {.text = std::string(400, '9'), .day = 0, .hour = 0, .minute = 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     auto result = TimeSpec::deadline(c.text, now, *berlin);
     if (c.day == 0) {
-      EXPECT_EQ(text(result), "nothing") << c.text;
+      EXPECT_EQ(text(result), "nothing");
     } else {
-      EXPECT_EQ(text(result), text(local(*berlin, 2025, 6, c.day, c.hour, c.minute))) << c.text;
+      EXPECT_EQ(text(result), text(local(*berlin, 2025, 6, c.day, c.hour, c.minute)));
     }
   }
 }
@@ -195,18 +202,39 @@ TEST(TimeSpecTest, ClockTimeAcrossDaylightSavingChanges) {
     const char* expected;
   } cases[] = {
       // 2:00 to 3:00 does not exist on 2025-03-09: the first existing moment after is 3:00 EDT.
-      {"gap tomorrow", local(*newYork, 2025, 3, 8, 20, 0), "2:30 tomorrow", "2025-03-09T07:00:00Z"},
-      {"gap today", local(*newYork, 2025, 3, 9, 0, 30), "2:30am", "2025-03-09T07:00:00Z"},
-      {"passed gap moves to the next day's own 2:30", utc("2025-03-09T08:00:00Z"), "2:30",
-       "2025-03-10T06:30:00Z"},
-      {"midnight before the gap", local(*newYork, 2025, 3, 8, 20, 0), "midnight", "2025-03-09T05:00:00Z"},
+      {.name = "gap tomorrow",
+       .now = local(*newYork, 2025, 3, 8, 20, 0),
+       .text = "2:30 tomorrow",
+       .expected = "2025-03-09T07:00:00Z"},
+      {.name = "gap today",
+       .now = local(*newYork, 2025, 3, 9, 0, 30),
+       .text = "2:30am",
+       .expected = "2025-03-09T07:00:00Z"},
+      {.name = "passed gap moves to the next day's own 2:30",
+       .now = utc("2025-03-09T08:00:00Z"),
+       .text = "2:30",
+       .expected = "2025-03-10T06:30:00Z"},
+      {.name = "midnight before the gap",
+       .now = local(*newYork, 2025, 3, 8, 20, 0),
+       .text = "midnight",
+       .expected = "2025-03-09T05:00:00Z"},
       // 1:00 to 2:00 happens twice on 2025-11-02: the first is EDT.
-      {"repeated hour", local(*newYork, 2025, 11, 1, 20, 0), "1:30 tomorrow", "2025-11-02T05:30:00Z"},
-      {"repeated hour today", utc("2025-11-02T04:10:00Z"), "1:30am", "2025-11-02T05:30:00Z"},
-      {"after the change", local(*newYork, 2025, 11, 1, 20, 0), "3:00 tomorrow", "2025-11-02T08:00:00Z"},
+      {.name = "repeated hour",
+       .now = local(*newYork, 2025, 11, 1, 20, 0),
+       .text = "1:30 tomorrow",
+       .expected = "2025-11-02T05:30:00Z"},
+      {.name = "repeated hour today",
+       .now = utc("2025-11-02T04:10:00Z"),
+       .text = "1:30am",
+       .expected = "2025-11-02T05:30:00Z"},
+      {.name = "after the change",
+       .now = local(*newYork, 2025, 11, 1, 20, 0),
+       .text = "3:00 tomorrow",
+       .expected = "2025-11-02T08:00:00Z"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(text(TimeSpec::deadline(c.text, c.now, *newYork)), c.expected) << c.name;
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text(TimeSpec::deadline(c.text, c.now, *newYork)), c.expected);
   }
 }
 

@@ -15,7 +15,10 @@
 #include "engine/clock_texts.h"
 #include "engine/velk_actions.h"
 #include "platform/process_signal.h"
-#include "platform/tests/private_bus.h"
+#include "engine/testing/fake_observations.h"
+#include "engine/testing/recording_power_executor.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -24,9 +27,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::ScopedEnvironment;
+using test_support::ScopedEnvironment;
 using ::testing::StartsWith;
-using testing::TempFolder;
+using test_support::ScratchFolder;
 
 const Date kNow = dateFromSeconds(1750280400);
 
@@ -44,23 +47,43 @@ TEST(VelkActionsTest, SixActionsInListingOrderWithTheirHints) {
     std::optional<JSONValue> required;
   };
   const Expected expected[] = {
-      {"keep_awake",
-       "Keep Computer Awake",
-       false,
-       false,
-       {"duration", "keep_display_on", "reason", "stop_below_battery", "then", "until",
-        "until_downloads_done", "while_agents", "while_app", "while_pid"},
-       std::nullopt},
-      {"stop_keep_awake", "Stop Keeping Awake", false, false, {}, std::nullopt},
-      {"awake_status", "Awake Status", true, false, {}, std::nullopt},
-      {"schedule_power",
-       "Schedule Sleep or Shutdown",
-       false,
-       true,
-       {"action", "at"},
-       JSONValue::array({"action", "at"})},
-      {"battery_status", "Battery Status", true, false, {}, std::nullopt},
-      {"cancel_schedule", "Cancel Scheduled Sleep/Shutdown", false, false, {}, std::nullopt},
+      {.name = "keep_awake",
+       .title = "Keep Computer Awake",
+       .readOnly = false,
+       .destructive = false,
+       .properties = {"duration", "keep_display_on", "reason", "stop_below_battery", "then", "until",
+                      "until_downloads_done", "while_agents", "while_app", "while_pid"},
+       .required = std::nullopt},
+      {.name = "stop_keep_awake",
+       .title = "Stop Keeping Awake",
+       .readOnly = false,
+       .destructive = false,
+       .properties = {},
+       .required = std::nullopt},
+      {.name = "awake_status",
+       .title = "Awake Status",
+       .readOnly = true,
+       .destructive = false,
+       .properties = {},
+       .required = std::nullopt},
+      {.name = "schedule_power",
+       .title = "Schedule Sleep or Shutdown",
+       .readOnly = false,
+       .destructive = true,
+       .properties = {"action", "at"},
+       .required = JSONValue::array({"action", "at"})},
+      {.name = "battery_status",
+       .title = "Battery Status",
+       .readOnly = true,
+       .destructive = false,
+       .properties = {},
+       .required = std::nullopt},
+      {.name = "cancel_schedule",
+       .title = "Cancel Scheduled Sleep/Shutdown",
+       .readOnly = false,
+       .destructive = false,
+       .properties = {},
+       .required = std::nullopt},
   };
   const std::vector<AgentAction> actions = VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, 0));
   ASSERT_EQ(actions.size(), std::size(expected));
@@ -95,7 +118,7 @@ class VelkActionsMailboxTest : public ::testing::Test {
 
   Mailbox mailbox() const { return Mailbox{Mailbox::defaultBase()}; }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnvironment home_;
   ScopedEnvironment sessionBus_;
 };
@@ -114,25 +137,28 @@ TEST_F(VelkActionsMailboxTest, ForwardingActionsSendOnlyValidCommands) {
   };
   const std::string timeOut = "Solvane app did not respond. Open Solvane from Applications and try again.";
   const Case cases[] = {
-      {"keep_awake", {}, timeOut, JSONValue::Object{}},
-      {"keep_awake",
-       {{"duration", "2h"}, {"extra", 1}},
-       timeOut,
-       JSONValue::Object{{"duration", "2h"}, {"extra", 1}}},
-      {"keep_awake",
-       {{"duration", "0m"}},
-       "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m.",
-       std::nullopt},
-      {"stop_keep_awake", {{"ignored", true}}, timeOut, JSONValue::Object{}},
-      {"schedule_power",
-       {{"action", "none"}, {"at", "45m"}},
-       "action must be sleep or shutdown.",
-       std::nullopt},
-      {"schedule_power",
-       {{"action", "sleep"}, {"at", "45m"}},
-       timeOut,
-       JSONValue::Object{{"action", "sleep"}, {"at", "45m"}}},
-      {"cancel_schedule", {}, timeOut, JSONValue::Object{}},
+      {.action = "keep_awake", .arguments = {}, .failure = timeOut, .sent = JSONValue::Object{}},
+      {.action = "keep_awake",
+       .arguments = {{"duration", "2h"}, {"extra", 1}},
+       .failure = timeOut,
+       .sent = JSONValue::Object{{"duration", "2h"}, {"extra", 1}}},
+      {.action = "keep_awake",
+       .arguments = {{"duration", "0m"}},
+       .failure = "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m.",
+       .sent = std::nullopt},
+      {.action = "stop_keep_awake",
+       .arguments = {{"ignored", true}},
+       .failure = timeOut,
+       .sent = JSONValue::Object{}},
+      {.action = "schedule_power",
+       .arguments = {{"action", "none"}, {"at", "45m"}},
+       .failure = "action must be sleep or shutdown.",
+       .sent = std::nullopt},
+      {.action = "schedule_power",
+       .arguments = {{"action", "sleep"}, {"at", "45m"}},
+       .failure = timeOut,
+       .sent = JSONValue::Object{{"action", "sleep"}, {"at", "45m"}}},
+      {.action = "cancel_schedule", .arguments = {}, .failure = timeOut, .sent = JSONValue::Object{}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action + " " + JSONValue(c.arguments).jsonLine());
@@ -199,13 +225,25 @@ TEST_F(VelkActionsMailboxTest, StatusFromAStateFile) {
   const Date past = kNow - 1min;
   const std::string lastEnded = " Last ended: 8:00 PM: time is up.";
   const Case cases[] = {
-      {"app gone", 0x7FFFFFF0, ahead, "Solvane is not keeping the computer awake." + lastEnded, false, false},
-      {"app running", platform::ownProcessID(), ahead,
-       state.session->summary(kNow) + " Scheduled sleep at " + ClockTexts::scheduleTime(ahead) +
-           " (in 1h 00m)." + lastEnded,
-       true, true},
-      {"app running, schedule passed", platform::ownProcessID(), past,
-       state.session->summary(kNow) + lastEnded, true, true},
+      {.label = "app gone",
+       .pid = 0x7FFFFFF0,
+       .scheduledAt = ahead,
+       .text = "Solvane is not keeping the computer awake." + lastEnded,
+       .active = false,
+       .scheduled = false},
+      {.label = "app running",
+       .pid = platform::ownProcessID(),
+       .scheduledAt = ahead,
+       .text = state.session->summary(kNow) + " Scheduled sleep at " + ClockTexts::scheduleTime(ahead) +
+               " (in 1h 00m)." + lastEnded,
+       .active = true,
+       .scheduled = true},
+      {.label = "app running, schedule passed",
+       .pid = platform::ownProcessID(),
+       .scheduledAt = past,
+       .text = state.session->summary(kNow) + lastEnded,
+       .active = true,
+       .scheduled = true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -224,7 +262,7 @@ TEST_F(VelkActionsMailboxTest, StatusFromAStateFile) {
 }
 
 TEST(VelkBatteryStatusTest, DataKeysWithAndWithoutABattery) {
-  TempFolder tree;
+  ScratchFolder tree;
   const platform::SysfsPowerSources desktop((tree.path() / "none").string());
   const ActionResult none = VelkActions::batteryStatus(desktop);
   EXPECT_EQ(none.text, BatteryReader::current(desktop).summary());
@@ -268,25 +306,17 @@ TEST(VelkBatteryStatusTest, DataKeysWithAndWithoutABattery) {
 TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatusLists) {
   if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3"))
     GTEST_SKIP() << "no dbus-daemon";
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   ScopedEnvironment systemBus("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
   ScopedEnvironment sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
-  testing::DBusMock logind(bus, "logind", "org.freedesktop.login1");
+  test_support::DBusMock logind(bus, "logind", "org.freedesktop.login1");
 
   std::unique_ptr<platform::PowerHolds> holds = platform::makeLinuxPowerHolds();
-  Observations quiet{
-      .isAppRunning = [](const std::string&) { return true; },
-      .isProcessAlive = [](int32_t) { return true; },
-      .downloadsBusy = [] { return false; },
-      .agentsWorking = [] { return false; },
-      .battery = [] { return std::optional<BatteryReading>(); },
-  };
-  struct NoPowerActions : PowerExecutor {
-    void perform(PowerAction) override {}
-  };
+  test_support::FakeObservations quiet;
   {
     const std::optional<platform::FileLock> claim = mailbox().claimForApp();
-    AwakeEngine engine(mailbox(), quiet, std::make_unique<NoPowerActions>(), *holds);
+    AwakeEngine engine(mailbox(), quiet.observations(), std::make_unique<test_support::RecordingPowerExecutor>(),
+                       *holds);
     std::atomic<bool> stop{false};
     std::thread loop([&] {
       while (!stop) {

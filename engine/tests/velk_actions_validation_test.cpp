@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include "engine/velk_actions.h"
-#include "platform/tests/test_env.h"
-#include "platform/tests/test_process.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -44,33 +45,43 @@ TEST(KeepAwakeArgumentsTest, Messages) {
     Arguments arguments;
     std::string message;
   } cases[] = {
-      {args({{"duration", "0m"}}), "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
-      {args({{"duration", "-5"}}), "Could not read duration '-5'. Use e.g. 90m, 2h, 1h30m."},
-      {args({{"duration", "5ms"}}), "Could not read duration '5ms'. Use e.g. 90m, 2h, 1h30m."},
-      {args({{"minutes", 0}}), "Could not read duration '0.0m'. Use e.g. 90m, 2h, 1h30m."},
-      {args({{"minutes", -5}}), "Could not read duration '-5.0m'. Use e.g. 90m, 2h, 1h30m."},
+      {.arguments = args({{"duration", "0m"}}),
+       .message = "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {.arguments = args({{"duration", "-5"}}),
+       .message = "Could not read duration '-5'. Use e.g. 90m, 2h, 1h30m."},
+      {.arguments = args({{"duration", "5ms"}}),
+       .message = "Could not read duration '5ms'. Use e.g. 90m, 2h, 1h30m."},
+      {.arguments = args({{"minutes", 0}}),
+       .message = "Could not read duration '0.0m'. Use e.g. 90m, 2h, 1h30m."},
+      {.arguments = args({{"minutes", -5}}),
+       .message = "Could not read duration '-5.0m'. Use e.g. 90m, 2h, 1h30m."},
       // About 285 years: a readable duration, but it would end after the last time the mailbox can write.
-      {args({{"duration", "150000000m"}}), "Could not read duration '150000000m'. Use e.g. 90m, 2h, 1h30m."},
-      {args({{"minutes", 1.5e8}}), "Could not read duration '150000000.0m'. Use e.g. 90m, 2h, 1h30m."},
-      {args({{"minutes", "abc"}, {"duration", "2h"}}), "'minutes' must be a number."},
-      {args({{"until", "whenever"}}), "Could not read time 'whenever'. Use e.g. 23:30, 6:00 tomorrow, 7am."},
-      {args({{"while_app", "No Such Application Anywhere"}}),
-       "No running app matches 'No Such Application Anywhere'. Use its name as shown in the Dock or its "
-       "bundle id."},
-      {args({{"while_pid", 0}}), "while_pid must be a process ID."},
-      {args({{"while_pid", 2147483647}}), "while_pid must be a process ID."},
-      {args({{"while_pid", dead}}), "No process with ID " + std::to_string(dead) + " is running."},
-      {args({{"stop_below_battery", 96}}),
-       "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
-      {args({{"stop_below_battery", -1}}),
-       "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
-      {args({{"then", "hibernate"}}), "'then' must be none, sleep or shutdown."},
-      {args({{"then", "sleep"}}), "'then: sleep" + kNeedsCondition},
-      {args({{"then", "SHUTDOWN"}, {"keep_display_on", true}, {"stop_below_battery", 20}}),
-       "'then: shutdown" + kNeedsCondition},
+      {.arguments = args({{"duration", "150000000m"}}),
+       .message = "Could not read duration '150000000m'. Use e.g. 90m, 2h, 1h30m."},
+      {.arguments = args({{"minutes", 1.5e8}}),
+       .message = "Could not read duration '150000000.0m'. Use e.g. 90m, 2h, 1h30m."},
+      {.arguments = args({{"minutes", "abc"}, {"duration", "2h"}}), .message = "'minutes' must be a number."},
+      {.arguments = args({{"until", "whenever"}}),
+       .message = "Could not read time 'whenever'. Use e.g. 23:30, 6:00 tomorrow, 7am."},
+      {.arguments = args({{"while_app", "No Such Application Anywhere"}}),
+       .message =
+           "No running app matches 'No Such Application Anywhere'. Use its name as shown in the Dock or its "
+           "bundle id."},
+      {.arguments = args({{"while_pid", 0}}), .message = "while_pid must be a process ID."},
+      {.arguments = args({{"while_pid", 2147483647}}), .message = "while_pid must be a process ID."},
+      {.arguments = args({{"while_pid", dead}}),
+       .message = "No process with ID " + std::to_string(dead) + " is running."},
+      {.arguments = args({{"stop_below_battery", 96}}),
+       .message = "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {.arguments = args({{"stop_below_battery", -1}}),
+       .message = "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {.arguments = args({{"then", "hibernate"}}), .message = "'then' must be none, sleep or shutdown."},
+      {.arguments = args({{"then", "sleep"}}), .message = "'then: sleep" + kNeedsCondition},
+      {.arguments = args({{"then", "SHUTDOWN"}, {"keep_display_on", true}, {"stop_below_battery", 20}}),
+       .message = "'then: shutdown" + kNeedsCondition},
       // Arguments are read in a fixed order: the duration comes first.
-      {args({{"then", "hibernate"}, {"duration", "soon"}}),
-       "Could not read duration 'soon'. Use e.g. 90m, 2h, 1h30m."},
+      {.arguments = args({{"then", "hibernate"}, {"duration", "soon"}}),
+       .message = "Could not read duration 'soon'. Use e.g. 90m, 2h, 1h30m."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(JSONValue(c.arguments.raw()).jsonLine());
@@ -124,13 +135,13 @@ TEST(KeepAwakeArgumentsTest, ValidRequests) {
 }
 
 TEST(KeepAwakeArgumentsTest, WhileAppNeedsARunningApplication) {
-  solvane::testing::ScratchFolder data, bin;
-  solvane::testing::writeFile(data.path() / "applications" / "org.example.Probe.desktop",
+  solvane::test_support::ScratchFolder data, bin;
+  solvane::test_support::writeFile(data.path() / "applications" / "org.example.Probe.desktop",
                               "[Desktop Entry]\nType=Application\nName=Probe Viewer\nExec=probe-viewer %f\n");
-  auto program = solvane::testing::copyProgram("/bin/sleep", bin.path() / "probe-viewer");
-  solvane::testing::TestProcess viewer(program, {program.string(), "30"});
+  auto program = solvane::test_support::copyProgram("/bin/sleep", bin.path() / "probe-viewer");
+  solvane::test_support::TestProcess viewer(program, {program.string(), "30"});
 
-  solvane::testing::ScopedEnvironment dataHome("XDG_DATA_HOME", data.path().c_str());
+  solvane::test_support::ScopedEnvironment dataHome("XDG_DATA_HOME", data.path().c_str());
   EXPECT_EQ(VelkActions::request(args({{"while_app", " probe viewer.app"}}), kNow).whileApp, " probe viewer.app");
   EXPECT_EQ(VelkActions::request(args({{"while_app", "ORG.EXAMPLE.PROBE"}}), kNow).whileApp, "ORG.EXAMPLE.PROBE");
   viewer.stop();
@@ -143,14 +154,17 @@ TEST(ScheduleArgumentsTest, MessagesAndResults) {
     Arguments arguments;
     std::string message;
   } cases[] = {
-      {args({{"action", "WAKE"}, {"at", "2h"}}),
-       "Scheduled wake needs Solvane's helper, which is not available in this version."},
-      {args({{"action", "none"}, {"at", "2h"}}), "action must be sleep or shutdown."},
-      {args({{"action", 3}, {"at", "2h"}}), "Missing required string argument 'action'."},
-      {args({{"action", "sleep"}}), "Missing required string argument 'at'."},
-      {args({{"action", "sleep"}, {"at", "someday"}}), "Could not read time 'someday'. Use e.g. 23:30, in 45m, 2h."},
+      {.arguments = args({{"action", "WAKE"}, {"at", "2h"}}),
+       .message = "Scheduled wake needs Solvane's helper, which is not available in this version."},
+      {.arguments = args({{"action", "none"}, {"at", "2h"}}), .message = "action must be sleep or shutdown."},
+      {.arguments = args({{"action", 3}, {"at", "2h"}}),
+       .message = "Missing required string argument 'action'."},
+      {.arguments = args({{"action", "sleep"}}), .message = "Missing required string argument 'at'."},
+      {.arguments = args({{"action", "sleep"}, {"at", "someday"}}),
+       .message = "Could not read time 'someday'. Use e.g. 23:30, in 45m, 2h."},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
     EXPECT_EQ(failure([&] { VelkActions::scheduleArgs(c.arguments, kNow); }), c.message);
   }
   auto [action, at] = VelkActions::scheduleArgs(args({{"action", "Shutdown"}, {"at", "in 45m"}}), kNow);

@@ -15,44 +15,28 @@
 #include "core/action_error.h"
 #include "engine/awake_engine.h"
 #include "platform/process_signal.h"
-#include "platform/tests/private_bus.h"
+#include "engine/testing/fake_observations.h"
+#include "engine/testing/recording_power_executor.h"
+#include "platform/testing/fake_power_holds.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
+#include "platform/testing/wait_until.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
+using test_support::ScopedEnvironment;
+using test_support::ScratchFolder;
 
-class NoHolds : public platform::PowerHolds {
- public:
-  platform::PowerHold holdSystem(const std::string&) override { return {}; }
-  platform::PowerHold holdDisplay(const std::string&) override { return {}; }
-};
-
-class NoPowerActions : public PowerExecutor {
- public:
-  void perform(PowerAction) override {}
-};
-
-Observations quietSystem() {
-  return {
-      .isAppRunning = [](const std::string&) { return true; },
-      .isProcessAlive = [](int32_t) { return true; },
-      .downloadsBusy = [] { return false; },
-      .agentsWorking = [] { return false; },
-      .battery = [] { return std::optional<BatteryReading>(); },
-  };
-}
-
-// The app's engine, ticking on its own thread the way the app's timer would, only faster. Like the
-// app, it holds the mailbox's claim.
+// The app's engine on a quiet machine, ticking on its own thread the way the app's timer would, only
+// faster. Like the app, it holds the mailbox's claim.
 class EngineLoop {
  public:
   EngineLoop(const Mailbox& mailbox, platform::PowerHolds& holds)
       : claim_(mailbox.claimForApp()),
-        engine_(mailbox, quietSystem(), std::make_unique<NoPowerActions>(), holds),
+        engine_(mailbox, machine_.observations(), std::make_unique<test_support::RecordingPowerExecutor>(), holds),
         thread_([this] {
           while (!stop_) {
             engine_.tick(currentDate());
@@ -66,6 +50,7 @@ class EngineLoop {
 
  private:
   std::optional<platform::FileLock> claim_;
+  test_support::FakeObservations machine_;
   AwakeEngine engine_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -108,13 +93,13 @@ class VelkClientTest : public ::testing::Test {
     return files;
   }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnvironment home_;
   ScopedEnvironment sessionBus_;
   ScopedEnvironment dataHome_;
   ScopedEnvironment dataDirs_;
   ScopedEnvironment stateHome_;
-  NoHolds holds_;
+  test_support::FakePowerHolds holds_{test_support::FakePowerHolds::kEveryKind};
   std::optional<platform::FileLock> claim_;
 };
 
@@ -190,7 +175,7 @@ class LaunchedHost {
     if (!state || !state->appPID || *state->appPID == platform::ownProcessID()) return;
     const pid_t pid = *state->appPID;
     ::kill(pid, SIGTERM);
-    testing::waitUntil([pid] { return ::kill(pid, 0) != 0; }, 5s);
+    test_support::waitUntil([pid] { return ::kill(pid, 0) != 0; }, 5s);
   }
 
  private:
@@ -207,8 +192,8 @@ TEST_F(VelkClientTest, StartsTheAppWhenNoneIsAlive) {
     std::string label;
     bool inBundle;
   };
-  for (const Case& c : {Case{"bundle beside the tool, reached through a link", true},
-                        Case{"installed desktop entry", false}}) {
+  for (const Case& c : {Case{.label = "bundle beside the tool, reached through a link", .inBundle = true},
+                        Case{.label = "installed desktop entry", .inBundle = false}}) {
     SCOPED_TRACE(c.label);
     fs::remove_all(folder_.path() / "case");
     const fs::path root = folder_.path() / "case";

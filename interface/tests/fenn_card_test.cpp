@@ -15,7 +15,7 @@
 #include "interface/fenn_surface.h"
 #include "interface/fenn_text_style.h"
 #include "interface/fenn_theme.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -308,13 +308,24 @@ TEST(FennCardTest, WritesPicturesToLookAt) {
     const char* nothing;
   };
   const Texts languages[] = {
-      {"en", "Sleep", "Quietly", "Shut Down", "Apps are asked to save documents first", "Do Nothing"},
-      {"vi", "Ngủ", "Nhẹ nhàng", "Tắt máy", "Các app được hỏi lưu tài liệu trước", "Không làm gì"},
+      {.language = "en",
+       .sleep = "Sleep",
+       .sleepDetail = "Quietly",
+       .shutDown = "Shut Down",
+       .shutDownDetail = "Apps are asked to save documents first",
+       .nothing = "Do Nothing"},
+      {.language = "vi",
+       .sleep = "Ngủ",
+       .sleepDetail = "Nhẹ nhàng",
+       .shutDown = "Tắt máy",
+       .shutDownDetail = "Các app được hỏi lưu tài liệu trước",
+       .nothing = "Không làm gì"},
   };
   for (const char* appearance : {"light", "dark", "light-hc", "dark-hc"}) {
-    testing::ScopedEnvironment variable("PALLIS_APPEARANCE", appearance);
+    test_support::ScopedEnvironment variable("PALLIS_APPEARANCE", appearance);
     FennAppearance::applyOverride();
     for (const Texts& t : languages) {
+      SCOPED_TRACE(t.language);
       QWidget root;
       FennTheme::install(&root, FennBrands::orvent());
       root.setAutoFillBackground(true);

@@ -14,7 +14,7 @@
 #include "interface/fenn_icons.h"
 #include "interface/fenn_primary_button.h"
 #include "interface/fenn_theme.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -122,15 +122,33 @@ TEST(FennBannerTest, Labels) {
     std::string label;
   };
   const std::vector<Case> cases{
-      {FennStatusKind::info, "More here.", false, "Info: Saved. More here."},
-      {FennStatusKind::warning, std::nullopt, false, "Warning: Saved. "},
-      {FennStatusKind::error, std::nullopt, true, "Lỗi: Saved. "},
-      {FennStatusKind::success, std::nullopt, false, "Done: Saved. "},
-      {FennStatusKind::success, "x", true, "Xong: Saved. x"},
-      {FennStatusKind::info, std::nullopt, true, "Thông tin: Saved. "},
-      {FennStatusKind::warning, std::nullopt, true, "Chú ý: Saved. "},
+      {.kind = FennStatusKind::info,
+       .detail = "More here.",
+       .vietnamese = false,
+       .label = "Info: Saved. More here."},
+      {.kind = FennStatusKind::warning,
+       .detail = std::nullopt,
+       .vietnamese = false,
+       .label = "Warning: Saved. "},
+      {.kind = FennStatusKind::error, .detail = std::nullopt, .vietnamese = true, .label = "Lỗi: Saved. "},
+      {.kind = FennStatusKind::success,
+       .detail = std::nullopt,
+       .vietnamese = false,
+       .label = "Done: Saved. "},
+      {.kind = FennStatusKind::success, .detail = "x", .vietnamese = true, .label = "Xong: Saved. x"},
+      {.kind = FennStatusKind::info,
+       .detail = std::nullopt,
+       .vietnamese = true,
+       .label = "Thông tin: Saved. "},
+      {.kind = FennStatusKind::warning,
+       .detail = std::nullopt,
+       .vietnamese = true,
+       .label = "Chú ý: Saved. "},
   };
-  for (const Case& c : cases) EXPECT_EQ(fennBannerLabel(c.kind, "Saved", c.detail, c.vietnamese), c.label);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(fennBannerLabel(c.kind, "Saved", c.detail, c.vietnamese), c.label);
+  }
 }
 
 TEST(FennBannerTest, Looks) {
@@ -162,7 +180,8 @@ TEST(FennComponentsTest, WritesPicturesToLookAt) {
   const QPalette original = QApplication::palette();
   ASSERT_TRUE(QDir().mkpath(QStringLiteral(SOLVANE_BINARY_DIR "/components")));
   for (const char* file : {"light", "dark", "light-hc", "dark-hc"}) {
-    testing::ScopedEnvironment appearance("PALLIS_APPEARANCE", file);
+    SCOPED_TRACE(file);
+    test_support::ScopedEnvironment appearance("PALLIS_APPEARANCE", file);
     FennAppearance::applyOverride();
     QWidget root;
     FennTheme::install(&root, FennBrands::orvent());

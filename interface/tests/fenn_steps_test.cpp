@@ -156,7 +156,8 @@ TEST(FennStepsTest, RowsOfferTheirPartsAndActions) {
   });
   ASSERT_EQ(list.steps().size(), 3u);
   for (std::size_t p = 0; p < 3; ++p) {
-    EXPECT_NE(dynamic_cast<FennSurface*>(list.row(p)->parentWidget()), nullptr) << p;  // each row on a surface
+    SCOPED_TRACE(p);
+    EXPECT_NE(dynamic_cast<FennSurface*>(list.row(p)->parentWidget()), nullptr);  // each row on a surface
     EXPECT_EQ(list.row(p)->index(), static_cast<int>(p) + 1);
   }
 

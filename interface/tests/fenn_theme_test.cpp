@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -25,23 +25,73 @@ TEST(FennThemeTest, ResolvingBrandSchemeAndContrast) {
     std::string fillStart, fillEnd, tint;
   };
   const std::vector<Case> cases{
-      {FennBrands::orvent(), false, false, false, false, "#2B7A3A", "#1C7268", "#2B7A3A"},
-      {FennBrands::orvent(), true, false, false, false, "#2A6B37", "#1E625A", "#6FD08A"},
-      {FennBrands::orvent(), true, true, false, true, "#2A6B37", "#1E625A", "#6FD08A"},
-      {FennBrands::orvent(), false, false, true, true, "#2B7A3A", "#1C7268", "#2B7A3A"},
-      {FennBrands::fennick(), false, false, false, false, "#1C7F76", "#2F62B8", "#176A63"},
-      {FennBrands::fennick(), true, true, true, true, "#1A6B64", "#2C559A", "#4CC9BC"},
-      {FennBrands::castelle(), true, false, false, false, "#8C5508", "#83440E", "#F0B34A"},
+      {.brand = FennBrands::orvent(),
+       .dark = false,
+       .systemHighContrast = false,
+       .forcedHighContrast = false,
+       .highContrast = false,
+       .fillStart = "#2B7A3A",
+       .fillEnd = "#1C7268",
+       .tint = "#2B7A3A"},
+      {.brand = FennBrands::orvent(),
+       .dark = true,
+       .systemHighContrast = false,
+       .forcedHighContrast = false,
+       .highContrast = false,
+       .fillStart = "#2A6B37",
+       .fillEnd = "#1E625A",
+       .tint = "#6FD08A"},
+      {.brand = FennBrands::orvent(),
+       .dark = true,
+       .systemHighContrast = true,
+       .forcedHighContrast = false,
+       .highContrast = true,
+       .fillStart = "#2A6B37",
+       .fillEnd = "#1E625A",
+       .tint = "#6FD08A"},
+      {.brand = FennBrands::orvent(),
+       .dark = false,
+       .systemHighContrast = false,
+       .forcedHighContrast = true,
+       .highContrast = true,
+       .fillStart = "#2B7A3A",
+       .fillEnd = "#1C7268",
+       .tint = "#2B7A3A"},
+      {.brand = FennBrands::fennick(),
+       .dark = false,
+       .systemHighContrast = false,
+       .forcedHighContrast = false,
+       .highContrast = false,
+       .fillStart = "#1C7F76",
+       .fillEnd = "#2F62B8",
+       .tint = "#176A63"},
+      {.brand = FennBrands::fennick(),
+       .dark = true,
+       .systemHighContrast = true,
+       .forcedHighContrast = true,
+       .highContrast = true,
+       .fillStart = "#1A6B64",
+       .fillEnd = "#2C559A",
+       .tint = "#4CC9BC"},
+      {.brand = FennBrands::castelle(),
+       .dark = true,
+       .systemHighContrast = false,
+       .forcedHighContrast = false,
+       .highContrast = false,
+       .fillStart = "#8C5508",
+       .fillEnd = "#83440E",
+       .tint = "#F0B34A"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.brand.id + (c.dark ? " dark" : " light") + (c.systemHighContrast ? " system hc" : "") +
+                 (c.forcedHighContrast ? " forced hc" : ""));
     FennResolved resolved = resolveFenn(c.brand, c.dark, c.systemHighContrast, c.forcedHighContrast);
-    std::string name = c.brand.id + (c.dark ? " dark" : " light") + (c.highContrast ? " hc" : "");
-    EXPECT_EQ(resolved.highContrast, c.highContrast) << name;
-    EXPECT_EQ(resolved.palette().tint.hex(), c.tint) << name;
+    EXPECT_EQ(resolved.highContrast, c.highContrast);
+    EXPECT_EQ(resolved.palette().tint.hex(), c.tint);
     FennFill fill = resolved.fill();
-    EXPECT_EQ(fill.solid, c.highContrast) << name;
-    EXPECT_EQ(fill.start.hex(), c.fillStart) << name;
-    EXPECT_EQ(fill.end.hex(), c.fillEnd) << name;
+    EXPECT_EQ(fill.solid, c.highContrast);
+    EXPECT_EQ(fill.start.hex(), c.fillStart);
+    EXPECT_EQ(fill.end.hex(), c.fillEnd);
   }
 }
 
@@ -50,13 +100,14 @@ TEST(FennThemeTest, StatusColoursIgnoreBrandAndContrast) {
     FennStatusKind kind;
     std::string light, dark;
   };
-  const std::vector<Case> cases{{FennStatusKind::info, "#0A55B0", "#7DB9FF"},
-                                {FennStatusKind::warning, "#7A4F00", "#F2C14E"},
-                                {FennStatusKind::error, "#A3200F", "#FF968B"},
-                                {FennStatusKind::success, "#186A2C", "#5FD07A"}};
+  const std::vector<Case> cases{{.kind = FennStatusKind::info, .light = "#0A55B0", .dark = "#7DB9FF"},
+                                {.kind = FennStatusKind::warning, .light = "#7A4F00", .dark = "#F2C14E"},
+                                {.kind = FennStatusKind::error, .light = "#A3200F", .dark = "#FF968B"},
+                                {.kind = FennStatusKind::success, .light = "#186A2C", .dark = "#5FD07A"}};
   for (const FennBrand& brand : FennBrands::all()) {
     for (bool highContrast : {false, true}) {
       for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << brand.id << (highContrast ? " hc " : " ") << c.light);
         EXPECT_EQ(FennResolved({brand, false, highContrast}).status(c.kind).hex(), c.light);
         EXPECT_EQ(FennResolved({brand, true, highContrast}).status(c.kind).hex(), c.dark);
       }
@@ -88,33 +139,42 @@ TEST(FennThemeTest, AppearanceVariable) {
     bool forcedHighContrast;
   };
   const std::vector<Case> cases{
-      {std::nullopt, std::nullopt, false},
-      {"dark", Name::dark, false},
-      {"light", Name::light, false},
-      {"dark-hc", Name::darkHighContrast, true},
-      {"light-hc", Name::lightHighContrast, true},
-      {"Dark", std::nullopt, false},
-      {" dark", std::nullopt, false},
-      {"dark ", std::nullopt, false},
-      {"", std::nullopt, false},
-      {"sepia-hc", std::nullopt, true},
-      {"-hc", std::nullopt, true},
-      {"dark-HC", std::nullopt, false},
+      {.value = std::nullopt, .appearance = std::nullopt, .forcedHighContrast = false},
+      {.value = "dark", .appearance = Name::dark, .forcedHighContrast = false},
+      {.value = "light", .appearance = Name::light, .forcedHighContrast = false},
+      {.value = "dark-hc", .appearance = Name::darkHighContrast, .forcedHighContrast = true},
+      {.value = "light-hc", .appearance = Name::lightHighContrast, .forcedHighContrast = true},
+      {.value = "Dark", .appearance = std::nullopt, .forcedHighContrast = false},
+      {.value = " dark", .appearance = std::nullopt, .forcedHighContrast = false},
+      {.value = "dark ", .appearance = std::nullopt, .forcedHighContrast = false},
+      {.value = "", .appearance = std::nullopt, .forcedHighContrast = false},
+      {.value = "sepia-hc", .appearance = std::nullopt, .forcedHighContrast = true},
+      {.value = "-hc", .appearance = std::nullopt, .forcedHighContrast = true},
+      {.value = "dark-HC", .appearance = std::nullopt, .forcedHighContrast = false},
   };
   for (const Case& c : cases) {
-    std::string name = c.value.value_or("(unset)");
-    EXPECT_EQ(FennAppearance::appearanceFor(c.value), c.appearance) << name;
-    EXPECT_EQ(FennAppearance::forcedHighContrastFor(c.value), c.forcedHighContrast) << name;
+    SCOPED_TRACE(c.value.value_or("(unset)"));
+    EXPECT_EQ(FennAppearance::appearanceFor(c.value), c.appearance);
+    EXPECT_EQ(FennAppearance::forcedHighContrastFor(c.value), c.forcedHighContrast);
   }
 }
 
 TEST(FennThemeTest, PalettesMatchTheirScheme) {
   using Name = FennAppearanceName;
-  for (auto [name, dark] : {std::pair{Name::light, false},
-                            {Name::dark, true},
-                            {Name::lightHighContrast, false},
-                            {Name::darkHighContrast, true}}) {
-    EXPECT_EQ(paletteIsDark(fennPalette(name)), dark);
+  struct Case {
+    const char* label;
+    Name name;
+    bool dark;
+  };
+  const Case cases[] = {
+      {.label = "light", .name = Name::light, .dark = false},
+      {.label = "dark", .name = Name::dark, .dark = true},
+      {.label = "light, high contrast", .name = Name::lightHighContrast, .dark = false},
+      {.label = "dark, high contrast", .name = Name::darkHighContrast, .dark = true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(paletteIsDark(fennPalette(c.name)), c.dark);
   }
   // High contrast is the starkest pairing of text and window.
   auto contrastOf = [](Name name) {
@@ -175,13 +235,14 @@ TEST_F(FennThemeTreeTest, AppearanceOverride) {
   const std::optional<Name> before = FennAppearance::forced();
   const QPalette palette = QApplication::palette();
   for (const char* ignored : {"Dark", " dark", "", "sepia-hc"}) {
-    testing::ScopedEnvironment appearance("PALLIS_APPEARANCE", ignored);
+    SCOPED_TRACE(ignored);
+    test_support::ScopedEnvironment appearance("PALLIS_APPEARANCE", ignored);
     FennAppearance::applyOverride();
-    EXPECT_EQ(FennAppearance::forced(), before) << ignored;
-    EXPECT_EQ(QApplication::palette(), palette) << ignored;
+    EXPECT_EQ(FennAppearance::forced(), before);
+    EXPECT_EQ(QApplication::palette(), palette);
   }
 
-  testing::ScopedEnvironment appearance("PALLIS_APPEARANCE", "dark");
+  test_support::ScopedEnvironment appearance("PALLIS_APPEARANCE", "dark");
   FennAppearance::applyOverride();
   EXPECT_EQ(FennAppearance::forced(), Name::dark);
   EXPECT_TRUE(paletteIsDark(QApplication::palette()));

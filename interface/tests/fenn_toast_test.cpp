@@ -43,7 +43,7 @@ class FennToastTest : public ::testing::Test {
     });
   }
 
-  testing::ManualFennClock clock_;
+  test_support::ManualFennClock clock_;
   QWidget content_;
   FennToastMessage message_;
   std::vector<std::string> alerts_;  // every text offered to screen readers
@@ -63,50 +63,54 @@ TEST_F(FennToastTest, Timeline) {
   };
   const std::vector<Case> cases{
       {.name = "a text left alone is cleared 2.5 s later",
-       .events = {{0, Kind::set, "Saved"}, {2499, Kind::expect, "Saved"}, {2500, Kind::expect, std::nullopt}},
+       .events = {{.at = 0, .kind = Kind::set, .text = "Saved"},
+                  {.at = 2499, .kind = Kind::expect, .text = "Saved"},
+                  {.at = 2500, .kind = Kind::expect, .text = std::nullopt}},
        .announced = {"Saved"}},
       {.name = "A, then B after 1 s: cleared 2.5 s after B",
-       .events = {{0, Kind::set, "A"},
-                  {1000, Kind::set, "B"},
-                  {2500, Kind::expect, "B"},
-                  {3499, Kind::expect, "B"},
-                  {3500, Kind::expect, std::nullopt}},
+       .events = {{.at = 0, .kind = Kind::set, .text = "A"},
+                  {.at = 1000, .kind = Kind::set, .text = "B"},
+                  {.at = 2500, .kind = Kind::expect, .text = "B"},
+                  {.at = 3499, .kind = Kind::expect, .text = "B"},
+                  {.at = 3500, .kind = Kind::expect, .text = std::nullopt}},
        .announced = {"A", "B"}},
       {.name = "A, then none after 1 s: gone at once and stays gone",
-       .events = {{0, Kind::set, "A"},
-                  {1000, Kind::set, std::nullopt},
-                  {1000, Kind::expect, std::nullopt},
-                  {4000, Kind::expect, std::nullopt}},
+       .events = {{.at = 0, .kind = Kind::set, .text = "A"},
+                  {.at = 1000, .kind = Kind::set, .text = std::nullopt},
+                  {.at = 1000, .kind = Kind::expect, .text = std::nullopt},
+                  {.at = 4000, .kind = Kind::expect, .text = std::nullopt}},
        .announced = {"A"}},
       {.name = "the same text again does not restart the wait",
-       .events = {{0, Kind::set, "A"},
-                  {1000, Kind::set, "A"},
-                  {2499, Kind::expect, "A"},
-                  {2500, Kind::expect, std::nullopt}},
+       .events = {{.at = 0, .kind = Kind::set, .text = "A"},
+                  {.at = 1000, .kind = Kind::set, .text = "A"},
+                  {.at = 2499, .kind = Kind::expect, .text = "A"},
+                  {.at = 2500, .kind = Kind::expect, .text = std::nullopt}},
        .announced = {"A"}},
       {.name = "A, B, then A again: a full wait for the last one",
-       .events = {{0, Kind::set, "A"},
-                  {500, Kind::set, "B"},
-                  {1000, Kind::set, "A"},
-                  {2500, Kind::expect, "A"},
-                  {3499, Kind::expect, "A"},
-                  {3500, Kind::expect, std::nullopt}},
+       .events = {{.at = 0, .kind = Kind::set, .text = "A"},
+                  {.at = 500, .kind = Kind::set, .text = "B"},
+                  {.at = 1000, .kind = Kind::set, .text = "A"},
+                  {.at = 2500, .kind = Kind::expect, .text = "A"},
+                  {.at = 3499, .kind = Kind::expect, .text = "A"},
+                  {.at = 3500, .kind = Kind::expect, .text = std::nullopt}},
        .announced = {"A", "B", "A"}},
       {.name = "the empty text is a text like any other",
-       .events = {{0, Kind::set, ""}, {2499, Kind::expect, ""}, {2500, Kind::expect, std::nullopt}},
+       .events = {{.at = 0, .kind = Kind::set, .text = ""},
+                  {.at = 2499, .kind = Kind::expect, .text = ""},
+                  {.at = 2500, .kind = Kind::expect, .text = std::nullopt}},
        .announced = {""}},
       {.name = "the caller's own none before expiry, then a new text waits afresh",
-       .events = {{0, Kind::set, "A"},
-                  {2000, Kind::set, std::nullopt},
-                  {2200, Kind::set, "A"},
-                  {4699, Kind::expect, "A"},
-                  {4700, Kind::expect, std::nullopt}},
+       .events = {{.at = 0, .kind = Kind::set, .text = "A"},
+                  {.at = 2000, .kind = Kind::set, .text = std::nullopt},
+                  {.at = 2200, .kind = Kind::set, .text = "A"},
+                  {.at = 4699, .kind = Kind::expect, .text = "A"},
+                  {.at = 4700, .kind = Kind::expect, .text = std::nullopt}},
        .announced = {"A", "A"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     alerts_.clear();
-    testing::ManualFennClock clock;
+    test_support::ManualFennClock clock;
     QWidget content;
     content.resize(400, 240);
     FennToastMessage message;

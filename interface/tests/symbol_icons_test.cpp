@@ -23,9 +23,10 @@ TEST(SymbolIconsTest, EveryKnownSymbolHasItsOwnDrawing) {
   const QImage unknown = drawnSymbol("no.such.symbol", 32, Qt::black);
   ASSERT_GT(opaquePixels(unknown), 0);
   for (std::string_view symbol : knownSymbols()) {
+    SCOPED_TRACE(std::string(symbol));
     QImage image = drawnSymbol(symbol, 32, Qt::black);
-    EXPECT_EQ(image.size(), QSize(32, 32)) << symbol;
-    EXPECT_GT(opaquePixels(image), 20) << symbol;
+    EXPECT_EQ(image.size(), QSize(32, 32));
+    EXPECT_GT(opaquePixels(image), 20);
     EXPECT_NE(image, unknown) << symbol << " falls back to the placeholder";
   }
 }
@@ -34,9 +35,9 @@ TEST(SymbolIconsTest, FilledAndOutlinedVariantsDiffer) {
   for (auto [filled, outlined] : {std::pair{"sun.max.fill", "sun.max"},
                                   {"moon.zzz.fill", "moon.zzz"},
                                   {"info.circle.fill", "info.circle"}}) {
+    SCOPED_TRACE(filled);
     EXPECT_GT(opaquePixels(drawnSymbol(filled, 48, Qt::black)),
-              opaquePixels(drawnSymbol(outlined, 48, Qt::black)))
-        << filled;
+              opaquePixels(drawnSymbol(outlined, 48, Qt::black)));
   }
 }
 
@@ -71,7 +72,7 @@ TEST(SymbolIconsTest, TraySymbolsReadOnDarkAndLightPanels) {
         for (const QColor& panel : kPanels) {
           SCOPED_TRACE(std::string(symbol) + (darkScheme ? " dark scheme " : " light scheme ") +
                        std::to_string(side) + " px on " + panel.name().toStdString());
-          EXPECT_GE(testing::contrastingShare(testing::onPanel(image, panel), panel), testing::kReadableShare);
+          EXPECT_GE(test_support::contrastingShare(test_support::onPanel(image, panel), panel), test_support::kReadableShare);
         }
       }
     }
@@ -82,7 +83,7 @@ TEST(SymbolIconsTest, APlainSymbolSinksIntoAPanelOfItsOwnShade) {
   // The measure itself: the bare drawing in near-black on a dark panel is what the halo is for.
   const QImage bare = drawnSymbol("sun.min", 22, QColor(0x0D, 0x0D, 0x0D));
   const QColor panel(0x32, 0x32, 0x32);
-  EXPECT_LT(testing::contrastingShare(testing::onPanel(bare, panel), panel), testing::kReadableShare);
+  EXPECT_LT(test_support::contrastingShare(test_support::onPanel(bare, panel), panel), test_support::kReadableShare);
 }
 
 TEST(SymbolIconsTest, MenuSymbolsTakeTheMenusColour) {

@@ -6,17 +6,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
+using test_support::ScopedEnvironment;
+using test_support::ScratchFolder;
 
 TEST(AppLaunchTest, DesktopEntryCommand) {
-  TempFolder folder;
+  ScratchFolder folder;
   const fs::path bin = folder.path() / "my bin";
   fs::create_directories(bin);
   const std::string program = (bin / "solvane-app").string();
@@ -30,15 +31,19 @@ TEST(AppLaunchTest, DesktopEntryCommand) {
     std::optional<std::vector<std::string>> command;
   };
   const Case cases[] = {
-      {"quoted path, field codes dropped",
-       "[Desktop Entry]\nType=Application\nExec=\"" + program + "\" --background %U\n",
-       std::vector<std::string>{program, "--background"}},
-      {"program found in PATH, %% kept as %", "[Desktop Entry]\nExec=solvane-app 100%%\n",
-       std::vector<std::string>{program, "100%"}},
-      {"Exec of another group is not the entry's", "[Desktop Action quit]\nExec=solvane-app --quit\n",
-       std::nullopt},
-      {"program not installed", "[Desktop Entry]\nExec=no-such-program\n", std::nullopt},
-      {"no entry", "", std::nullopt},
+      {.label = "quoted path, field codes dropped",
+       .entry = "[Desktop Entry]\nType=Application\nExec=\"" + program + "\" --background %U\n",
+       .command = std::vector<std::string>{program, "--background"}},
+      {.label = "program found in PATH, %% kept as %",
+       .entry = "[Desktop Entry]\nExec=solvane-app 100%%\n",
+       .command = std::vector<std::string>{program, "100%"}},
+      {.label = "Exec of another group is not the entry's",
+       .entry = "[Desktop Action quit]\nExec=solvane-app --quit\n",
+       .command = std::nullopt},
+      {.label = "program not installed",
+       .entry = "[Desktop Entry]\nExec=no-such-program\n",
+       .command = std::nullopt},
+      {.label = "no entry", .entry = "", .command = std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -53,7 +58,7 @@ TEST(AppLaunchTest, DesktopEntryCommand) {
 }
 
 TEST(AppLaunchTest, ResolvedPathFollowsLinks) {
-  TempFolder folder;
+  ScratchFolder folder;
   fs::create_directories(folder.path() / "Real.app" / "Contents" / "MacOS");
   std::ofstream(folder.path() / "Real.app" / "Contents" / "MacOS" / "solvane") << "";
   fs::create_symlink(folder.path() / "Real.app" / "Contents" / "MacOS" / "solvane", folder.path() / "link");

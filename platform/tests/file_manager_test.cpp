@@ -5,20 +5,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/stand_in_program.h"
 
 namespace solvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::DBusMock;
-using testing::PrivateBus;
-using testing::TempFolder;
-using testing::waitUntil;
+using test_support::DBusMock;
+using test_support::PrivateBus;
+using test_support::ScratchFolder;
+using test_support::waitUntil;
 
 constexpr const char* kFileManagerTemplate = R"(
 BUS_NAME = 'org.freedesktop.FileManager1'
@@ -38,32 +39,17 @@ class FileManagerTest : public ::testing::Test {
     if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3"))
       GTEST_SKIP() << "no dbus-daemon";
     std::ofstream(folder_.path() / "file_manager.py") << kFileManagerTemplate;
-    // Stands in for xdg-open: writes its arguments where the test can read them.
-    opener_ = folder_.path() / "opener";
-    std::ofstream(opener_) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \""
-                           << (folder_.path() / "opened.tmp").string() << "\"\nmv \""
-                           << (folder_.path() / "opened.tmp").string() << "\" \"" << opened().string()
-                           << "\"\n";
-    fs::permissions(opener_, fs::perms::owner_all);
   }
 
-  fs::path opened() const { return folder_.path() / "opened"; }
-  std::string openedText() const {
-    std::ifstream in(opened());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  TempFolder folder_;
-  fs::path opener_;
+  ScratchFolder folder_;
+  test_support::StandInProgram opener_{0, "xdg-open"};
 };
 
 TEST_F(FileManagerTest, TheFileManagerShowsTheFileSelected) {
   PrivateBus bus;
   DBusMock mock(bus, (folder_.path() / "file_manager.py").string(), "org.freedesktop.FileManager1");
   const std::string log = "/home/an/.local/state/com.fennick.solvane/app log #1.txt";
-  EXPECT_EQ(revealInFileManager(log, {.busAddress = bus.address(), .folderOpener = opener_.string()}),
+  EXPECT_EQ(revealInFileManager(log, {.busAddress = bus.address(), .folderOpener = opener_.path().string()}),
             RevealResult::shownInFileManager);
 
   auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
@@ -79,20 +65,20 @@ TEST_F(FileManagerTest, TheFileManagerShowsTheFileSelected) {
       args[0].get<std::vector<std::string>>(),
       std::vector<std::string>{"file:///home/an/.local/state/com.fennick.solvane/app%20log%20%231.txt"});
   EXPECT_EQ(args[1].get<std::string>(), "");
-  EXPECT_FALSE(fs::exists(opened())) << "the folder is not opened as well";
+  EXPECT_EQ(opener_.calls(), "") << "the folder is not opened as well";
 }
 
 TEST_F(FileManagerTest, WithoutAFileManagerTheFolderIsOpened) {
   PrivateBus bus;
   const fs::path log = folder_.path() / "logs" / "app.log";
   EXPECT_EQ(
-      revealInFileManager(log.string(), {.busAddress = bus.address(), .folderOpener = opener_.string()}),
+      revealInFileManager(log.string(), {.busAddress = bus.address(), .folderOpener = opener_.path().string()}),
       RevealResult::openedFolder);
-  ASSERT_TRUE(waitUntil([&] { return fs::exists(opened()); }));
-  EXPECT_EQ(openedText(), (folder_.path() / "logs").string() + "\n");
+  ASSERT_TRUE(waitUntil([&] { return !opener_.calls().empty(); }));
+  EXPECT_EQ(opener_.calls(), (folder_.path() / "logs").string() + "\n");
 
   // No bus at all, through the environment as the app finds its bus, and no opener either.
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
                                      "unix:path=" + (folder_.path() / "nobus").string());
   EXPECT_EQ(revealInFileManager(log.string(), {.busAddress = std::nullopt,
                                                .folderOpener = (folder_.path() / "missing").string()}),

@@ -9,38 +9,51 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/scratch_folder.h"
+#include "platform/testing/wait_until.h"
 
 namespace solvane::platform {
 namespace {
 
-using solvane::testing::TempFolder;
-using solvane::testing::waitUntil;
+using solvane::test_support::ScratchFolder;
+using solvane::test_support::waitUntil;
 
 TEST(SubprocessTest, RunAndWaitReturnsTheExitStatusOrTheSignal) {
   struct Case {
     const char* script;
     int status;
   };
-  for (const Case& c : {Case{"exit 0", 0}, Case{"exit 1", 1}, Case{"exit 42", 42}, Case{"kill -TERM $$", SIGTERM}}) {
-    EXPECT_EQ(runAndWait("/bin/sh", {"-c", c.script}), c.status) << c.script;
+  const Case cases[] = {
+      {.script = "exit 0", .status = 0},
+      {.script = "exit 1", .status = 1},
+      {.script = "exit 42", .status = 42},
+      {.script = "kill -TERM $$", .status = SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(runAndWait("/bin/sh", {"-c", c.script}), c.status);
   }
 }
 
 TEST(SubprocessTest, ProgramThatCannotBeStartedThrowsTheSystemError) {
-  TempFolder folder;
+  ScratchFolder folder;
   std::string notExecutable = (folder.path() / "plain").string();
   std::ofstream(notExecutable) << "#!/bin/sh\n";
   struct Case {
     std::string program;
     int error;
   };
-  for (const Case& c : {Case{(folder.path() / "missing").string(), ENOENT}, Case{notExecutable, EACCES}}) {
+  const Case cases[] = {
+      {.program = (folder.path() / "missing").string(), .error = ENOENT},
+      {.program = notExecutable, .error = EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
     try {
       runAndWait(c.program, {});
-      ADD_FAILURE() << c.program << " did not throw";
+      ADD_FAILURE() << "did not throw";
     } catch (const std::system_error& error) {
-      EXPECT_EQ(error.code().value(), c.error) << c.program;
+      EXPECT_EQ(error.code().value(), c.error);
       EXPECT_THAT(error.what(), ::testing::HasSubstr(c.program));
     }
     EXPECT_THROW(runAndCapture(c.program, {}), std::system_error);
@@ -67,7 +80,7 @@ TEST(SubprocessTest, CaptureReadsLargeOutputWithoutDeadlock) {
 }
 
 TEST(SubprocessTest, StartDetachedRunsTheProgramInItsOwnSessionOutsideOurChildren) {
-  TempFolder folder;
+  ScratchFolder folder;
   std::string report = (folder.path() / "report").string();
   // The program reports its session and parent once it is running on its own.
   std::string script = "sleep 0.2; cut -d' ' -f4,6 /proc/$$/stat > " + report + ".tmp; echo $$ >> " + report +
@@ -81,7 +94,7 @@ TEST(SubprocessTest, StartDetachedRunsTheProgramInItsOwnSessionOutsideOurChildre
 }
 
 TEST(SubprocessTest, StartDetachedReportsAProgramThatCannotBeExecuted) {
-  TempFolder folder;
+  ScratchFolder folder;
   EXPECT_FALSE(startDetached((folder.path() / "missing").string(), {}));
 }
 

@@ -4,14 +4,14 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane::platform {
 namespace {
 
-using testing::ScopedEnvironment;
+using test_support::ScopedEnvironment;
 
 TEST(UserFoldersTest, XdgFoldersFallBackBelowHome) {
   ScopedEnvironment home("HOME", "/home/ana"), data("XDG_DATA_HOME", nullptr),
@@ -22,41 +22,45 @@ TEST(UserFoldersTest, XdgFoldersFallBackBelowHome) {
 }
 
 TEST(UserFoldersTest, DownloadsFromUserDirs) {
-  auto dir = std::filesystem::temp_directory_path() / ("solvane-userdirs-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  ScopedEnvironment home("HOME", "/home/ana"), config("XDG_CONFIG_HOME", dir.c_str());
+  test_support::ScratchFolder config;
+  const std::filesystem::path dir = config.path();
+  ScopedEnvironment home("HOME", "/home/ana"), configHome("XDG_CONFIG_HOME", dir.c_str());
   struct Case {
     const char* file;
     const char* expected;
   } cases[] = {
-      {"XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n", "/home/ana/Téléchargements"},
-      {"XDG_DOWNLOAD_DIR=\"/data/dl\"\n", "/data/dl"},
-      {"XDG_DOWNLOAD_DIR=\"$HOME/\"\n", "/home/ana/Downloads"},
-      {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", "/home/ana/Downloads"},
-      {"XDG_DOWNLOAD_DIR=unquoted\n", "/home/ana/Downloads"},
+      {.file = "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n", .expected = "/home/ana/Téléchargements"},
+      {.file = "XDG_DOWNLOAD_DIR=\"/data/dl\"\n", .expected = "/data/dl"},
+      {.file = "XDG_DOWNLOAD_DIR=\"$HOME/\"\n", .expected = "/home/ana/Downloads"},
+      {.file = "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", .expected = "/home/ana/Downloads"},
+      {.file = "XDG_DOWNLOAD_DIR=unquoted\n", .expected = "/home/ana/Downloads"},
   };
   for (const auto& c : cases) {
-    std::ofstream(dir / "user-dirs.dirs") << c.file;
-    EXPECT_EQ(downloadsFolder(), c.expected) << c.file;
+    SCOPED_TRACE(c.file);
+    test_support::writeFile(dir / "user-dirs.dirs", c.file);
+    EXPECT_EQ(downloadsFolder(), c.expected);
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(UserFoldersTest, PreferredLanguagesFromLocaleVariables) {
   struct Case {
-    const char* language;
-    const char* lcAll;
-    const char* lcMessages;
-    const char* lang;
+    const char* language = nullptr;  // null: unset
+    const char* lcAll = nullptr;
+    const char* lcMessages = nullptr;
+    const char* lang = nullptr;
     std::vector<std::string> expected;
   } cases[] = {
-      {nullptr, nullptr, nullptr, "vi_VN.UTF-8", {"vi_VN"}},
-      {"vi:en_US", nullptr, nullptr, "en_US.UTF-8", {"vi", "en_US"}},
-      {"vi", "C", nullptr, "vi_VN.UTF-8", {"vi_VN"}},
-      {nullptr, nullptr, "de_DE.UTF-8@euro", "en_US.UTF-8", {"de_DE", "en_US"}},
-      {nullptr, nullptr, nullptr, nullptr, {}},
+      {.lang = "vi_VN.UTF-8", .expected = {"vi_VN"}},
+      {.language = "vi:en_US", .lang = "en_US.UTF-8", .expected = {"vi", "en_US"}},
+      {.language = "vi", .lcAll = "C", .lang = "vi_VN.UTF-8", .expected = {"vi_VN"}},
+      {.lcMessages = "de_DE.UTF-8@euro", .lang = "en_US.UTF-8", .expected = {"de_DE", "en_US"}},
+      {.expected = {}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "LANGUAGE=" << (c.language ? c.language : "(unset)")
+                                      << " LC_ALL=" << (c.lcAll ? c.lcAll : "(unset)") << " LC_MESSAGES="
+                                      << (c.lcMessages ? c.lcMessages : "(unset)")
+                                      << " LANG=" << (c.lang ? c.lang : "(unset)"));
     ScopedEnvironment language("LANGUAGE", c.language), lcAll("LC_ALL", c.lcAll),
         lcMessages("LC_MESSAGES", c.lcMessages), lang("LANG", c.lang);
     EXPECT_EQ(preferredLanguages(), c.expected);

@@ -9,20 +9,21 @@
 
 #include "core/json_value.h"
 #include "tool/tests/tool_process.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
 
-using testing::TempFolder;
-using testing::ToolRun;
+using test_support::ScratchFolder;
+using test_support::ToolRun;
 
 class ToolCLITest : public ::testing::Test {
  protected:
   ToolRun run(const std::vector<std::string>& arguments) {
-    return testing::runProgram(SOLVANE_TOOL, arguments, testing::toolEnvironment(root_.path()));
+    return test_support::runProgram(SOLVANE_TOOL, arguments, test_support::toolEnvironment(root_.path()));
   }
 
-  TempFolder root_;
+  ScratchFolder root_;
 };
 
 TEST_F(ToolCLITest, EverySpellingOfUsagePrintsTheActions) {
@@ -40,8 +41,9 @@ TEST_F(ToolCLITest, EverySpellingOfUsagePrintsTheActions) {
   size_t at = 0;
   for (const char* line : {"\n  keep_awake *\n", "\n  stop_keep_awake *\n", "\n  awake_status\n",
                            "\n  schedule_power *\n", "\n  battery_status\n", "\n  cancel_schedule *\n"}) {
+    SCOPED_TRACE(line);
     size_t found = usage.find(line, at);
-    EXPECT_NE(found, std::string::npos) << line;
+    EXPECT_NE(found, std::string::npos);
     at = found;
   }
   EXPECT_NE(usage.find("\n      --duration <string>  How long, e.g. \"90m\", \"2h\", \"1h30m\".\n"),
@@ -52,15 +54,17 @@ TEST_F(ToolCLITest, EverySpellingOfUsagePrintsTheActions) {
       std::string::npos);
 
   for (const char* spelling : {"list", "help", "--help", "-h"}) {
+    SCOPED_TRACE(spelling);
     ToolRun other = run({spelling});
-    EXPECT_EQ(other.status, 0) << spelling;
-    EXPECT_EQ(other.out, usage) << spelling;
-    EXPECT_EQ(other.err, "") << spelling;
+    EXPECT_EQ(other.status, 0);
+    EXPECT_EQ(other.out, usage);
+    EXPECT_EQ(other.err, "");
   }
 }
 
 TEST_F(ToolCLITest, VersionPrintsTheVersionAlone) {
   for (const char* spelling : {"--version", "version"}) {
+    SCOPED_TRACE(spelling);
     ToolRun version = run({spelling, "ignored"});
     EXPECT_TRUE(version.exited);
     EXPECT_EQ(version.status, 0);
@@ -86,6 +90,7 @@ TEST_F(ToolCLITest, JSONOutputComesWithTheFlagAnywhere) {
 
   for (const auto& arguments : std::vector<std::vector<std::string>>{{"awake_status", "--json"},
                                                                      {"awake_status", "--json", "--json"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
     ToolRun json = run(arguments);
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.err, "");
@@ -111,54 +116,65 @@ TEST_F(ToolCLITest, OptionsAndErrorsOfEveryKind) {
       "--until_downloads_done, --while_agents, --while_app, --while_pid";
   const std::vector<Case> cases = {
       // string
-      {{"keep_awake", "--duration", "0m"}, "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
-      {{"keep_awake", "--duration", "--until"},
-       "Could not read duration '--until'. Use e.g. 90m, 2h, 1h30m."},
-      {{"keep_awake", "--duration", "--json", "0m"},
-       "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
-      {{"keep_awake", "--json", "--then", "hibernate", "--json"}, "'then' must be none, sleep or shutdown."},
+      {.arguments = {"keep_awake", "--duration", "0m"},
+       .message = "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {.arguments = {"keep_awake", "--duration", "--until"},
+       .message = "Could not read duration '--until'. Use e.g. 90m, 2h, 1h30m."},
+      {.arguments = {"keep_awake", "--duration", "--json", "0m"},
+       .message = "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {.arguments = {"keep_awake", "--json", "--then", "hibernate", "--json"},
+       .message = "'then' must be none, sleep or shutdown."},
       // integer, with dashes or underscores in the key
-      {{"keep_awake", "--stop-below-battery", "96"},
-       "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
-      {{"keep_awake", "--stop_below_battery", "-1"},
-       "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
-      {{"keep_awake", "--while-pid", "2147483647"}, "while_pid must be a process ID."},
-      {{"keep_awake", "--while-pid", "2,5"}, "--while_pid must be a number."},
-      {{"keep_awake", "--while-pid", " 5"}, "--while_pid must be a number."},
+      {.arguments = {"keep_awake", "--stop-below-battery", "96"},
+       .message = "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {.arguments = {"keep_awake", "--stop_below_battery", "-1"},
+       .message = "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {.arguments = {"keep_awake", "--while-pid", "2147483647"},
+       .message = "while_pid must be a process ID."},
+      {.arguments = {"keep_awake", "--while-pid", "2,5"}, .message = "--while_pid must be a number."},
+      {.arguments = {"keep_awake", "--while-pid", " 5"}, .message = "--while_pid must be a number."},
       // boolean: alone, before another option, or with a value
-      {{"keep_awake", "--keep-display-on", "--then", "sleep"},
-       "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or "
-       "until_downloads_done)."},
-      {{"keep_awake", "--until-downloads-done", "y", "--then", "shutdown"},
-       "'then: shutdown' needs a stop condition (duration, until, while_app, while_pid or "
-       "until_downloads_done)."},
-      {{"keep_awake", "--while-agents", "on", "--then", "sleep"},
-       "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or "
-       "until_downloads_done)."},
+      {.arguments = {"keep_awake", "--keep-display-on", "--then", "sleep"},
+       .message = "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or "
+                  "until_downloads_done)."},
+      {.arguments = {"keep_awake", "--until-downloads-done", "y", "--then", "shutdown"},
+       .message = "'then: shutdown' needs a stop condition (duration, until, while_app, while_pid or "
+                  "until_downloads_done)."},
+      {.arguments = {"keep_awake", "--while-agents", "on", "--then", "sleep"},
+       .message = "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or "
+                  "until_downloads_done)."},
       // JSON-object arguments bypass the option types, not the required keys
-      {{"keep_awake", R"({"duration":"0m","bogus":1})"},
-       "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
-      {{"schedule_power", R"({"at":"1h"})"}, "Missing required argument 'action' for 'schedule_power'."},
-      {{"schedule_power", R"({"action":"wake","at":"1h"})", "--json"},
-       "Scheduled wake needs Solvane's helper, which is not available in this version."},
+      {.arguments = {"keep_awake", R"({"duration":"0m","bogus":1})"},
+       .message = "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {.arguments = {"schedule_power", R"({"at":"1h"})"},
+       .message = "Missing required argument 'action' for 'schedule_power'."},
+      {.arguments = {"schedule_power", R"({"action":"wake","at":"1h"})", "--json"},
+       .message = "Scheduled wake needs Solvane's helper, which is not available in this version."},
       // text the app could not decode never leaves the command line
-      {{"keep_awake", "--duration", "5m", "--reason", "\xff"}, "reason must be valid UTF-8 text."},
-      {{"keep_awake", "--while-app", "Caf\xc3"}, "while_app must be valid UTF-8 text."},
+      {.arguments = {"keep_awake", "--duration", "5m", "--reason", "\xff"},
+       .message = "reason must be valid UTF-8 text."},
+      {.arguments = {"keep_awake", "--while-app", "Caf\xc3"},
+       .message = "while_app must be valid UTF-8 text."},
       // the option errors
-      {{"keep_awake", "duration", "2h"}, "Unexpected argument 'duration'. Use --key value."},
-      {{"keep_awake", "[1]"}, "Unexpected argument '[1]'. Use --key value."},
-      {{"keep_awake", "--minutes", "5"}, "Unknown option --minutes for 'keep_awake'." + options},
-      {{"awake_status", "--verbose"}, "Unknown option --verbose for 'awake_status'. It takes no options."},
-      {{"nope", "--x", "1"}, "Unknown option --x for 'nope'. It takes no options."},
-      {{"keep_awake", "--reason"}, "Missing value for --reason."},
-      {{"keep_awake", "--while-pid", "--json"}, "Missing value for --while_pid."},
-      {{"nope"}, "Unknown action 'nope'."},
-      {{"--json"}, "Unknown action '--json'."},
-      {{"schedule_power", "--action", "sleep"}, "Missing required argument 'at' for 'schedule_power'."},
-      {{"schedule_power", "--action", "sleep", "--at", "soonish"},
-       "Could not read time 'soonish'. Use e.g. 23:30, in 45m, 2h."},
+      {.arguments = {"keep_awake", "duration", "2h"},
+       .message = "Unexpected argument 'duration'. Use --key value."},
+      {.arguments = {"keep_awake", "[1]"}, .message = "Unexpected argument '[1]'. Use --key value."},
+      {.arguments = {"keep_awake", "--minutes", "5"},
+       .message = "Unknown option --minutes for 'keep_awake'." + options},
+      {.arguments = {"awake_status", "--verbose"},
+       .message = "Unknown option --verbose for 'awake_status'. It takes no options."},
+      {.arguments = {"nope", "--x", "1"}, .message = "Unknown option --x for 'nope'. It takes no options."},
+      {.arguments = {"keep_awake", "--reason"}, .message = "Missing value for --reason."},
+      {.arguments = {"keep_awake", "--while-pid", "--json"}, .message = "Missing value for --while_pid."},
+      {.arguments = {"nope"}, .message = "Unknown action 'nope'."},
+      {.arguments = {"--json"}, .message = "Unknown action '--json'."},
+      {.arguments = {"schedule_power", "--action", "sleep"},
+       .message = "Missing required argument 'at' for 'schedule_power'."},
+      {.arguments = {"schedule_power", "--action", "sleep", "--at", "soonish"},
+       .message = "Could not read time 'soonish'. Use e.g. 23:30, in 45m, 2h."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     ToolRun failed = run(c.arguments);
     std::string shown;
     for (const auto& argument : c.arguments) shown += argument + " ";
@@ -167,7 +183,7 @@ TEST_F(ToolCLITest, OptionsAndErrorsOfEveryKind) {
     EXPECT_EQ(failed.out, "") << shown;
     EXPECT_EQ(failed.err, "error: " + c.message + "\n") << shown;
   }
-  EXPECT_FALSE(std::filesystem::exists(root_.path() + "/mailbox/inbox"));
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "mailbox/inbox"));
 }
 
 TEST_F(ToolCLITest, BrokenJSONArgumentsAreReportedAsErrors) {

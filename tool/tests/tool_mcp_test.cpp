@@ -9,13 +9,14 @@
 #include "core/json_value.h"
 #include "engine/velk_actions.h"
 #include "tool/tests/tool_process.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
 
-using testing::LiveProcess;
-using testing::TempFolder;
-using testing::ToolRun;
+using test_support::LiveProcess;
+using test_support::ScratchFolder;
+using test_support::ToolRun;
 
 const std::string kParseError =
     R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
@@ -26,7 +27,7 @@ class ToolMCPTest : public ::testing::Test {
   std::vector<std::string> session(const std::vector<std::string>& lines) {
     std::string input;
     for (const auto& line : lines) input += line + "\n";
-    last_ = testing::runProgram(SOLVANE_TOOL, {"mcp"}, testing::toolEnvironment(root_.path()), input);
+    last_ = test_support::runProgram(SOLVANE_TOOL, {"mcp"}, test_support::toolEnvironment(root_.path()), input);
     EXPECT_TRUE(last_.exited);
     EXPECT_EQ(last_.status, 0);
     EXPECT_EQ(last_.err, "");
@@ -53,7 +54,7 @@ class ToolMCPTest : public ::testing::Test {
                   R"(","arguments":)" + arguments + "}}");
   }
 
-  TempFolder root_;
+  ScratchFolder root_;
   ToolRun last_;
 };
 
@@ -62,12 +63,14 @@ TEST_F(ToolMCPTest, InitializeNegotiatesTheVersionAndSendsTheInstructions) {
     std::string params;
     std::string version;
   };
-  for (const Case& c : std::vector<Case>{{R"({"protocolVersion":"2025-06-18"})", "2025-06-18"},
-                                         {R"({"protocolVersion":"2025-03-26"})", "2025-03-26"},
-                                         {R"({"protocolVersion":"2024-11-05"})", "2024-11-05"},
-                                         {R"({"protocolVersion":"1999-01-01"})", "2025-06-18"},
-                                         {R"({"protocolVersion":20250618})", "2025-06-18"},
-                                         {R"(null)", "2025-06-18"}}) {
+  for (const Case& c :
+       std::vector<Case>{{.params = R"({"protocolVersion":"2025-06-18"})", .version = "2025-06-18"},
+                         {.params = R"({"protocolVersion":"2025-03-26"})", .version = "2025-03-26"},
+                         {.params = R"({"protocolVersion":"2024-11-05"})", .version = "2024-11-05"},
+                         {.params = R"({"protocolVersion":"1999-01-01"})", .version = "2025-06-18"},
+                         {.params = R"({"protocolVersion":20250618})", .version = "2025-06-18"},
+                         {.params = R"(null)", .version = "2025-06-18"}}) {
+    SCOPED_TRACE(c.params);
     JSONValue reply = answer(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":)" + c.params + "}");
     JSONValue expected = JSONValue::object({
         {"jsonrpc", "2.0"},
@@ -80,7 +83,7 @@ TEST_F(ToolMCPTest, InitializeNegotiatesTheVersionAndSendsTheInstructions) {
              {"instructions", VelkActions::instructions()},
          })},
     });
-    EXPECT_EQ(reply, expected) << c.params;
+    EXPECT_EQ(reply, expected);
   }
 }
 
@@ -112,12 +115,18 @@ TEST_F(ToolMCPTest, ToolsListHasTheSixActionsWithHintsAndSchemas) {
     bool destructive;
   };
   const std::vector<Expected> expected = {
-      {"keep_awake", "Keep Computer Awake", false, false},
-      {"stop_keep_awake", "Stop Keeping Awake", false, false},
-      {"awake_status", "Awake Status", true, false},
-      {"schedule_power", "Schedule Sleep or Shutdown", false, true},
-      {"battery_status", "Battery Status", true, false},
-      {"cancel_schedule", "Cancel Scheduled Sleep/Shutdown", false, false},
+      {.name = "keep_awake", .title = "Keep Computer Awake", .readOnly = false, .destructive = false},
+      {.name = "stop_keep_awake", .title = "Stop Keeping Awake", .readOnly = false, .destructive = false},
+      {.name = "awake_status", .title = "Awake Status", .readOnly = true, .destructive = false},
+      {.name = "schedule_power",
+       .title = "Schedule Sleep or Shutdown",
+       .readOnly = false,
+       .destructive = true},
+      {.name = "battery_status", .title = "Battery Status", .readOnly = true, .destructive = false},
+      {.name = "cancel_schedule",
+       .title = "Cancel Scheduled Sleep/Shutdown",
+       .readOnly = false,
+       .destructive = false},
   };
   ASSERT_EQ(tools->size(), expected.size());
   const ActionRegistry registry = VelkActions::registry();
@@ -171,24 +180,40 @@ TEST_F(ToolMCPTest, FailedValidationIsAnErrorResultAndSendsNothing) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"keep_awake", R"({"duration":"0m"})", "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
-      {"keep_awake", R"({"until":"whenever"})",
-       "Could not read time 'whenever'. Use e.g. 23:30, 6:00 tomorrow, 7am."},
-      {"keep_awake", R"({"while_pid":2147483647})", "while_pid must be a process ID."},
-      {"keep_awake", R"({"stop_below_battery":96})",
-       "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
-      {"keep_awake", R"({"then":"hibernate"})", "'then' must be none, sleep or shutdown."},
-      {"keep_awake", R"({"then":"sleep"})",
-       "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or "
-       "until_downloads_done)."},
-      {"schedule_power", R"({})", "Missing required argument 'action' for 'schedule_power'."},
-      {"schedule_power", R"({"action":"WAKE","at":"1h"})",
-       "Scheduled wake needs Solvane's helper, which is not available in this version."},
-      {"schedule_power", R"({"action":"none","at":"1h"})", "action must be sleep or shutdown."},
-      {"schedule_power", R"({"action":"sleep","at":"soonish"})",
-       "Could not read time 'soonish'. Use e.g. 23:30, in 45m, 2h."},
+      {.tool = "keep_awake",
+       .arguments = R"({"duration":"0m"})",
+       .message = "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m."},
+      {.tool = "keep_awake",
+       .arguments = R"({"until":"whenever"})",
+       .message = "Could not read time 'whenever'. Use e.g. 23:30, 6:00 tomorrow, 7am."},
+      {.tool = "keep_awake",
+       .arguments = R"({"while_pid":2147483647})",
+       .message = "while_pid must be a process ID."},
+      {.tool = "keep_awake",
+       .arguments = R"({"stop_below_battery":96})",
+       .message = "stop_below_battery must be 0–95 (0 turns the battery guard off)."},
+      {.tool = "keep_awake",
+       .arguments = R"({"then":"hibernate"})",
+       .message = "'then' must be none, sleep or shutdown."},
+      {.tool = "keep_awake",
+       .arguments = R"({"then":"sleep"})",
+       .message = "'then: sleep' needs a stop condition (duration, until, while_app, while_pid or "
+                  "until_downloads_done)."},
+      {.tool = "schedule_power",
+       .arguments = R"({})",
+       .message = "Missing required argument 'action' for 'schedule_power'."},
+      {.tool = "schedule_power",
+       .arguments = R"({"action":"WAKE","at":"1h"})",
+       .message = "Scheduled wake needs Solvane's helper, which is not available in this version."},
+      {.tool = "schedule_power",
+       .arguments = R"({"action":"none","at":"1h"})",
+       .message = "action must be sleep or shutdown."},
+      {.tool = "schedule_power",
+       .arguments = R"({"action":"sleep","at":"soonish"})",
+       .message = "Could not read time 'soonish'. Use e.g. 23:30, in 45m, 2h."},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
     JSONValue reply = call(c.tool, c.arguments);
     EXPECT_EQ(reply,
               JSONValue::object(
@@ -199,7 +224,7 @@ TEST_F(ToolMCPTest, FailedValidationIsAnErrorResultAndSendsNothing) {
                                                  {"isError", true}})}}))
         << c.tool << " " << c.arguments;
   }
-  EXPECT_FALSE(std::filesystem::exists(root_.path() + "/mailbox/inbox"));
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "mailbox/inbox"));
 }
 
 TEST_F(ToolMCPTest, ProtocolErrorsGetTheirEnvelopes) {
@@ -263,7 +288,7 @@ TEST_F(ToolMCPTest, HostileLinesGetTheParseErrorAndTheServerKeepsServing) {
 }
 
 TEST_F(ToolMCPTest, AnswersEachRequestBeforeReadingTheNext) {
-  LiveProcess tool(SOLVANE_TOOL, {"mcp"}, testing::toolEnvironment(root_.path()), root_.path() + "/err");
+  LiveProcess tool(SOLVANE_TOOL, {"mcp"}, test_support::toolEnvironment(root_.path()), root_.path() / "err");
   for (int id = 1; id <= 3; ++id) {
     ASSERT_TRUE(tool.write(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
                            R"(,"method":"ping"})"
@@ -288,7 +313,7 @@ TEST_F(ToolMCPTest, AnswersEachRequestBeforeReadingTheNext) {
 }
 
 TEST_F(ToolMCPTest, ClientClosingItsEndEndsTheServerQuietly) {
-  LiveProcess tool(SOLVANE_TOOL, {"mcp"}, testing::toolEnvironment(root_.path()), root_.path() + "/err");
+  LiveProcess tool(SOLVANE_TOOL, {"mcp"}, test_support::toolEnvironment(root_.path()), root_.path() / "err");
   ASSERT_TRUE(tool.write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
                          "\n"));
   ASSERT_TRUE(tool.readLine().has_value());

@@ -8,7 +8,7 @@
 
 #include "core/action_error.h"
 #include "engine/velk_actions.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -106,15 +106,20 @@ TEST(AppIntentsTest, RawValuesAreReadExactly) {
     EXPECT_EQ(scheduled_action::fromRawValue(row.raw), row.scheduled);
   }
   // Each case reads back from its own raw value, so the lists and the readers agree.
-  for (WhenDone value : when_done::allCases) EXPECT_EQ(when_done::fromRawValue(when_done::rawValue(value)), value);
-  for (ScheduledAction value : scheduled_action::allCases)
+  for (WhenDone value : when_done::allCases) {
+    SCOPED_TRACE(when_done::rawValue(value));
+    EXPECT_EQ(when_done::fromRawValue(when_done::rawValue(value)), value);
+  }
+  for (ScheduledAction value : scheduled_action::allCases) {
+    SCOPED_TRACE(scheduled_action::rawValue(value));
     EXPECT_EQ(scheduled_action::fromRawValue(scheduled_action::rawValue(value)), value);
+  }
 }
 
 // Through the engine's real actions on a mailbox nobody answers: the action's own errors come
 // through unchanged and nothing is sent.
 TEST(AppIntentsTest, TheActionsErrorsComeThroughUnchanged) {
-  testing::TempFolder folder;
+  test_support::ScratchFolder folder;
   const Mailbox mailbox{folder.path() / "mailbox"};
   const ActionRegistry registry(VelkActions::all(VelkClient(mailbox, 0)));
   struct Row {
