@@ -11,6 +11,7 @@
 
 #include "core/unicode_text.h"
 #include "engine/time_spec.h"
+#include "platform/ascii_text.h"
 
 namespace solvane {
 
@@ -113,9 +114,7 @@ std::string asciiOnly(std::string_view text, std::size_t max) {
     if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
     collapsed += c;
   }
-  auto first = collapsed.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  std::string trimmed = collapsed.substr(first, collapsed.find_last_not_of(' ') - first + 1);
+  std::string trimmed(platform::trimmed(collapsed, " "));
   if (trimmed.size() > max) {
     constexpr std::size_t kEllipsis = 3;
     trimmed = trimmed.substr(0, max > kEllipsis ? max - kEllipsis : 0) + "...";
