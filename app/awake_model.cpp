@@ -14,7 +14,6 @@
 #include "app/warning_panel.h"
 #include "app/welcome_panel.h"
 #include "core/ai_connect.h"
-#include "core/file_io.h"
 #include "core/pallis_log.h"
 #include "engine/clock_texts.h"
 #include "engine/live_observations.h"
@@ -24,6 +23,7 @@
 #include "platform/app_instance.h"
 #include "platform/autostart_entry.h"
 #include "platform/bus_signal_watch.h"
+#include "platform/private_files.h"
 #include "platform/process_image.h"
 #include "platform/process_signal.h"
 
@@ -221,7 +221,7 @@ AwakeModel::MailboxClaim AwakeModel::claimMailbox(const Mailbox& mailbox) {
   if (claim.lock) {
     mailbox.removeStaleTemporaryFiles();
     for (const MCPClientTarget& target : MCPClientTarget::all()) {
-      removeStaleTemporaryFiles(target.configURL.parent_path());
+      platform::removeStaleTemporaryFiles(target.configURL.parent_path());
     }
   }
   return claim;

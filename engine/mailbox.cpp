@@ -6,7 +6,6 @@
 #include <system_error>
 #include <utility>
 
-#include "core/file_io.h"
 #include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
 #include "platform/private_files.h"
@@ -21,7 +20,7 @@ using platform::UntrustedPath;
 
 namespace {
 
-constexpr AtomicWriteMode kFileMode{.newFile = 0600, .keepTargetMode = false};
+constexpr platform::AtomicWriteMode kFileMode{.newFile = 0600, .keepTargetMode = false};
 
 constexpr double kCommandLifetimeSeconds = 120;
 
@@ -60,7 +59,7 @@ bool secureFolders(const Mailbox& mailbox, const fs::path* inside, bool create) 
 
 void writeEncoded(const std::string& bytes, const fs::path& to) {
   refusingUntrusted([&] { return platform::securePrivateFolder(to.parent_path(), FolderLink::follow, true); });
-  writeFileAtomically(to, bytes, kFileMode);
+  platform::writeFileAtomically(to, bytes, kFileMode);
 }
 
 // The id becomes a file name inside inbox or outbox; one holding a slash would reach outside them.
@@ -262,9 +261,9 @@ bool Mailbox::appIsServing() const noexcept { return platform::FileLock::isHeld(
 void Mailbox::removeStaleTemporaryFiles() const noexcept {
   try {
     if (!secureFolders(*this, nullptr, false)) return;
-    solvane::removeStaleTemporaryFiles(base);
+    platform::removeStaleTemporaryFiles(base);
     for (const fs::path& folder : {inbox(), outbox()}) {
-      if (platform::securePrivateFolder(folder, FolderLink::refuse, false)) solvane::removeStaleTemporaryFiles(folder);
+      if (platform::securePrivateFolder(folder, FolderLink::refuse, false)) platform::removeStaleTemporaryFiles(folder);
     }
   } catch (const std::exception&) {
   }

@@ -11,9 +11,9 @@
 #include <set>
 #include <thread>
 
-#include "core/file_io.h"
 #include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
+#include "platform/private_files.h"
 #include "platform/tests/other_user.h"
 #include "platform/tests/test_env.h"
 
@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 Date at(std::string_view iso) { return *parseISODate(iso); }
 
 std::string fixture(const char* name) {
-  return readWholeFile(fs::path(SOLVANE_SOURCE_DIR) / "engine/tests/fixtures" / name);
+  return platform::readWholeFile(fs::path(SOLVANE_SOURCE_DIR) / "engine/tests/fixtures" / name);
 }
 
 void put(const fs::path& file, std::string_view bytes) {
@@ -85,11 +85,11 @@ TEST_F(MailboxTest, WrittenFilesMatchTheDocumentedFormByteForByte) {
                    {"tags", JSONValue::array({"a", true, nullptr})}},
                   addSeconds(at("2025-06-18T09:30:00Z"), 0.75)};
   mailbox_.send(cmd);
-  EXPECT_EQ(readWholeFile(mailbox_.inbox() / (cmd.id + ".json")), fixture("command.json"));
+  EXPECT_EQ(platform::readWholeFile(mailbox_.inbox() / (cmd.id + ".json")), fixture("command.json"));
 
   VelkReply reply{cmd.id, true, "Keeping the computer awake until downloads finish — \"render/export\"."};
   mailbox_.reply(reply);
-  EXPECT_EQ(readWholeFile(mailbox_.outbox() / (cmd.id + ".json")), fixture("reply.json"));
+  EXPECT_EQ(platform::readWholeFile(mailbox_.outbox() / (cmd.id + ".json")), fixture("reply.json"));
 
   KeepAwakeRequest request;
   request.until = at("2025-06-18T21:30:00Z");
@@ -110,7 +110,7 @@ TEST_F(MailboxTest, WrittenFilesMatchTheDocumentedFormByteForByte) {
   state.lastEnded = "2025-06-18T09:00:00Z stopped";
   state.appPID = 4242;
   mailbox_.saveState(state);
-  EXPECT_EQ(readWholeFile(mailbox_.stateURL()), fixture("state.json"));
+  EXPECT_EQ(platform::readWholeFile(mailbox_.stateURL()), fixture("state.json"));
   EXPECT_EQ(mailbox_.loadState(), state);
 }
 
