@@ -178,13 +178,10 @@ Mailbox::CommandBatch Mailbox::takeCommands(Date now) const {
   return batch;
 }
 
-void Mailbox::reply(const VelkReply& reply) const noexcept {
-  try {
-    const fs::path folder = outbox();
-    if (!secureFolders(*this, &folder, true)) return;
-    write(reply, fileNamed(folder, reply.id));
-  } catch (const std::exception&) {
-  }
+void Mailbox::reply(const VelkReply& reply) const {
+  const fs::path folder = outbox();
+  refusingUntrusted([&] { return secureFolders(*this, &folder, true); });
+  write(reply, fileNamed(folder, reply.id));
 }
 
 std::optional<VelkReply> Mailbox::takeReply(std::string_view id) const noexcept {
@@ -233,12 +230,7 @@ std::optional<AwakeState> Mailbox::loadState() const noexcept {
   }
 }
 
-void Mailbox::saveState(const AwakeState& state) const noexcept {
-  try {
-    write(state, stateURL());
-  } catch (const std::exception&) {
-  }
-}
+void Mailbox::saveState(const AwakeState& state) const { write(state, stateURL()); }
 
 void Mailbox::verify() const {
   const fs::path in = inbox();

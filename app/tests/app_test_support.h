@@ -84,7 +84,7 @@ class ModelHarness {
     if (!otherCopy && !claim_) claim_ = mailbox().claimForApp();
     auto engine = std::make_unique<AwakeEngine>(AwakeModel::mailboxForThisCopy(!otherCopy, mailbox()), env,
                                                 std::make_unique<RecordingExecutor>(enginePerformed, false), holds_,
-                                                [this] { return clock; });
+                                                EngineServices{.clock = [this] { return clock; }});
     AwakeModelSystem system;
     system.language = AppLanguage(vietnamese);
     system.clock = [this] { return clock; };

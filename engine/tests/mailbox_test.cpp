@@ -188,17 +188,17 @@ TEST_F(MailboxTest, WritesCreatePrivateFoldersAndFiles) {
   EXPECT_EQ(std::distance(fs::directory_iterator(mailbox_.outbox()), fs::directory_iterator()), 1);
 }
 
-TEST_F(MailboxTest, WriteFailuresAreThrownBySendAndSwallowedByReplyAndSaveState) {
+TEST_F(MailboxTest, WriteFailuresAreThrown) {
   put(root_ / "box", "a file where the folder should be");
   EXPECT_THROW(mailbox_.send(command("A", currentDate())), fs::filesystem_error);
-  EXPECT_NO_THROW(mailbox_.reply({"A", true, "ok"}));
-  EXPECT_NO_THROW(mailbox_.saveState(AwakeState()));
+  EXPECT_THROW(mailbox_.reply({"A", true, "ok"}), fs::filesystem_error);
+  EXPECT_THROW(mailbox_.saveState(AwakeState()), fs::filesystem_error);
 }
 
 TEST_F(MailboxTest, IdsCannotReachOutsideTheirFolder) {
   EXPECT_THROW(mailbox_.send(command("../state", currentDate())), fs::filesystem_error);
-  mailbox_.reply({"../state", true, "ok"});
-  mailbox_.reply({"../../escaped", true, "ok"});
+  EXPECT_THROW(mailbox_.reply({"../state", true, "ok"}), fs::filesystem_error);
+  EXPECT_THROW(mailbox_.reply({"../../escaped", true, "ok"}), fs::filesystem_error);
   EXPECT_FALSE(fs::exists(mailbox_.stateURL()));
   EXPECT_FALSE(fs::exists(root_ / "escaped.json"));
   EXPECT_EQ(mailbox_.takeReply("../state"), std::nullopt);
@@ -383,7 +383,8 @@ TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
     }
     EXPECT_EQ(refusalOf([&] { mailbox_.readState(); }),
               stateRefused || c.refusedPath == "box" ? message : "");
-    mailbox_.reply({kID, true, "ok"});
+    const bool outboxRefused = c.refusedPath == "box" || c.refusedPath == "box/outbox";
+    EXPECT_EQ(refusalOf([&] { mailbox_.reply({kID, true, "ok"}); }), outboxRefused ? message : "");
     // Nothing lands in a folder that is refused, and nothing is taken from it.
     if (folderRefused) {
       EXPECT_TRUE(mailbox_.takeCommands(currentDate()).commands.empty());

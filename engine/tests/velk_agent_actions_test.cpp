@@ -7,6 +7,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <system_error>
 #include <thread>
 
 #include "battery/battery_reader.h"
@@ -62,7 +64,7 @@ TEST(VelkActionsTest, SixActionsInListingOrderWithTheirHints) {
       {"battery_status", "Battery Status", true, false, {}, std::nullopt},
       {"cancel_schedule", "Cancel Scheduled Sleep/Shutdown", false, false, {}, std::nullopt},
   };
-  const std::vector<AgentAction> actions = VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, 0));
+  const std::vector<AgentAction> actions = VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, 0ms));
   ASSERT_EQ(actions.size(), std::size(expected));
   for (size_t i = 0; i < actions.size(); ++i) {
     SCOPED_TRACE(expected[i].name);
@@ -104,7 +106,7 @@ TEST_F(VelkActionsMailboxTest, ForwardingActionsSendOnlyValidCommands) {
   // Claimed as the app claims it, so the client finds an app and starts none.
   const std::optional<platform::FileLock> claim = mailbox().claimForApp();
   ASSERT_TRUE(claim);
-  const ActionRegistry registry(VelkActions::all(VelkClient(mailbox(), 0)));
+  const ActionRegistry registry(VelkActions::all(VelkClient(mailbox(), 0ms)));
 
   struct Case {
     std::string action;
@@ -265,6 +267,55 @@ TEST(VelkBatteryStatusTest, DataKeysWithAndWithoutABattery) {
   EXPECT_EQ(reading.data->jsonLine().find('.'), std::string::npos);  // whole numbers only
 }
 
+// Power sources whose every read fails the way `fail` does.
+class FailingSources : public platform::PowerSources {
+ public:
+  explicit FailingSources(std::function<void()> fail) : fail_(std::move(fail)) {}
+  std::vector<platform::PropertyDictionary> descriptions() const override {
+    fail_();
+    return {};
+  }
+  platform::PropertyDictionary smartBatteryProperties() const override {
+    fail_();
+    return {};
+  }
+
+ private:
+  std::function<void()> fail_;
+};
+
+TEST(VelkBatteryStatusTest, AFailedReadingIsToldInTheEnginesWords) {
+  struct Row {
+    std::string label;
+    std::function<void()> fail;
+    std::string message;
+  };
+  const Row rows[] = {
+      {.label = "a file-system error",
+       .fail =
+           [] {
+             throw fs::filesystem_error("cannot read", "/sys/class/power_supply/BAT0/capacity",
+                                        std::make_error_code(std::errc::io_error));
+           },
+       .message = "Solvane could not run battery_status: the disk reported an input/output error."},
+      {.label = "an error of our own",
+       .fail = [] { throw ActionError("The battery is being replaced."); },
+       .message = "The battery is being replaced."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const FailingSources sources(row.fail);
+    const ActionRegistry registry(
+        VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, 0ms), sources));
+    try {
+      registry.run("battery_status", {});
+      ADD_FAILURE() << "no error";
+    } catch (const ActionError& error) {
+      EXPECT_EQ(error.message(), row.message);
+    }
+  }
+}
+
 TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatusLists) {
   if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3"))
     GTEST_SKIP() << "no dbus-daemon";
@@ -294,7 +345,7 @@ TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatus
         std::this_thread::sleep_for(20ms);
       }
     });
-    const ActionRegistry registry(VelkActions::all(VelkClient(mailbox(), 10)));
+    const ActionRegistry registry(VelkActions::all(VelkClient(mailbox(), 10s)));
     const ActionResult started = registry.run("keep_awake", {{"reason", "nightly build"}});
     stop = true;
     loop.join();

@@ -116,7 +116,7 @@ TEST(AppIntentsTest, RawValuesAreReadExactly) {
 TEST(AppIntentsTest, TheActionsErrorsComeThroughUnchanged) {
   testing::TempFolder folder;
   const Mailbox mailbox{folder.path() / "mailbox"};
-  const ActionRegistry registry(VelkActions::all(VelkClient(mailbox, 0)));
+  const ActionRegistry registry(VelkActions::all(VelkClient(mailbox, std::chrono::milliseconds(0))));
   struct Row {
     const char* name;
     AnyIntent intent;
