@@ -229,7 +229,9 @@ ActionResult VelkActions::batteryStatus(const platform::PowerSources& sources) {
       {"percent", static_cast<long long>(snapshot.percent)},
       {"charging", snapshot.isCharging},
       {"plugged_in", snapshot.isPluggedIn},
-      {"minutes_remaining", optionalNumber(snapshot.minutesRemaining)},
+      {"minutes_remaining",
+       optionalNumber(snapshot.minutesRemaining ? std::optional<int64_t>(snapshot.minutesRemaining->count())
+                                                : std::nullopt)},
       {"cycle_count", optionalNumber(snapshot.cycleCount)},
       {"health_percent", optionalNumber(snapshot.healthPercent())},
   });

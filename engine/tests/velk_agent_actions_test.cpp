@@ -261,7 +261,7 @@ TEST(VelkBatteryStatusTest, DataKeysWithAndWithoutABattery) {
                                               {"percent", 80},
                                               {"charging", false},
                                               {"plugged_in", false},
-                                              {"minutes_remaining", *snapshot.minutesRemaining},
+                                              {"minutes_remaining", snapshot.minutesRemaining->count()},
                                               {"cycle_count", 123},
                                               {"health_percent", *snapshot.healthPercent()}}));
   EXPECT_EQ(reading.data->jsonLine().find('.'), std::string::npos);  // whole numbers only
