@@ -71,7 +71,7 @@ std::string AwakeEngine::schedule(PowerAction action, Date at, Date now) {
   warned_.reset();
   persist();
   return "Scheduled " + actionWord(action) + " at " + ClockTexts::scheduleTime(at) + " (in " +
-         TimeSpec::shortDuration(secondsBetween(now, at)) + "). You'll get a 1-minute warning.";
+         TimeSpec::shortDuration(timeBetween(now, at)) + "). You'll get a 1-minute warning.";
 }
 
 std::string AwakeEngine::cancelSchedule() {

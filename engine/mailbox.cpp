@@ -22,7 +22,8 @@ namespace {
 
 constexpr platform::AtomicWriteMode kFileMode{.newFile = 0600, .keepTargetMode = false};
 
-constexpr double kCommandLifetimeSeconds = 120;
+// A command sent this long ago has lost its meaning: it is dropped unanswered.
+constexpr std::chrono::seconds kCommandLifetime{120};
 
 // Another copy of the app that finds the claim taken waits this long before it gives up, so that a
 // requester asking whether the claim is held at that very moment is not taken for a running app.
@@ -166,7 +167,7 @@ Mailbox::CommandBatch Mailbox::takeCommands(Date now) const {
     std::optional<VelkCommand> command;
     if (bytes) command = mailbox_coder::decode<VelkCommand>(*bytes);
     if (command) {
-      if (secondsBetween(command->sent, now) < kCommandLifetimeSeconds) batch.commands.push_back(std::move(*command));
+      if (timeBetween(command->sent, now) < kCommandLifetime) batch.commands.push_back(std::move(*command));
     } else if (!gone && isRequesterID(file.stem().string())) {
       batch.unreadable.push_back(file.stem().string());
     }

@@ -197,7 +197,7 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
   if (running && state->schedule && state->schedule->at > now) {
     text += " Scheduled " + std::string(power_action::rawValue(state->schedule->action)) + " at " +
             ClockTexts::scheduleTime(state->schedule->at) + " (in " +
-            TimeSpec::shortDuration(secondsBetween(now, state->schedule->at)) + ").";
+            TimeSpec::shortDuration(timeBetween(now, state->schedule->at)) + ").";
   }
   if (state && state->lastEnded) text += " Last ended: " + *state->lastEnded + ".";
   text += "\n" + AssertionReader::explain(assertions, running ? state->appPID : std::nullopt);

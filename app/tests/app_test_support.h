@@ -102,7 +102,7 @@ class ModelHarness {
     system.beep = [this] { ++beeps; };
     system.quit = [this] { ++quits; };
     system.watchCommands = watchCommands;
-    system.welcomeDelayMilliseconds = 0;
+    system.welcomeDelay = std::chrono::milliseconds(0);
     return std::make_unique<AwakeModel>(std::move(engine), std::move(system));
   }
 

@@ -18,6 +18,7 @@ namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using std::chrono::seconds;
 using testing::kNow;
 using testing::ModelHarness;
@@ -127,7 +128,7 @@ TEST(AwakeModelTest, PublishesTheEngineStateInItsLanguage) {
     EXPECT_EQ(model->upcomingLine(), std::nullopt);
     EXPECT_EQ(model->menuSymbol(), "sun.min");
 
-    model->start(std::nullopt, std::nullopt, false, false);
+    model->start();
     EXPECT_TRUE(model->isAwake());
     EXPECT_EQ(model->statusLine(),
               vietnamese ? "Đang giữ máy thức không giới hạn." : "Keeping the computer awake indefinitely.");
@@ -145,13 +146,10 @@ TEST(AwakeModelTest, PublishesTheEngineStateInItsLanguage) {
 TEST(AwakeModelTest, StartBuildsTheRequestFromTheSettings) {
   struct Case {
     const char* name;
-    std::optional<double> minutes;
-    std::optional<std::string> app;
-    bool downloads;
-    bool agents;
-    int minBattery;
+    SessionChoice choice;
+    int minBattery = 10;
     std::string then;
-    bool display;
+    bool display = false;
     KeepAwakeRequest expected;
   };
   auto request = [](auto edit) {
@@ -160,37 +158,50 @@ TEST(AwakeModelTest, StartBuildsTheRequestFromTheSettings) {
     return r;
   };
   const Case cases[] = {
-      {"indefinite never gets an after-action", std::nullopt, std::nullopt, false, false, 10, "sleep", true,
-       request([](KeepAwakeRequest& r) { r.keepDisplayOn = true; })},
-      {"timed takes the after-action", 60, std::nullopt, false, false, 25, "shutdown", false,
-       request([](KeepAwakeRequest& r) {
+      {.name = "indefinite never gets an after-action",
+       .then = "sleep",
+       .display = true,
+       .expected = request([](KeepAwakeRequest& r) { r.keepDisplayOn = true; })},
+      {.name = "timed takes the after-action",
+       .choice = {.duration = 60min},
+       .minBattery = 25,
+       .then = "shutdown",
+       .expected = request([](KeepAwakeRequest& r) {
          r.until = kNow + seconds(3600);
          r.then = PowerAction::shutdown;
          r.minBattery = 25;
        })},
-      {"an unknown after-action is none", 15, std::nullopt, false, false, 10, "Sleep", false,
-       request([](KeepAwakeRequest& r) { r.until = kNow + seconds(900); })},
-      {"a zero floor is no floor", std::nullopt, "org.gnome.Nautilus", false, false, 0, "sleep", false,
-       request([](KeepAwakeRequest& r) {
+      {.name = "an unknown after-action is none",
+       .choice = {.duration = 15min},
+       .then = "Sleep",
+       .expected = request([](KeepAwakeRequest& r) { r.until = kNow + seconds(900); })},
+      {.name = "a zero floor is no floor",
+       .choice = {.whileApp = "org.gnome.Nautilus"},
+       .minBattery = 0,
+       .then = "sleep",
+       .expected = request([](KeepAwakeRequest& r) {
          r.whileApp = "org.gnome.Nautilus";
          r.then = PowerAction::sleep;
          r.minBattery = std::nullopt;
        })},
-      {"agents and downloads", std::nullopt, std::nullopt, true, true, 10, "none", false,
-       request([](KeepAwakeRequest& r) {
+      {.name = "agents and downloads",
+       .choice = {.untilDownloadsDone = true, .whileAgents = true},
+       .then = "none",
+       .expected = request([](KeepAwakeRequest& r) {
          r.untilDownloadsDone = true;
          r.whileAgents = true;
        })},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ModelHarness harness;
     auto model = harness.make();
     model->setMinBattery(c.minBattery);
     model->setThenRaw(c.then);
     model->setKeepDisplayOn(c.display);
-    model->start(c.minutes, c.app, c.downloads, c.agents);
-    ASSERT_TRUE(model->engine().state().session) << c.name;
-    EXPECT_EQ(model->engine().state().session->request, c.expected) << c.name;
+    model->start(c.choice);
+    ASSERT_TRUE(model->engine().state().session);
+    EXPECT_EQ(model->engine().state().session->request, c.expected);
   }
 }
 
@@ -227,14 +238,14 @@ TEST(AwakeModelTest, AgentLineFollowsTheAgentsWhileTheSessionWaitsForThem) {
       ModelHarness harness;
       harness.agent = {c.present, c.working};
       auto model = harness.make(vietnamese);
-      model->start(std::nullopt, std::nullopt, false, true);
+      model->start({.whileAgents = true});
       EXPECT_EQ(model->agentLine(), vietnamese ? c.vietnamese : c.english);
     }
   }
   ModelHarness harness;
   harness.agent = {true, true};
   auto model = harness.make();
-  model->start(std::nullopt, std::nullopt, false, false);
+  model->start();
   EXPECT_EQ(model->agentLine(), std::nullopt);
 }
 

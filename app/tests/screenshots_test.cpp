@@ -97,7 +97,7 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
       ModelHarness harness;
       harness.agent = {true, true};
       auto model = harness.make(vietnamese, false);
-      model->start(120, std::nullopt, false, true);
+      model->start({.duration = std::chrono::minutes(120), .whileAgents = true});
       model->engine().schedule(PowerAction::shutdown, kNow + seconds(45 * 60), kNow);
 
       QMenu menu;

@@ -11,37 +11,36 @@ namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using solvane::testing::ScratchFolder;
 
 const Date kNow = dateFromSeconds(1'750'000'000.0);
 
-void touch(const fs::path& path, double secondsBeforeNow) {
+void touch(const fs::path& path, std::chrono::seconds age) {
   if (!fs::exists(path)) solvane::testing::writeFile(path, "x");
-  auto when = std::chrono::file_clock::from_sys(addSeconds(kNow, -secondsBeforeNow));
+  auto when = std::chrono::file_clock::from_sys(kNow - age);
   fs::last_write_time(path, std::chrono::time_point_cast<fs::file_time_type::duration>(when));
 }
 
 TEST(DownloadWatchTest, BusyOnlyForFreshTopLevelPartialDownloads) {
   struct Case {
     const char* label;
-    std::vector<std::pair<const char*, double>> files;  // path below the folder, age in seconds
+    std::vector<std::pair<const char*, std::chrono::seconds>> files;  // path below the folder, age
     bool busy;
   } cases[] = {
-      {"crdownload written 599 s ago", {{"movie.mkv.crdownload", 599}}, true},
-      {"crdownload written 600 s ago", {{"movie.mkv.crdownload", 600}}, false},
-      {"extension in capitals", {{"disk.iso.PART", 5}}, true},
-      {"dated in the future", {{"a.tmp", -30}}, true},
-      {"hidden partial download", {{".cache.part", 5}}, false},
-      {"finished files only", {{"report.pdf", 1}, {"photo.jpg", 0}}, false},
-      {"partial download inside a subfolder", {{"sub/big.zip.download", 5}}, false},
+      {"crdownload written 599 s ago", {{"movie.mkv.crdownload", 599s}}, true},
+      {"crdownload written 600 s ago", {{"movie.mkv.crdownload", 600s}}, false},
+      {"extension in capitals", {{"disk.iso.PART", 5s}}, true},
+      {"dated in the future", {{"a.tmp", -30s}}, true},
+      {"hidden partial download", {{".cache.part", 5s}}, false},
+      {"finished files only", {{"report.pdf", 1s}, {"photo.jpg", 0s}}, false},
+      {"partial download inside a subfolder", {{"sub/big.zip.download", 5s}}, false},
       {"partial folder with fresh content",
-       {{"App.download/Contents/payload", 10}, {"App.download/Contents", 900}, {"App.download", 900}},
+       {{"App.download/Contents/payload", 10s}, {"App.download/Contents", 900s}, {"App.download", 900s}},
        true},
-      {"partial folder with a fresh hidden file",
-       {{"b.partial/.meta", 10}, {"b.partial", 900}},
-       true},
-      {"stale partial folder", {{"c.opdownload/data", 900}, {"c.opdownload", 900}}, false},
-      {"extension only as a name", {{"part", 5}, {"notes.", 5}}, false},
+      {"partial folder with a fresh hidden file", {{"b.partial/.meta", 10s}, {"b.partial", 900s}}, true},
+      {"stale partial folder", {{"c.opdownload/data", 900s}, {"c.opdownload", 900s}}, false},
+      {"extension only as a name", {{"part", 5s}, {"notes.", 5s}}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -54,13 +53,13 @@ TEST(DownloadWatchTest, BusyOnlyForFreshTopLevelPartialDownloads) {
 
 TEST(DownloadWatchTest, LatestModificationWalksTheWholeTree) {
   ScratchFolder folder;
-  touch(folder.path() / "tree/a/b/deep", 3);
-  touch(folder.path() / "tree/a/b", 50);
-  touch(folder.path() / "tree/a", 50);
-  touch(folder.path() / "tree", 50);
-  touch(folder.path() / "file", 42);
-  EXPECT_EQ(DownloadWatch::latestModification(folder.path() / "tree"), addSeconds(kNow, -3));
-  EXPECT_EQ(DownloadWatch::latestModification(folder.path() / "file"), addSeconds(kNow, -42));
+  touch(folder.path() / "tree/a/b/deep", 3s);
+  touch(folder.path() / "tree/a/b", 50s);
+  touch(folder.path() / "tree/a", 50s);
+  touch(folder.path() / "tree", 50s);
+  touch(folder.path() / "file", 42s);
+  EXPECT_EQ(DownloadWatch::latestModification(folder.path() / "tree"), kNow - 3s);
+  EXPECT_EQ(DownloadWatch::latestModification(folder.path() / "file"), kNow - 42s);
   EXPECT_EQ(DownloadWatch::latestModification(folder.path() / "missing"), std::nullopt);
 }
 

@@ -227,7 +227,7 @@ TEST(MailboxCoderTest, TextThatIsNotUTF8StillReadsBack) {
 }
 
 TEST(MailboxCoderTest, DatesAreWrittenInWholeSeconds) {
-  PowerSchedule schedule{PowerAction::sleep, addSeconds(at("2025-06-18T09:30:00Z"), 0.999)};
+  PowerSchedule schedule{PowerAction::sleep, at("2025-06-18T09:30:00Z") + std::chrono::milliseconds(999)};
   EXPECT_EQ(encode(schedule), R"({"action":"sleep","at":"2025-06-18T09:30:00Z"})");
 }
 

@@ -83,7 +83,7 @@ TEST_F(MailboxTest, WrittenFilesMatchTheDocumentedFormByteForByte) {
                    {"path", "/Users/an/Tải xuống"},
                    {"ratio", 0.5},
                    {"tags", JSONValue::array({"a", true, nullptr})}},
-                  addSeconds(at("2025-06-18T09:30:00Z"), 0.75)};
+                  at("2025-06-18T09:30:00Z") + std::chrono::milliseconds(750)};
   mailbox_.send(cmd);
   EXPECT_EQ(platform::readWholeFile(mailbox_.inbox() / (cmd.id + ".json")), fixture("command.json"));
 
@@ -116,13 +116,13 @@ TEST_F(MailboxTest, WrittenFilesMatchTheDocumentedFormByteForByte) {
 
 TEST_F(MailboxTest, TakesOnlyLowerCaseJsonFilesAndDeletesThem) {
   Date now = at("2025-06-18T10:00:00Z");
-  mailbox_.send(command("A", addSeconds(now, -10)));
+  mailbox_.send(command("A", now - std::chrono::seconds(10)));
   put(mailbox_.inbox() / "B.JSON", mailbox_coder::encode(command("B", now)));
   put(mailbox_.inbox() / "notes.txt", "hello");
 
   auto taken = mailbox_.takeCommands(now).commands;
   ASSERT_EQ(taken.size(), 1u);
-  EXPECT_EQ(taken[0], command("A", addSeconds(now, -10)));
+  EXPECT_EQ(taken[0], command("A", now - std::chrono::seconds(10)));
   EXPECT_FALSE(fs::exists(mailbox_.inbox() / "A.json"));
   EXPECT_TRUE(fs::exists(mailbox_.inbox() / "B.JSON"));
   EXPECT_TRUE(fs::exists(mailbox_.inbox() / "notes.txt"));
@@ -130,9 +130,9 @@ TEST_F(MailboxTest, TakesOnlyLowerCaseJsonFilesAndDeletesThem) {
 
 TEST_F(MailboxTest, AgeRuleAndBrokenFiles) {
   Date now = at("2025-06-18T10:00:00Z");
-  mailbox_.send(command("stale", addSeconds(now, -120)));
-  mailbox_.send(command("fresh", addSeconds(now, -119)));
-  mailbox_.send(command("future", addSeconds(now, 3600)));
+  mailbox_.send(command("stale", now - std::chrono::seconds(120)));
+  mailbox_.send(command("fresh", now - std::chrono::seconds(119)));
+  mailbox_.send(command("future", now + std::chrono::hours(1)));
   put(mailbox_.inbox() / "seconds.json",
       R"({"arguments":{},"id":"seconds","name":"ping","sent":1750240800})");
   put(mailbox_.inbox() / "noargs.json", R"({"id":"noargs","name":"ping","sent":"2025-06-18T10:00:00Z"})");

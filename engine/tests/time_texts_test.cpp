@@ -59,7 +59,7 @@ TEST(TimeSpecTest, ShortDuration) {
       {inf, "2562047788015215h 30m"},
       {1e300, "2562047788015215h 30m"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TimeSpec::shortDuration(c.seconds), c.text) << c.seconds;
+  for (const auto& c : cases) EXPECT_EQ(TimeSpec::shortDuration(Seconds(c.seconds)), c.text) << c.seconds;
 }
 
 TEST(TimeSpecTest, Duration) {
@@ -114,7 +114,10 @@ TEST(TimeSpecTest, Duration) {
        "5m",
        std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(TimeSpec::duration(c.text), c.seconds) << c.text;
+  for (const auto& c : cases) {
+    const std::optional<Seconds> span = TimeSpec::duration(c.text);
+    EXPECT_EQ(span ? std::optional<double>(span->count()) : std::nullopt, c.seconds) << c.text;
+  }
 }
 
 TEST(TimeSpecTest, DeadlineFromAnEvening) {
