@@ -77,7 +77,7 @@ WarningView::WarningView(PowerAction action, Date at, AwakeModel& model)
   connect(escape, &QShortcut::activated, cancel_, &QPushButton::click);
 
   updateCountdown();
-  countdown_.setInterval(1000);
+  countdown_.setInterval(std::chrono::seconds(1));
   connect(&countdown_, &QTimer::timeout, this, &WarningView::updateCountdown);
   countdown_.start();
 }
