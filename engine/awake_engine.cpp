@@ -21,7 +21,7 @@ std::string actionWord(PowerAction action) { return action == PowerAction::shutd
 
 AwakeEngine::AwakeEngine(Mailbox mailbox, Observations env, std::unique_ptr<PowerExecutor> executor,
                          platform::PowerHolds& holds, EngineServices services)
-    : state_(std::nullopt, std::nullopt, services.clock()),
+    : state_{.updated = services.clock()},
       mailbox_(std::move(mailbox)),
       env_(std::move(env)),
       executor_(std::move(executor)),

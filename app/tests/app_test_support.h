@@ -70,8 +70,13 @@ class ModelHarness {
   Mailbox mailbox() const { return Mailbox{folder_.path() / "mailbox"}; }
   std::shared_ptr<QSettings> settings() const { return settings_; }
 
-  // A model in the given language; `welcomed` marks the welcome panel as already shown.
-  std::unique_ptr<AwakeModel> make(bool vietnamese = false, bool welcomed = true) {
+  struct Options {
+    bool vietnamese = false;
+    bool welcomed = true;  // the welcome panel was shown before
+  };
+  std::unique_ptr<AwakeModel> make() { return make(Options()); }
+  std::unique_ptr<AwakeModel> make(Options options) {
+    const auto [vietnamese, welcomed] = options;
     if (welcomed) settings_->setValue("welcomed", true);
     Observations env{
         [](const std::string&) { return true; },

@@ -122,7 +122,7 @@ TEST(MenuSymbolTest, FollowsTheSessionAndTheUpcomingAction) {
 TEST(AwakeModelTest, PublishesTheEngineStateInItsLanguage) {
   for (bool vietnamese : {false, true}) {
     ModelHarness harness;
-    auto model = harness.make(vietnamese);
+    auto model = harness.make({.vietnamese = vietnamese});
     EXPECT_FALSE(model->isAwake());
     EXPECT_EQ(model->statusLine(), vietnamese ? "Không giữ thức" : "Not keeping awake");
     EXPECT_EQ(model->upcomingLine(), std::nullopt);
@@ -237,7 +237,7 @@ TEST(AwakeModelTest, AgentLineFollowsTheAgentsWhileTheSessionWaitsForThem) {
     for (bool vietnamese : {false, true}) {
       ModelHarness harness;
       harness.agent = {c.present, c.working};
-      auto model = harness.make(vietnamese);
+      auto model = harness.make({.vietnamese = vietnamese});
       model->start({.whileAgents = true});
       EXPECT_EQ(model->agentLine(), vietnamese ? c.vietnamese : c.english);
     }
@@ -280,8 +280,8 @@ TEST(AwakeModelTest, ASecondCopyQuitsAfterItsFirstTickAndLeavesTheMailboxToTheFi
   ModelHarness harness;
   harness.otherCopy = true;
   const Mailbox shared = harness.mailbox();
-  AwakeState running(AwakeSession("A", kNow, KeepAwakeRequest()), std::nullopt, kNow);
-  running.appPID = 4242;
+  const AwakeState running{
+      .session = AwakeSession("A", kNow, KeepAwakeRequest()), .appPID = 4242, .updated = kNow};
   shared.saveState(running);
   shared.send(VelkCommand{"11111111-1111-1111-1111-111111111111", "keep_awake", {}, kNow});
   auto model = harness.make();
@@ -302,7 +302,7 @@ TEST(AwakeModelTest, ASecondCopyQuitsAfterItsFirstTickAndLeavesTheMailboxToTheFi
 TEST(AwakeModelTest, WelcomePanelShowsOnceAndOpenAtLoginRegisters) {
   ModelHarness harness;
   {
-    auto model = harness.make(false, false);
+    auto model = harness.make({.welcomed = false});
     // Marked before the delay, so a launch that ends now never shows it again.
     EXPECT_TRUE(harness.settings()->value("welcomed").toBool());
     EXPECT_EQ(model->welcomePanel(), nullptr);
@@ -320,7 +320,7 @@ TEST(AwakeModelTest, WelcomePanelShowsOnceAndOpenAtLoginRegisters) {
     EXPECT_EQ(model->welcomePanel(), nullptr);
     settle();
   }
-  auto again = harness.make(false, false);
+  auto again = harness.make({.welcomed = false});
   settle();
   EXPECT_EQ(again->welcomePanel(), nullptr);
 }
@@ -338,7 +338,7 @@ TEST(AwakeModelTest, WelcomeNotNowAndACloseRequestOnlyClose) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ModelHarness harness;
-    auto model = harness.make(true, false);
+    auto model = harness.make({.vietnamese = true, .welcomed = false});
     settle();
     ASSERT_NE(model->welcomePanel(), nullptr);
     EXPECT_EQ(model->welcomePanel()->findChild<QPushButton*>("notNow")->text(), "Để sau");

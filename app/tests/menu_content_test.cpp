@@ -299,7 +299,7 @@ TEST(MenuBarExtraTest, TheMinuteBatteryCheckRebuildsOnlyWhenTheRowChanged) {
 
 TEST(MenuBarExtraTest, RebuildsAfterAModelChangeAndRunsWithoutATray) {
   ModelHarness harness;
-  auto model = harness.make(true);
+  auto model = harness.make({.vietnamese = true});
   MenuBarExtra extra(*model, {});
   EXPECT_EQ(extra.tray(), nullptr);  // the offscreen platform has no tray
   EXPECT_EQ(extra.accessibilityLabel(), "Solvane: tắt");

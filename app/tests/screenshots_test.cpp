@@ -96,7 +96,7 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
       const std::string suffix = std::string(vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png";
       ModelHarness harness;
       harness.agent = {true, true};
-      auto model = harness.make(vietnamese, false);
+      auto model = harness.make({.vietnamese = vietnamese, .welcomed = false});
       model->start({.duration = std::chrono::minutes(120), .whileAgents = true});
       model->engine().schedule(PowerAction::shutdown, kNow + seconds(45 * 60), kNow);
 
@@ -169,7 +169,7 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
           settings_->setValue("battery.highOn", true);
         }
         ModelHarness harness;
-        auto model = harness.make(vietnamese);
+        auto model = harness.make({.vietnamese = vietnamese});
         auto battery = make(vietnamese);
         settle(*battery);
         UpdaterModel updater;

@@ -105,7 +105,7 @@ TEST(MailboxCoderTest, StateDecodingFailsWholeWhenANestedRecordFails) {
 TEST(MailboxCoderTest, StateWithOnlyUpdatedIsEmpty) {
   auto state = decode<AwakeState>(R"({"updated":"2025-06-18T09:30:00Z"})");
   ASSERT_TRUE(state);
-  EXPECT_EQ(*state, AwakeState(std::nullopt, std::nullopt, at("2025-06-18T09:30:00Z")));
+  EXPECT_EQ(*state, AwakeState{.updated = at("2025-06-18T09:30:00Z")});
   EXPECT_FALSE(state->lastEnded || state->appPID);
 }
 

@@ -105,10 +105,11 @@ TEST_F(MailboxTest, WrittenFilesMatchTheDocumentedFormByteForByte) {
   session.downloadsQuietSince = at("2025-06-18T09:34:00Z");
   session.agentsQuietSince = at("2025-06-18T09:35:00Z");
   session.sawDownloadActivity = true;
-  AwakeState state(session, PowerSchedule{PowerAction::sleep, at("2025-06-18T23:00:00Z")},
-                   at("2025-06-18T09:36:00Z"));
-  state.lastEnded = "2025-06-18T09:00:00Z stopped";
-  state.appPID = 4242;
+  const AwakeState state{.session = session,
+                         .schedule = PowerSchedule{PowerAction::sleep, at("2025-06-18T23:00:00Z")},
+                         .lastEnded = "2025-06-18T09:00:00Z stopped",
+                         .appPID = 4242,
+                         .updated = at("2025-06-18T09:36:00Z")};
   mailbox_.saveState(state);
   EXPECT_EQ(platform::readWholeFile(mailbox_.stateURL()), fixture("state.json"));
   EXPECT_EQ(mailbox_.loadState(), state);
@@ -178,7 +179,7 @@ TEST_F(MailboxTest, BrokenReplyStaysUntilReplaced) {
 TEST_F(MailboxTest, WritesCreatePrivateFoldersAndFiles) {
   ::umask(022);
   mailbox_.reply({"A", true, "ok"});
-  mailbox_.saveState(AwakeState(std::nullopt, std::nullopt, at("2025-06-18T10:00:00Z")));
+  mailbox_.saveState(AwakeState{.updated = at("2025-06-18T10:00:00Z")});
   EXPECT_EQ(modeOf(mailbox_.base), 0700u);
   EXPECT_EQ(modeOf(mailbox_.outbox()), 0700u);
   EXPECT_EQ(modeOf(mailbox_.outbox() / "A.json"), 0600u);
@@ -234,7 +235,7 @@ TEST_F(MailboxTest, ConcurrentSendersAndOneTakerSeeEachCommandExactlyOnce) {
 }
 
 TEST_F(MailboxTest, StateReaderNeverSeesAPartialFile) {
-  AwakeState small(std::nullopt, std::nullopt, at("2025-06-18T10:00:00Z"));
+  AwakeState small{.updated = at("2025-06-18T10:00:00Z")};
   AwakeState large = small;
   large.lastEnded = std::string(64 * 1024, 'x');
   mailbox_.saveState(small);
@@ -290,8 +291,8 @@ TEST_F(MailboxTest, FilesThatAreNotFilesAreBrokenAndNeverBlock) {
     EXPECT_EQ(mailbox_.loadState(), std::nullopt);
     EXPECT_EQ(mailbox_.readState(), std::nullopt);
     // The app's next write replaces the broken state file with a real one.
-    mailbox_.saveState(AwakeState(std::nullopt, std::nullopt, now));
-    EXPECT_EQ(mailbox_.loadState(), AwakeState(std::nullopt, std::nullopt, now));
+    mailbox_.saveState(AwakeState{.updated = now});
+    EXPECT_EQ(mailbox_.loadState(), AwakeState{.updated = now});
   }
 }
 
