@@ -15,6 +15,7 @@ namespace solvane {
 
 namespace fs = std::filesystem;
 using platform::FolderLink;
+using platform::MissingFolder;
 using platform::PathProblem;
 using platform::UntrustedPath;
 
@@ -53,13 +54,15 @@ auto refusingUntrusted(Body&& body) {
 
 // The folder (any link to it followed) and, when given, the inbox or outbox inside it (never a link).
 // False when one is missing and not created.
-bool secureFolders(const Mailbox& mailbox, const fs::path* inside, bool create) {
-  if (!platform::securePrivateFolder(mailbox.base, FolderLink::follow, create)) return false;
-  return inside == nullptr || platform::securePrivateFolder(*inside, FolderLink::refuse, create);
+bool secureFolders(const Mailbox& mailbox, const fs::path* inside, MissingFolder missing) {
+  if (!platform::securePrivateFolder(mailbox.base, FolderLink::follow, missing)) return false;
+  return inside == nullptr || platform::securePrivateFolder(*inside, FolderLink::refuse, missing);
 }
 
 void writeEncoded(const std::string& bytes, const fs::path& to) {
-  refusingUntrusted([&] { return platform::securePrivateFolder(to.parent_path(), FolderLink::follow, true); });
+  refusingUntrusted([&] {
+    return platform::securePrivateFolder(to.parent_path(), FolderLink::follow, MissingFolder::create);
+  });
   platform::writeFileAtomically(to, bytes, kFileMode);
 }
 
@@ -116,7 +119,7 @@ void Mailbox::write(const AwakeState& state, const fs::path& to) const {
 
 void Mailbox::send(const VelkCommand& command) const {
   const fs::path folder = inbox();
-  refusingUntrusted([&] { return secureFolders(*this, &folder, true); });
+  refusingUntrusted([&] { return secureFolders(*this, &folder, MissingFolder::create); });
   write(command, fileNamed(folder, command.id));
 }
 
@@ -124,7 +127,7 @@ Mailbox::CommandBatch Mailbox::takeCommands(Date now) const {
   CommandBatch batch;
   const fs::path folder = inbox();
   try {
-    if (!secureFolders(*this, &folder, false)) return batch;
+    if (!secureFolders(*this, &folder, MissingFolder::leave)) return batch;
   } catch (const std::exception&) {
     return batch;  // refused or unreadable: nothing is taken from it
   }
@@ -181,14 +184,14 @@ Mailbox::CommandBatch Mailbox::takeCommands(Date now) const {
 
 void Mailbox::reply(const VelkReply& reply) const {
   const fs::path folder = outbox();
-  refusingUntrusted([&] { return secureFolders(*this, &folder, true); });
+  refusingUntrusted([&] { return secureFolders(*this, &folder, MissingFolder::create); });
   write(reply, fileNamed(folder, reply.id));
 }
 
 std::optional<VelkReply> Mailbox::takeReply(std::string_view id) const noexcept {
   try {
     const fs::path folder = outbox();
-    if (!secureFolders(*this, &folder, false)) return std::nullopt;
+    if (!secureFolders(*this, &folder, MissingFolder::leave)) return std::nullopt;
     fs::path file = fileNamed(folder, id);
     std::optional<std::string> bytes = readIfSound(file);
     if (!bytes) return std::nullopt;
@@ -205,7 +208,7 @@ std::optional<VelkReply> Mailbox::takeReply(std::string_view id) const noexcept 
 std::optional<AwakeState> Mailbox::readState() const {
   std::optional<std::string> bytes;
   try {
-    if (!secureFolders(*this, nullptr, false)) return std::nullopt;
+    if (!secureFolders(*this, nullptr, MissingFolder::leave)) return std::nullopt;
     bytes = platform::readPrivateFile(stateURL(), maxFileBytes);
   } catch (const UntrustedPath& untrusted) {
     // A link, a FIFO or a huge file is merely broken: the app replaces it on its next write. A
@@ -237,15 +240,15 @@ void Mailbox::verify() const {
   const fs::path in = inbox();
   const fs::path out = outbox();
   refusingUntrusted([&] {
-    if (!platform::securePrivateFolder(base, FolderLink::follow, false)) return;
-    platform::securePrivateFolder(in, FolderLink::refuse, false);
-    platform::securePrivateFolder(out, FolderLink::refuse, false);
+    if (!platform::securePrivateFolder(base, FolderLink::follow, MissingFolder::leave)) return;
+    platform::securePrivateFolder(in, FolderLink::refuse, MissingFolder::leave);
+    platform::securePrivateFolder(out, FolderLink::refuse, MissingFolder::leave);
   });
   readState();
 }
 
 std::optional<platform::FileLock> Mailbox::claimForApp() const {
-  refusingUntrusted([&] { return secureFolders(*this, nullptr, true); });
+  refusingUntrusted([&] { return secureFolders(*this, nullptr, MissingFolder::create); });
   return platform::FileLock::tryTake(lockURL(), kClaimPatience);
 }
 
@@ -253,10 +256,12 @@ bool Mailbox::appIsServing() const noexcept { return platform::FileLock::isHeld(
 
 void Mailbox::removeStaleTemporaryFiles() const noexcept {
   try {
-    if (!secureFolders(*this, nullptr, false)) return;
+    if (!secureFolders(*this, nullptr, MissingFolder::leave)) return;
     platform::removeStaleTemporaryFiles(base);
     for (const fs::path& folder : {inbox(), outbox()}) {
-      if (platform::securePrivateFolder(folder, FolderLink::refuse, false)) platform::removeStaleTemporaryFiles(folder);
+      if (platform::securePrivateFolder(folder, FolderLink::refuse, MissingFolder::leave)) {
+        platform::removeStaleTemporaryFiles(folder);
+      }
     }
   } catch (const std::exception&) {
   }

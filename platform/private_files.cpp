@@ -96,14 +96,14 @@ void createPrivateFolders(const fs::path& folder) {
 UntrustedPath::UntrustedPath(fs::path path, PathProblem problem)
     : std::runtime_error(describe(path, problem)), path_(std::move(path)), problem_(problem) {}
 
-bool securePrivateFolder(const fs::path& folder, FolderLink links, bool create) {
+bool securePrivateFolder(const fs::path& folder, FolderLink links, MissingFolder missing) {
   struct stat info {};
   auto look = [&] {
     return links == FolderLink::refuse ? ::lstat(folder.c_str(), &info) : ::stat(folder.c_str(), &info);
   };
   if (look() != 0) {
     if (errno != ENOENT) fail("cannot look at folder", folder, errno);
-    if (!create) return false;
+    if (missing == MissingFolder::leave) return false;
     createPrivateFolders(folder);
     if (look() != 0) fail("cannot look at folder", folder, errno);
   }

@@ -52,13 +52,15 @@ void createPrivateFolders(const std::filesystem::path& folder);
 
 // Whether the last component of a folder may be a link (its parents always may).
 enum class FolderLink { follow, refuse };
+// What becomes of a folder that is not there yet.
+enum class MissingFolder { leave, create };
 
-// Makes sure `folder` is a folder of this user that nobody else can reach: with `create`, a missing
-// folder and its missing parents are made 0700 whatever the umask; an existing folder of this user
-// with wider permissions is tightened to 0700. Returns false when the folder is missing and not
-// created. Throws UntrustedPath (otherOwner, link) and std::filesystem::filesystem_error when it
+// Makes sure `folder` is a folder of this user that nobody else can reach: with MissingFolder::create,
+// a missing folder and its missing parents are made 0700 whatever the umask; an existing folder of
+// this user with wider permissions is tightened to 0700. Returns false when the folder is missing and
+// not created. Throws UntrustedPath (otherOwner, link) and std::filesystem::filesystem_error when it
 // cannot be looked at, created or tightened, or is not a folder.
-bool securePrivateFolder(const std::filesystem::path& folder, FolderLink links, bool create);
+bool securePrivateFolder(const std::filesystem::path& folder, FolderLink links, MissingFolder missing);
 
 // The bytes of a regular file of this user that others cannot write, opened without following a
 // link and without waiting on a FIFO, at most `maxBytes` of them. None when the file does not exist.
