@@ -4,7 +4,7 @@
 
 #include "engine/agent_activity.h"
 #include "engine/download_watch.h"
-#include "platform/tests/test_process.h"
+#include "platform/testing/fake_proc.h"
 
 namespace solvane {
 namespace {
@@ -13,8 +13,8 @@ constexpr uid_t kUser = 1000;
 
 // 1000 processes of the user plus 200 of root: shells and their tools, a few agents with busy
 // children, and node processes whose argument lines have to be read.
-const solvane::testing::ScratchFolder& fixtureProc() {
-  static const solvane::testing::ScratchFolder folder;
+const test_support::ScratchFolder& fixtureProc() {
+  static const test_support::ScratchFolder folder;
   static const bool written = [] {
     std::string nodeArgs = std::string("node\0", 5) + "/home/u/.nvm/versions/node/v20/lib/node_modules/" +
                            std::string(400, 'x') + std::string("\0--port\0", 8) + "3000";
@@ -22,8 +22,13 @@ const solvane::testing::ScratchFolder& fixtureProc() {
       uid_t uid = pid <= 200 ? 0 : kUser;
       int ppid = pid <= 200 ? 1 : 200 + (pid - 200) / 10;
       std::string name = pid % 100 == 0 ? "claude" : pid % 20 == 0 ? "node" : pid % 3 == 0 ? "bash" : "cc1plus";
-      solvane::testing::writeFakeProcess(folder.path(), pid, ppid, uid, name, pid * 3, pid,
-                                         name == "node" ? nodeArgs : std::string("bash\0", 5));
+      test_support::writeFakeProcess(folder.path(), {.pid = pid,
+                                                     .ppid = ppid,
+                                                     .uid = uid,
+                                                     .name = name,
+                                                     .utime = pid * 3,
+                                                     .stime = pid,
+                                                     .cmdline = name == "node" ? nodeArgs : std::string("bash\0", 5)});
     }
     return true;
   }();
@@ -44,10 +49,10 @@ void BM_AgentActivitySample(benchmark::State& state) {
 BENCHMARK(BM_AgentActivitySample)->Unit(benchmark::kMillisecond);
 
 void BM_DownloadCheckOfFinishedFiles(benchmark::State& state) {
-  static const solvane::testing::ScratchFolder downloads;
+  static const test_support::ScratchFolder downloads;
   static const bool written = [] {
     for (int i = 0; i < 10000; ++i) {
-      solvane::testing::writeFile(downloads.path() / ("file-" + std::to_string(i) + ".pdf"), "");
+      test_support::writeFile(downloads.path() / ("file-" + std::to_string(i) + ".pdf"), "");
     }
     return true;
   }();

@@ -22,6 +22,25 @@ function(solvane_library name)
   solvane_sanitize(${name})
 endfunction()
 
+# solvane_testing_library(<name> [LINK <libs>...]): a folder's test support from testing/ (fakes of its
+# interfaces, scratch folders, private services), linked by test programs and benchmarks, never by the
+# products. Header-only until the folder has a testing/*.cpp.
+function(solvane_testing_library name)
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/testing/*.cpp")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${name} PRIVATE ${SOLVANE_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_LINK})
+    solvane_sanitize(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} INTERFACE ${ARG_LINK})
+  endif()
+endfunction()
+
 # The test program of a folder, from its tests/*.cpp plus `extra` sources; every test case becomes a
 # CTest test. Returns with no program when the folder has no tests yet.
 function(solvane_test_program name extra links environment)

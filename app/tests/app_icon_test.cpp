@@ -11,7 +11,7 @@
 #include "app/app_icon.h"
 #include "core/fenn_brand.h"
 #include "interface/fenn_theme.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -48,7 +48,7 @@ TEST(AppIconTest, TheIconOffersEachDrawnSize) {
 }
 
 TEST(AppIconTest, NotificationsNameTheIconTheBuildDrewOrTheInstalledOne) {
-  testing::TempFolder build;
+  test_support::ScratchFolder build;
   const std::filesystem::path png = build.path() / "icons/hicolor/64x64/apps/com.example.nowhere.png";
   std::filesystem::create_directories(png.parent_path());
   appIconImage(64).save(QString::fromStdString(png.string()));

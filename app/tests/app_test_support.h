@@ -1,6 +1,6 @@
-// Test support for the app: an awake model over a real engine in a temporary mailbox, with fake
-// power holds, recording power executors, a settings file, fixed running applications, a fixed
-// agent status, a clock the test moves and counters for beeps and quits.
+// Test support for the app: an awake model over a real engine in a scratch mailbox, with fake power
+// holds, a quiet machine, recording power executors, a settings file, fixed running applications, a
+// fixed agent status, a clock the test moves and counters for beeps and quits.
 #ifndef SOLVANE_APP_TESTS_APP_TEST_SUPPORT_H_
 #define SOLVANE_APP_TESTS_APP_TEST_SUPPORT_H_
 
@@ -15,33 +15,15 @@
 #include "app/awake_model.h"
 #include "engine/awake_engine.h"
 #include "engine/mailbox.h"
-#include "platform/tests/private_bus.h"
+#include "engine/testing/fake_observations.h"
+#include "engine/testing/recording_power_executor.h"
+#include "platform/testing/fake_power_holds.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 inline const Date kNow = dateFromSeconds(1750280400);  // 2025-06-18T21:00:00Z
-
-class FakeHolds : public platform::PowerHolds {
- public:
-  platform::PowerHold holdSystem(const std::string&) override { return platform::PowerHold(std::make_unique<Token>()); }
-  platform::PowerHold holdDisplay(const std::string&) override { return platform::PowerHold(std::make_unique<Token>()); }
-
- private:
-  struct Token : platform::PowerHold::Token {};
-};
-
-class RecordingExecutor : public PowerExecutor {
- public:
-  RecordingExecutor(std::vector<PowerAction>& performed, bool fail) : performed_(performed), fail_(fail) {}
-  void perform(PowerAction action) override {
-    performed_.push_back(action);
-    if (fail_) throw std::runtime_error("/usr/bin/systemctl failed (1).");
-  }
-
- private:
-  std::vector<PowerAction>& performed_;
-  bool fail_;
-};
 
 // Runs what deleteLater() and queued calls left behind.
 inline void settle() {
@@ -78,18 +60,12 @@ class ModelHarness {
   std::unique_ptr<AwakeModel> make(Options options) {
     const auto [vietnamese, welcomed] = options;
     if (welcomed) settings_->setValue("welcomed", true);
-    Observations env{
-        [](const std::string&) { return true; },
-        [](int32_t) { return true; },
-        [] { return false; },
-        [] { return false; },
-        [] { return std::optional<BatteryReading>(); },
-    };
     // The copy that serves the mailbox holds its claim, as the app does; requesters look for it.
     if (!otherCopy && !claim_) claim_ = mailbox().claimForApp();
-    auto engine = std::make_unique<AwakeEngine>(AwakeModel::mailboxForThisCopy(!otherCopy, mailbox()), env,
-                                                std::make_unique<RecordingExecutor>(enginePerformed, false), holds_,
-                                                EngineServices{.clock = [this] { return clock; }});
+    auto engine = std::make_unique<AwakeEngine>(
+        AwakeModel::mailboxForThisCopy(!otherCopy, mailbox()), machine_.observations(),
+        std::make_unique<RecordingPowerExecutor>(enginePerformed), holds_,
+        EngineServices{.clock = [this] { return clock; }});
     AwakeModelSystem system;
     system.language = AppLanguage(vietnamese);
     system.clock = [this] { return clock; };
@@ -98,7 +74,9 @@ class ModelHarness {
     system.runningApplications = [this] { return apps; };
     system.otherCopyRunning = [this] { return otherCopy; };
     system.agentStatus = [this] { return agent; };
-    system.powerExecutor = [this] { return std::make_unique<RecordingExecutor>(panelPerformed, panelExecutorFails); };
+    system.powerExecutor = [this] {
+      return std::make_unique<RecordingPowerExecutor>(panelPerformed, panelExecutorFails);
+    };
     system.loginItemEnabled = [this] { return loginEnabled; };
     system.setLoginItem = [this](bool on) {
       if (loginFails) throw std::runtime_error("cannot write");
@@ -112,14 +90,15 @@ class ModelHarness {
   }
 
  private:
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnvironment logHome_;
-  FakeHolds holds_;
+  FakeObservations machine_;
+  FakePowerHolds holds_;
   std::optional<platform::FileLock> claim_;
   std::shared_ptr<QSettings> settings_ =
       std::make_shared<QSettings>(QString::fromStdString((folder_.path() / "settings.ini").string()), QSettings::IniFormat);
 };
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
 #endif  // SOLVANE_APP_TESTS_APP_TEST_SUPPORT_H_

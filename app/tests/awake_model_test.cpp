@@ -13,6 +13,8 @@
 #include "core/pallis_log.h"
 #include "engine/clock_texts.h"
 #include "engine/velk_info.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -20,9 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using std::chrono::seconds;
-using testing::kNow;
-using testing::ModelHarness;
-using testing::settle;
+using test_support::kNow;
+using test_support::ModelHarness;
+using test_support::settle;
 
 AwakeSession sessionWith(KeepAwakeRequest request) { return AwakeSession("ID", kNow, std::move(request)); }
 
@@ -365,8 +367,8 @@ TEST(AwakeModelTest, AFailedLoginItemChangeBeepsAndShowsTheRealState) {
 }
 
 TEST(AwakeModelTest, ACommandSignalTicksTheEngine) {
-  testing::PrivateBus bus;
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  test_support::PrivateBus bus;
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
   ModelHarness harness;
   harness.watchCommands = true;
   auto model = harness.make();
@@ -378,7 +380,7 @@ TEST(AwakeModelTest, ACommandSignalTicksTheEngine) {
     auto object = sdbus::createObject(*connection, "/com/fennick/solvane");
     object->emitSignal("command").onInterface("com.fennick.solvane");
   }
-  EXPECT_TRUE(testing::waitUntil([&] {
+  EXPECT_TRUE(test_support::waitUntil([&] {
     QCoreApplication::processEvents();
     return model->isAwake();
   }));
@@ -388,7 +390,7 @@ TEST(AwakeModelTest, ACommandSignalTicksTheEngine) {
 }
 
 TEST(AwakeModelTest, AFloodOfCommandsIsWorkedOffWhileTheEventLoopRuns) {
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
   ModelHarness harness;
   harness.watchCommands = true;
   constexpr size_t kFlood = 3 * Mailbox::commandBatch;
@@ -415,9 +417,9 @@ TEST(AwakeModelTest, AFloodOfCommandsIsWorkedOffWhileTheEventLoopRuns) {
 }
 
 TEST(AwakeModelTest, TheCopyThatClaimsTheMailboxServesItAndClearsLeftovers) {
-  testing::TempFolder root;
-  testing::ScopedEnvironment home("HOME", root.path().string());
-  testing::ScopedEnvironment logs("XDG_STATE_HOME", (root.path() / "state").string());
+  test_support::ScratchFolder root;
+  test_support::ScopedEnvironment home("HOME", root.path().string());
+  test_support::ScopedEnvironment logs("XDG_STATE_HOME", (root.path() / "state").string());
   const Mailbox mailbox{root.path() / "mailbox"};
   const std::string logFile = PallisLog::fileURL(VelkInfo::appID);
   auto logLines = [&] {

@@ -146,7 +146,7 @@ TEST(BatteryIconTest, TheTrayImageStaysLegibleInASquare) {
           // Squeezing the wide icon into the square left the number about 3 pixels tall.
           if (style != Style::iconOnly && !(snapshot.percent <= 20)) EXPECT_GE(digitHeight(image, look), side * 0.375);
           for (const QColor& panel : {QColor(0x32, 0x32, 0x32), QColor(0xF0, 0xF0, 0xF0)}) {
-            EXPECT_GE(testing::contrastingShare(testing::onPanel(image, panel), panel), testing::kReadableShare)
+            EXPECT_GE(test_support::contrastingShare(test_support::onPanel(image, panel), panel), test_support::kReadableShare)
                 << "on " << panel.name().toStdString();
           }
         }

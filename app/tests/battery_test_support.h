@@ -1,5 +1,5 @@
-// Test support for the battery model: a fixture power-supply tree laid out as a laptop's driver lays
-// it out, a settings file and a notification service that records what it is given, with a model
+// Test support for the battery model: a fixture power-supply tree with one battery and a mains
+// adapter, a settings file and a notification service that records what it is given, with a model
 // made over them and a way to let its notification worker answer.
 #ifndef SOLVANE_APP_TESTS_BATTERY_TEST_SUPPORT_H_
 #define SOLVANE_APP_TESTS_BATTERY_TEST_SUPPORT_H_
@@ -9,77 +9,28 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSettings>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/velk_battery.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/fake_desktop_notifications.h"
+#include "platform/testing/fake_power_sources.h"
 
-namespace solvane::testing {
-
-class RecordingNotifications : public platform::DesktopNotifications {
- public:
-  bool available() override {
-    std::lock_guard lock(mutex_);
-    ++asked_;
-    return answer_;
-  }
-  bool deliver(const platform::DesktopNotification& notification) override {
-    std::lock_guard lock(mutex_);
-    delivered_.push_back(notification);
-    return !refuse_;
-  }
-
-  void setAnswer(bool available) {
-    std::lock_guard lock(mutex_);
-    answer_ = available;
-  }
-  void setRefuse(bool refuse) {
-    std::lock_guard lock(mutex_);
-    refuse_ = refuse;
-  }
-  int asked() {
-    std::lock_guard lock(mutex_);
-    return asked_;
-  }
-  std::vector<std::string> titles() {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> result;
-    for (const auto& n : delivered_) result.push_back(n.title);
-    return result;
-  }
-  std::vector<platform::DesktopNotification> delivered() {
-    std::lock_guard lock(mutex_);
-    return delivered_;
-  }
-
- private:
-  std::mutex mutex_;
-  bool answer_ = true;
-  bool refuse_ = false;
-  int asked_ = 0;
-  std::vector<platform::DesktopNotification> delivered_;
-};
+namespace solvane::test_support {
 
 enum class Power { battery, charging, pluggedNotCharging, full };
 
 class BatteryModelFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = folder_.path() / "power_supply";
     settings_ = std::make_shared<QSettings>(
         QString::fromStdString((folder_.path() / "settings.ini").string()), QSettings::IniFormat);
   }
 
   // One battery and one mains adapter, as a laptop's driver lays them out.
   void setBattery(int percent, Power power, std::map<std::string, std::string> extra = {}) {
-    std::filesystem::create_directories(root_ / "BAT0");
-    std::filesystem::create_directories(root_ / "AC");
     const char* status = power == Power::battery    ? "Discharging"
                          : power == Power::charging ? "Charging"
                          : power == Power::full     ? "Full"
@@ -87,17 +38,16 @@ class BatteryModelFixture : public ::testing::Test {
     std::map<std::string, std::string> attributes{
         {"type", "Battery"}, {"capacity", std::to_string(percent)}, {"status", status}};
     attributes.merge(extra);
-    for (const auto& [name, value] : attributes) std::ofstream(root_ / "BAT0" / name) << value << "\n";
-    std::ofstream(root_ / "AC" / "type") << "Mains\n";
-    std::ofstream(root_ / "AC" / "online") << (power == Power::battery ? "0" : "1") << "\n";
+    supplies_.add("BAT0", attributes);
+    supplies_.add("AC", {{"type", "Mains"}, {"online", power == Power::battery ? "0" : "1"}});
   }
-  void removeBattery() { std::filesystem::remove_all(root_ / "BAT0"); }
+  void removeBattery() { supplies_.remove("BAT0"); }
 
   std::unique_ptr<BatteryModel> make(bool vietnamese = false) {
     BatteryModelSystem system;
     system.language = AppLanguage(vietnamese);
     system.settings = settings_;
-    system.powerSources = std::make_shared<platform::SysfsPowerSources>(root_.string());
+    system.powerSources = std::make_shared<platform::SysfsPowerSources>(supplies_.root().string());
     system.notifications = notifications_;
     system.clock = [this] { return clock_; };
     system.statusBarAvailable = [this] { return trayAvailable_; };
@@ -118,10 +68,10 @@ class BatteryModelFixture : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  TempFolder folder_;
-  std::filesystem::path root_;
+  ScratchFolder folder_;
+  PowerSupplyTree supplies_;
   std::shared_ptr<QSettings> settings_;
-  std::shared_ptr<RecordingNotifications> notifications_ = std::make_shared<RecordingNotifications>();
+  std::shared_ptr<FakeDesktopNotifications> notifications_ = std::make_shared<FakeDesktopNotifications>();
   Date clock_ = dateFromSeconds(1750280400);
   bool trayAvailable_ = true;
   int settingsOpened_ = 0;
@@ -129,6 +79,6 @@ class BatteryModelFixture : public ::testing::Test {
   int beeps_ = 0;
 };
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
 #endif  // SOLVANE_APP_TESTS_BATTERY_TEST_SUPPORT_H_

@@ -20,6 +20,8 @@
 #include "engine/velk_actions.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_theme.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -27,11 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using platform::BusDictionary;
 using platform::BusValue;
-using testing::kNow;
-using testing::ModelHarness;
-using testing::ScopedEnvironment;
+using test_support::kNow;
+using test_support::ModelHarness;
+using test_support::ScopedEnvironment;
 
-using Notice = testing::RecordedNotice;
+using Notice = test_support::RecordedNotice;
 
 constexpr const char* kIcon = "com.fennick.solvane";
 constexpr const char* kTimeOut = "Solvane app did not respond. Open Solvane from Applications and try again.";
@@ -54,7 +56,7 @@ class DesktopActivationTest : public ::testing::Test {
   ~DesktopActivationTest() override {
     activation_.reset();
     model_.reset();
-    testing::settle();
+    test_support::settle();
   }
 
   // The app's own desktop actions, with the default registry unless a test gives another.
@@ -76,13 +78,13 @@ class DesktopActivationTest : public ::testing::Test {
                              bus_.address());
   }
 
-  std::vector<Notice> notices() const { return testing::recordedNotices(bus_.address()); }
+  std::vector<Notice> notices() const { return test_support::recordedNotices(bus_.address()); }
 
   // Keeps the GUI thread turning (the engine ticks there) until the next notification arrives.
   Notice nextNotice() {
     const size_t seen = seen_;
     std::vector<Notice> all;
-    const bool arrived = testing::waitUntil([&] {
+    const bool arrived = test_support::waitUntil([&] {
       QCoreApplication::processEvents();
       all = notices();
       return all.size() > seen;
@@ -97,9 +99,9 @@ class DesktopActivationTest : public ::testing::Test {
     return !fs::exists(harness_.mailbox().inbox()) || fs::is_empty(harness_.mailbox().inbox(), ignored);
   }
 
-  testing::TempFolder scratch_;
-  testing::PrivateBus bus_;
-  testing::DBusMock mock_;
+  test_support::ScratchFolder scratch_;
+  test_support::PrivateBus bus_;
+  test_support::DBusMock mock_;
   ScopedEnvironment sessionBus_;
   ScopedEnvironment systemBus_;
   ModelHarness harness_;
@@ -238,7 +240,7 @@ TEST_F(DesktopActivationTest, WithNoAppAnsweringTheClientsTimeOutIsNotified) {
 TEST_F(DesktopActivationTest, AMissingTimeIsAskedForAndTheTypedTextRuns) {
   DesktopActivation& desktop = activation();
   call("schedule-power", {{"action", BusValue{"s", std::string("shutdown")}}});
-  ASSERT_TRUE(testing::waitUntil([&] {
+  ASSERT_TRUE(test_support::waitUntil([&] {
     QCoreApplication::processEvents();
     return desktop.prompt() != nullptr;
   }));
@@ -256,7 +258,7 @@ TEST_F(DesktopActivationTest, AMissingTimeIsAskedForAndTheTypedTextRuns) {
   EXPECT_TRUE(notice.body.starts_with("Scheduled shutdown at ")) << notice.body;
   ASSERT_TRUE(model_->engine().upcoming());
   EXPECT_EQ(model_->engine().upcoming()->at, kNow + std::chrono::minutes(45));
-  testing::settle();
+  test_support::settle();
   EXPECT_EQ(desktop.prompt(), nullptr);
 }
 
@@ -274,12 +276,12 @@ TEST_F(DesktopActivationTest, ACancelledPromptRunsNothing) {
     SCOPED_TRACE(c.name);
     // As a launcher starts it: no parameters at all.
     desktop.activate("schedule-power", {});
-    testing::settle();
+    test_support::settle();
     ASSERT_NE(desktop.prompt(), nullptr);
     EXPECT_EQ(desktop.prompt()->findChild<QLabel*>("before")->text(), "Sleep at");
     desktop.prompt()->field()->setText("45m");
     c.dismiss(desktop.prompt());
-    testing::settle();
+    test_support::settle();
     EXPECT_EQ(desktop.prompt(), nullptr);
     desktop.waitForIntents();
     EXPECT_TRUE(notices().empty());

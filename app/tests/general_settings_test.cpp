@@ -18,10 +18,10 @@
 namespace solvane {
 namespace {
 
-using testing::ModelHarness;
-using testing::Power;
+using test_support::ModelHarness;
+using test_support::Power;
 
-class GeneralSettingsTest : public testing::BatteryModelFixture {
+class GeneralSettingsTest : public test_support::BatteryModelFixture {
  protected:
   void build(bool vietnamese = false) {
     model_ = harness_.make({.vietnamese = vietnamese});

@@ -15,9 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::seconds;
-using testing::kNow;
-using testing::ModelHarness;
-using testing::settle;
+using test_support::kNow;
+using test_support::ModelHarness;
+using test_support::settle;
 
 // One menu entry as the user sees it.
 struct Entry {

@@ -21,12 +21,14 @@
 #include "app/why_view.h"
 #include "interface/fenn_theme.h"
 #include "interface/pallis_settings_view.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
 
-using testing::ScopedEnvironment;
-using testing::settle;
+using test_support::ScopedEnvironment;
+using test_support::settle;
 
 QAction* entryWithSymbol(QMenu& menu, const char* symbol) {
   for (QAction* action : menu.actions()) {
@@ -36,7 +38,7 @@ QAction* entryWithSymbol(QMenu& menu, const char* symbol) {
 }
 
 TEST(OrventAppTest, MenuEntriesOpenTheWindowsOnce) {
-  testing::TempFolder home;
+  test_support::ScratchFolder home;
   const std::string root = home.path().string();
   ScopedEnvironment variables[] = {
       {"HOME", root},

@@ -17,9 +17,9 @@ namespace {
 
 using std::chrono::hours;
 using std::chrono::minutes;
-using testing::kNow;
-using testing::ModelHarness;
-using testing::settle;
+using test_support::kNow;
+using test_support::ModelHarness;
+using test_support::settle;
 
 class ScheduleViewTest : public ::testing::Test {
  protected:

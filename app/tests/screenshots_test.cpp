@@ -28,14 +28,15 @@
 #include "interface/pallis_settings_view.h"
 #include "interface/testing/settings_testing.h"
 #include "interface/updater_model.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
 
 using std::chrono::seconds;
-using testing::kNow;
-using testing::ModelHarness;
-using testing::settle;
+using test_support::kNow;
+using test_support::ModelHarness;
+using test_support::settle;
 
 namespace fs = std::filesystem;
 
@@ -136,7 +137,7 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
   QApplication::setPalette(original);
 }
 
-class SettingsScreenshotsTest : public testing::BatteryModelFixture {};
+class SettingsScreenshotsTest : public test_support::BatteryModelFixture {};
 
 // Each tab as the window shows it, and the General tab's whole page, which scrolls in the window.
 TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
@@ -144,7 +145,7 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
   fs::create_directories(folder);
   const QPalette original = QApplication::palette();
   QApplication::setWindowIcon(appIcon());
-  testing::ScopedEnvironment home("HOME", folder_.path().string());
+  test_support::ScopedEnvironment home("HOME", folder_.path().string());
   // Claude Desktop connected already, Cursor not.
   fs::create_directories(folder_.path() / ".config/Claude");
   std::ofstream(folder_.path() / ".config/Claude/claude_desktop_config.json")
@@ -163,7 +164,7 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
             std::string(vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png";
         removeBattery();
         if (withBattery) {
-          setBattery(64, testing::Power::battery,
+          setBattery(64, test_support::Power::battery,
                      {{"charge_full_design", "5000000"}, {"charge_full", "4300000"}, {"cycle_count", "312"}});
           settings_->setValue("battery.showIcon", true);
           settings_->setValue("battery.highOn", true);
@@ -173,7 +174,7 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
         auto battery = make(vietnamese);
         settle(*battery);
         UpdaterModel updater;
-        testing::RecordingDesktop desktop;
+        test_support::RecordingDesktop desktop;
         PallisSettingsView view(
             AppInfo::make(AppLanguage(vietnamese)), updater,
             [&] { return new GeneralSettings(*model, *battery); }, desktop.make(vietnamese, bundle));
@@ -198,7 +199,7 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
   }
   // A location that will not last: the banner, and Connect and the command held back.
   {
-    testing::RecordingDesktop desktop;
+    test_support::RecordingDesktop desktop;
     QApplication::setPalette(fennPalette(FennAppearanceName::light));
     UpdaterModel updater;
     PallisSettingsView view(

@@ -16,14 +16,14 @@
 
 #include "app/tests/battery_test_support.h"
 #include "interface/fenn_icons.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Power;
-using testing::TempFolder;
+using test_support::Power;
+using test_support::ScratchFolder;
 
 // MARK: - Plain decisions
 
@@ -74,7 +74,7 @@ TEST(BatteryDecisionsTest, NotificationIdentifiers) {
 
 // MARK: - The model over a fixture power-supply tree
 
-class BatteryModelTest : public testing::BatteryModelFixture {
+class BatteryModelTest : public test_support::BatteryModelFixture {
  protected:
   static QStringList menuTexts(const BatteryModel& model) {
     QStringList texts;
@@ -346,15 +346,15 @@ TEST_F(BatteryModelTest, NoAnswerYetAndDeliveredMeansNoPanel) {
 // The real path: the session bus's notification service, here dbusmock on a private bus.
 TEST_F(BatteryModelTest, AlertReachesTheNotificationServiceOnTheBus) {
   if (!fs::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
-  testing::PrivateBus bus;
-  testing::DBusMock mock(bus, "notification_daemon", "org.freedesktop.Notifications");
+  test_support::PrivateBus bus;
+  test_support::DBusMock mock(bus, "notification_daemon", "org.freedesktop.Notifications");
   notifications_ = nullptr;
 
   setBattery(15, Power::battery);
   BatteryModelSystem system;
   system.language = AppLanguage(false);
   system.settings = settings_;
-  system.powerSources = std::make_shared<platform::SysfsPowerSources>(root_.string());
+  system.powerSources = std::make_shared<platform::SysfsPowerSources>(supplies_.root().string());
   system.notifications = std::make_shared<platform::SessionBusNotifications>(bus.address());
   system.clock = [] { return dateFromSeconds(1750280400.5); };
   system.statusBarAvailable = [] { return false; };

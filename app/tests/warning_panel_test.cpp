@@ -12,9 +12,9 @@ namespace solvane {
 namespace {
 
 using std::chrono::seconds;
-using testing::kNow;
-using testing::ModelHarness;
-using testing::settle;
+using test_support::kNow;
+using test_support::ModelHarness;
+using test_support::settle;
 
 int visibleWarnings() {
   int count = 0;

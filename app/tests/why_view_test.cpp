@@ -14,9 +14,9 @@ namespace solvane {
 namespace {
 
 using std::chrono::minutes;
-using testing::kNow;
-using testing::ModelHarness;
-using testing::settle;
+using test_support::kNow;
+using test_support::ModelHarness;
+using test_support::settle;
 
 constexpr int32_t kOwnPID = 4301;
 

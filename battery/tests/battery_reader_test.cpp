@@ -1,13 +1,12 @@
 #include "battery/battery_reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+#include "platform/testing/fake_power_sources.h"
 
 namespace solvane {
 namespace {
@@ -17,31 +16,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using platform::PropertyDictionary;
 using platform::SysfsPowerSources;
-using Attributes = std::map<std::string, std::string>;
-
-// A power_supply folder written for one test and removed afterwards.
-class SupplyTree {
- public:
-  SupplyTree() {
-    root_ = fs::temp_directory_path() /
-            ("solvane-power-" + std::to_string(getpid()) + "-" + std::to_string(next_++));
-    fs::create_directories(root_);
-  }
-  ~SupplyTree() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  void add(const std::string& name, const Attributes& attributes) {
-    fs::create_directories(root_ / name);
-    for (const auto& [attribute, value] : attributes)
-      std::ofstream(root_ / name / attribute) << value << "\n";
-  }
-  std::string root() const { return root_.string(); }
-
- private:
-  static inline int next_ = 0;
-  fs::path root_;
-};
+using test_support::PowerSupplyTree;
+using Attributes = PowerSupplyTree::Attributes;
 
 const Attributes kMainsOnline{{"type", "Mains"}, {"online", "1"}};
 const Attributes kMainsOffline{{"type", "Mains"}, {"online", "0"}};
@@ -142,9 +118,9 @@ TEST(BatteryReaderTest, SnapshotsFromSysfsTrees) {
   };
   for (const TreeCase& c : cases) {
     SCOPED_TRACE(c.label);
-    SupplyTree tree;
+    PowerSupplyTree tree;
     for (const auto& [name, attributes] : c.supplies) tree.add(name, attributes);
-    BatterySnapshot snapshot = BatteryReader::current(SysfsPowerSources(tree.root()));
+    BatterySnapshot snapshot = BatteryReader::current(SysfsPowerSources(tree.root().string()));
     EXPECT_EQ(snapshot, c.expected);
     EXPECT_EQ(snapshot.summary(), c.summary);
   }
@@ -204,16 +180,11 @@ TEST(BatteryReaderTest, FromPowerSource) {
 }
 
 TEST(BatteryReaderTest, OnlyInternalBatteriesAreRead) {
-  class FakeSources : public platform::PowerSources {
-   public:
-    std::vector<PropertyDictionary> descriptions() const override {
-      return {{{"Type", "InternalBattery"}, {"Current Capacity", 70}},
-              {},
-              {{"Type", "UPS"}, {"Current Capacity", 10}}};
-    }
-    PropertyDictionary smartBatteryProperties() const override { return {{"CycleCount", 7}}; }
-  };
-  BatterySnapshot snapshot = BatteryReader::current(FakeSources());
+  test_support::FakePowerSources sources;
+  sources.batteries = {
+      {{"Type", "InternalBattery"}, {"Current Capacity", 70}}, {}, {{"Type", "UPS"}, {"Current Capacity", 10}}};
+  sources.smartBattery = {{"CycleCount", 7}};
+  BatterySnapshot snapshot = BatteryReader::current(sources);
   EXPECT_EQ(snapshot.percent, 70);
   EXPECT_EQ(snapshot.cycleCount, 7);
 }

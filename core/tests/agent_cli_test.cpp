@@ -6,7 +6,8 @@
 #include <sstream>
 
 #include "core/tests/test_actions.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/fake_process_image.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -21,7 +22,7 @@ struct CLIRun {
 CLIRun runCLI(std::vector<std::string> arguments, const std::string& input = "") {
   std::istringstream in(input);
   std::ostringstream out, err;
-  int status = AgentCLI::main(arguments, "solvane", "1.2.3", std::string("Hints."), testing::testRegistry(), in,
+  int status = AgentCLI::main(arguments, "solvane", "1.2.3", std::string("Hints."), test_support::testRegistry(), in,
                               out, err);
   return {status, out.str(), err.str()};
 }
@@ -110,7 +111,7 @@ TEST(AgentCLITest, ParsesOptionsOfEveryType) {
       {{"--extra", "3"}, Object{{"extra", 3}}},
       {{"{\"anything\": [1], \"when\": null}"}, Object{{"anything", JSONValue::array({1})}, {"when", nullptr}}},
   };
-  ActionRegistry registry = testing::testRegistry();
+  ActionRegistry registry = test_support::testRegistry();
   for (const auto& c : cases) {
     std::string shown = c.tokens.empty() ? "(none)" : c.tokens[0];
     try {
@@ -176,7 +177,7 @@ TEST(AgentCLITest, ParseErrorsHaveTheirMessages) {
       {"echo", {"--tags", "[1"}, ""},
       {"echo", {"{}x"}, ""},
   };
-  ActionRegistry registry = testing::testRegistry();
+  ActionRegistry registry = test_support::testRegistry();
   for (const auto& c : cases) {
     try {
       AgentCLI::parseArguments(c.tokens, c.action, registry);
@@ -250,23 +251,7 @@ TEST(AgentCLITest, FailuresGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(runCLI({"echo", "{\"when\":1}", "--json"}).status, 0);
 }
 
-// Records what the English restart asks of the process.
-class FakeImage : public platform::ProcessImage {
- public:
-  std::optional<std::string> path = "/opt/Solvane.app/Contents/MacOS/solvane";
-  std::vector<std::pair<std::string, std::string>> environment;
-  std::optional<std::pair<std::string, std::vector<std::string>>> replaced;
-  bool english = false;
-
-  std::optional<std::string> executablePath() const override { return path; }
-  void setEnvironmentIfUnset(const std::string& name, const std::string& value) override {
-    environment.emplace_back(name, value);
-  }
-  void replace(const std::string& file, const std::vector<std::string>& arguments) override {
-    replaced.emplace(file, arguments);
-  }
-  void useEnglishLocale() override { english = true; }
-};
+using test_support::FakeProcessImage;
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
   EXPECT_EQ(argv[argc], nullptr);
@@ -280,7 +265,7 @@ TEST(AgentCLITest, FirstImageRestartsItselfWithTheMarker) {
   argv.push_back(nullptr);
   int argc = static_cast<int>(typed.size());
 
-  FakeImage image;
+  FakeProcessImage image;
   AgentCLI::useEnglishForAgents(argc, argv.data(), image);
   ASSERT_TRUE(image.replaced);
   EXPECT_EQ(image.replaced->first, "/opt/Solvane.app/Contents/MacOS/solvane");
@@ -295,7 +280,7 @@ TEST(AgentCLITest, FirstImageRestartsItselfWithTheMarker) {
   EXPECT_EQ(argumentsOf(argc, argv.data()), typed);
 
   // Without a readable executable path the first argument is the program.
-  FakeImage lost;
+  FakeProcessImage lost;
   lost.path = std::nullopt;
   AgentCLI::useEnglishForAgents(argc, argv.data(), lost);
   ASSERT_TRUE(lost.replaced);
@@ -323,7 +308,7 @@ TEST(AgentCLITest, SecondImageStripsTheMarkerAndStaysPut) {
     for (auto& argument : storage) argv.push_back(argument.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(storage.size());
-    FakeImage image;
+    FakeProcessImage image;
     AgentCLI::useEnglishForAgents(argc, argv.data(), image);
     EXPECT_EQ(image.replaced.has_value(), c.restarts) << c.arguments.back();
     EXPECT_TRUE(image.english);
@@ -335,7 +320,7 @@ TEST(AgentCLITest, SecondImageStripsTheMarkerAndStaysPut) {
   EXPECT_STREQ(icu::Locale::getDefault().getName(), "en_US");
 }
 
-using testing::ScopedEnvironment;
+using test_support::ScopedEnvironment;
 
 TEST(AgentCLITest, UserLocaleAndLanguagesComeFromTheEnvironment) {
   {

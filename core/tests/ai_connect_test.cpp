@@ -11,7 +11,8 @@
 
 #include "core/action_error.h"
 #include "platform/private_files.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -19,29 +20,20 @@ namespace {
 namespace fs = std::filesystem;
 using Problem = AIConnect::LocationProblem;
 
-void put(const fs::path& file, std::string_view bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+using test_support::writeFile;
 
 JSONValue parsed(const fs::path& file) { return JSONValue::parse(platform::readWholeFile(file)); }
 
 class AIConnectFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "ai-connect-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    root_ = templ;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   MCPClientTarget target(const char* relative = ".cursor/mcp.json") {
     return MCPClientTarget("cursor", "Cursor", root_ / relative, "hint");
   }
   fs::path backupOf(const MCPClientTarget& t) { return fs::path(t.configURL.string() + ".bak"); }
 
   const fs::path tool_ = "/opt/Solvane.app/Contents/MacOS/solvane";
-  fs::path root_;
+  test_support::ScratchFolder folder_;
+  const fs::path root_ = folder_.path();
 };
 
 TEST(AIConnectTest, ClassifiesLocationsByPlainPrefixes) {
@@ -92,7 +84,7 @@ TEST(AIConnectTest, ClaudeCodeCommandQuotesOnlyThePath) {
 }
 
 TEST(AIConnectTest, FixedTargetsLiveUnderTheHomeFolder) {
-  testing::ScopedEnvironment home("HOME", "/home/an");
+  test_support::ScopedEnvironment home("HOME", "/home/an");
   auto all = MCPClientTarget::all();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].id, "claude-desktop");
@@ -121,7 +113,7 @@ TEST_F(AIConnectFilesTest, ConnectCreatesAMissingFileWithoutBackup) {
 
 TEST_F(AIConnectFilesTest, EmptyFileCountsAsEmptyObjectAndIsBackedUp) {
   auto t = target();
-  put(t.configURL, "");
+  writeFile(t.configURL, "");
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   EXPECT_TRUE(AIConnect::isInstalled("solvane", t));
   EXPECT_EQ(platform::readWholeFile(backupOf(t)), "");
@@ -140,7 +132,7 @@ TEST_F(AIConnectFilesTest, FilesThatAreNotObjectsAreLeftByteForByte) {
   };
   for (const auto& c : cases) {
     auto t = target();
-    put(t.configURL, c.content);
+    writeFile(t.configURL, c.content);
     if (c.actionError) {
       try {
         AIConnect::install("solvane", tool_, {"mcp"}, t);
@@ -161,7 +153,7 @@ TEST_F(AIConnectFilesTest, FilesThatAreNotObjectsAreLeftByteForByte) {
 
 TEST_F(AIConnectFilesTest, ArrayMessageNamesTheClaudeDesktopFile) {
   auto t = target(".config/Claude/claude_desktop_config.json");
-  put(t.configURL, "[]");
+  writeFile(t.configURL, "[]");
   try {
     AIConnect::readConfig(t.configURL);
     ADD_FAILURE();
@@ -175,7 +167,7 @@ TEST_F(AIConnectFilesTest, UsersOtherServersAndKeysSurviveConnectAndDisconnect) 
   const char* original = R"({"theme": "dark", "url": "https://example.com/a/b",
     "nested": {"z": [1, 2.5, null, true], "a": {}},
     "mcpServers": {"other": {"command": "/usr/bin/other", "args": [], "env": {"K": "V"}}}})";
-  put(t.configURL, original);
+  writeFile(t.configURL, original);
   JSONValue before = JSONValue::parse(original);
 
   AIConnect::install("solvane", tool_, {"mcp"}, t);
@@ -204,7 +196,7 @@ TEST_F(AIConnectFilesTest, ConnectingTwiceReplacesTheEntryAndBacksUpTheFirst) {
 
 TEST_F(AIConnectFilesTest, ServersValueThatIsNotAnObject) {
   auto t = target();
-  put(t.configURL, R"({"mcpServers": [1], "keep": 1})");
+  writeFile(t.configURL, R"({"mcpServers": [1], "keep": 1})");
   AIConnect::uninstall("solvane", t);
   EXPECT_FALSE(fs::exists(backupOf(t)));  // nothing to remove: nothing written
   AIConnect::install("solvane", tool_, {"mcp"}, t);
@@ -216,19 +208,19 @@ TEST_F(AIConnectFilesTest, ServersValueThatIsNotAnObject) {
 TEST_F(AIConnectFilesTest, DisconnectWritesOnlyWhenThereIsSomethingToRemove) {
   auto t = target();
   const char* original = R"({"mcpServers": {"other": {}}})";
-  put(t.configURL, original);
+  writeFile(t.configURL, original);
   AIConnect::uninstall("solvane", t);
   EXPECT_EQ(platform::readWholeFile(t.configURL), original);
   EXPECT_FALSE(fs::exists(backupOf(t)));
 
-  put(t.configURL, R"({"mcpServers": {"solvane": {}}})");
+  writeFile(t.configURL, R"({"mcpServers": {"solvane": {}}})");
   AIConnect::uninstall("solvane", t);
   EXPECT_EQ(parsed(t.configURL), JSONValue::object({{"mcpServers", JSONValue::object({})}}));
 }
 
 TEST_F(AIConnectFilesTest, RewriteKeepsTheFilePermissions) {
   auto t = target();
-  put(t.configURL, "{}");
+  writeFile(t.configURL, "{}");
   ASSERT_EQ(::chmod(t.configURL.c_str(), 0640), 0);
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   struct stat info {};
@@ -259,7 +251,7 @@ TEST_F(AIConnectFilesTest, NumbersOfOtherEntriesAreKeptAsWritten) {
       "    }\n"
       "  }\n"
       "}";
-  put(t.configURL, original);
+  writeFile(t.configURL, original);
 
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   const std::string connected = platform::readWholeFile(t.configURL);
@@ -308,7 +300,7 @@ TEST_F(AIConnectFilesTest, LinkedFileIsUpdatedWhereTheLinkPoints) {
     auto t = target();
     const fs::path real = root_ / "dotfiles" / "mcp.json";
     const std::string original = R"({"theme": 1.0})";
-    if (c.targetExists) put(real, original);
+    if (c.targetExists) writeFile(real, original);
     fs::create_directories(real.parent_path());
     c.link(t.configURL, real);
 
@@ -343,8 +335,8 @@ TEST_F(AIConnectFilesTest, ALoopOfLinksIsAnErrorAndWritesNothing) {
 // Both writes go through a temporary file and a rename: nothing else is left beside the file.
 TEST_F(AIConnectFilesTest, RewritesLeaveOnlyTheFileAndItsBackup) {
   auto t = target();
-  put(t.configURL, "{}");
-  put(backupOf(t), "an older backup");
+  writeFile(t.configURL, "{}");
+  writeFile(backupOf(t), "an older backup");
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   AIConnect::install("solvane", "/opt/other/solvane", {"mcp"}, t);
   std::vector<std::string> names;
@@ -358,9 +350,9 @@ TEST_F(AIConnectFilesTest, RewritesLeaveOnlyTheFileAndItsBackup) {
 
 TEST_F(AIConnectFilesTest, FailedBackupLeavesTheFileAsItWas) {
   auto t = target();
-  put(t.configURL, R"({"a": 1})");
+  writeFile(t.configURL, R"({"a": 1})");
   // A non-empty folder in the backup's place can be neither removed nor overwritten.
-  put(backupOf(t) / "occupied", "x");
+  writeFile(backupOf(t) / "occupied", "x");
   EXPECT_THROW(AIConnect::install("solvane", tool_, {"mcp"}, t), fs::filesystem_error);
   EXPECT_EQ(platform::readWholeFile(t.configURL), R"({"a": 1})");
 }

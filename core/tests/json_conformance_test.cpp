@@ -11,18 +11,14 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using test_support::readFile;
 
 TEST(JSONConformanceTest, ParsingSuite) {
   const fs::path folder = fs::path(SOLVANE_SOURCE_DIR) / "core/tests/data/json-test-suite/test_parsing";

@@ -14,7 +14,7 @@ constexpr const char* kParseError = R"({"error":{"code":-32700,"message":"Parse 
 
 class MCPServerTest : public ::testing::Test {
  protected:
-  MCPServer server_{"Solvane", "1.2.3", std::string("Use keep_awake."), testing::testRegistry()};
+  MCPServer server_{"Solvane", "1.2.3", std::string("Use keep_awake."), test_support::testRegistry()};
 
   // The result member of the answer to one request line.
   JSONValue resultOf(const std::string& line) {
@@ -90,7 +90,7 @@ TEST_F(MCPServerTest, InitializeReportsServerAndInstructions) {
                         {"instructions", "Use keep_awake."},
                     }));
 
-  MCPServer silent("S", "0", std::nullopt, testing::testRegistry());
+  MCPServer silent("S", "0", std::nullopt, test_support::testRegistry());
   std::optional<std::string> answer = silent.handle(R"({"id":1,"method":"initialize"})");
   ASSERT_TRUE(answer);
   JSONValue bare = JSONValue::parse(*answer)["result"].value_or(nullptr);
@@ -104,7 +104,7 @@ TEST_F(MCPServerTest, ToolsListDescribesEveryActionInOrder) {
   JSONValue toolsValue = result["tools"].value_or(nullptr);
   const JSONValue::Array* tools = toolsValue.asArray();
   ASSERT_NE(tools, nullptr);
-  ActionRegistry registry = testing::testRegistry();
+  ActionRegistry registry = test_support::testRegistry();
   ASSERT_EQ(tools->size(), registry.actions().size());
   for (size_t i = 0; i < tools->size(); ++i) {
     const AgentAction& action = registry.actions()[i];

@@ -12,29 +12,18 @@
 #include <vector>
 
 #include "platform/user_folders.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::readFile;
 
 class PallisLogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("pallis_log_test_" + std::to_string(::getpid()) + "_" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-  }
-
-  fs::path root_;
+  test_support::ScratchFolder folder_;
+  const fs::path root_ = folder_.path();
 };
 
 TEST_F(PallisLogTest, FileLivesInTheStateFolder) {
@@ -59,9 +48,9 @@ TEST_F(PallisLogTest, LinesAndEscapedBreaks) {
 TEST_F(PallisLogTest, CreatesFolderAndAppendsInOrder) {
   const fs::path file = root_ / "deep" / "com.fennick.solvane" / "app.log";
   PallisLog::writeTo(file.string(), "first", dateFromSeconds(0));
-  EXPECT_EQ(read(file), "1970-01-01T00:00:00Z first\n");
+  EXPECT_EQ(readFile(file), "1970-01-01T00:00:00Z first\n");
   PallisLog::writeTo(file.string(), "second", dateFromSeconds(61));
-  EXPECT_EQ(read(file), "1970-01-01T00:00:00Z first\n1970-01-01T00:01:01Z second\n");
+  EXPECT_EQ(readFile(file), "1970-01-01T00:00:00Z first\n1970-01-01T00:01:01Z second\n");
 }
 
 TEST_F(PallisLogTest, TheLogIsPrivateWhateverTheUmask) {
@@ -99,7 +88,7 @@ TEST_F(PallisLogTest, ConcurrentWritersNeverInterleave) {
     });
   }
   for (auto& thread : threads) thread.join();
-  std::istringstream in(read(file));
+  std::istringstream in(readFile(file));
   const std::regex shape(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ writer \d line \d+ x{300})");
   std::vector<int> next(kThreads, 0);
   int count = 0;

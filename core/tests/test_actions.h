@@ -7,7 +7,7 @@
 #include "core/agent_action.h"
 #include "core/json_value.h"
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 // "echo" answers "echoed" with the received argument object as its data.
 inline ActionRegistry testRegistry() {
@@ -55,6 +55,6 @@ inline ActionRegistry testRegistry() {
   });
 }
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
 #endif  // SOLVANE_CORE_TESTS_TEST_ACTIONS_H_

@@ -2,51 +2,19 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sdbus-c++/sdbus-c++.h>
 
-#include <chrono>
-#include <map>
-#include <mutex>
 #include <set>
-#include <tuple>
+#include <string>
+#include <vector>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/fake_power_holds.h"
 
 namespace solvane {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 
-// Records what the holder takes and gives back; kinds listed in `failing` cannot be created.
-class FakePowerHolds : public platform::PowerHolds {
- public:
-  std::vector<std::string> events;
-  std::set<std::string> failing;
-
-  platform::PowerHold holdSystem(const std::string& name) override { return take("system", name); }
-  platform::PowerHold holdDisplay(const std::string& name) override { return take("display", name); }
-
- private:
-  class Token : public platform::PowerHold::Token {
-   public:
-    Token(std::vector<std::string>& events, std::string what) : events_(events), what_(std::move(what)) {}
-    ~Token() override { events_.push_back("release " + what_); }
-
-   private:
-    std::vector<std::string>& events_;
-    std::string what_;
-  };
-
-  platform::PowerHold take(const std::string& kind, const std::string& name) {
-    if (failing.count(kind)) {
-      events.push_back("fail " + kind);
-      return {};
-    }
-    events.push_back("take " + kind + " " + name);
-    return platform::PowerHold(std::make_unique<Token>(events, kind + " " + name));
-  }
-};
+using test_support::FakePowerHolds;
 
 TEST(AssertionHolderTest, HoldTakesDisplayBeforeSystemAndReportsEveryFailure) {
   struct Case {
@@ -63,8 +31,7 @@ TEST(AssertionHolderTest, HoldTakesDisplayBeforeSystemAndReportsEveryFailure) {
       {false, {"system"}, false, {"fail system"}},
   };
   for (const Case& c : cases) {
-    FakePowerHolds holds;
-    holds.failing = c.failing;
+    FakePowerHolds holds(c.failing);
     AssertionHolder holder(holds);
     EXPECT_EQ(holder.hold(c.display, "n"), c.result);
     holder.release();
@@ -83,201 +50,6 @@ TEST(AssertionHolderTest, HoldAgainReleasesFirstAndDestructionReleasesTheRest) {
   EXPECT_THAT(holds.events, ElementsAre("take display a", "take system a", "release display a",
                                         "release system a", "take display b", "take system b",
                                         "release display b", "release system b"));
-}
-
-// The desktop session's inhibit services, served from this process on a private session bus.
-class FakeSessionServices {
- public:
-  struct Inhibit {
-    std::string app;
-    std::string reason;
-    uint32_t flags;
-    friend bool operator==(const Inhibit&, const Inhibit&) = default;
-  };
-
-  FakeSessionServices(const std::string& address, bool screenSaver, bool gnome)
-      : connection_(sdbus::createSessionBusConnectionWithAddress(address)) {
-    if (screenSaver) {
-      connection_->requestName("org.freedesktop.ScreenSaver");
-      screenSaver_ = sdbus::createObject(*connection_, "/org/freedesktop/ScreenSaver");
-      const char* interface = "org.freedesktop.ScreenSaver";
-      screenSaver_->registerMethod("Inhibit").onInterface(interface).implementedAs(
-          [this](const std::string& app, const std::string& reason) { return add(screenSaverInhibits_, {app, reason, 0}); });
-      screenSaver_->registerMethod("UnInhibit").onInterface(interface).implementedAs(
-          [this](const uint32_t& cookie) { remove(screenSaverInhibits_, cookie); });
-      screenSaver_->finishRegistration();
-    }
-    if (gnome) {
-      connection_->requestName("org.gnome.SessionManager");
-      gnome_ = sdbus::createObject(*connection_, "/org/gnome/SessionManager");
-      const char* interface = "org.gnome.SessionManager";
-      gnome_->registerMethod("Inhibit").onInterface(interface).implementedAs(
-          [this](const std::string& app, const uint32_t&, const std::string& reason, const uint32_t& flags) {
-            return add(gnomeInhibits_, {app, reason, flags});
-          });
-      gnome_->registerMethod("Uninhibit").onInterface(interface).implementedAs(
-          [this](const uint32_t& cookie) { remove(gnomeInhibits_, cookie); });
-      gnome_->finishRegistration();
-    }
-    connection_->enterEventLoopAsync();
-  }
-  ~FakeSessionServices() {
-    connection_->leaveEventLoop();
-    screenSaver_.reset();
-    gnome_.reset();
-  }
-
-  std::vector<Inhibit> screenSaverInhibits() const { return values(screenSaverInhibits_); }
-  std::vector<Inhibit> gnomeInhibits() const { return values(gnomeInhibits_); }
-
- private:
-  uint32_t add(std::map<uint32_t, Inhibit>& inhibits, Inhibit inhibit) {
-    std::lock_guard lock(mutex_);
-    inhibits[++lastCookie_] = std::move(inhibit);
-    return lastCookie_;
-  }
-  void remove(std::map<uint32_t, Inhibit>& inhibits, uint32_t cookie) {
-    std::lock_guard lock(mutex_);
-    inhibits.erase(cookie);
-  }
-  std::vector<Inhibit> values(const std::map<uint32_t, Inhibit>& inhibits) const {
-    std::lock_guard lock(mutex_);
-    std::vector<Inhibit> result;
-    for (const auto& [cookie, inhibit] : inhibits) result.push_back(inhibit);
-    return result;
-  }
-
-  std::unique_ptr<sdbus::IConnection> connection_;
-  std::unique_ptr<sdbus::IObject> screenSaver_;
-  std::unique_ptr<sdbus::IObject> gnome_;
-  mutable std::mutex mutex_;
-  uint32_t lastCookie_ = 0;
-  std::map<uint32_t, Inhibit> screenSaverInhibits_;
-  std::map<uint32_t, Inhibit> gnomeInhibits_;
-};
-
-using LogindInhibitor = std::tuple<std::string, std::string, std::string, std::string>;  // what, who, why, mode
-
-// A system bus with a mocked logind and a session bus with the desktop's inhibit services, each
-// present only when asked for.
-class PrivateDesktop {
- public:
-  struct Services {
-    bool logind = true;
-    bool screenSaver = true;
-    bool gnome = true;
-  };
-
-  explicit PrivateDesktop(Services services)
-      : systemAddress_("DBUS_SYSTEM_BUS_ADDRESS", systemBus_.address()),
-        sessionAddress_("DBUS_SESSION_BUS_ADDRESS", sessionBus_.address()) {
-    if (services.logind) logind_ = std::make_unique<testing::DBusMock>(systemBus_, "logind", "org.freedesktop.login1");
-    session_ = std::make_unique<FakeSessionServices>(sessionBus_.address(), services.screenSaver, services.gnome);
-    holds_ = platform::makeLinuxPowerHolds();
-  }
-
-  platform::PowerHolds& holds() { return *holds_; }
-  const FakeSessionServices& session() const { return *session_; }
-
-  std::vector<LogindInhibitor> logindInhibitors() const {
-    auto connection = sdbus::createSessionBusConnectionWithAddress(systemBus_.address());
-    auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
-    std::vector<sdbus::Struct<std::string, std::string, std::string, std::string, uint32_t, uint32_t>> listed;
-    proxy->callMethod("ListInhibitors").onInterface("org.freedesktop.login1.Manager").storeResultsTo(listed);
-    std::vector<LogindInhibitor> result;
-    for (const auto& entry : listed) {
-      result.emplace_back(entry.get<0>(), entry.get<1>(), entry.get<2>(), entry.get<3>());
-    }
-    return result;
-  }
-
-  // logind notices a closed lock asynchronously.
-  bool logindSettlesOn(const std::vector<LogindInhibitor>& expected) const {
-    return testing::waitUntil([&] { return logindInhibitors() == expected; });
-  }
-
- private:
-  testing::PrivateBus systemBus_;
-  testing::PrivateBus sessionBus_;
-  testing::ScopedEnvironment systemAddress_;
-  testing::ScopedEnvironment sessionAddress_;
-  std::unique_ptr<testing::DBusMock> logind_;
-  std::unique_ptr<FakeSessionServices> session_;
-  std::unique_ptr<platform::PowerHolds> holds_;
-};
-
-LogindInhibitor idleLock(const std::string& why) { return {"idle", "Solvane", why, "block"}; }
-
-TEST(AssertionHolderOnDBusTest, HoldTakesTheLogindLockAndTheSessionInhibitsUnderTheName) {
-  PrivateDesktop desktop({});
-  AssertionHolder holder(desktop.holds());
-  const std::string name = "Solvane: keep awake indefinitely - Nightly build";
-
-  ASSERT_TRUE(holder.hold(true, name));
-  EXPECT_THAT(desktop.logindInhibitors(), ElementsAre(idleLock(name)));
-  EXPECT_THAT(desktop.session().screenSaverInhibits(), ElementsAre(FakeSessionServices::Inhibit{"Solvane", name, 0}));
-  EXPECT_THAT(desktop.session().gnomeInhibits(), ElementsAre(FakeSessionServices::Inhibit{"Solvane", name, 4}));
-}
-
-TEST(AssertionHolderOnDBusTest, HoldAgainReplacesTheHolds) {
-  PrivateDesktop desktop({});
-  AssertionHolder holder(desktop.holds());
-  ASSERT_TRUE(holder.hold(true, "first"));
-  ASSERT_TRUE(holder.hold(false, "second"));
-
-  EXPECT_TRUE(desktop.logindSettlesOn({idleLock("second")}));
-  EXPECT_THAT(desktop.session().screenSaverInhibits(), IsEmpty());
-  EXPECT_THAT(desktop.session().gnomeInhibits(), ElementsAre(FakeSessionServices::Inhibit{"Solvane", "second", 4}));
-}
-
-TEST(AssertionHolderOnDBusTest, ReleaseAndDestructionGiveEverythingBack) {
-  for (bool destroy : {false, true}) {
-    PrivateDesktop desktop({});
-    auto holder = std::make_unique<AssertionHolder>(desktop.holds());
-    ASSERT_TRUE(holder->hold(true, "held"));
-    if (destroy) {
-      holder.reset();
-    } else {
-      holder->release();
-    }
-    EXPECT_TRUE(desktop.logindSettlesOn({})) << "destroy " << destroy;
-    EXPECT_THAT(desktop.session().screenSaverInhibits(), IsEmpty());
-    EXPECT_THAT(desktop.session().gnomeInhibits(), IsEmpty());
-  }
-}
-
-TEST(AssertionHolderOnDBusTest, MissingScreenSaverFailsOnlyTheDisplayAssertion) {
-  PrivateDesktop desktop({.logind = true, .screenSaver = false, .gnome = false});
-  AssertionHolder holder(desktop.holds());
-
-  EXPECT_FALSE(holder.hold(true, "display too"));
-  EXPECT_THAT(desktop.logindInhibitors(), ElementsAre(idleLock("display too")));
-  // Without GNOME the logind lock alone is the system assertion.
-  EXPECT_TRUE(holder.hold(false, "system only"));
-  EXPECT_TRUE(desktop.logindSettlesOn({idleLock("system only")}));
-}
-
-TEST(AssertionHolderOnDBusTest, MissingLogindFailsTheSystemAssertionAndKeepsNoSessionInhibit) {
-  PrivateDesktop desktop({.logind = false, .screenSaver = true, .gnome = true});
-  AssertionHolder holder(desktop.holds());
-
-  EXPECT_FALSE(holder.hold(true, "no logind"));
-  EXPECT_THAT(desktop.session().screenSaverInhibits(), ElementsAre(FakeSessionServices::Inhibit{"Solvane", "no logind", 0}));
-  EXPECT_THAT(desktop.session().gnomeInhibits(), IsEmpty());
-}
-
-TEST(AssertionHolderOnDBusTest, MissingBusesFailWithoutWaitingForTheCallTimeout) {
-  testing::TempFolder folder;
-  const std::string nowhere = "unix:path=" + (folder.path() / "no-bus").string();
-  testing::ScopedEnvironment system("DBUS_SYSTEM_BUS_ADDRESS", nowhere);
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", nowhere);
-  const auto timeout = std::chrono::seconds(2);
-  auto holds = platform::makeLinuxPowerHolds(timeout);
-  AssertionHolder holder(*holds);
-
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(holder.hold(true, "nobody listens"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, timeout);
 }
 
 }  // namespace

@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "engine/assertion_reader.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::DBusMock;
-using testing::PrivateBus;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
-using testing::waitUntil;
+using test_support::DBusMock;
+using test_support::PrivateBus;
+using test_support::ScopedEnvironment;
+using test_support::ScratchFolder;
+using test_support::waitUntil;
 
 constexpr const char* kGnomeTemplate = R"(import dbus
 BUS_NAME = 'org.gnome.SessionManager'
@@ -58,7 +59,7 @@ class AssertionReaderBusTest : public ::testing::Test {
 
   fs::path gnomeTemplate() const { return folder_.path() / "gnome_session.py"; }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
 };
 
 TEST_F(AssertionReaderBusTest, ReadsLogindLocksAndGnomeInhibitors) {

@@ -13,8 +13,12 @@
 
 #include "core/action_error.h"
 #include "engine/clock_texts.h"
+#include "engine/testing/fake_observations.h"
+#include "engine/testing/recording_power_executor.h"
 #include "platform/process_signal.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/fake_power_holds.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -23,47 +27,15 @@ namespace fs = std::filesystem;
 using std::chrono::seconds;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
+using test_support::FakeObservations;
+using test_support::FakePowerHolds;
+using test_support::RecordingPowerExecutor;
+using test_support::ScopedEnvironment;
+using test_support::ScratchFolder;
 
 const Date kT = dateFromSeconds(1750280400);  // the scenarios' "21:00:00"
 
 Date at(int secs) { return kT + seconds(secs); }
-
-// Counts the holds that are in place and remembers the names they were taken with.
-class FakeHolds : public platform::PowerHolds {
- public:
-  int active = 0;
-  std::vector<std::string> names;
-
-  platform::PowerHold holdSystem(const std::string& name) override { return take("system " + name); }
-  platform::PowerHold holdDisplay(const std::string& name) override { return take("display " + name); }
-
- private:
-  struct Token : platform::PowerHold::Token {
-    explicit Token(int& active) : active(active) { ++active; }
-    ~Token() override { --active; }
-    int& active;
-  };
-  platform::PowerHold take(const std::string& name) {
-    names.push_back(name);
-    return platform::PowerHold(std::make_unique<Token>(active));
-  }
-};
-
-class RecordingExecutor : public PowerExecutor {
- public:
-  explicit RecordingExecutor(std::vector<PowerAction>& performed, bool fail)
-      : performed_(performed), fail_(fail) {}
-  void perform(PowerAction action) override {
-    performed_.push_back(action);
-    if (fail_) throw ActionError("/usr/bin/systemctl failed (1).");
-  }
-
- private:
-  std::vector<PowerAction>& performed_;
-  bool fail_;
-};
 
 KeepAwakeRequest requestUntil(Date until, PowerAction then) {
   KeepAwakeRequest request;
@@ -80,15 +52,9 @@ class AwakeEngineTest : public ::testing::Test {
   Mailbox mailbox() const { return Mailbox{folder_.path() / "mailbox"}; }
 
   std::unique_ptr<AwakeEngine> makeEngine(bool failingExecutor = false) {
-    Observations env{
-        .isAppRunning = [](const std::string&) { return true; },
-        .isProcessAlive = [](int32_t) { return true; },
-        .downloadsBusy = [this] { return downloadsBusy_; },
-        .agentsWorking = [] { return false; },
-        .battery = [] { return std::optional<BatteryReading>(); },
-    };
     auto engine = std::make_unique<AwakeEngine>(
-        mailbox(), env, std::make_unique<RecordingExecutor>(performed_, failingExecutor), holds_,
+        mailbox(), machine_.observations(), std::make_unique<RecordingPowerExecutor>(performed_, failingExecutor),
+        holds_,
         EngineServices{.clock = [this] { return clock_; },
                        .newID = [this] { return newID_(); },
                        .log = [this](const std::string& line) { logged_.push_back(line); }});
@@ -97,13 +63,13 @@ class AwakeEngineTest : public ::testing::Test {
     return engine;
   }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnvironment logHome_;
-  FakeHolds holds_;
+  FakeObservations machine_;
+  FakePowerHolds holds_;
   std::vector<PowerAction> performed_;
   std::vector<PowerSchedule> warnings_;
   int changes_ = 0;
-  bool downloadsBusy_ = false;
   Date clock_ = kT;
   std::function<std::string()> newID_ = platform::newUUIDString;
   std::vector<std::string> logged_;
@@ -159,7 +125,7 @@ TEST_F(AwakeEngineTest, StartReplacesARunningSessionAndItsHolds) {
   KeepAwakeRequest first;
   first.keepDisplayOn = true;
   engine->start(first, kT);
-  EXPECT_EQ(holds_.active, 2);
+  EXPECT_EQ(holds_.active(), 2);
   const std::string firstID = engine->state().session->id;
 
   KeepAwakeRequest second = requestUntil(at(3600), PowerAction::none);
@@ -168,11 +134,11 @@ TEST_F(AwakeEngineTest, StartReplacesARunningSessionAndItsHolds) {
   EXPECT_NE(engine->state().session->id, firstID);
   EXPECT_EQ(engine->state().session->request, second);
   EXPECT_EQ(engine->state().lastEnded, std::nullopt);
-  EXPECT_EQ(holds_.active, 1);
-  EXPECT_EQ(holds_.names.back(), "system " + AwakeEngine::assertionName(second, at(10)));
+  EXPECT_EQ(holds_.active(), 1);
+  EXPECT_EQ(holds_.taken().back(), "system " + AwakeEngine::assertionName(second, at(10)));
 
   engine->stop(StopReason::userStopped(), at(20));
-  EXPECT_EQ(holds_.active, 0);
+  EXPECT_EQ(holds_.active(), 0);
 }
 
 TEST_F(AwakeEngineTest, StopArmsTheAfterActionOnlyForARuleReason) {
@@ -338,7 +304,7 @@ TEST_F(AwakeEngineTest, FailedKeepAwakeLeavesTheRunningSessionAlone) {
   const AwakeSession before = *engine->state().session;
   EXPECT_FALSE(engine->handle({"ID", "keep_awake", {{"duration", "soon"}}, kT}, kT).ok);
   EXPECT_EQ(engine->state().session, before);
-  EXPECT_EQ(holds_.active, 1);
+  EXPECT_EQ(holds_.active(), 1);
 }
 
 TEST_F(AwakeEngineTest, TickAnswersTheMailboxCommands) {
@@ -403,7 +369,7 @@ TEST_F(AwakeEngineTest, TickWritesAChangedSessionOnlyWhenItChanged) {
   KeepAwakeRequest request;
   request.untilDownloadsDone = true;
   engine->start(request, kT);
-  downloadsBusy_ = true;
+  machine_.downloadsBusy = true;
   int before = changes_;
   engine->tick(at(5));
   EXPECT_EQ(changes_, before + 1);
@@ -490,7 +456,7 @@ TEST_F(AwakeEngineTest, ALibraryErrorInACommandIsAnsweredInTheEnginesWords) {
     const VelkReply reply = engine->handle({"A", "keep_awake", {}, kT}, kT);
     EXPECT_EQ(reply, (VelkReply{"A", false, row.text}));
     EXPECT_FALSE(engine->isAwake());
-    EXPECT_EQ(holds_.active, 0);
+    EXPECT_EQ(holds_.active(), 0);
   }
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "platform/tests/test_env.h"
-#include "platform/tests/test_process.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -12,12 +12,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using solvane::testing::ScratchFolder;
+using solvane::test_support::ScratchFolder;
 
 const Date kNow = dateFromSeconds(1'750'000'000.0);
 
 void touch(const fs::path& path, std::chrono::seconds age) {
-  if (!fs::exists(path)) solvane::testing::writeFile(path, "x");
+  if (!fs::exists(path)) solvane::test_support::writeFile(path, "x");
   auto when = std::chrono::file_clock::from_sys(kNow - age);
   fs::last_write_time(path, std::chrono::time_point_cast<fs::file_time_type::duration>(when));
 }
@@ -64,7 +64,7 @@ TEST(DownloadWatchTest, LatestModificationWalksTheWholeTree) {
 }
 
 TEST(DownloadWatchTest, DefaultFolderPrefersTheEnvironment) {
-  solvane::testing::ScopedEnvironment downloads("ORVENT_DOWNLOADS", "relative/dl");
+  solvane::test_support::ScopedEnvironment downloads("ORVENT_DOWNLOADS", "relative/dl");
   EXPECT_EQ(DownloadWatch::defaultFolder(), fs::path("relative/dl"));
   downloads.set("");
   EXPECT_EQ(DownloadWatch::defaultFolder(), fs::path(platform::downloadsFolder()));

@@ -4,8 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "platform/tests/test_env.h"
-#include "platform/tests/test_process.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -18,9 +18,9 @@ TEST(LiveObservationsTest, ReadsTheSystemAfreshOnEachCall) {
   EXPECT_FALSE(live.isAppRunning("no application is called this"));
 
   // The download folder is looked up again at every check.
-  solvane::testing::ScratchFolder quiet, active;
-  solvane::testing::writeFile(active.path() / "film.crdownload", "x");
-  solvane::testing::ScopedEnvironment downloads("ORVENT_DOWNLOADS", quiet.path().c_str());
+  solvane::test_support::ScratchFolder quiet, active;
+  solvane::test_support::writeFile(active.path() / "film.crdownload", "x");
+  solvane::test_support::ScopedEnvironment downloads("ORVENT_DOWNLOADS", quiet.path().c_str());
   EXPECT_FALSE(live.downloadsBusy());
   downloads.set(active.path().c_str());
   EXPECT_TRUE(live.downloadsBusy());

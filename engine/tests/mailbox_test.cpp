@@ -14,8 +14,9 @@
 #include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
 #include "platform/private_files.h"
-#include "platform/tests/other_user.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/other_user.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -28,32 +29,20 @@ std::string fixture(const char* name) {
   return platform::readWholeFile(fs::path(SOLVANE_SOURCE_DIR) / "engine/tests/fixtures" / name);
 }
 
-void put(const fs::path& file, std::string_view bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
-mode_t modeOf(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 0777;
-}
-
-using testing::ScopedEnvironment;
+using test_support::modeOf;
+using test_support::ScopedEnvironment;
+using test_support::writeFile;
 
 class MailboxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "mailbox-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    root_ = templ;
     mailbox_ = Mailbox{root_ / "box"};
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   VelkCommand command(std::string id, Date sent) { return {std::move(id), "ping", {}, sent}; }
 
-  fs::path root_;
+  test_support::ScratchFolder folder_;
+  const fs::path root_ = folder_.path();
   Mailbox mailbox_;
 };
 
@@ -118,8 +107,8 @@ TEST_F(MailboxTest, WrittenFilesMatchTheDocumentedFormByteForByte) {
 TEST_F(MailboxTest, TakesOnlyLowerCaseJsonFilesAndDeletesThem) {
   Date now = at("2025-06-18T10:00:00Z");
   mailbox_.send(command("A", now - std::chrono::seconds(10)));
-  put(mailbox_.inbox() / "B.JSON", mailbox_coder::encode(command("B", now)));
-  put(mailbox_.inbox() / "notes.txt", "hello");
+  writeFile(mailbox_.inbox() / "B.JSON", mailbox_coder::encode(command("B", now)));
+  writeFile(mailbox_.inbox() / "notes.txt", "hello");
 
   auto taken = mailbox_.takeCommands(now).commands;
   ASSERT_EQ(taken.size(), 1u);
@@ -134,10 +123,10 @@ TEST_F(MailboxTest, AgeRuleAndBrokenFiles) {
   mailbox_.send(command("stale", now - std::chrono::seconds(120)));
   mailbox_.send(command("fresh", now - std::chrono::seconds(119)));
   mailbox_.send(command("future", now + std::chrono::hours(1)));
-  put(mailbox_.inbox() / "seconds.json",
+  writeFile(mailbox_.inbox() / "seconds.json",
       R"({"arguments":{},"id":"seconds","name":"ping","sent":1750240800})");
-  put(mailbox_.inbox() / "noargs.json", R"({"id":"noargs","name":"ping","sent":"2025-06-18T10:00:00Z"})");
-  put(mailbox_.inbox() / "broken.json", "{");
+  writeFile(mailbox_.inbox() / "noargs.json", R"({"id":"noargs","name":"ping","sent":"2025-06-18T10:00:00Z"})");
+  writeFile(mailbox_.inbox() / "broken.json", "{");
 
   auto taken = mailbox_.takeCommands(now).commands;
   ASSERT_EQ(taken.size(), 2u);
@@ -166,7 +155,7 @@ TEST_F(MailboxTest, MissingInboxAndStateGiveNothing) {
 }
 
 TEST_F(MailboxTest, BrokenReplyStaysUntilReplaced) {
-  put(mailbox_.outbox() / "A.json", "{\"id\":");
+  writeFile(mailbox_.outbox() / "A.json", "{\"id\":");
   EXPECT_EQ(mailbox_.takeReply("A"), std::nullopt);
   EXPECT_TRUE(fs::exists(mailbox_.outbox() / "A.json"));
 
@@ -190,7 +179,7 @@ TEST_F(MailboxTest, WritesCreatePrivateFoldersAndFiles) {
 }
 
 TEST_F(MailboxTest, WriteFailuresAreThrown) {
-  put(root_ / "box", "a file where the folder should be");
+  writeFile(root_ / "box", "a file where the folder should be");
   EXPECT_THROW(mailbox_.send(command("A", currentDate())), fs::filesystem_error);
   EXPECT_THROW(mailbox_.reply({"A", true, "ok"}), fs::filesystem_error);
   EXPECT_THROW(mailbox_.saveState(AwakeState()), fs::filesystem_error);
@@ -270,8 +259,8 @@ TEST_F(MailboxTest, FilesThatAreNotFilesAreBrokenAndNeverBlock) {
       {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
       {"a link to an endless device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
       {"a file over 1 MiB",
-       [](const fs::path& f) { put(f, std::string(Mailbox::maxFileBytes + 1, ' ')); }},
-      {"text that is not UTF-8", [](const fs::path& f) { put(f, "{\"id\":\"\xff\"}"); }},
+       [](const fs::path& f) { writeFile(f, std::string(Mailbox::maxFileBytes + 1, ' ')); }},
+      {"text that is not UTF-8", [](const fs::path& f) { writeFile(f, "{\"id\":\"\xff\"}"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -318,8 +307,8 @@ TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
     std::string refusedPath = {};  // below the test's root
     bool needsRoot = false;
   };
-  using testing::makeFolder;
-  auto giveAway = [](const fs::path& path) { ASSERT_TRUE(testing::giveToOtherUser(path)); };
+  using test_support::makeFolder;
+  auto giveAway = [](const fs::path& path) { ASSERT_TRUE(test_support::giveToOtherUser(path)); };
   // The folder in the mailbox, a link to a private folder beside it.
   auto linkedAway = [](const Mailbox& m, const fs::path& folder) {
     makeFolder(m.base, 0700);
@@ -362,7 +351,7 @@ TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.needsRoot && !testing::canGiveAway()) continue;
+    if (c.needsRoot && !test_support::canGiveAway()) continue;
     fs::remove_all(root_);
     fs::create_directories(root_);
     c.prepare(mailbox_);
@@ -435,9 +424,9 @@ TEST_F(MailboxTest, TemporaryFilesOfKilledWritersAreRemoved) {
       mailbox_.stateURL(),
       mailbox_.outbox() / (kID + ".json"),
   };
-  for (const fs::path& file : stale) put(file, "{");
+  for (const fs::path& file : stale) writeFile(file, "{");
   for (const fs::path& file : kept) {
-    if (!fs::exists(file)) put(file, "{");
+    if (!fs::exists(file)) writeFile(file, "{");
   }
   mailbox_.removeStaleTemporaryFiles();
   for (const fs::path& file : stale) EXPECT_FALSE(fs::exists(file)) << file;

@@ -8,7 +8,8 @@
 #include <system_error>
 
 #include "core/action_error.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -30,12 +31,12 @@ class FakeSystemctl {
   }
 
  private:
-  testing::TempFolder folder_;
+  test_support::ScratchFolder folder_;
   std::string path_;
 };
 
 TEST(SystemPowerExecutorTest, RunsSystemctlAndTurnsAFailingStatusIntoAnActionError) {
-  testing::ScopedEnvironment noDryRun("ORVENT_DRY_RUN", "");
+  test_support::ScopedEnvironment noDryRun("ORVENT_DRY_RUN", "");
   struct Case {
     PowerAction action;
     int status;
@@ -64,7 +65,7 @@ TEST(SystemPowerExecutorTest, RunsSystemctlAndTurnsAFailingStatusIntoAnActionErr
 }
 
 TEST(SystemPowerExecutorTest, ProgramThatCannotBeStartedThrowsTheSystemError) {
-  testing::TempFolder folder;
+  test_support::ScratchFolder folder;
   SystemPowerExecutor executor((folder.path() / "missing").string());
   EXPECT_THROW(
       {
@@ -78,9 +79,9 @@ TEST(SystemPowerExecutorTest, ProgramThatCannotBeStartedThrowsTheSystemError) {
 }
 
 TEST(SystemPowerExecutorTest, DryRunLogsWhatWouldHappenForEveryAction) {
-  testing::TempFolder state;
-  testing::ScopedEnvironment stateHome("XDG_STATE_HOME", state.path().string());
-  testing::ScopedEnvironment dryRun("ORVENT_DRY_RUN", "1");
+  test_support::ScratchFolder state;
+  test_support::ScopedEnvironment stateHome("XDG_STATE_HOME", state.path().string());
+  test_support::ScopedEnvironment dryRun("ORVENT_DRY_RUN", "1");
   FakeSystemctl systemctl(1);
   SystemPowerExecutor executor(systemctl.path());
   for (PowerAction action : power_action::allCases) executor.perform(action);
@@ -100,7 +101,7 @@ TEST(SystemPowerExecutorTest, OnlyDryRunOneRunsNothing) {
     bool runs;
   };
   for (const Case& c : {Case{"1", false}, Case{"true", true}, Case{"0", true}, Case{"", true}, Case{" 1", true}}) {
-    testing::ScopedEnvironment dryRun("ORVENT_DRY_RUN", c.value);
+    test_support::ScopedEnvironment dryRun("ORVENT_DRY_RUN", c.value);
     FakeSystemctl systemctl(0);
     SystemPowerExecutor(systemctl.path()).perform(PowerAction::sleep);
     EXPECT_EQ(systemctl.calls(), c.runs ? "suspend\n" : "") << "ORVENT_DRY_RUN=" << c.value;

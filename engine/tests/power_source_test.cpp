@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/test_process.h"
+#include "platform/testing/fake_power_sources.h"
 
 namespace solvane {
 namespace {
@@ -67,11 +67,9 @@ TEST(PowerSourceTest, ReadsFixtureSysfsTrees) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    solvane::testing::ScratchFolder root;
-    for (const auto& [supply, attribute, value] : c.files) {
-      solvane::testing::writeFile(root.path() / supply / attribute, std::string(value) + "\n");
-    }
-    auto reading = PowerSource::battery(platform::SysfsPowerSources(root.path().string()));
+    test_support::PowerSupplyTree tree;
+    for (const auto& [supply, attribute, value] : c.files) tree.add(supply, {{attribute, value}});
+    auto reading = PowerSource::battery(platform::SysfsPowerSources(tree.root().string()));
     ASSERT_EQ(reading.has_value(), c.reading.has_value());
     if (reading) {
       EXPECT_EQ(reading->percent, c.reading->first);

@@ -6,13 +6,15 @@
 #include <unordered_map>
 
 #include "engine/agent_activity.h"
-#include "platform/tests/test_process.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/fake_proc.h"
+#include "platform/testing/wait_until.h"
 
 namespace solvane {
 namespace {
 
-using solvane::testing::ScratchFolder;
-using solvane::testing::TestProcess;
+using solvane::test_support::ScratchFolder;
+using solvane::test_support::TestProcess;
 
 const ProcInfo* findPid(const std::vector<ProcInfo>& table, int32_t pid) {
   for (const auto& info : table) {
@@ -31,7 +33,7 @@ TEST(ProcessTableTest, ReadsArgumentsOnlyForInterpreters) {
                {"deno", true}, {"python3.11", false}, {"ruby", false}, {"nodejs", false}};
   int pid = 100;
   for (const auto& c : cases) {
-    solvane::testing::writeFakeProcess(proc.path(), pid++, 1, 1000, c.name, 0, 0, marker);
+    test_support::writeFakeProcess(proc.path(), {.pid = pid++, .name = c.name, .cmdline = marker});
   }
   auto table = ProcessTable::snapshot(platform::ProcessTableReader(proc.path().string(), 1000));
   ASSERT_EQ(table.size(), std::size(cases));
@@ -45,8 +47,7 @@ TEST(ProcessTableTest, ArgumentsAreCutTo600CharactersOfValidText) {
   ScratchFolder proc;
   std::string accents;
   for (int i = 0; i < 1000; ++i) accents += "\xC3\xA9";  // é
-  solvane::testing::writeFakeProcess(proc.path(), 5, 1, 1000, "node", 0, 0,
-                                     std::string("node\0\xFF", 6) + accents);
+  test_support::writeFakeProcess(proc.path(), {.pid = 5, .name = "node", .cmdline = std::string("node\0\xFF", 6) + accents});
   platform::ProcessTableReader reader(proc.path().string(), 1000);
   std::string args = ProcessTable::argv(reader, 5);
   std::string expected = "node \xEF\xBF\xBD";  // the stray byte becomes U+FFFD
@@ -75,7 +76,7 @@ std::vector<ProcInfo> ourDescendants(const std::vector<ProcInfo>& table) {
 class RealAgentsTest : public ::testing::Test {
  protected:
   std::filesystem::path program(const char* source, const char* name) {
-    return solvane::testing::copyProgram(source, bin_.path() / name);
+    return solvane::test_support::copyProgram(source, bin_.path() / name);
   }
   ScratchFolder bin_;
 };
@@ -115,7 +116,7 @@ TEST_F(RealAgentsTest, DetectsAgentsAmongRealProcesses) {
 TEST_F(RealAgentsTest, BusyChildOfAnIdleAgentMakesItWork) {
   TestProcess agent(program("/bin/sh", "codex"), {"codex", "-c", "sh -c 'while :; do :; done' & wait"});
   int32_t busyPid = 0;
-  ASSERT_TRUE(solvane::testing::eventually([&] {
+  ASSERT_TRUE(solvane::test_support::waitUntil([&] {
     for (const auto& info : ourDescendants(ProcessTable::snapshot())) {
       if (info.ppid == agent.pid()) busyPid = info.pid;
     }
@@ -130,7 +131,7 @@ TEST_F(RealAgentsTest, BusyChildOfAnIdleAgentMakesItWork) {
   EXPECT_FALSE(sample.working);
 
   std::vector<ProcInfo> last;
-  EXPECT_TRUE(solvane::testing::eventually(
+  EXPECT_TRUE(solvane::test_support::waitUntil(
       [&] {
         last = ourDescendants(ProcessTable::snapshot());
         return activity.sample(last, currentDate()).working;

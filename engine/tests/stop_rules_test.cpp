@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/testing/fake_observations.h"
+
 namespace solvane {
 namespace {
 
@@ -11,50 +13,7 @@ const Date kStart = dateFromSeconds(1750280400);
 
 Date at(int secs) { return kStart + seconds(secs); }
 
-// Fixed answers, with a count of how often each observation was made.
-struct FakeSystem {
-  std::optional<BatteryReading> reading;
-  bool appRunning = true;
-  bool processAlive = true;
-  bool downloadsBusy = false;
-  bool agentsWorking = false;
-
-  int batteryCalls = 0;
-  int appCalls = 0;
-  int processCalls = 0;
-  int downloadsCalls = 0;
-  int agentsCalls = 0;
-
-  Observations observations() {
-    return {
-        .isAppRunning =
-            [this](const std::string&) {
-              ++appCalls;
-              return appRunning;
-            },
-        .isProcessAlive =
-            [this](int32_t) {
-              ++processCalls;
-              return processAlive;
-            },
-        .downloadsBusy =
-            [this] {
-              ++downloadsCalls;
-              return downloadsBusy;
-            },
-        .agentsWorking =
-            [this] {
-              ++agentsCalls;
-              return agentsWorking;
-            },
-        .battery =
-            [this] {
-              ++batteryCalls;
-              return reading;
-            },
-    };
-  }
-};
+using test_support::FakeObservations;
 
 // The plain request with some fields changed.
 template <typename Change>
@@ -80,8 +39,8 @@ TEST(StopRulesTest, BatteryFloor) {
       {std::nullopt, BatteryReading{1, true}, std::nullopt, 0},
   };
   for (const auto& c : cases) {
-    FakeSystem system;
-    system.reading = c.reading;
+    FakeObservations system;
+    system.battery = c.reading;
     AwakeSession session = sessionFor(requestWith([&](KeepAwakeRequest& r) { r.minBattery = c.minBattery; }));
     const AwakeSession before = session;
     EXPECT_EQ(StopRules::check(session, kStart, system.observations()), c.expected);
@@ -135,8 +94,8 @@ TEST(StopRulesTest, FirstRuleWinsAndLaterObservationsAreNotMade) {
        true, true, false, std::nullopt, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    FakeSystem system;
-    system.reading = c.reading;
+    FakeObservations system;
+    system.battery = c.reading;
     system.appRunning = c.appRunning;
     system.processAlive = c.processAlive;
     system.agentsWorking = c.agentsWorking;
@@ -167,7 +126,7 @@ struct Step {
 
 void runTimeline(const char* name, KeepAwakeRequest request, std::initializer_list<Step> steps) {
   AwakeSession session = sessionFor(std::move(request));
-  FakeSystem system;
+  FakeObservations system;
   for (const Step& step : steps) {
     system.agentsWorking = step.agentsWorking;
     system.downloadsBusy = step.downloadsBusy;
@@ -197,7 +156,7 @@ TEST(StopRulesTest, AgentsQuietClock) {
 
 TEST(StopRulesTest, DownloadsQuietClock) {
   AwakeSession session = sessionFor(requestWith([](KeepAwakeRequest& r) { r.untilDownloadsDone = true; }));
-  FakeSystem system;
+  FakeObservations system;
   system.downloadsBusy = true;
   EXPECT_EQ(StopRules::check(session, at(0), system.observations()), std::nullopt);
   EXPECT_TRUE(session.sawDownloadActivity);
@@ -220,7 +179,7 @@ TEST(StopRulesTest, DownloadsQuietClock) {
 TEST(StopRulesTest, NoConditionsNeverStopAndChangeNothing) {
   AwakeSession session = sessionFor(requestWith([](KeepAwakeRequest& r) { r.minBattery.reset(); }));
   const AwakeSession before = session;
-  FakeSystem system;
+  FakeObservations system;
   for (int t : {0, 60, 100000})
     EXPECT_EQ(StopRules::check(session, at(t), system.observations()), std::nullopt);
   EXPECT_EQ(session, before);

@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include "engine/velk_actions.h"
-#include "platform/tests/test_env.h"
-#include "platform/tests/test_process.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -127,13 +128,13 @@ TEST(KeepAwakeArgumentsTest, ValidRequests) {
 }
 
 TEST(KeepAwakeArgumentsTest, WhileAppNeedsARunningApplication) {
-  solvane::testing::ScratchFolder data, bin;
-  solvane::testing::writeFile(data.path() / "applications" / "org.example.Probe.desktop",
+  solvane::test_support::ScratchFolder data, bin;
+  solvane::test_support::writeFile(data.path() / "applications" / "org.example.Probe.desktop",
                               "[Desktop Entry]\nType=Application\nName=Probe Viewer\nExec=probe-viewer %f\n");
-  auto program = solvane::testing::copyProgram("/bin/sleep", bin.path() / "probe-viewer");
-  solvane::testing::TestProcess viewer(program, {program.string(), "30"});
+  auto program = solvane::test_support::copyProgram("/bin/sleep", bin.path() / "probe-viewer");
+  solvane::test_support::TestProcess viewer(program, {program.string(), "30"});
 
-  solvane::testing::ScopedEnvironment dataHome("XDG_DATA_HOME", data.path().c_str());
+  solvane::test_support::ScopedEnvironment dataHome("XDG_DATA_HOME", data.path().c_str());
   EXPECT_EQ(VelkActions::request(args({{"while_app", " probe viewer.app"}}), kNow).whileApp, " probe viewer.app");
   EXPECT_EQ(VelkActions::request(args({{"while_app", "ORG.EXAMPLE.PROBE"}}), kNow).whileApp, "ORG.EXAMPLE.PROBE");
   viewer.stop();

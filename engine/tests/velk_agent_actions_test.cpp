@@ -15,9 +15,13 @@
 #include "core/action_error.h"
 #include "engine/awake_engine.h"
 #include "engine/clock_texts.h"
+#include "engine/testing/fake_observations.h"
+#include "engine/testing/recording_power_executor.h"
 #include "engine/velk_actions.h"
 #include "platform/process_signal.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/fake_power_sources.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -26,9 +30,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::ScopedEnvironment;
+using test_support::ScopedEnvironment;
 using ::testing::StartsWith;
-using testing::TempFolder;
+using test_support::ScratchFolder;
 
 const Date kNow = dateFromSeconds(1750280400);
 
@@ -97,7 +101,7 @@ class VelkActionsMailboxTest : public ::testing::Test {
 
   Mailbox mailbox() const { return Mailbox{Mailbox::defaultBase()}; }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnvironment home_;
   ScopedEnvironment sessionBus_;
 };
@@ -226,7 +230,7 @@ TEST_F(VelkActionsMailboxTest, StatusFromAStateFile) {
 }
 
 TEST(VelkBatteryStatusTest, DataKeysWithAndWithoutABattery) {
-  TempFolder tree;
+  ScratchFolder tree;
   const platform::SysfsPowerSources desktop((tree.path() / "none").string());
   const ActionResult none = VelkActions::batteryStatus(desktop);
   EXPECT_EQ(none.text, BatteryReader::current(desktop).summary());
@@ -267,23 +271,6 @@ TEST(VelkBatteryStatusTest, DataKeysWithAndWithoutABattery) {
   EXPECT_EQ(reading.data->jsonLine().find('.'), std::string::npos);  // whole numbers only
 }
 
-// Power sources whose every read fails the way `fail` does.
-class FailingSources : public platform::PowerSources {
- public:
-  explicit FailingSources(std::function<void()> fail) : fail_(std::move(fail)) {}
-  std::vector<platform::PropertyDictionary> descriptions() const override {
-    fail_();
-    return {};
-  }
-  platform::PropertyDictionary smartBatteryProperties() const override {
-    fail_();
-    return {};
-  }
-
- private:
-  std::function<void()> fail_;
-};
-
 TEST(VelkBatteryStatusTest, AFailedReadingIsToldInTheEnginesWords) {
   struct Row {
     std::string label;
@@ -304,7 +291,8 @@ TEST(VelkBatteryStatusTest, AFailedReadingIsToldInTheEnginesWords) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    const FailingSources sources(row.fail);
+    test_support::FakePowerSources sources;
+    sources.failure = row.fail;
     const ActionRegistry registry(
         VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, 0ms), sources));
     try {
@@ -319,25 +307,17 @@ TEST(VelkBatteryStatusTest, AFailedReadingIsToldInTheEnginesWords) {
 TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatusLists) {
   if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3"))
     GTEST_SKIP() << "no dbus-daemon";
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   ScopedEnvironment systemBus("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
   ScopedEnvironment sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
-  testing::DBusMock logind(bus, "logind", "org.freedesktop.login1");
+  test_support::DBusMock logind(bus, "logind", "org.freedesktop.login1");
 
   std::unique_ptr<platform::PowerHolds> holds = platform::makeLinuxPowerHolds();
-  Observations quiet{
-      .isAppRunning = [](const std::string&) { return true; },
-      .isProcessAlive = [](int32_t) { return true; },
-      .downloadsBusy = [] { return false; },
-      .agentsWorking = [] { return false; },
-      .battery = [] { return std::optional<BatteryReading>(); },
-  };
-  struct NoPowerActions : PowerExecutor {
-    void perform(PowerAction) override {}
-  };
+  test_support::FakeObservations quiet;
   {
     const std::optional<platform::FileLock> claim = mailbox().claimForApp();
-    AwakeEngine engine(mailbox(), quiet, std::make_unique<NoPowerActions>(), *holds);
+    AwakeEngine engine(mailbox(), quiet.observations(), std::make_unique<test_support::RecordingPowerExecutor>(),
+                       *holds);
     std::atomic<bool> stop{false};
     std::thread loop([&] {
       while (!stop) {

@@ -19,9 +19,14 @@
 
 #include "core/action_error.h"
 #include "engine/awake_engine.h"
-#include "platform/app_control.h"
+#include "engine/testing/fake_observations.h"
+#include "engine/testing/recording_power_executor.h"
 #include "platform/process_signal.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/fake_app_control.h"
+#include "platform/testing/fake_power_holds.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
+#include "platform/testing/wait_until.h"
 
 namespace solvane {
 namespace {
@@ -29,37 +34,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
+using test_support::FakeAppControl;
+using test_support::ScopedEnvironment;
+using test_support::ScratchFolder;
 
-class NoHolds : public platform::PowerHolds {
- public:
-  platform::PowerHold holdSystem(const std::string&) override { return {}; }
-  platform::PowerHold holdDisplay(const std::string&) override { return {}; }
-};
-
-class NoPowerActions : public PowerExecutor {
- public:
-  void perform(PowerAction) override {}
-};
-
-Observations quietSystem() {
-  return {
-      .isAppRunning = [](const std::string&) { return true; },
-      .isProcessAlive = [](int32_t) { return true; },
-      .downloadsBusy = [] { return false; },
-      .agentsWorking = [] { return false; },
-      .battery = [] { return std::optional<BatteryReading>(); },
-  };
-}
-
-// The app's engine, ticking on its own thread the way the app's timer would, only faster. Like the
-// app, it holds the mailbox's claim.
+// The app's engine on a quiet machine, ticking on its own thread the way the app's timer would, only
+// faster. Like the app, it holds the mailbox's claim.
 class EngineLoop {
  public:
   EngineLoop(const Mailbox& mailbox, platform::PowerHolds& holds)
       : claim_(mailbox.claimForApp()),
-        engine_(mailbox, quietSystem(), std::make_unique<NoPowerActions>(), holds),
+        engine_(mailbox, machine_.observations(), std::make_unique<test_support::RecordingPowerExecutor>(), holds),
         thread_([this] {
           while (!stop_) {
             engine_.tick(currentDate());
@@ -73,6 +58,7 @@ class EngineLoop {
 
  private:
   std::optional<platform::FileLock> claim_;
+  test_support::FakeObservations machine_;
   AwakeEngine engine_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
@@ -115,13 +101,13 @@ class VelkClientTest : public ::testing::Test {
     return files;
   }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnvironment home_;
   ScopedEnvironment sessionBus_;
   ScopedEnvironment dataHome_;
   ScopedEnvironment dataDirs_;
   ScopedEnvironment stateHome_;
-  NoHolds holds_;
+  test_support::FakePowerHolds holds_{test_support::FakePowerHolds::kEveryKind};
   std::optional<platform::FileLock> claim_;
 };
 
@@ -187,31 +173,6 @@ TEST_F(VelkClientTest, WithoutAnAppOrAWayToStartOneTheCommandStays) {
   EXPECT_EQ(failureOf(client, "ping", {}), "Could not open the Solvane app. Is it installed?");
   EXPECT_EQ(inboxFiles().size(), 1u);
 }
-
-// An app that serves the mailbox or not, starts or not, and remembers what the client asked of it.
-class FakeAppControl : public platform::AppControl {
- public:
-  bool serving = false;
-  std::function<bool()> starting = [] { return true; };
-  std::function<void()> waking = [] {};
-
-  std::vector<fs::path> asked;
-  std::vector<platform::AppStart> starts;
-  std::vector<platform::WakeSignal> wakes;
-
-  bool isServing(const fs::path& claimFile) override {
-    asked.push_back(claimFile);
-    return serving;
-  }
-  bool start(const platform::AppStart& app) override {
-    starts.push_back(app);
-    return starting();
-  }
-  void wake(const platform::WakeSignal& signal) override {
-    wakes.push_back(signal);
-    waking();
-  }
-};
 
 TEST_F(VelkClientTest, TheAppIsStartedOnlyWhenNoneServesAndWokenOnceItRuns) {
   struct Row {
@@ -313,7 +274,7 @@ class LaunchedHost {
     if (!state || !state->appPID || *state->appPID == platform::ownProcessID()) return;
     const pid_t pid = *state->appPID;
     ::kill(pid, SIGTERM);
-    testing::waitUntil([pid] { return ::kill(pid, 0) != 0; }, 5s);
+    test_support::waitUntil([pid] { return ::kill(pid, 0) != 0; }, 5s);
   }
 
  private:

@@ -14,7 +14,7 @@
 
 #include "core/fenn_brand.h"
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 inline FennRGB rgbOf(const QColor& colour) { return {colour.redF(), colour.greenF(), colour.blueF()}; }
 
@@ -43,6 +43,6 @@ inline QImage onPanel(const QImage& icon, const QColor& background) {
 // The share a tray icon's readable part covers at least.
 inline constexpr double kReadableShare = 0.08;
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
 #endif  // SOLVANE_INTERFACE_TESTING_ICON_CONTRAST_H_

@@ -11,7 +11,7 @@
 
 #include "interface/fenn_clock.h"
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 class ManualFennClock : public FennClock {
  public:
@@ -75,6 +75,6 @@ class ManualFennClock : public FennClock {
   std::vector<std::weak_ptr<Pending>> pending_;
 };
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
 #endif  // SOLVANE_INTERFACE_TESTING_MANUAL_FENN_CLOCK_H_

@@ -12,7 +12,7 @@
 #include "interface/pallis_app_info.h"
 #include "interface/pallis_desktop.h"
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 inline PallisAppInfo sampleAppInfo(const std::string& website = "https://fennick.com/solvane/",
                                    std::optional<QUrl> terms = std::nullopt,
@@ -41,6 +41,6 @@ class RecordingDesktop {
   }
 };
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
 #endif  // SOLVANE_INTERFACE_TESTING_SETTINGS_TESTING_H_

@@ -13,19 +13,20 @@
 
 #include "core/pallis_log.h"
 #include "interface/testing/settings_testing.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
+using test_support::ScopedEnvironment;
+using test_support::ScratchFolder;
 
 class AboutViewTest : public ::testing::Test {
  protected:
   std::unique_ptr<AboutView> make(bool vietnamese, const fs::path& bundle) {
-    return std::make_unique<AboutView>(testing::sampleAppInfo(), desktop_.make(vietnamese, bundle));
+    return std::make_unique<AboutView>(test_support::sampleAppInfo(), desktop_.make(vietnamese, bundle));
   }
 
   fs::path bundle(const std::string& shortVersion, const std::string& build) {
@@ -46,9 +47,9 @@ class AboutViewTest : public ::testing::Test {
     return "<none>";
   }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   ScopedEnvironment stateHome_{"XDG_STATE_HOME", (folder_.path() / "state").string()};
-  testing::RecordingDesktop desktop_;
+  test_support::RecordingDesktop desktop_;
   std::vector<QUrl>& opened_ = desktop_.opened;
   std::vector<std::string>& shown_ = desktop_.shown;
 };

@@ -17,26 +17,22 @@
 #include "interface/fenn_banner.h"
 #include "interface/pallis_form.h"
 #include "interface/testing/settings_testing.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
+using test_support::ScopedEnvironment;
+using test_support::ScratchFolder;
 
-std::string read(const fs::path& file) {
-  std::ifstream in(file);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::readFile;
 
 class ConnectAIViewTest : public ::testing::Test {
  protected:
   std::unique_ptr<ConnectAIView> make(const fs::path& bundle, bool vietnamese = false) {
-    return std::make_unique<ConnectAIView>(testing::sampleAppInfo(), desktop_.make(vietnamese, bundle));
+    return std::make_unique<ConnectAIView>(test_support::sampleAppInfo(), desktop_.make(vietnamese, bundle));
   }
 
   fs::path claudeConfig() const { return home_.path() / ".config/Claude/claude_desktop_config.json"; }
@@ -54,12 +50,12 @@ class ConnectAIViewTest : public ::testing::Test {
     return label->isHidden() ? std::string() : label->text().toStdString();
   }
   static JSONValue::Object servers(const fs::path& file) {
-    const JSONValue config = JSONValue::parse(read(file));
+    const JSONValue config = JSONValue::parse(readFile(file));
     return *config.asObject()->at("mcpServers").asObject();
   }
 
-  testing::RecordingDesktop desktop_;
-  TempFolder home_;
+  test_support::RecordingDesktop desktop_;
+  ScratchFolder home_;
   ScopedEnvironment homeVariable_{"HOME", home_.path().string()};
 };
 
@@ -82,7 +78,7 @@ TEST_F(ConnectAIViewTest, ConnectWritesTheEntryWithABackupAndDisconnectRemovesIt
   EXPECT_EQ(entries.at("solvane"), JSONValue::object({{"command", "/opt/Solvane.app/Contents/MacOS/solvane"},
                                                       {"args", JSONValue::Array{"mcp"}}}));
   EXPECT_TRUE(entries.contains("other"));
-  EXPECT_EQ(read(fs::path(claudeConfig()) += ".bak"), original);
+  EXPECT_EQ(readFile(fs::path(claudeConfig()) += ".bak"), original);
   // Every row was read again under a new name; Cursor has no file and stays unconnected.
   EXPECT_EQ(row(*view, "claude-desktop-0"), nullptr);
   EXPECT_EQ(toggle(*view, "claude-desktop-1")->text(), "Disconnect");
@@ -122,7 +118,7 @@ TEST_F(ConnectAIViewTest, AFileThatIsNotAnObjectIsLeftAlone) {
       EXPECT_FALSE(status(*view).empty());
       EXPECT_EQ(status(*view).find("Connected"), std::string::npos);
     }
-    EXPECT_EQ(read(cursorConfig()), c.contents);
+    EXPECT_EQ(readFile(cursorConfig()), c.contents);
     EXPECT_FALSE(fs::exists(fs::path(cursorConfig()) += ".bak"));
     EXPECT_EQ(view->refreshCount(), 1);
     EXPECT_EQ(toggle(*view, "cursor-1")->text(), "Connect");
@@ -155,17 +151,17 @@ TEST_F(ConnectAIViewTest, ALinkedFileKeepsItsLinkAndTheOtherEntriesNumbers) {
   EXPECT_EQ(status(*view), "Connected to Cursor. " + MCPClientTarget::cursor().restartHint);
   EXPECT_TRUE(fs::is_symlink(cursorConfig()));
   EXPECT_TRUE(servers(dotfiles).contains("solvane"));
-  const std::string connected = read(dotfiles);
+  const std::string connected = readFile(dotfiles);
   for (const char* kept : {"\"timeout\": 1.0\n", "\"seed\": 9007199254740993,\n",
                            "\"serial\": 123456789012345678901234567890\n"}) {
     EXPECT_NE(connected.find(kept), std::string::npos) << kept;
   }
-  EXPECT_EQ(read(fs::path(cursorConfig()) += ".bak"), original);
+  EXPECT_EQ(readFile(fs::path(cursorConfig()) += ".bak"), original);
 
   toggle(*view, "cursor-1")->click();
   EXPECT_EQ(status(*view), "Disconnected from Cursor.");
   EXPECT_TRUE(fs::is_symlink(cursorConfig()));
-  EXPECT_EQ(read(dotfiles), original);
+  EXPECT_EQ(readFile(dotfiles), original);
 }
 
 TEST_F(ConnectAIViewTest, TheBundlesLocationDecidesWhatIsOffered) {

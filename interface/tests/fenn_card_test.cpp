@@ -15,7 +15,7 @@
 #include "interface/fenn_surface.h"
 #include "interface/fenn_text_style.h"
 #include "interface/fenn_theme.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -329,7 +329,7 @@ TEST(FennCardTest, WritesPicturesToLookAt) {
       {"vi", "Ngủ", "Nhẹ nhàng", "Tắt máy", "Các app được hỏi lưu tài liệu trước", "Không làm gì"},
   };
   for (const char* appearance : {"light", "dark", "light-hc", "dark-hc"}) {
-    testing::ScopedEnvironment variable("PALLIS_APPEARANCE", appearance);
+    test_support::ScopedEnvironment variable("PALLIS_APPEARANCE", appearance);
     FennAppearance::applyOverride();
     for (const Texts& t : languages) {
       QWidget root;

@@ -14,7 +14,7 @@
 #include "interface/fenn_icons.h"
 #include "interface/fenn_primary_button.h"
 #include "interface/fenn_theme.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -163,7 +163,7 @@ TEST(FennComponentsTest, WritesPicturesToLookAt) {
   const QPalette original = QApplication::palette();
   ASSERT_TRUE(QDir().mkpath(QStringLiteral(SOLVANE_BINARY_DIR "/components")));
   for (const char* file : {"light", "dark", "light-hc", "dark-hc"}) {
-    testing::ScopedEnvironment appearance("PALLIS_APPEARANCE", file);
+    test_support::ScopedEnvironment appearance("PALLIS_APPEARANCE", file);
     FennAppearance::applyOverride();
     QWidget root;
     FennTheme::install(&root, FennBrands::orvent());

@@ -16,7 +16,7 @@
 #include "interface/fenn_theme.h"
 #include "interface/fenn_toast.h"
 #include "interface/testing/manual_fenn_clock.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -46,9 +46,9 @@ TEST(FennPicturesTest, WritesPicturesToLookAt) {
   ASSERT_TRUE(QDir().mkpath(QStringLiteral(SOLVANE_BINARY_DIR "/components")));
   for (const char* file : {"light", "dark", "light-hc", "dark-hc"}) {
     SCOPED_TRACE(file);
-    testing::ScopedEnvironment appearance("PALLIS_APPEARANCE", file);
+    test_support::ScopedEnvironment appearance("PALLIS_APPEARANCE", file);
     FennAppearance::applyOverride();
-    testing::ManualFennClock clock;
+    test_support::ManualFennClock clock;
     QWidget root;
     FennTheme::install(&root, FennBrands::orvent());
     root.setAutoFillBackground(true);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane {
 namespace {
@@ -175,13 +175,13 @@ TEST_F(FennThemeTreeTest, AppearanceOverride) {
   const std::optional<Name> before = FennAppearance::forced();
   const QPalette palette = QApplication::palette();
   for (const char* ignored : {"Dark", " dark", "", "sepia-hc"}) {
-    testing::ScopedEnvironment appearance("PALLIS_APPEARANCE", ignored);
+    test_support::ScopedEnvironment appearance("PALLIS_APPEARANCE", ignored);
     FennAppearance::applyOverride();
     EXPECT_EQ(FennAppearance::forced(), before) << ignored;
     EXPECT_EQ(QApplication::palette(), palette) << ignored;
   }
 
-  testing::ScopedEnvironment appearance("PALLIS_APPEARANCE", "dark");
+  test_support::ScopedEnvironment appearance("PALLIS_APPEARANCE", "dark");
   FennAppearance::applyOverride();
   EXPECT_EQ(FennAppearance::forced(), Name::dark);
   EXPECT_TRUE(paletteIsDark(QApplication::palette()));

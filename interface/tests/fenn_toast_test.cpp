@@ -43,7 +43,7 @@ class FennToastTest : public ::testing::Test {
     });
   }
 
-  testing::ManualFennClock clock_;
+  test_support::ManualFennClock clock_;
   QWidget content_;
   FennToastMessage message_;
   std::vector<std::string> alerts_;  // every text offered to screen readers
@@ -106,7 +106,7 @@ TEST_F(FennToastTest, Timeline) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     alerts_.clear();
-    testing::ManualFennClock clock;
+    test_support::ManualFennClock clock;
     QWidget content;
     content.resize(400, 240);
     FennToastMessage message;

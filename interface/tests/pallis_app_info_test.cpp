@@ -11,13 +11,13 @@
 
 #include "interface/testing/settings_testing.h"
 #include "interface/updater_model.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using test_support::ScratchFolder;
 
 std::string decoded(const QUrl& url, const char* key) {
   return QUrlQuery(url).queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded).toStdString();
@@ -50,7 +50,7 @@ TEST(PallisAppInfoTest, TermsAddress) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(testing::sampleAppInfo(c.website, c.terms).termsURL.toString().toStdString(), c.expected);
+    EXPECT_EQ(test_support::sampleAppInfo(c.website, c.terms).termsURL.toString().toStdString(), c.expected);
   }
 }
 
@@ -73,10 +73,10 @@ TEST(PallisAppInfoTest, AcknowledgementsStartWithTheLinkedComponents) {
     EXPECT_NE(line.find("License", dash), std::string::npos);
   }
 
-  EXPECT_EQ(testing::sampleAppInfo().acknowledgements, components);
+  EXPECT_EQ(test_support::sampleAppInfo().acknowledgements, components);
   std::vector<std::string> expected = components;
   expected.insert(expected.end(), {"A — MIT License © A", "B — MIT License © B"});
-  EXPECT_EQ(testing::sampleAppInfo("https://fennick.com/", std::nullopt,
+  EXPECT_EQ(test_support::sampleAppInfo("https://fennick.com/", std::nullopt,
                                    {"A — MIT License © A", "B — MIT License © B"})
                 .acknowledgements,
             expected);
@@ -105,14 +105,14 @@ TEST(PallisAppInfoTest, VersionFromTheInfoDictionary) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder folder;
+    ScratchFolder folder;
     const fs::path bundle = folder.path() / "Solvane.app";
     fs::create_directories(bundle / "Contents");
     if (c.info) std::ofstream(bundle / "Contents" / "Info.json") << *c.info;
     EXPECT_EQ(PallisAppInfo::versionOf(bundle), c.expected);
   }
   // The test program runs outside a bundle.
-  EXPECT_EQ(testing::sampleAppInfo().version(), "dev (0)");
+  EXPECT_EQ(test_support::sampleAppInfo().version(), "dev (0)");
 }
 
 TEST(PallisAppInfoTest, ProblemReportDecodesToItsSubjectAndBody) {
@@ -134,7 +134,7 @@ TEST(PallisAppInfoTest, ProblemReportDecodesToItsSubjectAndBody) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vietnamese);
-    const QUrl url = testing::sampleAppInfo().problemReportURL("1.0.0 (12)", system, c.vietnamese);
+    const QUrl url = test_support::sampleAppInfo().problemReportURL("1.0.0 (12)", system, c.vietnamese);
     ASSERT_TRUE(url.isValid());
     EXPECT_EQ(url.scheme(), "mailto");
     EXPECT_EQ(url.path(), "support@fennick.com");
@@ -154,7 +154,7 @@ TEST(PallisAppInfoTest, ProblemReportDecodesToItsSubjectAndBody) {
 }
 
 TEST(PallisAppInfoTest, NothingInTheReportOpensAnotherQueryItem) {
-  PallisAppInfo info = testing::sampleAppInfo();
+  PallisAppInfo info = test_support::sampleAppInfo();
   info.appName = "A&body=evil+x";
   const QUrl url = info.problemReportURL("1.0 (1)", "OS=1&x", false);
   ASSERT_EQ(QUrlQuery(url).queryItems().size(), 2);

@@ -27,9 +27,9 @@ TEST(PallisSettingsViewTest, ThreeTabsInEitherLanguage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vietnamese);
     UpdaterModel updater;
-    testing::RecordingDesktop desktop;
+    test_support::RecordingDesktop desktop;
     PallisSettingsView view(
-        testing::sampleAppInfo(), updater, [] { return new QLabel(QStringLiteral("general")); },
+        test_support::sampleAppInfo(), updater, [] { return new QLabel(QStringLiteral("general")); },
         desktop.make(c.vietnamese, "/opt/Solvane.app"));
     std::vector<std::string> labels;
     for (int i = 0; i < view.tabs()->count(); ++i) {
@@ -46,10 +46,10 @@ TEST(PallisSettingsViewTest, ThreeTabsInEitherLanguage) {
 
 TEST(PallisSettingsViewTest, TheGeneralViewIsBuiltOnceAndTheSizeNeverChanges) {
   UpdaterModel updater;
-  testing::RecordingDesktop desktop;
+  test_support::RecordingDesktop desktop;
   int built = 0;
   PallisSettingsView view(
-      testing::sampleAppInfo(), updater,
+      test_support::sampleAppInfo(), updater,
       [&] {
         ++built;
         return new QLabel(QStringLiteral("general"));

@@ -6,17 +6,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnvironment;
-using testing::TempFolder;
+using test_support::ScopedEnvironment;
+using test_support::ScratchFolder;
 
 TEST(AppLaunchTest, DesktopEntryCommand) {
-  TempFolder folder;
+  ScratchFolder folder;
   const fs::path bin = folder.path() / "my bin";
   fs::create_directories(bin);
   const std::string program = (bin / "solvane-app").string();
@@ -53,7 +54,7 @@ TEST(AppLaunchTest, DesktopEntryCommand) {
 }
 
 TEST(AppLaunchTest, ResolvedPathFollowsLinks) {
-  TempFolder folder;
+  ScratchFolder folder;
   fs::create_directories(folder.path() / "Real.app" / "Contents" / "MacOS");
   std::ofstream(folder.path() / "Real.app" / "Contents" / "MacOS" / "solvane") << "";
   fs::create_symlink(folder.path() / "Real.app" / "Contents" / "MacOS" / "solvane", folder.path() / "link");

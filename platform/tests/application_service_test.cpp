@@ -7,7 +7,8 @@
 
 #include <mutex>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
@@ -60,7 +61,7 @@ std::string rawActivateAction(const std::string& address, const std::string& act
 }
 
 TEST(ApplicationServiceTest, EachValueReachesTheHandlerAsTheCallerTypedIt) {
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   Recorder recorder;
   auto service = ApplicationService::start(kName, kPath, recorder.handlers(), bus.address());
 
@@ -100,7 +101,7 @@ TEST(ApplicationServiceTest, EachValueReachesTheHandlerAsTheCallerTypedIt) {
 }
 
 TEST(ApplicationServiceTest, ActivateActionSendsEachValueWithItsType) {
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   Recorder recorder;
   auto service = ApplicationService::start(kName, kPath, recorder.handlers(), bus.address());
   const BusDictionary parameter = {
@@ -119,7 +120,7 @@ TEST(ApplicationServiceTest, ActivateActionSendsEachValueWithItsType) {
 }
 
 TEST(ApplicationServiceTest, RefusalsReachTheCallerWithTheirMessage) {
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   Recorder recorder;
   auto service = ApplicationService::start(kName, kPath, recorder.handlers("No action \"nap\"."), bus.address());
 
@@ -150,7 +151,7 @@ TEST(ApplicationServiceTest, RefusalsReachTheCallerWithTheirMessage) {
 }
 
 TEST(ApplicationServiceTest, TheNameStaysWithItsFirstOwner) {
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   Recorder first;
   Recorder second;
   auto service = ApplicationService::start(kName, kPath, first.handlers(), bus.address());
@@ -171,9 +172,9 @@ TEST(ApplicationServiceTest, TheNameStaysWithItsFirstOwner) {
 }
 
 TEST(ApplicationServiceTest, NoBusIsAFailureThatSaysSo) {
-  testing::TempFolder folder;
+  test_support::ScratchFolder folder;
   // Through the environment, as the app finds its bus.
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
   Recorder recorder;
   try {
     ApplicationService::start(kName, kPath, recorder.handlers());

@@ -5,29 +5,24 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::readFile;
 
 TEST(AutostartEntryTest, EnableWritesTheEntryAndDisableRemovesIt) {
-  testing::TempFolder folder;
+  test_support::ScratchFolder folder;
   AutostartEntry entry(folder.path() / "autostart", "com.fennick.solvane");
   EXPECT_EQ(entry.file(), folder.path() / "autostart" / "com.fennick.solvane.desktop");
   EXPECT_FALSE(entry.enabled());
 
   entry.enable("/opt/Solvane.app/Contents/MacOS/Solvane", "Solvane");
   EXPECT_TRUE(entry.enabled());
-  EXPECT_EQ(readAll(entry.file()),
+  EXPECT_EQ(readFile(entry.file()),
             "[Desktop Entry]\nType=Application\nName=Solvane\n"
             "Exec=\"/opt/Solvane.app/Contents/MacOS/Solvane\"\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
 
@@ -48,7 +43,7 @@ TEST(AutostartEntryTest, AnEntrySwitchedOffByTheUserDoesNotCount) {
       {"[Desktop Entry]\r\nX-GNOME-Autostart-enabled=false\r\n", false},
       {"[Desktop Entry]\nExec=x\n[Desktop Action a]\nHidden=true\n", true},
   };
-  testing::TempFolder folder;
+  test_support::ScratchFolder folder;
   AutostartEntry entry(folder.path(), "app");
   for (const auto& c : cases) {
     std::ofstream(entry.file(), std::ios::trunc) << c.body;
@@ -63,7 +58,7 @@ TEST(AutostartEntryTest, ExecValueQuotesReservedCharacters) {
 }
 
 TEST(AutostartEntryTest, AnUnwritableFolderThrows) {
-  testing::TempFolder folder;
+  test_support::ScratchFolder folder;
   std::ofstream(folder.path() / "file") << "x";
   AutostartEntry entry(folder.path() / "file" / "autostart", "app");
   EXPECT_THROW(entry.enable("/bin/true", "Solvane"), fs::filesystem_error);

@@ -18,7 +18,8 @@
 #include "platform/file_manager.h"
 #include "platform/inhibitor_list.h"
 #include "platform/power_holds.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
@@ -27,9 +28,9 @@ using namespace std::chrono_literals;
 
 TEST(BusConnectionTest, AStoppedBusDaemonStallsNoCaller) {
   if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
-  testing::PrivateBus bus;
-  testing::ScopedEnvironment systemBus("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
-  testing::ScopedEnvironment sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  test_support::PrivateBus bus;
+  test_support::ScopedEnvironment systemBus("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+  test_support::ScopedEnvironment sessionBus("DBUS_SESSION_BUS_ADDRESS", bus.address());
   ASSERT_NO_THROW(openBus(Bus::session)) << "the running bus must answer";
   bus.freeze();
 

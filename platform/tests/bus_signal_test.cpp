@@ -6,16 +6,17 @@
 #include <atomic>
 #include <filesystem>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
 
-using testing::ScopedEnvironment;
+using test_support::ScopedEnvironment;
 
 TEST(BusSignalTest, ReachesAListenerOnTheSessionBus) {
   if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
 
   auto listener = sdbus::createSessionBusConnectionWithAddress(bus.address());
@@ -29,13 +30,13 @@ TEST(BusSignalTest, ReachesAListenerOnTheSessionBus) {
   listener->enterEventLoopAsync();
 
   EXPECT_TRUE(postSessionSignal("/com/fennick/solvane", "com.fennick.solvane", "command"));
-  EXPECT_TRUE(testing::waitUntil([&] { return received.load() == 1; }, std::chrono::seconds(5)));
+  EXPECT_TRUE(test_support::waitUntil([&] { return received.load() == 1; }, std::chrono::seconds(5)));
   listener->leaveEventLoop();
   EXPECT_EQ(path, "/com/fennick/solvane");
 }
 
 TEST(BusSignalTest, NoBusMeansNothingIsPosted) {
-  testing::TempFolder folder;
+  test_support::ScratchFolder folder;
   ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
   EXPECT_FALSE(postSessionSignal("/com/fennick/solvane", "com.fennick.solvane", "command"));
 }

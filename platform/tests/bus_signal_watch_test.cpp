@@ -5,7 +5,8 @@
 
 #include <atomic>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
@@ -17,8 +18,8 @@ void emit(const std::string& address, const std::string& interface, const std::s
 }
 
 TEST(SessionSignalWatchTest, CallsBackOncePerMatchingSignal) {
-  testing::PrivateBus bus;
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  test_support::PrivateBus bus;
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
   std::atomic<int> calls = 0;
   auto watch = SessionSignalWatch::start("com.fennick.solvane", "command", [&] { ++calls; });
   ASSERT_NE(watch, nullptr);
@@ -27,7 +28,7 @@ TEST(SessionSignalWatchTest, CallsBackOncePerMatchingSignal) {
   emit(bus.address(), "com.fennick.solvane", "other");
   emit(bus.address(), "com.fennick.other", "command");
   emit(bus.address(), "com.fennick.solvane", "command");
-  EXPECT_TRUE(testing::waitUntil([&] { return calls == 2; }));
+  EXPECT_TRUE(test_support::waitUntil([&] { return calls == 2; }));
 
   watch.reset();
   emit(bus.address(), "com.fennick.solvane", "command");
@@ -36,8 +37,8 @@ TEST(SessionSignalWatchTest, CallsBackOncePerMatchingSignal) {
 }
 
 TEST(SessionSignalWatchTest, NoBusMeansNoWatch) {
-  testing::TempFolder folder;
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
+  test_support::ScratchFolder folder;
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
   EXPECT_EQ(SessionSignalWatch::start("com.fennick.solvane", "command", [] {}), nullptr);
 }
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
@@ -31,8 +32,8 @@ DesktopNotification sample() {
 
 TEST(DesktopNotificationsTest, DeliversToTheNotificationService) {
   if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
-  testing::PrivateBus bus;
-  testing::DBusMock mock(bus, "notification_daemon", "org.freedesktop.Notifications");
+  test_support::PrivateBus bus;
+  test_support::DBusMock mock(bus, "notification_daemon", "org.freedesktop.Notifications");
   SessionBusNotifications notifications(bus.address());
 
   EXPECT_TRUE(notifications.available());
@@ -58,16 +59,16 @@ TEST(DesktopNotificationsTest, DeliversToTheNotificationService) {
 
 TEST(DesktopNotificationsTest, NoServiceRefuses) {
   if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   SessionBusNotifications notifications(bus.address());
   EXPECT_FALSE(notifications.available());
   EXPECT_FALSE(notifications.deliver(sample()));
 }
 
 TEST(DesktopNotificationsTest, NoSessionBusRefuses) {
-  testing::TempFolder folder;
+  test_support::ScratchFolder folder;
   // Through the environment, as the app finds its bus.
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
                                      "unix:path=" + (folder.path() / "none").string());
   SessionBusNotifications notifications;
   EXPECT_FALSE(notifications.available());

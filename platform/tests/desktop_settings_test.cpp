@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
@@ -49,20 +50,20 @@ TEST(DesktopSettingsTest, ReducedMotionFromThePortal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::PrivateBus bus;
-    testing::DBusMock portal(bus, kPortalTemplate, "org.freedesktop.portal.Desktop", c.parameters);
+    test_support::PrivateBus bus;
+    test_support::DBusMock portal(bus, kPortalTemplate, "org.freedesktop.portal.Desktop", c.parameters);
     EXPECT_EQ(desktopPrefersReducedMotion(bus.address()), c.reduced);
   }
 }
 
 TEST(DesktopSettingsTest, NoPortalOrNoBusSaysNothing) {
   if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
-  testing::PrivateBus bus;
+  test_support::PrivateBus bus;
   EXPECT_EQ(desktopPrefersReducedMotion(bus.address()), std::nullopt);
   EXPECT_EQ(desktopColorScheme(bus.address()), ColorScheme::noPreference);
 
-  testing::TempFolder folder;
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
+  test_support::ScratchFolder folder;
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
                                      "unix:path=" + (folder.path() / "none").string());
   EXPECT_EQ(desktopPrefersReducedMotion(), std::nullopt);
   EXPECT_EQ(desktopColorScheme(), ColorScheme::noPreference);
@@ -95,8 +96,8 @@ TEST(DesktopSettingsTest, ColourSchemeFromThePortal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::PrivateBus bus;
-    testing::DBusMock portal(bus, kPortalTemplate, "org.freedesktop.portal.Desktop", c.parameters);
+    test_support::PrivateBus bus;
+    test_support::DBusMock portal(bus, kPortalTemplate, "org.freedesktop.portal.Desktop", c.parameters);
     EXPECT_EQ(desktopColorScheme(bus.address()), c.scheme);
   }
 }

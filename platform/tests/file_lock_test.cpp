@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/tests/test_env.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane::platform {
 namespace {
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 TEST(FileLockTest, OneHolderAtATime) {
-  testing::TempFolder root;
+  test_support::ScratchFolder root;
   const fs::path file = root.path() / "app.lock";
   EXPECT_FALSE(FileLock::isHeld(file));
   {
@@ -37,7 +37,7 @@ TEST(FileLockTest, OneHolderAtATime) {
 }
 
 TEST(FileLockTest, LookingWhetherItIsHeldNeverTurnsAwayTheTaker) {
-  testing::TempFolder root;
+  test_support::ScratchFolder root;
   const fs::path file = root.path() / "app.lock";
   std::optional<FileLock>(FileLock::tryTake(file, 0ms));  // the file exists, nobody holds it
   // Requesters asking all the time, as many tools starting at once do while the app comes up.
@@ -59,7 +59,7 @@ TEST(FileLockTest, LookingWhetherItIsHeldNeverTurnsAwayTheTaker) {
 }
 
 TEST(FileLockTest, AKilledHolderLeavesNoClaimBehind) {
-  testing::TempFolder root;
+  test_support::ScratchFolder root;
   const fs::path file = root.path() / "app.lock";
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
@@ -86,7 +86,7 @@ TEST(FileLockTest, AKilledHolderLeavesNoClaimBehind) {
 }
 
 TEST(FileLockTest, ALinkIsNotFollowed) {
-  testing::TempFolder root;
+  test_support::ScratchFolder root;
   fs::create_symlink(root.path() / "elsewhere", root.path() / "app.lock");
   EXPECT_THROW(FileLock::tryTake(root.path() / "app.lock", 0ms), fs::filesystem_error);
   EXPECT_FALSE(fs::exists(root.path() / "elsewhere"));

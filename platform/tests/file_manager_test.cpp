@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::DBusMock;
-using testing::PrivateBus;
-using testing::TempFolder;
-using testing::waitUntil;
+using test_support::DBusMock;
+using test_support::PrivateBus;
+using test_support::ScratchFolder;
+using test_support::waitUntil;
 
 constexpr const char* kFileManagerTemplate = R"(
 BUS_NAME = 'org.freedesktop.FileManager1'
@@ -48,14 +49,9 @@ class FileManagerTest : public ::testing::Test {
   }
 
   fs::path opened() const { return folder_.path() / "opened"; }
-  std::string openedText() const {
-    std::ifstream in(opened());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string openedText() const { return test_support::readFile(opened()); }
 
-  TempFolder folder_;
+  ScratchFolder folder_;
   fs::path opener_;
 };
 
@@ -92,7 +88,7 @@ TEST_F(FileManagerTest, WithoutAFileManagerTheFolderIsOpened) {
   EXPECT_EQ(openedText(), (folder_.path() / "logs").string() + "\n");
 
   // No bus at all, through the environment as the app finds its bus, and no opener either.
-  testing::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
                                      "unix:path=" + (folder_.path() / "nobus").string());
   EXPECT_EQ(revealInFileManager(log.string(), {.busAddress = std::nullopt,
                                                .folderOpener = (folder_.path() / "missing").string()}),

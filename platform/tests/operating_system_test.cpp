@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/test_env.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using test_support::ScratchFolder;
 
 TEST(OperatingSystemTest, OsReleaseValues) {
   struct Case {
@@ -60,7 +60,7 @@ TEST(OperatingSystemTest, NameFromTheFileInForce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder root;
+    ScratchFolder root;
     if (c.etc) {
       fs::create_directories(root.path() / "etc");
       std::ofstream(root.path() / "etc/os-release") << *c.etc;

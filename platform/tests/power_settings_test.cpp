@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/tests/test_env.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane::platform {
 namespace {
@@ -22,7 +22,7 @@ TEST(PowerSettingsTest, InstalledWhenOneProgramCanBeRun) {
     std::vector<SettingsProgram> programs;
     bool installed;
   };
-  testing::TempFolder folder;
+  test_support::ScratchFolder folder;
   const std::string plainFile = (folder.path() / "settings").string();
   std::ofstream(plainFile) << "#!/bin/sh\n";
   std::filesystem::permissions(plainFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

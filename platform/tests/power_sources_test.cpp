@@ -1,11 +1,10 @@
 #include "platform/power_sources.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include "platform/testing/fake_power_sources.h"
 
 namespace solvane::platform {
 namespace {
@@ -14,17 +13,11 @@ namespace fs = std::filesystem;
 
 class PowerSourcesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("solvane-supply-" + std::to_string(getpid()));
-    fs::remove_all(root_);
+  void add(const std::string& name, const test_support::PowerSupplyTree::Attributes& attributes) {
+    tree_.add(name, attributes);
   }
-  void TearDown() override { fs::remove_all(root_); }
-  void add(const std::string& name, const std::map<std::string, std::string>& attributes) {
-    fs::create_directories(root_ / name);
-    for (const auto& [attribute, value] : attributes)
-      std::ofstream(root_ / name / attribute) << value << "\n";
-  }
-  fs::path root_;
+  test_support::PowerSupplyTree tree_;
+  const std::string root_ = tree_.root().string();
 };
 
 // The battery-floor reader takes the first description and reads the keys itself, so the exact
@@ -48,7 +41,7 @@ TEST_F(PowerSourcesTest, DescriptionsOfInternalBatteriesInNameOrder) {
                {"temp", "-15"}});
   add("hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "20"}});
 
-  SysfsPowerSources sources(root_.string());
+  SysfsPowerSources sources(root_);
   const std::vector<PropertyDictionary> expected{
       {{"Type", "InternalBattery"},
        {"Current Capacity", 57},
@@ -69,7 +62,7 @@ TEST_F(PowerSourcesTest, DescriptionsOfInternalBatteriesInNameOrder) {
   // The smart battery is the last one listed; BAT1 reports no capacities in mAh (no voltage).
   EXPECT_EQ(sources.smartBatteryProperties(), PropertyDictionary{});
 
-  fs::remove_all(root_ / "BAT1");
+  tree_.remove("BAT1");
   EXPECT_EQ(sources.smartBatteryProperties(), (PropertyDictionary{{"CycleCount", 9},
                                                                   {"DesignCapacity", 3300},
                                                                   {"NominalChargeCapacity", 3000},
@@ -88,7 +81,7 @@ TEST_F(PowerSourcesTest, UnreadableAttributesAreLeftOut) {
                                                   {"Is Charging", false},
                                                   {"Is Charged", false},
                                                   {"Power Source State", "Battery Power"}}};
-  EXPECT_EQ(SysfsPowerSources(root_.string()).descriptions(), expected);
+  EXPECT_EQ(SysfsPowerSources(root_).descriptions(), expected);
 }
 
 }  // namespace

@@ -11,22 +11,18 @@
 #include <optional>
 #include <string>
 
-#include "platform/tests/other_user.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/other_user.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-mode_t modeOf(const fs::path& path) {
-  struct stat info {};
-  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-  return info.st_mode & 07777;
-}
+using test_support::modeOf;
 
 void put(const fs::path& file, const std::string& bytes, mode_t mode = 0600) {
-  std::ofstream(file, std::ios::binary) << bytes;
+  test_support::writeFile(file, bytes);
   ::chmod(file.c_str(), mode);
 }
 
@@ -51,7 +47,7 @@ std::optional<PathProblem> folderProblem(const fs::path& folder, FolderLink link
 }
 
 TEST(PrivateFilesTest, FoldersAreMadePrivateWhateverTheUmask) {
-  testing::TempFolder root;
+  test_support::ScratchFolder root;
   ScopedUmask open(0);
   const fs::path folder = root.path() / "a" / "b" / "mailbox";
   EXPECT_FALSE(securePrivateFolder(folder, FolderLink::refuse, MissingFolder::leave));
@@ -98,13 +94,13 @@ TEST(PrivateFilesTest, OurFoldersAreTightenedOthersAndLinksAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.otherOwner && !testing::canGiveAway()) continue;
-    testing::TempFolder root;
+    if (c.otherOwner && !test_support::canGiveAway()) continue;
+    test_support::ScratchFolder root;
     const fs::path real = root.path() / "real";
     fs::create_directory(real);
     ::chmod(real.c_str(), c.mode);
     if (c.otherOwner) {
-      ASSERT_TRUE(testing::giveToOtherUser(real));
+      ASSERT_TRUE(test_support::giveToOtherUser(real));
     }
     fs::path used = real;
     if (c.linked) {
@@ -153,7 +149,7 @@ TEST(PrivateFilesTest, OnlyRegularFilesOfOursAreReadAndOnlyUpToTheBound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    testing::TempFolder root;
+    test_support::ScratchFolder root;
     const fs::path file = root.path() / "state.json";
     c.make(file);
     try {
@@ -166,11 +162,11 @@ TEST(PrivateFilesTest, OnlyRegularFilesOfOursAreReadAndOnlyUpToTheBound) {
 }
 
 TEST(PrivateFilesTest, AnotherUsersFileIsRefused) {
-  if (!testing::canGiveAway()) GTEST_SKIP() << "needs root to give a file away";
-  testing::TempFolder root;
+  if (!test_support::canGiveAway()) GTEST_SKIP() << "needs root to give a file away";
+  test_support::ScratchFolder root;
   const fs::path file = root.path() / "state.json";
   put(file, "{}");
-  ASSERT_TRUE(testing::giveToOtherUser(file));
+  ASSERT_TRUE(test_support::giveToOtherUser(file));
   try {
     readPrivateFile(file, 64);
     ADD_FAILURE() << "read another user's file";
@@ -180,7 +176,7 @@ TEST(PrivateFilesTest, AnotherUsersFileIsRefused) {
 }
 
 TEST(PrivateFilesTest, NewFilesArePrivateWhateverTheUmaskWas) {
-  testing::TempFolder root;
+  test_support::ScratchFolder root;
   ScopedUmask open(0);
   makeNewFilesPrivate();
   std::ofstream(root.path() / "plain.txt") << "x";

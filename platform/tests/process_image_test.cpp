@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
 #include "platform/user_folders.h"
 
 namespace solvane::platform {
@@ -21,7 +21,7 @@ TEST(ProcessImageTest, ExecutablePathIsTheRunningProgram) {
 }
 
 TEST(ProcessImageTest, SetEnvironmentKeepsAnExistingValue) {
-  testing::ScopedEnvironment fresh("SOLVANE_TEST_FRESH", nullptr), empty("SOLVANE_TEST_EMPTY", "");
+  test_support::ScopedEnvironment fresh("SOLVANE_TEST_FRESH", nullptr), empty("SOLVANE_TEST_EMPTY", "");
   processImage().setEnvironmentIfUnset("SOLVANE_TEST_FRESH", "vi_VN");
   processImage().setEnvironmentIfUnset("SOLVANE_TEST_EMPTY", "vi_VN");
   EXPECT_EQ(environment("SOLVANE_TEST_FRESH"), "vi_VN");
@@ -29,7 +29,7 @@ TEST(ProcessImageTest, SetEnvironmentKeepsAnExistingValue) {
 }
 
 TEST(ProcessImageTest, ReplaceRunsTheNewImageWithItsArgumentsAndEnvironment) {
-  testing::ScopedEnvironment code("SOLVANE_TEST_CODE", "7");
+  test_support::ScopedEnvironment code("SOLVANE_TEST_CODE", "7");
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -6,28 +6,27 @@
 
 #include <fstream>
 
-#include "platform/tests/test_process.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/fake_proc.h"
 
 namespace solvane::platform {
 namespace {
 
-using solvane::testing::ScratchFolder;
-using solvane::testing::TestProcess;
+using solvane::test_support::ScratchFolder;
+using solvane::test_support::TestProcess;
 
-using solvane::testing::writeFile;
+using solvane::test_support::writeFile;
 
-void fakeProcess(const std::filesystem::path& root, int pid, int ppid, uid_t uid, const std::string& name,
-                 long utime, long stime, const std::string& cmdline = "") {
-  solvane::testing::writeFakeProcess(root, pid, ppid, uid, name, utime, stime, cmdline);
-}
+using solvane::test_support::writeFakeProcess;
 
 TEST(ProcessTableReaderTest, ReadsTheUsersProcessesFromAFixtureTree) {
   ScratchFolder proc;
   const double tick = 1.0 / static_cast<double>(clockTicksPerSecond());
-  fakeProcess(proc.path(), 300, 1, 1000, "node", 150, 50, std::string("node\0/x/cli.js\0--yes\0", 21));
-  fakeProcess(proc.path(), 20, 1, 1000, "a (b) c", 0, 0);
-  fakeProcess(proc.path(), 7, 1, 0, "rootd", 10, 10);   // another user's
-  fakeProcess(proc.path(), 8, 1, 1001, "setuid", 10, 10);
+  writeFakeProcess(proc.path(), {.pid = 300, .name = "node", .utime = 150, .stime = 50,
+                                 .cmdline = std::string("node\0/x/cli.js\0--yes\0", 21)});
+  writeFakeProcess(proc.path(), {.pid = 20, .name = "a (b) c"});
+  writeFakeProcess(proc.path(), {.pid = 7, .uid = 0, .name = "rootd", .utime = 10, .stime = 10});  // another user's
+  writeFakeProcess(proc.path(), {.pid = 8, .uid = 1001, .name = "setuid", .utime = 10, .stime = 10});
   // Only the real uid counts: this one runs with the user's uid as its effective one.
   writeFile(proc.path() / "8" / "status", "Name:\tsetuid\nUid:\t1001\t1000\t1000\t1000\n");
   writeFile(proc.path() / "9" / "status", "Name:\tbroken\nUid:\t1000\t1000\t1000\t1000\n");
@@ -57,7 +56,7 @@ TEST(ProcessTableReaderTest, ReadsTheUsersProcessesFromAFixtureTree) {
 
 TEST(ProcessTableReaderTest, SeesAChildOnTheRealProc) {
   ScratchFolder folder;
-  auto program = solvane::testing::copyProgram("/bin/sleep", folder.path() / "solvane-probe");
+  auto program = solvane::test_support::copyProgram("/bin/sleep", folder.path() / "solvane-probe");
   TestProcess child(program, {"probe-argv0", "30"});
   auto reader = ProcessTableReader::current();
 

@@ -5,20 +5,18 @@
 
 #include <fstream>
 
-#include "platform/tests/test_env.h"
-#include "platform/tests/test_process.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 #include "platform/user_folders.h"
 
 namespace solvane::platform {
 namespace {
 
-using solvane::testing::ScratchFolder;
-using solvane::testing::TestProcess;
+using solvane::test_support::ScratchFolder;
+using solvane::test_support::TestProcess;
 
-void writeFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path) << text;
-}
+using solvane::test_support::writeFile;
 
 const DesktopEntry* findEntry(const std::vector<DesktopEntry>& entries, const std::string& id) {
   for (const auto& entry : entries) {
@@ -92,9 +90,9 @@ TEST_F(RunningAppsTest, LocalisedNameFollowsThePreferredLanguages) {
 
 TEST_F(RunningAppsTest, MatchesTheUsersProcesses) {
   ScratchFolder bin;
-  auto editor = solvane::testing::copyProgram("/bin/sleep", bin.path() / "fixture-editor");
-  auto helper = solvane::testing::copyProgram("/bin/sleep", bin.path() / "some-helper");
-  auto solvane = solvane::testing::copyProgram("/bin/sleep", bin.path() / "Solvane.app/Contents/MacOS/Solvane");
+  auto editor = solvane::test_support::copyProgram("/bin/sleep", bin.path() / "fixture-editor");
+  auto helper = solvane::test_support::copyProgram("/bin/sleep", bin.path() / "some-helper");
+  auto solvane = solvane::test_support::copyProgram("/bin/sleep", bin.path() / "Solvane.app/Contents/MacOS/Solvane");
   TestProcess editorProcess(editor, {editor.string(), "30"});
   // Started through a launcher name: only its first argument says which entry it is.
   TestProcess launched(helper, {"/usr/bin/fixture-launcher", "30"});
@@ -138,9 +136,9 @@ TEST_F(RunningAppsTest, InstalledApplicationNameIsTheEntrysLocalisedName) {
       {.id = "org.example.Missing", .name = std::nullopt},
       {.id = "", .name = std::nullopt},
   };
-  testing::ScopedEnvironment home("XDG_DATA_HOME", (data_.path() / "user").string());
-  testing::ScopedEnvironment dirs("XDG_DATA_DIRS", (data_.path() / "system").string());
-  testing::ScopedEnvironment language("LANGUAGE", "de");
+  test_support::ScopedEnvironment home("XDG_DATA_HOME", (data_.path() / "user").string());
+  test_support::ScopedEnvironment dirs("XDG_DATA_DIRS", (data_.path() / "system").string());
+  test_support::ScopedEnvironment language("LANGUAGE", "de");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(installedApplicationName(c.id), c.name);
@@ -149,7 +147,7 @@ TEST_F(RunningAppsTest, InstalledApplicationNameIsTheEntrysLocalisedName) {
 }
 
 TEST(ApplicationFoldersTest, FollowXdgDataVariables) {
-  testing::ScopedEnvironment home("XDG_DATA_HOME", "/d"), dirs("XDG_DATA_DIRS", "/a:relative::/b");
+  test_support::ScopedEnvironment home("XDG_DATA_HOME", "/d"), dirs("XDG_DATA_DIRS", "/a:relative::/b");
   EXPECT_EQ(applicationFolders(), (std::vector<std::string>{"/d/applications", "/a/applications", "/b/applications"}));
   dirs.set("");
   EXPECT_EQ(applicationFolders(), (std::vector<std::string>{"/d/applications", "/usr/local/share/applications",

@@ -9,13 +9,14 @@
 #include <fstream>
 #include <system_error>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/scratch_folder.h"
+#include "platform/testing/wait_until.h"
 
 namespace solvane::platform {
 namespace {
 
-using solvane::testing::TempFolder;
-using solvane::testing::waitUntil;
+using solvane::test_support::ScratchFolder;
+using solvane::test_support::waitUntil;
 
 TEST(SubprocessTest, RunAndWaitReturnsTheExitStatusOrTheSignal) {
   struct Case {
@@ -28,7 +29,7 @@ TEST(SubprocessTest, RunAndWaitReturnsTheExitStatusOrTheSignal) {
 }
 
 TEST(SubprocessTest, ProgramThatCannotBeStartedThrowsTheSystemError) {
-  TempFolder folder;
+  ScratchFolder folder;
   std::string notExecutable = (folder.path() / "plain").string();
   std::ofstream(notExecutable) << "#!/bin/sh\n";
   struct Case {
@@ -67,7 +68,7 @@ TEST(SubprocessTest, CaptureReadsLargeOutputWithoutDeadlock) {
 }
 
 TEST(SubprocessTest, StartDetachedRunsTheProgramInItsOwnSessionOutsideOurChildren) {
-  TempFolder folder;
+  ScratchFolder folder;
   std::string report = (folder.path() / "report").string();
   // The program reports its session and parent once it is running on its own.
   std::string script = "sleep 0.2; cut -d' ' -f4,6 /proc/$$/stat > " + report + ".tmp; echo $$ >> " + report +
@@ -81,7 +82,7 @@ TEST(SubprocessTest, StartDetachedRunsTheProgramInItsOwnSessionOutsideOurChildre
 }
 
 TEST(SubprocessTest, StartDetachedReportsAProgramThatCannotBeExecuted) {
-  TempFolder folder;
+  ScratchFolder folder;
   EXPECT_FALSE(startDetached((folder.path() / "missing").string(), {}));
 }
 

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/tests/test_env.h"
+#include "platform/testing/scoped_environment.h"
 
 namespace solvane::platform {
 namespace {
 
-using testing::ScopedEnvironment;
+using test_support::ScopedEnvironment;
 
 TEST(UserFoldersTest, XdgFoldersFallBackBelowHome) {
   ScopedEnvironment home("HOME", "/home/ana"), data("XDG_DATA_HOME", nullptr),

@@ -9,20 +9,21 @@
 
 #include "core/json_value.h"
 #include "tool/tests/tool_process.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
 
-using testing::TempFolder;
-using testing::ToolRun;
+using test_support::ScratchFolder;
+using test_support::ToolRun;
 
 class ToolCLITest : public ::testing::Test {
  protected:
   ToolRun run(const std::vector<std::string>& arguments) {
-    return testing::runProgram(SOLVANE_TOOL, arguments, testing::toolEnvironment(root_.path()));
+    return test_support::runProgram(SOLVANE_TOOL, arguments, test_support::toolEnvironment(root_.path()));
   }
 
-  TempFolder root_;
+  ScratchFolder root_;
 };
 
 TEST_F(ToolCLITest, EverySpellingOfUsagePrintsTheActions) {
@@ -167,7 +168,7 @@ TEST_F(ToolCLITest, OptionsAndErrorsOfEveryKind) {
     EXPECT_EQ(failed.out, "") << shown;
     EXPECT_EQ(failed.err, "error: " + c.message + "\n") << shown;
   }
-  EXPECT_FALSE(std::filesystem::exists(root_.path() + "/mailbox/inbox"));
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "mailbox/inbox"));
 }
 
 TEST_F(ToolCLITest, BrokenJSONArgumentsAreReportedAsErrors) {

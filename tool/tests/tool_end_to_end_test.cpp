@@ -18,15 +18,16 @@
 #include <vector>
 
 #include "core/json_value.h"
-#include "platform/tests/other_user.h"
+#include "platform/testing/other_user.h"
+#include "platform/testing/scratch_folder.h"
 #include "tool/tests/tool_process.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
-using testing::ToolRun;
+using test_support::ScratchFolder;
+using test_support::ToolRun;
 
 // The test host, started on the test's mailbox and stopped at the end.
 class Host {
@@ -59,7 +60,7 @@ class Host {
 class ToolAppFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    bundle_ = new TempFolder;
+    bundle_ = new ScratchFolder;
     fs::path macOS = fs::path(bundle_->path()) / "Test.app/Contents/MacOS";
     fs::create_directories(macOS);
     // A copy, not a link: the tool finds the bundle from its own resolved path.
@@ -71,13 +72,13 @@ class ToolAppFixture : public ::testing::Test {
     bundle_ = nullptr;
   }
 
-  void SetUp() override { environment_ = testing::toolEnvironment(root_.path()); }
+  void SetUp() override { environment_ = test_support::toolEnvironment(root_.path()); }
 
-  static std::string tool() { return bundle_->path() + "/Test.app/Contents/MacOS/solvane"; }
-  std::string stateFile() const { return root_.path() + "/mailbox/state.json"; }
+  static std::string tool() { return bundle_->path() / "Test.app/Contents/MacOS/solvane"; }
+  std::string stateFile() const { return root_.path() / "mailbox/state.json"; }
 
   ToolRun run(const std::vector<std::string>& arguments) {
-    return testing::runProgram(tool(), arguments, environment_);
+    return test_support::runProgram(tool(), arguments, environment_);
   }
 
   struct Outcome {
@@ -103,7 +104,7 @@ class ToolAppFixture : public ::testing::Test {
     }
     std::string request = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + name +
                           R"(","arguments":)" + json + "}}\n";
-    ToolRun done = testing::runProgram(tool(), {"mcp"}, environment_, request);
+    ToolRun done = test_support::runProgram(tool(), {"mcp"}, environment_, request);
     EXPECT_EQ(done.status, 0);
     EXPECT_EQ(done.err, "");
     JSONValue result = *JSONValue::parse(done.out)["result"];
@@ -116,12 +117,12 @@ class ToolAppFixture : public ::testing::Test {
     return *JSONValue::parse(status.out)["data"];
   }
 
-  static TempFolder* bundle_;
-  TempFolder root_;
+  static ScratchFolder* bundle_;
+  ScratchFolder root_;
   std::map<std::string, std::string> environment_;
 };
 
-TempFolder* ToolAppFixture::bundle_ = nullptr;
+ScratchFolder* ToolAppFixture::bundle_ = nullptr;
 
 // Parameter: true for MCP tools/call, false for the command line.
 class ToolEndToEndTest : public ToolAppFixture, public ::testing::WithParamInterface<bool> {};
@@ -168,15 +169,15 @@ class ToolStartsTheAppTest : public ToolAppFixture {};
 
 // Run once, through the command line, from a link on a search-path folder outside the bundle.
 TEST_F(ToolStartsTheAppTest, WithNoAppRunningTheToolStartsTheBundlesApp) {
-  fs::create_directories(root_.path() + "/bin");
-  fs::create_symlink(tool(), root_.path() + "/bin/solvane");
+  fs::create_directories(root_.path() / "bin");
+  fs::create_symlink(tool(), root_.path() / "bin/solvane");
   ToolRun started =
-      testing::runProgram(root_.path() + "/bin/solvane", {"keep_awake", "--duration", "2h"}, environment_);
+      test_support::runProgram(root_.path() / "bin/solvane", {"keep_awake", "--duration", "2h"}, environment_);
 
   // Stop the host the tool started, whatever the outcome: it is not our child.
   if (std::optional<int64_t> pid = [&]() -> std::optional<int64_t> {
         if (!fs::exists(stateFile())) return std::nullopt;
-        std::optional<JSONValue> appPID = JSONValue::parse(testing::readFile(stateFile()))["appPID"];
+        std::optional<JSONValue> appPID = JSONValue::parse(test_support::readFile(stateFile()))["appPID"];
         return appPID ? appPID->intValue() : std::nullopt;
       }()) {
     kill(static_cast<pid_t>(*pid), SIGTERM);
@@ -196,8 +197,8 @@ TEST_F(ToolStartsTheAppTest, WithNoAppRunningTheToolStartsTheBundlesApp) {
 // A mailbox that someone else prepared or can change is never used: the tool says so at once and
 // leaves nothing there. Handing a folder to another user needs root; without it those rows skip.
 TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
-  using testing::makeFolder;
-  const fs::path mailbox = root_.path() + "/mailbox";
+  using test_support::makeFolder;
+  const fs::path mailbox = root_.path() / "mailbox";
   struct Case {
     std::string label;
     std::function<void()> prepare;
@@ -205,7 +206,7 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
     std::string refusal;  // "<path>: <why>"
     bool needsRoot = false;
   };
-  auto giveAway = [](const fs::path& path) { ASSERT_TRUE(testing::giveToOtherUser(path)); };
+  auto giveAway = [](const fs::path& path) { ASSERT_TRUE(test_support::giveToOtherUser(path)); };
   const Case cases[] = {
       {.label = "another user's mailbox open to all, where that user dropped a command",
        .prepare =
@@ -230,8 +231,8 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
        .prepare =
            [&] {
              makeFolder(mailbox, 0700);
-             makeFolder(root_.path() + "/elsewhere", 0700);
-             fs::create_directory_symlink(root_.path() + "/elsewhere", mailbox / "inbox");
+             makeFolder(root_.path() / "elsewhere", 0700);
+             fs::create_directory_symlink(root_.path() / "elsewhere", mailbox / "inbox");
            },
        .arguments = {"stop_keep_awake"},
        .refusal = (mailbox / "inbox").string() + ": it is a symbolic link"},
@@ -247,9 +248,9 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.needsRoot && !testing::canGiveAway()) continue;
+    if (c.needsRoot && !test_support::canGiveAway()) continue;
     fs::remove_all(mailbox);
-    fs::remove_all(root_.path() + "/elsewhere");
+    fs::remove_all(root_.path() / "elsewhere");
     c.prepare();
     ToolRun refused = run(c.arguments);
     EXPECT_EQ(refused.status, 1);
@@ -258,7 +259,7 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
     // No app was started for it and nothing was written into it: a planted command stays alone.
     EXPECT_FALSE(fs::exists(mailbox / "app.lock"));
     EXPECT_FALSE(fs::exists(mailbox / "outbox"));
-    for (const fs::path& inbox : {mailbox / "inbox", fs::path(root_.path() + "/elsewhere")}) {
+    for (const fs::path& inbox : {mailbox / "inbox", fs::path(root_.path() / "elsewhere")}) {
       if (!fs::is_directory(fs::symlink_status(inbox))) continue;
       EXPECT_LE(std::distance(fs::directory_iterator(inbox), fs::directory_iterator()), 1) << inbox;
     }
@@ -266,7 +267,7 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
 }
 
 TEST_F(ToolAppFixture, OurOwnMailboxOpenToAllIsTightenedAndUsed) {
-  const fs::path mailbox = root_.path() + "/mailbox";
+  const fs::path mailbox = root_.path() / "mailbox";
   fs::create_directories(mailbox / "inbox");
   ::chmod(mailbox.c_str(), 0777);
   ::chmod((mailbox / "inbox").c_str(), 0777);
@@ -279,7 +280,7 @@ TEST_F(ToolAppFixture, OurOwnMailboxOpenToAllIsTightenedAndUsed) {
 }
 
 TEST_F(ToolAppFixture, AStateFileThatIsAPipeDoesNotBlockTheStatus) {
-  fs::create_directories(root_.path() + "/mailbox");
+  fs::create_directories(root_.path() / "mailbox");
   ASSERT_EQ(::mkfifo(stateFile().c_str(), 0600), 0);
   ToolRun status = run({"awake_status", "--json"});
   EXPECT_EQ(status.status, 0) << status.err;

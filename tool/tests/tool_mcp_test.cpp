@@ -9,13 +9,14 @@
 #include "core/json_value.h"
 #include "engine/velk_actions.h"
 #include "tool/tests/tool_process.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
 
-using testing::LiveProcess;
-using testing::TempFolder;
-using testing::ToolRun;
+using test_support::LiveProcess;
+using test_support::ScratchFolder;
+using test_support::ToolRun;
 
 const std::string kParseError =
     R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
@@ -26,7 +27,7 @@ class ToolMCPTest : public ::testing::Test {
   std::vector<std::string> session(const std::vector<std::string>& lines) {
     std::string input;
     for (const auto& line : lines) input += line + "\n";
-    last_ = testing::runProgram(SOLVANE_TOOL, {"mcp"}, testing::toolEnvironment(root_.path()), input);
+    last_ = test_support::runProgram(SOLVANE_TOOL, {"mcp"}, test_support::toolEnvironment(root_.path()), input);
     EXPECT_TRUE(last_.exited);
     EXPECT_EQ(last_.status, 0);
     EXPECT_EQ(last_.err, "");
@@ -53,7 +54,7 @@ class ToolMCPTest : public ::testing::Test {
                   R"(","arguments":)" + arguments + "}}");
   }
 
-  TempFolder root_;
+  ScratchFolder root_;
   ToolRun last_;
 };
 
@@ -199,7 +200,7 @@ TEST_F(ToolMCPTest, FailedValidationIsAnErrorResultAndSendsNothing) {
                                                  {"isError", true}})}}))
         << c.tool << " " << c.arguments;
   }
-  EXPECT_FALSE(std::filesystem::exists(root_.path() + "/mailbox/inbox"));
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "mailbox/inbox"));
 }
 
 TEST_F(ToolMCPTest, ProtocolErrorsGetTheirEnvelopes) {
@@ -263,7 +264,7 @@ TEST_F(ToolMCPTest, HostileLinesGetTheParseErrorAndTheServerKeepsServing) {
 }
 
 TEST_F(ToolMCPTest, AnswersEachRequestBeforeReadingTheNext) {
-  LiveProcess tool(SOLVANE_TOOL, {"mcp"}, testing::toolEnvironment(root_.path()), root_.path() + "/err");
+  LiveProcess tool(SOLVANE_TOOL, {"mcp"}, test_support::toolEnvironment(root_.path()), root_.path() / "err");
   for (int id = 1; id <= 3; ++id) {
     ASSERT_TRUE(tool.write(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
                            R"(,"method":"ping"})"
@@ -288,7 +289,7 @@ TEST_F(ToolMCPTest, AnswersEachRequestBeforeReadingTheNext) {
 }
 
 TEST_F(ToolMCPTest, ClientClosingItsEndEndsTheServerQuietly) {
-  LiveProcess tool(SOLVANE_TOOL, {"mcp"}, testing::toolEnvironment(root_.path()), root_.path() + "/err");
+  LiveProcess tool(SOLVANE_TOOL, {"mcp"}, test_support::toolEnvironment(root_.path()), root_.path() / "err");
   ASSERT_TRUE(tool.write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
                          "\n"));
   ASSERT_TRUE(tool.readLine().has_value());

@@ -11,10 +11,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-namespace solvane::testing {
+#include "platform/testing/scratch_folder.h"
+
+namespace solvane::test_support {
 
 namespace {
 
@@ -63,17 +64,6 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& argument
 
 }  // namespace
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "solvane-tool-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 std::map<std::string, std::string> toolEnvironment(const std::string& root) {
   std::map<std::string, std::string> environment = {
       {"PATH", "/usr/bin:/bin"},
@@ -96,18 +86,11 @@ std::map<std::string, std::string> toolEnvironment(const std::string& root) {
   return environment;
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::map<std::string, std::string>& environment, std::string_view input) {
   // Files instead of pipes: the program may write much more than a pipe holds before it reads on.
-  TempFolder streams;
-  const std::string in = streams.path() + "/in", out = streams.path() + "/out", err = streams.path() + "/err";
+  ScratchFolder streams;
+  const std::string in = streams.path() / "in", out = streams.path() / "out", err = streams.path() / "err";
   std::ofstream(in, std::ios::binary).write(input.data(), static_cast<std::streamsize>(input.size()));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -195,4 +178,4 @@ ToolRun LiveProcess::wait() {
   return run;
 }
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support

@@ -13,20 +13,8 @@
 #include <string_view>
 #include <vector>
 
-namespace solvane::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+namespace solvane::test_support {
 
 // The variables a tool run sees: nothing from the test's own environment except the search path and
 // the sanitizer options.
@@ -70,8 +58,6 @@ class LiveProcess {
   std::string pending_;
 };
 
-std::string readFile(const std::string& path);
-
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
 #endif  // SOLVANE_TOOL_TESTS_TOOL_PROCESS_H_

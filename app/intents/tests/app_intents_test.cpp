@@ -8,7 +8,7 @@
 
 #include "core/action_error.h"
 #include "engine/velk_actions.h"
-#include "platform/tests/test_env.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -116,7 +116,7 @@ TEST(AppIntentsTest, RawValuesAreReadExactly) {
 // Through the engine's real actions on a mailbox nobody answers: the action's own errors come
 // through unchanged and nothing is sent.
 TEST(AppIntentsTest, TheActionsErrorsComeThroughUnchanged) {
-  testing::TempFolder folder;
+  test_support::ScratchFolder folder;
   const Mailbox mailbox{folder.path() / "mailbox"};
   const ActionRegistry registry(VelkActions::all(VelkClient(mailbox, std::chrono::milliseconds(0))));
   struct Row {

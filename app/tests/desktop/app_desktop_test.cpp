@@ -27,7 +27,7 @@
 
 #include "engine/mailbox.h"
 #include "interface/testing/icon_contrast.h"
-#include "platform/tests/private_bus.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane {
 namespace {
@@ -132,18 +132,18 @@ class Desktop {
 
   // Brings up the window manager and the panel and waits until the tray host is on the bus.
   void start() {
-    logind_ = std::make_unique<testing::DBusMock>(systemBus_, "logind", "org.freedesktop.login1");
+    logind_ = std::make_unique<test_support::DBusMock>(systemBus_, "logind", "org.freedesktop.login1");
     windowManager_ =
-        std::make_unique<testing::ChildProcess>(std::vector<std::string>{"/usr/bin/openbox"}, entries_);
-    ASSERT_TRUE(testing::waitUntil([&] {
+        std::make_unique<test_support::ChildProcess>(std::vector<std::string>{"/usr/bin/openbox"}, entries_);
+    ASSERT_TRUE(test_support::waitUntil([&] {
       return run({"/usr/bin/wmctrl", "-m"}).status == 0;
     })) << "the window manager did not come up";
-    settingsDaemon_ = std::make_unique<testing::ChildProcess>(
+    settingsDaemon_ = std::make_unique<test_support::ChildProcess>(
         std::vector<std::string>{"/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"}, entries_);
-    ASSERT_TRUE(testing::waitUntil([&] { return sessionBus_.hasOwner("org.xfce.Xfconf"); }));
+    ASSERT_TRUE(test_support::waitUntil([&] { return sessionBus_.hasOwner("org.xfce.Xfconf"); }));
     panel_ =
-        std::make_unique<testing::ChildProcess>(std::vector<std::string>{"/usr/bin/xfce4-panel"}, entries_);
-    ASSERT_TRUE(testing::waitUntil([&] { return sessionBus_.hasOwner("org.kde.StatusNotifierWatcher"); }))
+        std::make_unique<test_support::ChildProcess>(std::vector<std::string>{"/usr/bin/xfce4-panel"}, entries_);
+    ASSERT_TRUE(test_support::waitUntil([&] { return sessionBus_.hasOwner("org.kde.StatusNotifierWatcher"); }))
         << "the panel's status tray did not come up";
 
     static int argc = 5;
@@ -154,7 +154,7 @@ class Desktop {
         const_cast<char*>("-display"),          displayArgument.data(),         nullptr};
     qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(sessionBus_.address()));
     eyes_ = std::make_unique<QGuiApplication>(argc, argv);
-    ASSERT_TRUE(testing::waitUntil([&] { return panelColour() == kDarkPanel; })) << "the panel is not shown";
+    ASSERT_TRUE(test_support::waitUntil([&] { return panelColour() == kDarkPanel; })) << "the panel is not shown";
   }
 
   ~Desktop() {
@@ -206,7 +206,7 @@ class Desktop {
       command.insert(command.end(), {"-t", "double", "-s", std::to_string(component)});
     }
     ASSERT_EQ(run(command).status, 0);
-    ASSERT_TRUE(testing::waitUntil([&] { return panelColour() == colour; })) << colour.name().toStdString();
+    ASSERT_TRUE(test_support::waitUntil([&] { return panelColour() == colour; })) << colour.name().toStdString();
   }
 
   // The box of the panel's pixels that are not its background: the tray's icons.
@@ -226,7 +226,7 @@ class Desktop {
   QImage settledIcon(QRect* where) {
     QImage last;
     QRect box;
-    testing::waitUntil([&] {
+    test_support::waitUntil([&] {
       std::optional<QRect> found = trayIcons();
       if (!found) return false;
       const int side = std::max(found->width(), found->height());
@@ -282,18 +282,18 @@ class Desktop {
   }
 
  private:
-  testing::TempFolder root_;
+  test_support::ScratchFolder root_;
   std::string home_;
-  testing::ChildProcess xserver_;
+  test_support::ChildProcess xserver_;
   std::string display_;
-  testing::PrivateBus sessionBus_;
-  testing::PrivateBus systemBus_;
+  test_support::PrivateBus sessionBus_;
+  test_support::PrivateBus systemBus_;
   std::vector<std::string> entries_;
   QProcessEnvironment environment_;
-  std::unique_ptr<testing::DBusMock> logind_;
-  std::unique_ptr<testing::ChildProcess> windowManager_;
-  std::unique_ptr<testing::ChildProcess> settingsDaemon_;
-  std::unique_ptr<testing::ChildProcess> panel_;
+  std::unique_ptr<test_support::DBusMock> logind_;
+  std::unique_ptr<test_support::ChildProcess> windowManager_;
+  std::unique_ptr<test_support::ChildProcess> settingsDaemon_;
+  std::unique_ptr<test_support::ChildProcess> panel_;
   std::unique_ptr<QProcess> app_;
   std::unique_ptr<QGuiApplication> eyes_;
 };
@@ -319,7 +319,7 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
   desktop.start();
   if (HasFatalFailure()) return;
   desktop.startApp();
-  ASSERT_TRUE(testing::waitUntil([&] { return desktop.trayIcons().has_value(); }, seconds(30)))
+  ASSERT_TRUE(test_support::waitUntil([&] { return desktop.trayIcons().has_value(); }, seconds(30)))
       << "the app's icon never appeared in the tray";
 
   // Each symbol the tray shows, on a dark and on a light panel.
@@ -348,13 +348,13 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
       QRect box;
       QImage icon;
       // The icon changes on the app's next turn; wait for the new one.
-      ASSERT_TRUE(testing::waitUntil([&] {
+      ASSERT_TRUE(test_support::waitUntil([&] {
         icon = desktop.settledIcon(&box);
         return panel != kDarkPanel || previous.isNull() || icon != previous;
       }));
       if (panel == kDarkPanel) previous = icon;
-      const double share = testing::contrastingShare(icon, panel);
-      EXPECT_GE(share, testing::kReadableShare)
+      const double share = test_support::contrastingShare(icon, panel);
+      EXPECT_GE(share, test_support::kReadableShare)
           << "on the " << (panel == kDarkPanel ? "dark" : "light") << " panel";
       const std::string name =
           std::string("tray-") + step.symbol + (panel == kDarkPanel ? "-dark" : "-light") + "-panel.png";
@@ -373,16 +373,16 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
         .status;
   };
   ASSERT_EQ(click("1"), 0);
-  ASSERT_TRUE(testing::waitUntil([&] { return desktop.windowWhere(isMenu).has_value(); }, seconds(10)))
+  ASSERT_TRUE(test_support::waitUntil([&] { return desktop.windowWhere(isMenu).has_value(); }, seconds(10)))
       << "a left click opened no menu";
   ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "key", "Escape"}).status, 0);
-  ASSERT_TRUE(testing::waitUntil([&] { return !desktop.windowWhere(isMenu).has_value(); }, seconds(10)));
+  ASSERT_TRUE(test_support::waitUntil([&] { return !desktop.windowWhere(isMenu).has_value(); }, seconds(10)));
   ASSERT_EQ(click("3"), 0);
-  ASSERT_TRUE(testing::waitUntil([&] { return desktop.somethingBelowThePanel(); }, seconds(10)))
+  ASSERT_TRUE(test_support::waitUntil([&] { return desktop.somethingBelowThePanel(); }, seconds(10)))
       << "a right click opened no menu";
   save(desktop.screen().copy(QRect(0, 0, 400, 320)), "context-menu-of-the-tray-host.png");
   ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "key", "Escape"}).status, 0);
-  ASSERT_TRUE(testing::waitUntil([&] { return !desktop.somethingBelowThePanel(); }, seconds(10)));
+  ASSERT_TRUE(test_support::waitUntil([&] { return !desktop.somethingBelowThePanel(); }, seconds(10)));
 
   // An open menu stays open while the engine ticks and the countdown row changes in it; the
   // one-minute warning that comes up meanwhile does not close it either.
@@ -392,7 +392,7 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
   ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "mousemove", "1000", "700"}).status, 0);
   std::optional<AppWindow> menu;
   ASSERT_TRUE(
-      testing::waitUntil([&] { return (menu = desktop.windowWhere(isMenu)).has_value(); }, seconds(10)));
+      test_support::waitUntil([&] { return (menu = desktop.windowWhere(isMenu)).has_value(); }, seconds(10)));
   const QImage menuBefore = desktop.screen().copy(menu->geometry);
   save(menuBefore, "menu-open.png");
   const auto twoTicks = std::chrono::steady_clock::now() + seconds(11);
@@ -406,27 +406,27 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
   save(menuAfter, "menu-after-two-ticks.png");
   EXPECT_NE(menuBefore, menuAfter) << "the countdown row was not updated in the open menu";
   ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "key", "Escape"}).status, 0);
-  ASSERT_TRUE(testing::waitUntil([&] { return !desktop.windowWhere(isMenu).has_value(); }, seconds(10)));
+  ASSERT_TRUE(test_support::waitUntil([&] { return !desktop.windowWhere(isMenu).has_value(); }, seconds(10)));
 
   // The window manager's close request on the warning counts as Cancel.
   std::optional<AppWindow> warning;
   ASSERT_TRUE(
-      testing::waitUntil([&] { return (warning = desktop.windowWhere(isWarning)).has_value(); }, seconds(15)))
+      test_support::waitUntil([&] { return (warning = desktop.windowWhere(isWarning)).has_value(); }, seconds(15)))
       << "no warning panel";
   save(desktop.screen().copy(warning->geometry.adjusted(-8, -8, 8, 8)), "warning.png");
   save(desktop.screen(), "desktop-with-warning.png");
   std::optional<AwakeState> armed = desktop.mailbox().loadState();
   EXPECT_TRUE(armed && armed->schedule);
   ASSERT_EQ(desktop.run({"/usr/bin/wmctrl", "-i", "-c", warning->id}).status, 0);
-  EXPECT_TRUE(testing::waitUntil([&] {
+  EXPECT_TRUE(test_support::waitUntil([&] {
     std::optional<AwakeState> state = desktop.mailbox().loadState();
     return state && !state->schedule;
   })) << "closing the warning left the sleep armed";
-  EXPECT_TRUE(testing::waitUntil([&] { return !desktop.windowWhere(isWarning).has_value(); }));
+  EXPECT_TRUE(test_support::waitUntil([&] { return !desktop.windowWhere(isWarning).has_value(); }));
 
   // Ctrl+Q while the menu is open quits, and the app ends cleanly.
   ASSERT_EQ(click("1"), 0);
-  ASSERT_TRUE(testing::waitUntil([&] { return desktop.windowWhere(isMenu).has_value(); }, seconds(10)));
+  ASSERT_TRUE(test_support::waitUntil([&] { return desktop.windowWhere(isMenu).has_value(); }, seconds(10)));
   ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "key", "ctrl+q"}).status, 0);
   ASSERT_TRUE(desktop.app().waitForFinished(20000)) << "Ctrl+Q in the open menu did not quit";
   EXPECT_EQ(desktop.app().exitStatus(), QProcess::NormalExit);

@@ -19,12 +19,13 @@
 #include "app/tests/end_to_end/end_to_end_support.h"
 #include "engine/mailbox.h"
 #include "engine/velk_info.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ProgramRun;
+using test_support::ProgramRun;
 
 // The app processes of this build that serve `mailbox`, found by their program and environment.
 std::set<pid_t> appsOn(const fs::path& mailbox) {
@@ -49,10 +50,10 @@ std::set<pid_t> appsOn(const fs::path& mailbox) {
 // system bus. Every app the tool starts there is ended with it: none is our child.
 class AppHome {
  public:
-  AppHome() : environment_(testing::processEnvironment(root_.path().string(), bus_.address())) {}
+  AppHome() : environment_(test_support::processEnvironment(root_.path().string(), bus_.address())) {}
   ~AppHome() {
     for (pid_t pid : apps()) kill(pid, SIGTERM);
-    testing::waitUntil([&] { return apps().empty(); });
+    test_support::waitUntil([&] { return apps().empty(); });
   }
   AppHome(const AppHome&) = delete;
   AppHome& operator=(const AppHome&) = delete;
@@ -60,7 +61,7 @@ class AppHome {
   void set(const char* name, const std::string& value) { environment_.insert(name, QString::fromStdString(value)); }
 
   const fs::path& root() const { return root_.path(); }
-  const testing::PrivateBus& bus() const { return bus_; }
+  const test_support::PrivateBus& bus() const { return bus_; }
   Mailbox mailbox() const { return Mailbox{root_.path() / "mailbox"}; }
   std::set<pid_t> apps() const { return appsOn(mailbox().base); }
 
@@ -71,13 +72,13 @@ class AppHome {
     return process;
   }
   ProgramRun run(const QString& program, const QStringList& arguments) const {
-    return testing::run(program, arguments, environment_);
+    return test_support::run(program, arguments, environment_);
   }
   ProgramRun tool(const QStringList& arguments) const { return run(SOLVANE_TOOL_PROGRAM, arguments); }
 
  private:
-  testing::TempFolder root_;
-  testing::PrivateBus bus_;
+  test_support::ScratchFolder root_;
+  test_support::PrivateBus bus_;
   QProcessEnvironment environment_;
 };
 
@@ -123,12 +124,12 @@ TEST(AppEndToEndTest, RequestsAtOnceWithNoAppRunningLeaveOneAppThatAnswersEach) 
       running.push_back(home.start(SOLVANE_TOOL_PROGRAM, {"keep_awake", "--reason", QString("caller %1").arg(i)}));
     }
     for (int i = 0; i < callers; ++i) {
-      ProgramRun done = testing::finish(*running[i]);
+      ProgramRun done = test_support::finish(*running[i]);
       EXPECT_EQ(done.status, 0) << "caller " << i << ": " << done.err;
       EXPECT_TRUE(done.out.ends_with(" \u2014 caller " + std::to_string(i) + ".\n")) << done.out;
     }
     // The copies that lost the claim end by themselves.
-    EXPECT_TRUE(testing::waitUntil([&] { return home.apps().size() == 1; }, std::chrono::seconds(30)))
+    EXPECT_TRUE(test_support::waitUntil([&] { return home.apps().size() == 1; }, std::chrono::seconds(30)))
         << home.apps().size() << " apps";
     std::optional<AwakeState> state = home.mailbox().loadState();
     ASSERT_TRUE(state && state->appPID);
@@ -160,8 +161,8 @@ TEST(AppEndToEndTest, FilesThatAreNotFilesStallNeitherTheToolNorTheApp) {
 
 TEST(AppEndToEndTest, AStoppedSystemBusDoesNotStallTheApp) {
   AppHome home;
-  testing::PrivateBus systemBus;
-  testing::DBusMock logind(systemBus, "logind", "org.freedesktop.login1");
+  test_support::PrivateBus systemBus;
+  test_support::DBusMock logind(systemBus, "logind", "org.freedesktop.login1");
   home.set("DBUS_SYSTEM_BUS_ADDRESS", systemBus.address());
   ProgramRun first = home.tool({"keep_awake", "--reason", "bus running"});
   EXPECT_EQ(first.status, 0) << first.err;
@@ -185,7 +186,7 @@ TEST(AppEndToEndTest, UnderAnOpenUmaskEverythingTheProgramsCreateIsPrivate) {
   EXPECT_EQ(keep.status, 0) << keep.err;
   ASSERT_TRUE(home.mailbox().appIsServing());
   // The app writes its settings file at its first start.
-  EXPECT_TRUE(testing::waitUntil([&] {
+  EXPECT_TRUE(test_support::waitUntil([&] {
     return fs::exists(home.root() / "config" / "com.fennick.solvane" / "Solvane.conf");
   }));
   int looked = 0;

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/tests/private_bus.h"
+#include "platform/testing/wait_until.h"
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 struct ProgramRun {
   int status = -1;
@@ -84,6 +84,6 @@ inline QProcessEnvironment processEnvironment(const std::string& home, const std
   return environment;
 }
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
 #endif  // SOLVANE_APP_TESTS_END_TO_END_END_TO_END_SUPPORT_H_

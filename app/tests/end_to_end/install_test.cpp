@@ -13,6 +13,7 @@
 #include "app/intents/orvent_shortcuts.h"
 #include "app/tests/end_to_end/end_to_end_support.h"
 #include "engine/velk_info.h"
+#include "platform/testing/private_bus.h"
 
 namespace solvane {
 namespace {
@@ -44,7 +45,7 @@ class Staged {
   Staged() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DESTDIR");
-    status_ = testing::run(CMAKE_PROGRAM, {"--install", SOLVANE_BINARY_DIR, "--prefix", QString::fromStdString(root().string())},
+    status_ = test_support::run(CMAKE_PROGRAM, {"--install", SOLVANE_BINARY_DIR, "--prefix", QString::fromStdString(root().string())},
                            environment)
                   .status;
   }
@@ -55,7 +56,7 @@ class Staged {
   fs::path services() const { return root() / "share/dbus-1/services"; }
 
  private:
-  testing::TempFolder folder_;
+  test_support::ScratchFolder folder_;
   int status_ = -1;
 };
 
@@ -63,8 +64,8 @@ TEST(InstallTest, TheDesktopEntryValidatesAndListsTheFourActions) {
   Staged staged;
   ASSERT_EQ(staged.status(), 0);
 
-  testing::ProgramRun validation =
-      testing::run("/usr/bin/desktop-file-validate", {QString::fromStdString(staged.entry().string())},
+  test_support::ProgramRun validation =
+      test_support::run("/usr/bin/desktop-file-validate", {QString::fromStdString(staged.entry().string())},
                    QProcessEnvironment::systemEnvironment());
   EXPECT_EQ(validation.status, 0);
   EXPECT_EQ(validation.out, "") << "no errors and no warnings";
@@ -91,19 +92,19 @@ TEST(InstallTest, TheDesktopEntryValidatesAndListsTheFourActions) {
 TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsActionOver) {
   Staged staged;
   ASSERT_EQ(staged.status(), 0);
-  testing::TempFolder home;
+  test_support::ScratchFolder home;
   // The bus starts the app with its own environment: the scratch home goes there.
   std::vector<std::string> environment;
-  for (const auto& [name, value] : testing::appEnvironment(home.path().string(), "")) {
+  for (const auto& [name, value] : test_support::appEnvironment(home.path().string(), "")) {
     if (name != "DBUS_SESSION_BUS_ADDRESS") environment.push_back(name + "=" + value);
   }
-  testing::PrivateBus bus(staged.services(), environment);
-  testing::DBusMock notifications(bus, "notification_daemon", "org.freedesktop.Notifications");
+  test_support::PrivateBus bus(staged.services(), environment);
+  test_support::DBusMock notifications(bus, "notification_daemon", "org.freedesktop.Notifications");
   const std::string name(VelkInfo::appID);
   ASSERT_FALSE(bus.hasOwner(name));
 
   // As a script calls it; the bus starts the app, which takes the call once it owns the name.
-  testing::AppGuard guard;
+  test_support::AppGuard guard;
   {
     auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
     auto proxy = sdbus::createProxy(*connection, name, std::string(VelkInfo::busObjectPath));
@@ -115,18 +116,18 @@ TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsAc
   const std::optional<uint32_t> first = bus.ownerProcess(name);
   ASSERT_TRUE(first);
   guard.set(static_cast<pid_t>(*first));
-  ASSERT_TRUE(testing::waitUntil([&] { return testing::recordedNotices(bus.address()).size() == 1; }));
-  testing::RecordedNotice kept = testing::recordedNotices(bus.address())[0];
+  ASSERT_TRUE(test_support::waitUntil([&] { return test_support::recordedNotices(bus.address()).size() == 1; }));
+  test_support::RecordedNotice kept = test_support::recordedNotices(bus.address())[0];
   EXPECT_EQ(kept.title, "Keep Computer Awake");
   EXPECT_NE(kept.body.find(" awake until "), std::string::npos) << kept.body;
   EXPECT_NE(kept.body.find("shutdown"), std::string::npos) << kept.body;
 
   // A launcher without D-Bus activation starts the app with the action; that copy hands it over.
-  const QProcessEnvironment launched = testing::processEnvironment(home.path().string(), bus.address());
-  testing::ProgramRun second = testing::run(QString::fromStdString(staged.app().string()), {"--action=awake-status"}, launched);
+  const QProcessEnvironment launched = test_support::processEnvironment(home.path().string(), bus.address());
+  test_support::ProgramRun second = test_support::run(QString::fromStdString(staged.app().string()), {"--action=awake-status"}, launched);
   EXPECT_EQ(second.status, 0);
-  ASSERT_TRUE(testing::waitUntil([&] { return testing::recordedNotices(bus.address()).size() == 2; }));
-  testing::RecordedNotice status = testing::recordedNotices(bus.address())[1];
+  ASSERT_TRUE(test_support::waitUntil([&] { return test_support::recordedNotices(bus.address()).size() == 2; }));
+  test_support::RecordedNotice status = test_support::recordedNotices(bus.address())[1];
   EXPECT_EQ(status.title, "What's Keeping My Computer Awake");
   EXPECT_NE(status.body.find(" awake until "), std::string::npos) << status.body;
   EXPECT_EQ(bus.ownerProcess(name), first);

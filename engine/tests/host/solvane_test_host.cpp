@@ -1,5 +1,6 @@
 // A stand-in for the Solvane app in the mailbox client's tests: an engine on the default mailbox
-// (ORVENT_HOME) that it claims as the app does, ticking every 50 ms, that takes no real power holds and performs no power action.
+// (ORVENT_HOME) that it claims as the app does, ticking every 50 ms, on a quiet machine where no power
+// hold can be taken and no power action is performed.
 // It ends on SIGTERM or after 30 seconds, so a test that loses track of it leaves nothing behind.
 #include <chrono>
 #include <csignal>
@@ -7,39 +8,26 @@
 #include <thread>
 
 #include "engine/awake_engine.h"
+#include "engine/testing/fake_observations.h"
+#include "engine/testing/recording_power_executor.h"
+#include "platform/testing/fake_power_holds.h"
 
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-class NoHolds : public solvane::platform::PowerHolds {
- public:
-  solvane::platform::PowerHold holdSystem(const std::string&) override { return {}; }
-  solvane::platform::PowerHold holdDisplay(const std::string&) override { return {}; }
-};
-
-class NoPowerActions : public solvane::PowerExecutor {
- public:
-  void perform(solvane::PowerAction) override {}
-};
-
 }  // namespace
 
 int main() {
   std::signal(SIGTERM, [](int) { stopRequested = 1; });
-  solvane::Observations env{
-      .isAppRunning = [](const std::string&) { return true; },
-      .isProcessAlive = [](int32_t) { return true; },
-      .downloadsBusy = [] { return false; },
-      .agentsWorking = [] { return false; },
-      .battery = [] { return std::optional<solvane::BatteryReading>(); },
-  };
-  NoHolds holds;
+  solvane::test_support::FakeObservations quiet;
+  solvane::test_support::FakePowerHolds holds(solvane::test_support::FakePowerHolds::kEveryKind);
   const solvane::Mailbox mailbox{solvane::Mailbox::defaultBase()};
   // The app's single-instance rule: a host that finds the mailbox claimed leaves it to the other.
   const std::optional<solvane::platform::FileLock> claim = mailbox.claimForApp();
   if (!claim) return 0;
-  solvane::AwakeEngine engine(mailbox, env, std::make_unique<NoPowerActions>(), holds);
+  solvane::AwakeEngine engine(mailbox, quiet.observations(),
+                              std::make_unique<solvane::test_support::RecordingPowerExecutor>(), holds);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (stopRequested == 0 && std::chrono::steady_clock::now() < end) {
     engine.tick(solvane::currentDate());

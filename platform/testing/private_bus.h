@@ -1,99 +1,26 @@
-// Test support: a private D-Bus daemon in a temporary folder and helper processes that run on it, so
-// tests never touch the machine's own buses. Started and stopped by the test that uses them. Brings in
-// TempFolder and ScopedEnvironment from test_env.h.
-#ifndef SOLVANE_PLATFORM_TESTS_PRIVATE_BUS_H_
-#define SOLVANE_PLATFORM_TESTS_PRIVATE_BUS_H_
+// Test support: a private D-Bus daemon in a scratch folder and helper services that run on it, so
+// tests never touch the machine's own buses. Started and stopped by the test that uses them.
+#ifndef SOLVANE_PLATFORM_TESTING_PRIVATE_BUS_H_
+#define SOLVANE_PLATFORM_TESTING_PRIVATE_BUS_H_
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <sdbus-c++/sdbus-c++.h>
 
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/tests/test_env.h"
+#include "platform/testing/child_process.h"
+#include "platform/testing/scratch_folder.h"
+#include "platform/testing/wait_until.h"
 
-extern char** environ;
-
-namespace solvane::testing {
-
-// A helper process that runs until the test ends; SIGTERM and a wait on destruction.
-class ChildProcess {
- public:
-  // `extraEnvironment` entries ("NAME=value") are added to this process's environment. With
-  // `readFirstLine`, standard output is a pipe and its first line is kept in firstLine().
-  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment = {},
-               bool readFirstLine = false) {
-    std::vector<std::string> environment(extraEnvironment);
-    for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
-    auto pointers = [](const std::vector<std::string>& strings) {
-      std::vector<char*> result;
-      for (const auto& s : strings) result.push_back(const_cast<char*>(s.c_str()));
-      result.push_back(nullptr);
-      return result;
-    };
-    auto argvPointers = pointers(argv);
-    auto envPointers = pointers(environment);
-
-    int ends[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (readFirstLine) {
-      if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-      posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    }
-    int error = posix_spawn(&pid_, argv[0].c_str(), &actions, nullptr, argvPointers.data(), envPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (readFirstLine) close(ends[1]);
-    if (error != 0) {
-      if (readFirstLine) close(ends[0]);
-      throw std::runtime_error("cannot start " + argv[0]);
-    }
-    if (readFirstLine) {
-      char c;
-      while (read(ends[0], &c, 1) == 1 && c != '\n') firstLine_ += c;
-      close(ends[0]);
-    }
-  }
-  ~ChildProcess() {
-    kill(pid_, SIGTERM);
-    kill(pid_, SIGCONT);  // a stopped child would hold the terminate until it runs again
-    int status;
-    waitpid(pid_, &status, 0);
-  }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  const std::string& firstLine() const { return firstLine_; }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string firstLine_;
-};
-
-// Polls `condition` until it holds or `limit` has passed; returns its last value.
-inline bool waitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+namespace solvane::test_support {
 
 // A dbus-daemon of the session type listening on a socket in its own temporary folder. Given a
 // services folder, the bus starts the services whose files lie there when they are called for, with
@@ -162,7 +89,7 @@ class PrivateBus {
   }
 
  private:
-  TempFolder folder_;
+  ScratchFolder folder_;
   std::unique_ptr<ChildProcess> daemon_;
   std::string address_;
 };
@@ -195,17 +122,25 @@ struct RecordedNotice {
   std::string icon;
 };
 
-// The notifications that the notification_daemon mock on the bus at `address` took, oldest first.
-inline std::vector<RecordedNotice> recordedNotices(const std::string& address) {
+// The arguments of each Notify call that the notification_daemon mock on the bus at `address` took,
+// oldest first.
+inline std::vector<std::vector<sdbus::Variant>> recordedNotifyCalls(const std::string& address) {
   using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
   auto connection = sdbus::createSessionBusConnectionWithAddress(address);
   auto proxy = sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
   std::vector<Call> calls;
   proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
-  std::vector<RecordedNotice> notices;
+  std::vector<std::vector<sdbus::Variant>> notifies;
   for (const Call& call : calls) {
-    if (call.get<1>() != "Notify") continue;
-    const std::vector<sdbus::Variant>& arguments = call.get<2>();
+    if (call.get<1>() == "Notify") notifies.push_back(call.get<2>());
+  }
+  return notifies;
+}
+
+// The notifications that the notification_daemon mock on the bus at `address` took, oldest first.
+inline std::vector<RecordedNotice> recordedNotices(const std::string& address) {
+  std::vector<RecordedNotice> notices;
+  for (const std::vector<sdbus::Variant>& arguments : recordedNotifyCalls(address)) {
     notices.push_back({.title = arguments[3].get<std::string>(),
                        .body = arguments[4].get<std::string>(),
                        .icon = arguments[2].get<std::string>()});
@@ -213,6 +148,6 @@ inline std::vector<RecordedNotice> recordedNotices(const std::string& address) {
   return notices;
 }
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
-#endif  // SOLVANE_PLATFORM_TESTS_PRIVATE_BUS_H_
+#endif  // SOLVANE_PLATFORM_TESTING_PRIVATE_BUS_H_

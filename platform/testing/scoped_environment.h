@@ -1,37 +1,16 @@
-// Test support: a scratch folder and environment variables that last as long as one test needs them.
-// Header-only and without dependencies, so any test program can include it.
-#ifndef SOLVANE_PLATFORM_TESTS_TEST_ENV_H_
-#define SOLVANE_PLATFORM_TESTS_TEST_ENV_H_
+// Test support: an environment variable set for as long as one test needs it, then put back. Tests
+// point HOME, XDG_* and ORVENT_* at scratch folders with it, so they never touch the user's files.
+// Header-only and without dependencies.
+#ifndef SOLVANE_PLATFORM_TESTING_SCOPED_ENVIRONMENT_H_
+#define SOLVANE_PLATFORM_TESTING_SCOPED_ENVIRONMENT_H_
 
 #include <stdlib.h>
 
-#include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
-namespace solvane::testing {
-
-// A fresh folder under the temporary directory, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "solvane-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+namespace solvane::test_support {
 
 // Sets an environment variable (a null value unsets it) for the lifetime of the object, then restores
 // what it was before.
@@ -68,6 +47,6 @@ class ScopedEnvironment {
   std::optional<std::string> old_;
 };
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
-#endif  // SOLVANE_PLATFORM_TESTS_TEST_ENV_H_
+#endif  // SOLVANE_PLATFORM_TESTING_SCOPED_ENVIRONMENT_H_

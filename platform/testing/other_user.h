@@ -1,7 +1,7 @@
 // Test support: folders with exact modes, and files and folders of another user, which only root can
 // make (chown); tests that need another user's files skip where that is not allowed. Header-only.
-#ifndef SOLVANE_PLATFORM_TESTS_OTHER_USER_H_
-#define SOLVANE_PLATFORM_TESTS_OTHER_USER_H_
+#ifndef SOLVANE_PLATFORM_TESTING_OTHER_USER_H_
+#define SOLVANE_PLATFORM_TESTING_OTHER_USER_H_
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-namespace solvane::testing {
+namespace solvane::test_support {
 
 inline constexpr uid_t kOtherUser = 4242;
 
@@ -26,6 +26,6 @@ inline void makeFolder(const std::filesystem::path& folder, mode_t mode) {
   ::chmod(folder.c_str(), mode);
 }
 
-}  // namespace solvane::testing
+}  // namespace solvane::test_support
 
-#endif  // SOLVANE_PLATFORM_TESTS_OTHER_USER_H_
+#endif  // SOLVANE_PLATFORM_TESTING_OTHER_USER_H_

@@ -1,0 +1,34 @@
+// Test support for the process image: records what the agent command line's English restart asks of
+// the process instead of doing it. replace() returns, as a failed exec would.
+#ifndef SOLVANE_PLATFORM_TESTING_FAKE_PROCESS_IMAGE_H_
+#define SOLVANE_PLATFORM_TESTING_FAKE_PROCESS_IMAGE_H_
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/process_image.h"
+
+namespace solvane::test_support {
+
+class FakeProcessImage : public platform::ProcessImage {
+ public:
+  std::optional<std::string> path = "/opt/Solvane.app/Contents/MacOS/solvane";  // the executable
+  std::vector<std::pair<std::string, std::string>> environment;  // each setEnvironmentIfUnset
+  std::optional<std::pair<std::string, std::vector<std::string>>> replaced;  // the last replace
+  bool english = false;  // whether useEnglishLocale was called
+
+  std::optional<std::string> executablePath() const override { return path; }
+  void setEnvironmentIfUnset(const std::string& name, const std::string& value) override {
+    environment.emplace_back(name, value);
+  }
+  void replace(const std::string& file, const std::vector<std::string>& arguments) override {
+    replaced.emplace(file, arguments);
+  }
+  void useEnglishLocale() override { english = true; }
+};
+
+}  // namespace solvane::test_support
+
+#endif  // SOLVANE_PLATFORM_TESTING_FAKE_PROCESS_IMAGE_H_

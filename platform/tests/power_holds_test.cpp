@@ -1,0 +1,235 @@
+// The Linux power holds against a private desktop: a system bus with a mocked logind and a session
+// bus with the screen saver's and GNOME's inhibit services, each present only when a test asks for it.
+#include "platform/power_holds.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
+
+namespace solvane::platform {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// The desktop session's inhibit services, served from this process on a private session bus.
+class FakeSessionServices {
+ public:
+  struct Inhibit {
+    std::string app;
+    std::string reason;
+    uint32_t flags;
+    friend bool operator==(const Inhibit&, const Inhibit&) = default;
+  };
+
+  FakeSessionServices(const std::string& address, bool screenSaver, bool gnome)
+      : connection_(sdbus::createSessionBusConnectionWithAddress(address)) {
+    if (screenSaver) {
+      connection_->requestName("org.freedesktop.ScreenSaver");
+      screenSaver_ = sdbus::createObject(*connection_, "/org/freedesktop/ScreenSaver");
+      const char* interface = "org.freedesktop.ScreenSaver";
+      screenSaver_->registerMethod("Inhibit").onInterface(interface).implementedAs(
+          [this](const std::string& app, const std::string& reason) { return add(screenSaverInhibits_, {app, reason, 0}); });
+      screenSaver_->registerMethod("UnInhibit").onInterface(interface).implementedAs(
+          [this](const uint32_t& cookie) { remove(screenSaverInhibits_, cookie); });
+      screenSaver_->finishRegistration();
+    }
+    if (gnome) {
+      connection_->requestName("org.gnome.SessionManager");
+      gnome_ = sdbus::createObject(*connection_, "/org/gnome/SessionManager");
+      const char* interface = "org.gnome.SessionManager";
+      gnome_->registerMethod("Inhibit").onInterface(interface).implementedAs(
+          [this](const std::string& app, const uint32_t&, const std::string& reason, const uint32_t& flags) {
+            return add(gnomeInhibits_, {app, reason, flags});
+          });
+      gnome_->registerMethod("Uninhibit").onInterface(interface).implementedAs(
+          [this](const uint32_t& cookie) { remove(gnomeInhibits_, cookie); });
+      gnome_->finishRegistration();
+    }
+    connection_->enterEventLoopAsync();
+  }
+  ~FakeSessionServices() {
+    connection_->leaveEventLoop();
+    screenSaver_.reset();
+    gnome_.reset();
+  }
+
+  std::vector<Inhibit> screenSaverInhibits() const { return values(screenSaverInhibits_); }
+  std::vector<Inhibit> gnomeInhibits() const { return values(gnomeInhibits_); }
+
+ private:
+  uint32_t add(std::map<uint32_t, Inhibit>& inhibits, Inhibit inhibit) {
+    std::lock_guard lock(mutex_);
+    inhibits[++lastCookie_] = std::move(inhibit);
+    return lastCookie_;
+  }
+  void remove(std::map<uint32_t, Inhibit>& inhibits, uint32_t cookie) {
+    std::lock_guard lock(mutex_);
+    inhibits.erase(cookie);
+  }
+  std::vector<Inhibit> values(const std::map<uint32_t, Inhibit>& inhibits) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Inhibit> result;
+    for (const auto& [cookie, inhibit] : inhibits) result.push_back(inhibit);
+    return result;
+  }
+
+  std::unique_ptr<sdbus::IConnection> connection_;
+  std::unique_ptr<sdbus::IObject> screenSaver_;
+  std::unique_ptr<sdbus::IObject> gnome_;
+  mutable std::mutex mutex_;
+  uint32_t lastCookie_ = 0;
+  std::map<uint32_t, Inhibit> screenSaverInhibits_;
+  std::map<uint32_t, Inhibit> gnomeInhibits_;
+};
+
+using LogindInhibitor = std::tuple<std::string, std::string, std::string, std::string>;  // what, who, why, mode
+
+// A system bus with a mocked logind and a session bus with the desktop's inhibit services, each
+// present only when asked for.
+class PrivateDesktop {
+ public:
+  struct Services {
+    bool logind = true;
+    bool screenSaver = true;
+    bool gnome = true;
+  };
+
+  explicit PrivateDesktop(Services services)
+      : systemAddress_("DBUS_SYSTEM_BUS_ADDRESS", systemBus_.address()),
+        sessionAddress_("DBUS_SESSION_BUS_ADDRESS", sessionBus_.address()) {
+    if (services.logind) logind_ = std::make_unique<test_support::DBusMock>(systemBus_, "logind", "org.freedesktop.login1");
+    session_ = std::make_unique<FakeSessionServices>(sessionBus_.address(), services.screenSaver, services.gnome);
+    holds_ = makeLinuxPowerHolds();
+  }
+
+  PowerHolds& holds() { return *holds_; }
+  const FakeSessionServices& session() const { return *session_; }
+
+  std::vector<LogindInhibitor> logindInhibitors() const {
+    auto connection = sdbus::createSessionBusConnectionWithAddress(systemBus_.address());
+    auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+    std::vector<sdbus::Struct<std::string, std::string, std::string, std::string, uint32_t, uint32_t>> listed;
+    proxy->callMethod("ListInhibitors").onInterface("org.freedesktop.login1.Manager").storeResultsTo(listed);
+    std::vector<LogindInhibitor> result;
+    for (const auto& entry : listed) {
+      result.emplace_back(entry.get<0>(), entry.get<1>(), entry.get<2>(), entry.get<3>());
+    }
+    return result;
+  }
+
+  // logind notices a closed lock asynchronously.
+  bool logindSettlesOn(const std::vector<LogindInhibitor>& expected) const {
+    return test_support::waitUntil([&] { return logindInhibitors() == expected; });
+  }
+
+ private:
+  test_support::PrivateBus systemBus_;
+  test_support::PrivateBus sessionBus_;
+  test_support::ScopedEnvironment systemAddress_;
+  test_support::ScopedEnvironment sessionAddress_;
+  std::unique_ptr<test_support::DBusMock> logind_;
+  std::unique_ptr<FakeSessionServices> session_;
+  std::unique_ptr<PowerHolds> holds_;
+};
+
+LogindInhibitor idleLock(const std::string& why) { return {"idle", "Solvane", why, "block"}; }
+
+TEST(PowerHoldsTest, HoldsTakeTheLogindLockAndTheSessionInhibitsUnderTheName) {
+  PrivateDesktop desktop({});
+  const std::string name = "Solvane: keep awake indefinitely - Nightly build";
+
+  const PowerHold display = desktop.holds().holdDisplay(name);
+  const PowerHold system = desktop.holds().holdSystem(name);
+  ASSERT_TRUE(display && system);
+  EXPECT_THAT(desktop.logindInhibitors(), ElementsAre(idleLock(name)));
+  EXPECT_THAT(desktop.session().screenSaverInhibits(), ElementsAre(FakeSessionServices::Inhibit{"Solvane", name, 0}));
+  EXPECT_THAT(desktop.session().gnomeInhibits(), ElementsAre(FakeSessionServices::Inhibit{"Solvane", name, 4}));
+}
+
+TEST(PowerHoldsTest, HoldsReleasedForOthersLeaveOnlyTheOthers) {
+  PrivateDesktop desktop({});
+  PowerHold display = desktop.holds().holdDisplay("first");
+  PowerHold system = desktop.holds().holdSystem("first");
+  ASSERT_TRUE(display && system);
+  display.release();
+  system.release();
+  const PowerHold second = desktop.holds().holdSystem("second");
+  ASSERT_TRUE(second);
+
+  EXPECT_TRUE(desktop.logindSettlesOn({idleLock("second")}));
+  EXPECT_THAT(desktop.session().screenSaverInhibits(), IsEmpty());
+  EXPECT_THAT(desktop.session().gnomeInhibits(), ElementsAre(FakeSessionServices::Inhibit{"Solvane", "second", 4}));
+}
+
+TEST(PowerHoldsTest, ReleaseAndDestructionGiveEverythingBack) {
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "released");
+    PrivateDesktop desktop({});
+    auto display = std::make_unique<PowerHold>(desktop.holds().holdDisplay("held"));
+    auto system = std::make_unique<PowerHold>(desktop.holds().holdSystem("held"));
+    ASSERT_TRUE(*display && *system);
+    if (destroy) {
+      display.reset();
+      system.reset();
+    } else {
+      display->release();
+      system->release();
+    }
+    EXPECT_TRUE(desktop.logindSettlesOn({}));
+    EXPECT_THAT(desktop.session().screenSaverInhibits(), IsEmpty());
+    EXPECT_THAT(desktop.session().gnomeInhibits(), IsEmpty());
+  }
+}
+
+TEST(PowerHoldsTest, MissingScreenSaverFailsOnlyTheDisplayHold) {
+  PrivateDesktop desktop({.logind = true, .screenSaver = false, .gnome = false});
+
+  EXPECT_FALSE(desktop.holds().holdDisplay("display too"));
+  PowerHold system = desktop.holds().holdSystem("display too");
+  EXPECT_TRUE(system);
+  EXPECT_THAT(desktop.logindInhibitors(), ElementsAre(idleLock("display too")));
+  // Without GNOME the logind lock alone is the system hold.
+  system.release();
+  const PowerHold alone = desktop.holds().holdSystem("system only");
+  EXPECT_TRUE(alone);
+  EXPECT_TRUE(desktop.logindSettlesOn({idleLock("system only")}));
+}
+
+TEST(PowerHoldsTest, MissingLogindFailsTheSystemHoldAndKeepsNoSessionInhibit) {
+  PrivateDesktop desktop({.logind = false, .screenSaver = true, .gnome = true});
+
+  const PowerHold display = desktop.holds().holdDisplay("no logind");
+  EXPECT_TRUE(display);
+  EXPECT_FALSE(desktop.holds().holdSystem("no logind"));
+  EXPECT_THAT(desktop.session().screenSaverInhibits(), ElementsAre(FakeSessionServices::Inhibit{"Solvane", "no logind", 0}));
+  EXPECT_THAT(desktop.session().gnomeInhibits(), IsEmpty());
+}
+
+TEST(PowerHoldsTest, MissingBusesFailWithoutWaitingForTheCallTimeout) {
+  test_support::ScratchFolder folder;
+  const std::string nowhere = "unix:path=" + (folder.path() / "no-bus").string();
+  test_support::ScopedEnvironment system("DBUS_SYSTEM_BUS_ADDRESS", nowhere);
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", nowhere);
+  const auto timeout = std::chrono::seconds(2);
+  auto holds = makeLinuxPowerHolds(timeout);
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(holds->holdDisplay("nobody listens"));
+  EXPECT_FALSE(holds->holdSystem("nobody listens"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, timeout);
+}
+
+}  // namespace
+}  // namespace solvane::platform
