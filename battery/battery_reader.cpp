@@ -1,14 +1,16 @@
 #include "battery/battery_reader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace solvane {
 
 using platform::PropertyDictionary;
 
 BatterySnapshot BatteryReader::current(const platform::PowerSources& sources) {
-  BatterySnapshot snapshot(false, 0, false, true, false);
+  BatterySnapshot snapshot{.isPluggedIn = true};
   bool found = false;
   for (const PropertyDictionary& description : sources.descriptions()) {
     if (description.empty() || platform::textProperty(description, "Type") != "InternalBattery") continue;
@@ -30,9 +32,16 @@ BatterySnapshot BatteryReader::fromPowerSource(const PropertyDictionary& descrip
   bool charging = platform::booleanProperty(description, "Is Charging").value_or(false);
   bool pluggedIn = platform::textProperty(description, "Power Source State") == "AC Power";
   bool full = platform::booleanProperty(description, "Is Charged").value_or(false);
-  auto minutes = platform::integerProperty(description, charging ? "Time to Full Charge" : "Time to Empty");
-  if (minutes && *minutes <= 0) minutes.reset();
-  return BatterySnapshot(true, percent, charging, pluggedIn, full, minutes);
+  const auto minutes =
+      platform::integerProperty(description, charging ? "Time to Full Charge" : "Time to Empty");
+  std::optional<std::chrono::minutes> remaining;
+  if (minutes && *minutes > 0) remaining = std::chrono::minutes(*minutes);
+  return BatterySnapshot{.hasBattery = true,
+                         .percent = percent,
+                         .isCharging = charging,
+                         .isPluggedIn = pluggedIn,
+                         .isFull = full,
+                         .minutesRemaining = remaining};
 }
 
 PropertyDictionary BatteryReader::registryProperties(const platform::PowerSources& sources) {

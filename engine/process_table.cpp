@@ -59,7 +59,7 @@ std::vector<ProcInfo> ProcessTable::snapshot(const platform::ProcessTableReader&
     ProcInfo info;
     info.pid = process.pid;
     info.ppid = process.ppid;
-    info.cpu = process.cpuSeconds;
+    info.cpu = process.cpuTime;
     if (isInterpreter(process.name)) info.args = argv(reader, process.pid);
     info.name = std::move(process.name);
     table.push_back(std::move(info));
