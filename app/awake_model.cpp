@@ -14,7 +14,6 @@
 #include "app/warning_panel.h"
 #include "app/welcome_panel.h"
 #include "core/ai_connect.h"
-#include "core/file_io.h"
 #include "core/pallis_log.h"
 #include "engine/clock_texts.h"
 #include "engine/live_observations.h"
@@ -24,6 +23,7 @@
 #include "platform/app_instance.h"
 #include "platform/autostart_entry.h"
 #include "platform/bus_signal.h"
+#include "platform/private_files.h"
 #include "platform/process_image.h"
 #include "platform/process_signal.h"
 #include "platform/session_signal_watch.h"
@@ -37,7 +37,7 @@ constexpr const char* kThenAction = "thenAction";
 constexpr const char* kMinBattery = "minBattery";
 constexpr const char* kWelcomed = "welcomed";
 
-std::string remaining(Date now, Date until) { return TimeSpec::shortDuration(secondsBetween(now, until)); }
+std::string remaining(Date now, Date until) { return TimeSpec::shortDuration(timeBetween(now, until)); }
 
 std::string nfc(const std::string& text) {
   UErrorCode status = U_ZERO_ERROR;
@@ -160,7 +160,7 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
   };
 
   if (system_.watchCommands) {
-    timer_.setInterval(tickIntervalMilliseconds);
+    timer_.setInterval(tickInterval);
     connect(&timer_, &QTimer::timeout, this, &AwakeModel::tick);
     timer_.start();
     const platform::BusSignalName signal = platform::busSignalName(VelkInfo::commandNotification);
@@ -222,7 +222,7 @@ AwakeModel::MailboxClaim AwakeModel::claimMailbox(const Mailbox& mailbox) {
   if (claim.lock) {
     mailbox.removeStaleTemporaryFiles();
     for (const MCPClientTarget& target : MCPClientTarget::all()) {
-      removeStaleTemporaryFiles(target.configURL.parent_path());
+      platform::removeStaleTemporaryFiles(target.configURL.parent_path());
     }
   }
   return claim;
@@ -303,15 +303,15 @@ void AwakeModel::refresh() {
   if (differs) emit changed();
 }
 
-void AwakeModel::start(std::optional<double> minutes, std::optional<std::string> app, bool downloads, bool agents) {
+void AwakeModel::start(const SessionChoice& choice) {
   const Date now = system_.clock();
   KeepAwakeRequest request;
   const int floor = minBattery();
   request.minBattery = floor == 0 ? std::nullopt : std::optional<int64_t>(floor);
-  request.whileAgents = agents ? std::optional<bool>(true) : std::nullopt;
-  request.until = minutes ? std::optional<Date>(addSeconds(now, *minutes * 60)) : std::nullopt;
-  request.whileApp = std::move(app);
-  request.untilDownloadsDone = downloads;
+  request.whileAgents = choice.whileAgents ? std::optional<bool>(true) : std::nullopt;
+  request.until = choice.duration ? std::optional<Date>(addSaturating(now, *choice.duration)) : std::nullopt;
+  request.whileApp = choice.whileApp;
+  request.untilDownloadsDone = choice.untilDownloadsDone;
   request.keepDisplayOn = keepDisplayOn();
   request.then = request.isIndefinite() ? PowerAction::none
                                         : power_action::fromRawValue(thenRaw()).value_or(PowerAction::none);
@@ -336,7 +336,7 @@ void AwakeModel::showWelcomeIfNeeded(std::function<void()> enableLogin) {
   // Set before the delay, so a launch that ends within it never shows the panel again either.
   system_.settings->setValue(kWelcomed, true);
   system_.settings->sync();
-  QTimer::singleShot(system_.welcomeDelayMilliseconds, this,
+  QTimer::singleShot(system_.welcomeDelay, this,
                      [this, enableLogin = std::move(enableLogin)] { showWelcomePanel(enableLogin); });
 }
 

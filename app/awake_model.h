@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,18 +58,27 @@ struct AwakeModelSystem {
   std::function<void()> quit;
   // The 5-second timer and the command signal; tests tick by hand.
   bool watchCommands = true;
-  int welcomeDelayMilliseconds = 1000;
+  std::chrono::milliseconds welcomeDelay{1000};
 
   // The app's own: the process's language, QSettings of the app, the XDG autostart entry, the
   // session bus, the real power programs.
   static AwakeModelSystem live();
 };
 
+// What a menu choice asks a new session to wait for; what is left out is not asked for. The other
+// conditions (display, after-action, battery floor) come from the settings.
+struct SessionChoice {
+  std::optional<std::chrono::minutes> duration;
+  std::optional<std::string> whileApp;
+  bool untilDownloadsDone = false;
+  bool whileAgents = false;
+};
+
 class AwakeModel : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr int tickIntervalMilliseconds = 5000;
+  static constexpr std::chrono::seconds tickInterval{5};
 
   // Runs the start-up: single-instance rule, callbacks, welcome panel, timer, command signal, one tick.
   AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem system, QObject* parent = nullptr);
@@ -123,8 +133,9 @@ class AwakeModel : public QObject {
   void stopWatching();
   // Republishes the lines from the engine and closes a warning that has nothing left to warn about.
   void refresh();
-  // Starts a session for a menu choice with the current settings; replaces a running session.
-  void start(std::optional<double> minutes, std::optional<std::string> app, bool downloads, bool agents);
+  // Starts a session for a menu choice with the current settings; replaces a running session. With
+  // nothing chosen it lasts until stopped.
+  void start(const SessionChoice& choice = {});
   void setLaunchAtLogin(bool on);
   // On the first launch only: shows the welcome panel a second later.
   void showWelcomeIfNeeded(std::function<void()> enableLogin);

@@ -55,24 +55,24 @@ void fillAppsMenu(QMenu& menu, AwakeModel& model) {
     action->setData(app.pid);
     const std::string target = app.bundleIdentifier ? *app.bundleIdentifier : app.localizedName.value_or("?");
     QObject::connect(action, &QAction::triggered, &menu,
-                     [&model, target] { model.start(std::nullopt, target, false, false); });
+                     [&model, target] { model.start({.whileApp = target}); });
   }
 }
 
 void fillKeepAwakeMenu(QMenu& menu, AwakeModel& model) {
   const AppLanguage& L = model.language();
-  QObject::connect(addEntry(menu, L("Indefinitely", "Không giới hạn"), "infinity"), &QAction::triggered, &menu,
-                   [&model] { model.start(std::nullopt, std::nullopt, false, false); });
+  QObject::connect(addEntry(menu, L("Indefinitely", "Không giới hạn"), "infinity"), &QAction::triggered,
+                   &menu, [&model] { model.start(); });
   menu.addSeparator();
-  for (int minutes : kMenuDurations) {
-    QObject::connect(addEntry(menu, durationTitle(minutes, L), "timer"), &QAction::triggered, &menu,
-                     [&model, minutes] { model.start(minutes, std::nullopt, false, false); });
+  for (std::chrono::minutes duration : kMenuDurations) {
+    QObject::connect(addEntry(menu, durationTitle(duration, L), "timer"), &QAction::triggered, &menu,
+                     [&model, duration] { model.start({.duration = duration}); });
   }
   menu.addSeparator();
   QObject::connect(addEntry(menu, L("While AI Agents Are Working", "Khi AI agent đang làm việc"), "sparkles"),
-                   &QAction::triggered, &menu, [&model] { model.start(std::nullopt, std::nullopt, false, true); });
+                   &QAction::triggered, &menu, [&model] { model.start({.whileAgents = true}); });
   QObject::connect(addEntry(menu, L("Until Downloads Finish", "Tới khi tải xong"), "arrow.down.circle"),
-                   &QAction::triggered, &menu, [&model] { model.start(std::nullopt, std::nullopt, true, false); });
+                   &QAction::triggered, &menu, [&model] { model.start({.untilDownloadsDone = true}); });
   QMenu* apps = addSubmenu(menu, L("While an App Is Open", "Khi một app còn mở"), "macwindow");
   fillAppsMenu(*apps, model);
   // The running applications change while the menu sits closed; take them anew when it opens.
@@ -140,7 +140,8 @@ std::vector<AfterActionChoice> afterActionChoices(const AppLanguage& L, std::str
   };
 }
 
-std::string durationTitle(int minutes, const AppLanguage& L) {
+std::string durationTitle(std::chrono::minutes duration, const AppLanguage& L) {
+  const auto minutes = duration.count();
   if (minutes < 60) return L("For %@ minutes", "%1$@ phút", {std::to_string(minutes)});
   if (minutes == 60) return L("For 1 hour", "1 giờ");
   return L("For %@ hours", "%1$@ giờ", {std::to_string(minutes / 60)});

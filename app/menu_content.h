@@ -7,6 +7,7 @@
 #define SOLVANE_APP_MENU_CONTENT_H_
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,8 +31,10 @@ struct MenuPlatform {
   std::function<void()> terminate;
 };
 
-// The durations offered, in minutes.
-inline constexpr std::array<int, 6> kMenuDurations{15, 30, 60, 120, 240, 480};
+// The durations offered.
+inline constexpr std::array<std::chrono::minutes, 6> kMenuDurations{
+    std::chrono::minutes(15),  std::chrono::minutes(30),  std::chrono::minutes(60),
+    std::chrono::minutes(120), std::chrono::minutes(240), std::chrono::minutes(480)};
 
 // One choice of what to do when a timed session ends: its title and the stored "thenAction" value.
 struct AfterActionChoice {
@@ -46,7 +49,7 @@ std::vector<AfterActionChoice> afterActionChoices(const AppLanguage& language, s
                                                   std::string_view shutdownTitle);
 
 // "For 15 minutes", "For 1 hour", "For 2 hours".
-std::string durationTitle(int minutes, const AppLanguage& language);
+std::string durationTitle(std::chrono::minutes duration, const AppLanguage& language);
 
 // Clears `menu` and fills it from the models. `batteryLine` is the battery model's line: none on a
 // machine without a battery. Each action carries its symbol name in the property "symbol", and the

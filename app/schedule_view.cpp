@@ -139,7 +139,7 @@ void ScheduleView::save() {
 
 void ScheduleView::showError(std::string message) {
   error_ = std::move(message);
-  auto* banner = new FennBanner(FennStatusKind::error, *error_, std::nullopt, std::nullopt, nullptr, this);
+  auto* banner = new FennBanner(FennStatusKind::error, *error_, {}, this);
   if (banner_) {
     delete column_->replaceWidget(banner_, banner);  // the old banner's layout item
     delete banner_;

@@ -165,10 +165,6 @@ BatteryModelSystem BatteryModelSystem::live() {
       QString::fromUtf8(VelkInfo::appID.data(), VelkInfo::appID.size()), QStringLiteral("Solvane"));
   system.powerSources = unowned<const platform::PowerSources>(platform::defaultPowerSources());
   system.notifications = unowned(platform::defaultDesktopNotifications());
-  system.secondsSince1970 = [] {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-  };
   system.statusBarAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   // The desktop's scheme when its portal says, else the application's palette, which a platform theme
   // fills from the desktop.
@@ -200,13 +196,13 @@ BatteryModel::BatteryModel(BatteryModelSystem system, QObject* parent)
   // sysfs attributes raise no file-change events, so a change of the power sources is found by
   // looking at them every few seconds.
   lastSources_ = system_.powerSources->descriptions();
-  if (system_.pollMilliseconds > 0) {
-    powerPoll_.setInterval(system_.pollMilliseconds);
+  if (system_.pollInterval > std::chrono::milliseconds::zero()) {
+    powerPoll_.setInterval(system_.pollInterval);
     connect(&powerPoll_, &QTimer::timeout, this, &BatteryModel::pollPowerSources);
     powerPoll_.start();
   }
-  if (system_.refreshMilliseconds > 0) {
-    timer_.setInterval(system_.refreshMilliseconds);
+  if (system_.refreshInterval > std::chrono::milliseconds::zero()) {
+    timer_.setInterval(system_.refreshInterval);
     connect(&timer_, &QTimer::timeout, this, &BatteryModel::refresh);
     timer_.start();
   }
@@ -373,7 +369,7 @@ void BatteryModel::notify(const BatteryAlert& alert) {
   platform::DesktopNotification notification{
       "Solvane",
       std::string(VelkInfo::appID),
-      batteryNotificationIdentifier(system_.secondsSince1970()),
+      batteryNotificationIdentifier(secondsSinceEpoch(system_.clock())),
       alert.title(system_.language.vietnamese()),
       alert.body(system_.language.vietnamese()),
       system_.notificationIcon,

@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@
 #include "battery/alert_rules.h"
 #include "battery/battery_alert.h"
 #include "battery/battery_snapshot.h"
+#include "core/date.h"
 #include "platform/desktop_notifications.h"
 #include "platform/power_sources.h"
 
@@ -91,7 +93,8 @@ struct BatteryModelSystem {
   std::shared_ptr<QSettings> settings;
   std::shared_ptr<const platform::PowerSources> powerSources;
   std::shared_ptr<platform::DesktopNotifications> notifications;
-  std::function<double()> secondsSince1970;
+  // Names each alert's notification anew.
+  std::function<Date()> clock = currentDate;
   // Whether the desktop has a tray to put the status item in.
   std::function<bool()> statusBarAvailable;
   std::function<TrayLook()> trayLook;
@@ -103,8 +106,8 @@ struct BatteryModelSystem {
   std::function<void()> beep;
   // How often the power sources are looked at for a change, and the regular refresh. Zero leaves a
   // timer off, so tests drive the model by hand.
-  int pollMilliseconds = 5000;
-  int refreshMilliseconds = 60000;
+  std::chrono::milliseconds pollInterval = std::chrono::seconds(5);
+  std::chrono::milliseconds refreshInterval = std::chrono::minutes(1);
 
   // The app's own: the process's language, QSettings of the app, /sys/class/power_supply, the
   // session bus's notification service, the system tray.

@@ -64,7 +64,7 @@ WarningView::WarningView(PowerAction action, Date at, AwakeModel& model)
   panel->setCancelButton(cancel_);
 
   updateCountdown();
-  countdown_.setInterval(1000);
+  countdown_.setInterval(std::chrono::seconds(1));
   connect(&countdown_, &QTimer::timeout, this, &WarningView::updateCountdown);
   countdown_.start();
 }
@@ -74,7 +74,7 @@ QString WarningView::headline() const { return headline_->text(); }
 void WarningView::updateCountdown() {
   if (!model_) return;
   const AppLanguage& L = model_->language();
-  const std::string left = TimeSpec::shortDuration(secondsBetween(model_->now(), at_));
+  const std::string left = TimeSpec::shortDuration(timeBetween(model_->now(), at_));
   headline_->setText(
       QString::fromStdString(action_ == PowerAction::sleep
                                  ? L("Your computer will sleep in %@.", "Máy sẽ ngủ sau %1$@.", {left})

@@ -1,7 +1,9 @@
 #include "battery/battery_reader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace solvane {
 
@@ -13,7 +15,7 @@ namespace Value = platform::PowerSourceValue;
 namespace BatteryReader {
 
 BatterySnapshot current(const platform::PowerSources& sources) {
-  BatterySnapshot snapshot(false, 0, false, true, false);
+  BatterySnapshot snapshot{.isPluggedIn = true};
   bool found = false;
   for (const PropertyDictionary& description : sources.descriptions()) {
     if (platform::textProperty(description, Key::type) != Value::internalBattery) continue;
@@ -35,9 +37,15 @@ BatterySnapshot fromPowerSource(const PropertyDictionary& description) {
   bool charging = platform::booleanProperty(description, Key::isCharging).value_or(false);
   bool pluggedIn = platform::textProperty(description, Key::powerSourceState) == Value::acPower;
   bool full = platform::booleanProperty(description, Key::isCharged).value_or(false);
-  auto minutes = platform::integerProperty(description, charging ? Key::timeToFullCharge : Key::timeToEmpty);
-  if (minutes && *minutes <= 0) minutes.reset();
-  return BatterySnapshot(true, percent, charging, pluggedIn, full, minutes);
+  const auto minutes = platform::integerProperty(description, charging ? Key::timeToFullCharge : Key::timeToEmpty);
+  std::optional<std::chrono::minutes> remaining;
+  if (minutes && *minutes > 0) remaining = std::chrono::minutes(*minutes);
+  return BatterySnapshot{.hasBattery = true,
+                         .percent = percent,
+                         .isCharging = charging,
+                         .isPluggedIn = pluggedIn,
+                         .isFull = full,
+                         .minutesRemaining = remaining};
 }
 
 PropertyDictionary registryProperties(const platform::PowerSources& sources) {

@@ -8,22 +8,6 @@
 
 namespace solvane {
 
-BatterySnapshot::BatterySnapshot(bool hasBattery, int64_t percent, bool isCharging, bool isPluggedIn,
-                                 bool isFull, std::optional<int64_t> minutesRemaining,
-                                 std::optional<int64_t> cycleCount, std::optional<int64_t> designCapacity,
-                                 std::optional<int64_t> fullChargeCapacity,
-                                 std::optional<double> temperatureC)
-    : hasBattery(hasBattery),
-      percent(percent),
-      isCharging(isCharging),
-      isPluggedIn(isPluggedIn),
-      isFull(isFull),
-      minutesRemaining(minutesRemaining),
-      cycleCount(cycleCount),
-      designCapacity(designCapacity),
-      fullChargeCapacity(fullChargeCapacity),
-      temperatureC(temperatureC) {}
-
 std::optional<int64_t> BatterySnapshot::healthPercent() const {
   if (!designCapacity || !fullChargeCapacity || *designCapacity <= 0 || *fullChargeCapacity <= 0) {
     return std::nullopt;
@@ -41,13 +25,16 @@ std::string BatterySnapshot::stateText() const {
 }
 
 std::optional<std::string> BatterySnapshot::remainingText() const {
-  if (!minutesRemaining || *minutesRemaining < 1 || *minutesRemaining > 2879) return std::nullopt;
-  int minutes = static_cast<int>(*minutesRemaining);
+  using std::chrono::minutes;
+  if (!minutesRemaining || *minutesRemaining < minutes(1) || *minutesRemaining > minutes(2879)) {
+    return std::nullopt;
+  }
+  const int whole = static_cast<int>(minutesRemaining->count());
   char amount[32];
-  if (minutes < 60) {
-    std::snprintf(amount, sizeof amount, "%dm", minutes);
+  if (whole < 60) {
+    std::snprintf(amount, sizeof amount, "%dm", whole);
   } else {
-    std::snprintf(amount, sizeof amount, "%dh %02dm", minutes / 60, minutes % 60);
+    std::snprintf(amount, sizeof amount, "%dh %02dm", whole / 60, whole % 60);
   }
   return std::string(amount) + (isCharging ? " until full" : " left");
 }

@@ -5,30 +5,25 @@
 #ifndef SOLVANE_BATTERY_BATTERY_SNAPSHOT_H_
 #define SOLVANE_BATTERY_BATTERY_SNAPSHOT_H_
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace solvane {
 
+// Built with designated initialisers; a field left out is false, zero or unknown.
 struct BatterySnapshot {
-  bool hasBattery;
-  int64_t percent;  // 0...100 as the reader produces it
-  bool isCharging;
-  bool isPluggedIn;  // runs on external power
-  bool isFull;
-  std::optional<int64_t> minutesRemaining;  // to full while charging, else to empty
+  bool hasBattery = false;
+  int64_t percent = 0;  // 0...100 as the reader produces it
+  bool isCharging = false;
+  bool isPluggedIn = false;  // runs on external power
+  bool isFull = false;
+  std::optional<std::chrono::minutes> minutesRemaining;  // to full while charging, else to empty
   std::optional<int64_t> cycleCount;
   std::optional<int64_t> designCapacity;      // mAh
   std::optional<int64_t> fullChargeCapacity;  // mAh
   std::optional<double> temperatureC;
-
-  BatterySnapshot(bool hasBattery, int64_t percent, bool isCharging, bool isPluggedIn, bool isFull,
-                  std::optional<int64_t> minutesRemaining = std::nullopt,
-                  std::optional<int64_t> cycleCount = std::nullopt,
-                  std::optional<int64_t> designCapacity = std::nullopt,
-                  std::optional<int64_t> fullChargeCapacity = std::nullopt,
-                  std::optional<double> temperatureC = std::nullopt);
 
   // Full-charge capacity as a percentage of design, 0...100; none unless both are known and positive.
   std::optional<int64_t> healthPercent() const;

@@ -39,11 +39,11 @@ const test_support::ScratchFolder& fixtureProc() {
 void BM_AgentActivitySample(benchmark::State& state) {
   platform::ProcessTableReader reader(fixtureProc().path().string(), kUser);
   AgentActivity activity;
-  double seconds = 0.0;
+  Date now = dateFromSeconds(1'750'000'000.0);
   for (auto _ : state) {
     auto table = ProcessTable::snapshot(reader);
-    benchmark::DoNotOptimize(activity.sample(table, dateFromSeconds(1'750'000'000.0 + seconds)));
-    seconds += 5.0;
+    benchmark::DoNotOptimize(activity.sample(table, now));
+    now += std::chrono::seconds(5);
   }
 }
 BENCHMARK(BM_AgentActivitySample)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 # Shared build rules: every subsystem folder is one static library built from its *.cpp files,
 # with one test program built from tests/*.cpp.
 
-set(SOLVANE_WARNINGS -Wall -Wextra)
+# Designated initialisers name the fields they set and leave the rest to their defaults; GCC 12 would
+# still warn about every field they leave out.
+set(SOLVANE_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 set(SOLVANE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 function(solvane_sanitize target)

@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "core/action_error.h"
-#include "core/file_io.h"
 #include "core/pallis_text.h"
 #include "platform/main_bundle.h"
 #include "platform/private_files.h"
@@ -140,7 +139,7 @@ std::string claudeCodeCommand(std::string_view serverName, const fs::path& comma
 JSONValue::Object readConfig(const fs::path& file) {
   std::error_code error;
   if (!fs::exists(file, error)) return {};
-  std::string bytes = readWholeFile(file);
+  std::string bytes = platform::readWholeFile(file);
   if (bytes.empty()) return {};
   JSONValue value = JSONValue::parse(bytes);
   if (const auto* object = value.asObject()) return *object;
@@ -159,12 +158,12 @@ void writeConfig(const JSONValue::Object& config, const fs::path& file) {
     // backup in place.
     fs::path backup = file;
     backup += ".bak";
-    writeFileAtomically(backup, readWholeFile(target), {.newFile = 0600});
+    platform::writeFileAtomically(backup, platform::readWholeFile(target), {.newFile = 0600});
   }
   JSONValue value(config);
   std::string text = value.prettyJSON();
   if (text == "null") throw std::invalid_argument("the configuration holds a number JSON cannot express");
-  writeFileAtomically(target, text, {.newFile = 0600, .keepTargetMode = true});
+  platform::writeFileAtomically(target, text, {.newFile = 0600, .keepTargetMode = true});
 }
 
 }  // namespace AIConnect

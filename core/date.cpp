@@ -64,7 +64,13 @@ Date::duration ticksFromSeconds(double seconds) {
 
 Date dateFromSeconds(double seconds) { return Date(ticksFromSeconds(seconds)); }
 
-double secondsBetween(Date a, Date b) { return duration<double>(b - a).count(); }
+Seconds timeBetween(Date a, Date b) {
+  Date::rep ticks = 0;
+  if (!__builtin_sub_overflow(b.time_since_epoch().count(), a.time_since_epoch().count(), &ticks)) {
+    return Date::duration(ticks);
+  }
+  return Seconds(b.time_since_epoch()) - Seconds(a.time_since_epoch());
+}
 
 namespace {
 
@@ -82,7 +88,8 @@ std::optional<Date> dateFromTicks(__int128 ticks) {
 
 }  // namespace
 
-std::optional<Date> laterBy(Date date, double seconds) {
+std::optional<Date> laterBy(Date date, Seconds span) {
+  const double seconds = span.count();
   // Far beyond the whole span either way; also keeps the products below within 128 bits.
   if (!std::isfinite(seconds) || std::fabs(seconds) > 1e12) return std::nullopt;
   const double whole = std::trunc(seconds);
@@ -91,9 +98,9 @@ std::optional<Date> laterBy(Date date, double seconds) {
   return dateFromTicks(static_cast<__int128>(date.time_since_epoch().count()) + step);
 }
 
-Date addSeconds(Date date, double seconds) {
+Date addSaturating(Date date, Seconds span) {
   // Keeps whole-tick precision for ordinary offsets; a sum beyond the representable range saturates.
-  const Date::duration step = ticksFromSeconds(seconds);
+  const Date::duration step = ticksFromSeconds(span.count());
   const auto since = date.time_since_epoch();
   if (step > Date::duration::zero() && since > Date::duration::max() - step) return Date::max();
   if (step < Date::duration::zero() && since < Date::duration::min() - step) return Date::min();

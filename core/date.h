@@ -24,14 +24,18 @@ Date dateFromSeconds(double secondsSinceEpoch);
 inline constexpr Date kEarliestDate{std::chrono::ceil<std::chrono::seconds>(Date::duration::min())};
 inline constexpr Date kLatestDate = Date::max();
 
-// b - a in seconds.
-double secondsBetween(Date a, Date b);
-// date + seconds; the seconds may be fractional or negative. A sum beyond a Date's range saturates,
-// which is right for arithmetic on our own times only.
-Date addSeconds(Date date, double seconds);
-// date + seconds, or none when the sum lies outside kEarliestDate...kLatestDate or the seconds are
-// not finite.
-std::optional<Date> laterBy(Date date, double seconds);
+// A span of time with a fraction of a second: a typed duration ("90m"), the time left, CPU time.
+using Seconds = std::chrono::duration<double>;
+
+// b - a, exact to the tick; two dates too far apart for the tick count are subtracted in floating
+// point rather than overflowing.
+Seconds timeBetween(Date a, Date b);
+// date + span, which may be fractional or negative. A sum beyond a Date's range saturates, which is
+// right for arithmetic on our own times only.
+Date addSaturating(Date date, Seconds span);
+// date + span, or none when the sum lies outside kEarliestDate...kLatestDate or the span is not
+// finite.
+std::optional<Date> laterBy(Date date, Seconds span);
 
 // "2025-06-18T21:00:00Z": ISO 8601 internet date-time in UTC, whole seconds (truncated).
 std::string isoString(Date date);

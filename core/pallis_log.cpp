@@ -1,11 +1,5 @@
 #include "core/pallis_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <system_error>
-
 #include "platform/private_files.h"
 #include "platform/user_folders.h"
 
@@ -34,17 +28,7 @@ std::string line(std::string_view message, Date now) {
 }
 
 void writeTo(const std::string& path, std::string_view message, Date now) {
-  const std::string text = line(message, now);
-  try {
-    platform::createPrivateFolders(std::filesystem::path(path).parent_path());
-  } catch (const std::exception&) {
-    return;
-  }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  // One write with O_APPEND: the line lands whole at the end even with other writers.
-  [[maybe_unused]] const ssize_t written = ::write(fd, text.data(), text.size());
-  ::close(fd);
+  platform::appendToFile(path, line(message, now));
 }
 
 }  // namespace solvane::PallisLog

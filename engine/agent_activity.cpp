@@ -60,9 +60,9 @@ bool isAgent(const ProcInfo& process) {
 TreeCPU treeCPU(const std::vector<ProcInfo>& processes) {
   auto roots = agentRoots(processes);
   if (roots.empty()) return {};
-  std::unordered_map<int32_t, double> cpuByPid;
+  std::unordered_map<int32_t, Seconds> cpuByPid;
   for (const auto& process : processes) cpuByPid.emplace(process.pid, process.cpu);
-  TreeCPU total{static_cast<int>(roots.size()), 0.0};
+  TreeCPU total{.agents = static_cast<int>(roots.size())};
   for (int32_t pid : agentTrees(processes, roots)) {
     if (auto it = cpuByPid.find(pid); it != cpuByPid.end()) total.cpu += it->second;
   }
@@ -76,22 +76,22 @@ AgentActivity::Sample AgentActivity::sample(const std::vector<ProcInfo>& process
   auto roots = agentRoots(processes);
   auto trees = agentTrees(processes, roots);
 
-  std::unordered_map<int32_t, double> fresh;
-  double delta = 0.0;
+  std::unordered_map<int32_t, Seconds> fresh;
+  Seconds delta{};
   for (const auto& process : processes) {
     if (!trees.contains(process.pid)) continue;
     fresh[process.pid] = process.cpu;
     if (auto it = last_.find(process.pid); it != last_.end()) {
-      double used = process.cpu - it->second;
+      const Seconds used = process.cpu - it->second;
       // A reused pid can show less CPU than its predecessor; it never subtracts.
-      if (used >= 0.0) delta += used;
+      if (used >= Seconds::zero()) delta += used;
     }
   }
   last_ = std::move(fresh);
   events_.emplace_back(now, delta);
-  std::erase_if(events_, [&](const auto& event) { return secondsBetween(event.first, now) > window; });
+  std::erase_if(events_, [&](const auto& event) { return timeBetween(event.first, now) > window; });
 
-  double sum = 0.0;
+  Seconds sum{};
   for (const auto& event : events_) sum += event.second;
   return {!roots.empty(), sum >= threshold};
 }

@@ -34,21 +34,21 @@ inline constexpr std::array<std::string_view, 8> argumentMarkers{
 
 struct TreeCPU {
   int agents = 0;
-  double cpu = 0.0;
+  Seconds cpu{};
 };
 
 std::string normalizedName(std::string_view name);
 bool isAgent(const ProcInfo& process);
-// The number of agent processes and the CPU seconds of their process trees, each process counted
-// once however many agents share it.
+// The number of agent processes and the CPU time of their process trees, each process counted once
+// however many agents share it.
 TreeCPU treeCPU(const std::vector<ProcInfo>& processes);
 
 }  // namespace AgentDetect
 
 class AgentActivity {
  public:
-  static constexpr double window = 60.0;    // seconds after which a sample no longer counts
-  static constexpr double threshold = 1.5;  // CPU seconds in the window that mean "working"
+  static constexpr std::chrono::seconds window{60};  // after which a sample no longer counts
+  static constexpr Seconds threshold{1.5};           // CPU time in the window that means "working"
 
   struct Sample {
     bool present = false;
@@ -64,8 +64,8 @@ class AgentActivity {
 
  private:
   std::mutex lock_;
-  std::unordered_map<int32_t, double> last_;       // CPU seconds of each tree process at the last sample
-  std::vector<std::pair<Date, double>> events_;  // (when, CPU seconds used since the sample before)
+  std::unordered_map<int32_t, Seconds> last_;     // CPU time of each tree process at the last sample
+  std::vector<std::pair<Date, Seconds>> events_;  // (when, CPU time used since the sample before)
 };
 
 class AgentWatchLive {

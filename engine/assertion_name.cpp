@@ -70,7 +70,7 @@ std::string make(const KeepAwakeRequest& request, Date now) {
   std::vector<std::string> phrases;
   if (request.until) {
     phrases.push_back("until " + clockTime(*request.until) + " (" +
-                      TimeSpec::shortDuration(secondsBetween(now, *request.until)) + ")");
+                      TimeSpec::shortDuration(timeBetween(now, *request.until)) + ")");
   }
   if (request.whileApp) phrases.push_back("while " + *request.whileApp + " runs");
   if (request.whilePID) phrases.push_back("while process " + std::to_string(*request.whilePID) + " runs");

@@ -5,15 +5,11 @@
 
 #include "core/action_error.h"
 #include "core/agent_action.h"
-#include "core/pallis_log.h"
 #include "engine/assertion_name.h"
 #include "engine/clock_texts.h"
 #include "engine/stop_rules.h"
 #include "engine/time_spec.h"
 #include "engine/velk_actions.h"
-#include "engine/velk_info.h"
-#include "platform/process_signal.h"
-#include "platform/uuid.h"
 
 namespace solvane {
 
@@ -24,17 +20,17 @@ std::string actionWord(PowerAction action) { return action == PowerAction::shutd
 }  // namespace
 
 AwakeEngine::AwakeEngine(Mailbox mailbox, Observations env, std::unique_ptr<PowerExecutor> executor,
-                         platform::PowerHolds& holds, std::function<Date()> clock)
-    : state_(std::nullopt, std::nullopt, clock()),
+                         platform::PowerHolds& holds, EngineServices services)
+    : state_{.updated = services.clock()},
       mailbox_(std::move(mailbox)),
       env_(std::move(env)),
       executor_(std::move(executor)),
       holder_(holds),
-      clock_(std::move(clock)) {
-  state_.appPID = platform::ownProcessID();
+      services_(std::move(services)) {
+  state_.appPID = services_.processID;
   // Only a schedule still ahead comes back; a session never outlives its process.
   if (std::optional<AwakeState> stored = mailbox_.loadState()) {
-    if (stored->schedule && stored->schedule->at > clock_()) state_.schedule = stored->schedule;
+    if (stored->schedule && stored->schedule->at > services_.clock()) state_.schedule = stored->schedule;
   }
   persist();
 }
@@ -44,7 +40,7 @@ std::optional<PowerSchedule> AwakeEngine::upcoming() const {
 }
 
 std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now) {
-  AwakeSession session(platform::newUUIDString(), now, request);
+  AwakeSession session(services_.newID(), now, request);
   holder_.hold(request.keepDisplayOn, assertionName(request, now));
   state_.session = std::move(session);
   pendingAfter_.reset();
@@ -75,7 +71,7 @@ std::string AwakeEngine::schedule(PowerAction action, Date at, Date now) {
   warned_.reset();
   persist();
   return "Scheduled " + actionWord(action) + " at " + ClockTexts::scheduleTime(at) + " (in " +
-         TimeSpec::shortDuration(secondsBetween(now, at)) + "). You'll get a 1-minute warning.";
+         TimeSpec::shortDuration(timeBetween(now, at)) + "). You'll get a 1-minute warning.";
 }
 
 std::string AwakeEngine::cancelSchedule() {
@@ -90,8 +86,8 @@ std::string AwakeEngine::cancelSchedule() {
 
 void AwakeEngine::tick(Date now) {
   Mailbox::CommandBatch batch = mailbox_.takeCommands(now);
-  for (const VelkCommand& command : batch.commands) mailbox_.reply(handle(command, now));
-  for (const std::string& id : batch.unreadable) mailbox_.reply({id, false, "Solvane could not read this command."});
+  for (const VelkCommand& command : batch.commands) reply(handle(command, now));
+  for (const std::string& id : batch.unreadable) reply({id, false, "Solvane could not read this command."});
   commandsWaiting_ = batch.moreWaiting;
 
   if (state_.session) {
@@ -120,7 +116,7 @@ void AwakeEngine::tick(Date now) {
     try {
       executor_->perform(next->action);
     } catch (const std::exception& error) {
-      PallisLog::write("power " + raw + " failed: " + error.what(), VelkInfo::appID);
+      services_.log("power " + raw + " failed: " + error.what());
     }
   } else if (next->at - now <= warningLead && warned_ != next->at) {
     warned_ = next->at;
@@ -150,18 +146,31 @@ VelkReply AwakeEngine::handle(const VelkCommand& command, Date now) {
       return reply;
     }
     reply.ok = true;
-  } catch (const std::exception& error) {
-    reply.text = error.what();
+  } catch (...) {
+    reply.text = failureSentence("Solvane could not carry out " + command.name);
   }
   return reply;
 }
 
 void AwakeEngine::persist() {
-  state_.updated = clock_();
+  state_.updated = services_.clock();
   AwakeState written = state_;
   if (pendingAfter_) written.schedule = pendingAfter_;
-  mailbox_.saveState(written);
+  try {
+    mailbox_.saveState(written);
+  } catch (...) {
+    services_.log(failureSentence("Solvane could not write the state file " + mailbox_.stateURL().string()));
+  }
   if (onChange) onChange();
+}
+
+void AwakeEngine::reply(const VelkReply& reply) {
+  try {
+    mailbox_.reply(reply);
+  } catch (...) {
+    services_.log(failureSentence("Solvane could not write the reply " + reply.id + " into " +
+                                  mailbox_.outbox().string()));
+  }
 }
 
 std::string AwakeEngine::assertionName(const KeepAwakeRequest& request, Date now) {

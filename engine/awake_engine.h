@@ -7,36 +7,56 @@
 // The engine has no timer and no thread: the application calls tick() from its timer, on every
 // command notification and when the why window loads, and the menu and windows call start, stop,
 // schedule and cancelSchedule. It is used from one thread only and takes no locks. Everything it
-// needs from outside (mailbox, observations, executor, power holds, the clock for the state file's
-// stamp) is handed in, so tests drive it with fakes and fixed times.
+// needs from outside (mailbox, observations, executor, power holds, and the process's clock, id,
+// session ids and log) is handed in, so tests drive it with fakes and fixed times.
 #ifndef SOLVANE_ENGINE_AWAKE_ENGINE_H_
 #define SOLVANE_ENGINE_AWAKE_ENGINE_H_
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "core/date.h"
+#include "core/pallis_log.h"
 #include "engine/assertion_holder.h"
 #include "engine/keep_awake.h"
 #include "engine/mailbox.h"
 #include "engine/power_executor.h"
+#include "engine/velk_info.h"
 #include "platform/power_holds.h"
+#include "platform/process_signal.h"
+#include "platform/uuid.h"
 
 namespace solvane {
+
+// What the engine takes from the process it runs in. The defaults are the process's own; tests
+// replace any of them.
+struct EngineServices {
+  // Stamps the state file and decides at creation whether a stored schedule is still ahead; every
+  // other operation takes its `now`.
+  std::function<Date()> clock = currentDate;
+  // Recorded in the state file: the tool counts the app as running while this process answers.
+  int32_t processID = platform::ownProcessID();
+  // A new session's id.
+  std::function<std::string()> newID = platform::newUUIDString;
+  // One line into the app's log: a power action that failed, a state file or reply not written.
+  std::function<void(const std::string&)> log = [](const std::string& line) {
+    PallisLog::write(line, VelkInfo::appID);
+  };
+};
 
 class AwakeEngine {
  public:
   // How far ahead of a power action the warning callback runs.
   static constexpr std::chrono::seconds warningLead{60};
 
-  // Records the own process id, restores a stored schedule that still lies ahead of `clock()` and
-  // writes the state file. Nothing else of a stored state survives a restart.
+  // Records the process id, restores a stored schedule that still lies ahead of the services' clock
+  // and writes the state file. Nothing else of a stored state survives a restart.
   AwakeEngine(Mailbox mailbox, Observations env, std::unique_ptr<PowerExecutor> executor,
-              platform::PowerHolds& holds = platform::defaultPowerHolds(),
-              std::function<Date()> clock = currentDate);
+              platform::PowerHolds& holds = platform::defaultPowerHolds(), EngineServices services = {});
   AwakeEngine(const AwakeEngine&) = delete;
   AwakeEngine& operator=(const AwakeEngine&) = delete;
 
@@ -63,10 +83,12 @@ class AwakeEngine {
   void tick(Date now);
   // The last tick left commands in the mailbox for the next one.
   bool commandsWaiting() const { return commandsWaiting_; }
-  // Answers one command; never throws. A failure becomes a reply with ok false and its message.
+  // Answers one command; never throws. A failure becomes a reply with ok false and its message; an
+  // error a library threw is told in the engine's own words.
   VelkReply handle(const VelkCommand& command, Date now);
 
-  // Writes the state file, with the upcoming action as its schedule, and calls onChange.
+  // Writes the state file, with the upcoming action as its schedule, and calls onChange. A state
+  // file that cannot be written leaves one line in the log.
   void persist();
 
   // Called after every write of the state file.
@@ -78,12 +100,15 @@ class AwakeEngine {
   static std::string assertionName(const KeepAwakeRequest& request, Date now);
 
  private:
+  // Writes a reply into the outbox; one that cannot be written leaves one line in the log.
+  void reply(const VelkReply& reply);
+
   AwakeState state_;
   Mailbox mailbox_;
   Observations env_;
   std::unique_ptr<PowerExecutor> executor_;
   AssertionHolder holder_;
-  std::function<Date()> clock_;
+  EngineServices services_;
   std::optional<PowerSchedule> pendingAfter_;
   std::optional<Date> warned_;
   bool commandsWaiting_ = false;

@@ -54,7 +54,7 @@ bool busy(const fs::path& folder, Date now) {
     const fs::path name = it->path().filename();
     if (name.string().starts_with('.') || !isPartialExtension(name)) continue;
     auto latest = latestModification(it->path());
-    if (latest && secondsBetween(*latest, now) < staleAfter) return true;
+    if (latest && timeBetween(*latest, now) < staleAfter) return true;
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #define SOLVANE_ENGINE_DOWNLOAD_WATCH_H_
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -18,7 +19,7 @@ namespace DownloadWatch {
 inline constexpr std::array<std::string_view, 6> partialExtensions{"download", "crdownload", "part",
                                                                    "partial",  "opdownload", "tmp"};
 // A partial download untouched for this long no longer counts as active.
-inline constexpr double staleAfter = 600.0;
+inline constexpr std::chrono::minutes staleAfter{10};
 
 // ORVENT_DOWNLOADS when set and not empty (used verbatim), else the user's Downloads folder.
 // Read again on every call.

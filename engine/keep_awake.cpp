@@ -41,7 +41,7 @@ std::string AwakeSession::summary(Date now) const {
   std::vector<std::string> phrases;
   if (request.until) {
     phrases.push_back("until " + ClockTexts::shortTime(*request.until) + " (" +
-                      TimeSpec::shortDuration(secondsBetween(now, *request.until)) + " left)");
+                      TimeSpec::shortDuration(timeBetween(now, *request.until)) + " left)");
   }
   if (request.whileApp) phrases.push_back("while " + *request.whileApp + " is running");
   if (request.whilePID) phrases.push_back("while process " + std::to_string(*request.whilePID) + " runs");

@@ -76,11 +76,7 @@ struct AwakeState {
   std::optional<PowerSchedule> schedule;
   std::optional<std::string> lastEnded;
   std::optional<int32_t> appPID;
-  Date updated;
-
-  AwakeState() : updated(currentDate()) {}
-  AwakeState(std::optional<AwakeSession> session, std::optional<PowerSchedule> schedule, Date updated)
-      : session(std::move(session)), schedule(std::move(schedule)), updated(updated) {}
+  Date updated = currentDate();
 
   friend bool operator==(const AwakeState&, const AwakeState&) = default;
 };

@@ -6,7 +6,6 @@
 #include <system_error>
 #include <utility>
 
-#include "core/file_io.h"
 #include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
 #include "platform/private_files.h"
@@ -16,14 +15,16 @@ namespace solvane {
 
 namespace fs = std::filesystem;
 using platform::FolderLink;
+using platform::MissingFolder;
 using platform::PathProblem;
 using platform::UntrustedPath;
 
 namespace {
 
-constexpr AtomicWriteMode kFileMode{.newFile = 0600, .keepTargetMode = false};
+constexpr platform::AtomicWriteMode kFileMode{.newFile = 0600, .keepTargetMode = false};
 
-constexpr double kCommandLifetimeSeconds = 120;
+// A command sent this long ago has lost its meaning: it is dropped unanswered.
+constexpr std::chrono::seconds kCommandLifetime{120};
 
 // Another copy of the app that finds the claim taken waits this long before it gives up, so that a
 // requester asking whether the claim is held at that very moment is not taken for a running app.
@@ -53,14 +54,16 @@ auto refusingUntrusted(Body&& body) {
 
 // The folder (any link to it followed) and, when given, the inbox or outbox inside it (never a link).
 // False when one is missing and not created.
-bool secureFolders(const Mailbox& mailbox, const fs::path* inside, bool create) {
-  if (!platform::securePrivateFolder(mailbox.base, FolderLink::follow, create)) return false;
-  return inside == nullptr || platform::securePrivateFolder(*inside, FolderLink::refuse, create);
+bool secureFolders(const Mailbox& mailbox, const fs::path* inside, MissingFolder missing) {
+  if (!platform::securePrivateFolder(mailbox.base, FolderLink::follow, missing)) return false;
+  return inside == nullptr || platform::securePrivateFolder(*inside, FolderLink::refuse, missing);
 }
 
 void writeEncoded(const std::string& bytes, const fs::path& to) {
-  refusingUntrusted([&] { return platform::securePrivateFolder(to.parent_path(), FolderLink::follow, true); });
-  writeFileAtomically(to, bytes, kFileMode);
+  refusingUntrusted([&] {
+    return platform::securePrivateFolder(to.parent_path(), FolderLink::follow, MissingFolder::create);
+  });
+  platform::writeFileAtomically(to, bytes, kFileMode);
 }
 
 // The id becomes a file name inside inbox or outbox; one holding a slash would reach outside them.
@@ -116,7 +119,7 @@ void Mailbox::write(const AwakeState& state, const fs::path& to) const {
 
 void Mailbox::send(const VelkCommand& command) const {
   const fs::path folder = inbox();
-  refusingUntrusted([&] { return secureFolders(*this, &folder, true); });
+  refusingUntrusted([&] { return secureFolders(*this, &folder, MissingFolder::create); });
   write(command, fileNamed(folder, command.id));
 }
 
@@ -124,7 +127,7 @@ Mailbox::CommandBatch Mailbox::takeCommands(Date now) const {
   CommandBatch batch;
   const fs::path folder = inbox();
   try {
-    if (!secureFolders(*this, &folder, false)) return batch;
+    if (!secureFolders(*this, &folder, MissingFolder::leave)) return batch;
   } catch (const std::exception&) {
     return batch;  // refused or unreadable: nothing is taken from it
   }
@@ -167,7 +170,7 @@ Mailbox::CommandBatch Mailbox::takeCommands(Date now) const {
     std::optional<VelkCommand> command;
     if (bytes) command = mailbox_coder::decode<VelkCommand>(*bytes);
     if (command) {
-      if (secondsBetween(command->sent, now) < kCommandLifetimeSeconds) batch.commands.push_back(std::move(*command));
+      if (timeBetween(command->sent, now) < kCommandLifetime) batch.commands.push_back(std::move(*command));
     } else if (!gone && isRequesterID(file.stem().string())) {
       batch.unreadable.push_back(file.stem().string());
     }
@@ -179,19 +182,16 @@ Mailbox::CommandBatch Mailbox::takeCommands(Date now) const {
   return batch;
 }
 
-void Mailbox::reply(const VelkReply& reply) const noexcept {
-  try {
-    const fs::path folder = outbox();
-    if (!secureFolders(*this, &folder, true)) return;
-    write(reply, fileNamed(folder, reply.id));
-  } catch (const std::exception&) {
-  }
+void Mailbox::reply(const VelkReply& reply) const {
+  const fs::path folder = outbox();
+  refusingUntrusted([&] { return secureFolders(*this, &folder, MissingFolder::create); });
+  write(reply, fileNamed(folder, reply.id));
 }
 
 std::optional<VelkReply> Mailbox::takeReply(std::string_view id) const noexcept {
   try {
     const fs::path folder = outbox();
-    if (!secureFolders(*this, &folder, false)) return std::nullopt;
+    if (!secureFolders(*this, &folder, MissingFolder::leave)) return std::nullopt;
     fs::path file = fileNamed(folder, id);
     std::optional<std::string> bytes = readIfSound(file);
     if (!bytes) return std::nullopt;
@@ -208,7 +208,7 @@ std::optional<VelkReply> Mailbox::takeReply(std::string_view id) const noexcept 
 std::optional<AwakeState> Mailbox::readState() const {
   std::optional<std::string> bytes;
   try {
-    if (!secureFolders(*this, nullptr, false)) return std::nullopt;
+    if (!secureFolders(*this, nullptr, MissingFolder::leave)) return std::nullopt;
     bytes = platform::readPrivateFile(stateURL(), maxFileBytes);
   } catch (const UntrustedPath& untrusted) {
     // A link, a FIFO or a huge file is merely broken: the app replaces it on its next write. A
@@ -234,26 +234,21 @@ std::optional<AwakeState> Mailbox::loadState() const noexcept {
   }
 }
 
-void Mailbox::saveState(const AwakeState& state) const noexcept {
-  try {
-    write(state, stateURL());
-  } catch (const std::exception&) {
-  }
-}
+void Mailbox::saveState(const AwakeState& state) const { write(state, stateURL()); }
 
 void Mailbox::verify() const {
   const fs::path in = inbox();
   const fs::path out = outbox();
   refusingUntrusted([&] {
-    if (!platform::securePrivateFolder(base, FolderLink::follow, false)) return;
-    platform::securePrivateFolder(in, FolderLink::refuse, false);
-    platform::securePrivateFolder(out, FolderLink::refuse, false);
+    if (!platform::securePrivateFolder(base, FolderLink::follow, MissingFolder::leave)) return;
+    platform::securePrivateFolder(in, FolderLink::refuse, MissingFolder::leave);
+    platform::securePrivateFolder(out, FolderLink::refuse, MissingFolder::leave);
   });
   readState();
 }
 
 std::optional<platform::FileLock> Mailbox::claimForApp() const {
-  refusingUntrusted([&] { return secureFolders(*this, nullptr, true); });
+  refusingUntrusted([&] { return secureFolders(*this, nullptr, MissingFolder::create); });
   return platform::FileLock::tryTake(lockURL(), kClaimPatience);
 }
 
@@ -261,10 +256,12 @@ bool Mailbox::appIsServing() const noexcept { return platform::FileLock::isHeld(
 
 void Mailbox::removeStaleTemporaryFiles() const noexcept {
   try {
-    if (!secureFolders(*this, nullptr, false)) return;
-    solvane::removeStaleTemporaryFiles(base);
+    if (!secureFolders(*this, nullptr, MissingFolder::leave)) return;
+    platform::removeStaleTemporaryFiles(base);
     for (const fs::path& folder : {inbox(), outbox()}) {
-      if (platform::securePrivateFolder(folder, FolderLink::refuse, false)) solvane::removeStaleTemporaryFiles(folder);
+      if (platform::securePrivateFolder(folder, FolderLink::refuse, MissingFolder::leave)) {
+        platform::removeStaleTemporaryFiles(folder);
+      }
     }
   } catch (const std::exception&) {
   }

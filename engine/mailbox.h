@@ -94,8 +94,8 @@ struct Mailbox {
   // Reads and deletes up to commandBatch command files, the oldest files first. Never throws; a
   // stale or broken file is deleted, and a refused inbox gives an empty batch.
   CommandBatch takeCommands(Date now) const;
-  // Writes outbox/<id>.json; failures are ignored.
-  void reply(const VelkReply& reply) const noexcept;
+  // Writes outbox/<id>.json; failures are thrown like send's.
+  void reply(const VelkReply& reply) const;
   // Reads, decodes and deletes outbox/<id>.json; a reply that does not decode stays where it is.
   std::optional<VelkReply> takeReply(std::string_view id) const noexcept;
 
@@ -104,8 +104,8 @@ struct Mailbox {
   std::optional<AwakeState> readState() const;
   // The same, with a refusal as none.
   std::optional<AwakeState> loadState() const noexcept;
-  // Failures are ignored.
-  void saveState(const AwakeState& state) const noexcept;
+  // Writes state.json; failures are thrown like write's.
+  void saveState(const AwakeState& state) const;
 
   // Looks at whatever of the folder, inbox, outbox and state file exists, tightening our own folders;
   // throws MailboxRefused for the first that is not this user's alone. Creates nothing.

@@ -196,11 +196,11 @@ PowerSchedule readSchedule(const ObjectReader& in) {
 }
 
 AwakeState readState(const ObjectReader& in) {
-  AwakeState state(in.optional<AwakeSession>("session"), in.optional<PowerSchedule>("schedule"),
-                   in.required<Date>("updated"));
-  state.lastEnded = in.optional<std::string>("lastEnded");
-  state.appPID = in.optional<int32_t>("appPID");
-  return state;
+  return AwakeState{.session = in.optional<AwakeSession>("session"),
+                    .schedule = in.optional<PowerSchedule>("schedule"),
+                    .lastEnded = in.optional<std::string>("lastEnded"),
+                    .appPID = in.optional<int32_t>("appPID"),
+                    .updated = in.required<Date>("updated")};
 }
 
 KeepAwakeRequest ObjectReader::convert(const JSONValue& value, KeepAwakeRequest*) {

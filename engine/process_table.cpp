@@ -61,7 +61,7 @@ std::vector<ProcInfo> snapshot(const platform::ProcessTableReader& reader) {
     ProcInfo info;
     info.pid = process.pid;
     info.ppid = process.ppid;
-    info.cpu = process.cpuSeconds;
+    info.cpu = process.cpuTime;
     if (isInterpreter(process.name)) info.args = argv(reader, process.pid);
     info.name = std::move(process.name);
     table.push_back(std::move(info));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/date.h"
 #include "platform/process_table_reader.h"
 
 namespace solvane {
@@ -17,7 +18,7 @@ struct ProcInfo {
   int32_t ppid = 0;
   std::string name;  // as the kernel reports it, case kept
   std::string args;  // the argument line; empty unless the process is a script interpreter
-  double cpu = 0.0;  // user + system CPU seconds so far
+  Seconds cpu{};     // user + system CPU time so far
 
   friend bool operator==(const ProcInfo&, const ProcInfo&) = default;
 };

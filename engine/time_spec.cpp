@@ -306,7 +306,8 @@ std::optional<Date> readClockTime(Text text, Date now, const icu::Calendar& cale
 
 }  // namespace
 
-std::string shortDuration(double seconds) {
+std::string shortDuration(Seconds span) {
+  const double seconds = span.count();
   int64_t total = 0;
   if (seconds > 0) {  // NaN and negatives stay at 0
     double rounded = std::round(seconds);
@@ -320,15 +321,17 @@ std::string shortDuration(double seconds) {
   return std::to_string(total) + "s";
 }
 
-std::optional<double> duration(std::string_view text) {
-  return readDuration(lowered(trimmed(codePoints(unicode(text)), isBlank)));
+std::optional<Seconds> duration(std::string_view text) {
+  const std::optional<double> seconds = readDuration(lowered(trimmed(codePoints(unicode(text)), isBlank)));
+  if (!seconds) return std::nullopt;
+  return Seconds(*seconds);
 }
 
 std::optional<Date> deadline(std::string_view text, Date now, const icu::Calendar& calendar) {
   Text spec = lowered(trimmed(codePoints(unicode(text)), isWhitespaceOrNewline));
   if (spec.empty()) return std::nullopt;
   if (auto seconds = readDuration(trimmed(spec, isBlank)); seconds && *seconds > 0) {
-    return laterBy(now, *seconds);
+    return laterBy(now, Seconds(*seconds));
   }
   for (const NamedTime& named : kNamedTimes) {
     if (spec == named.word || spec.starts_with(Text(named.word) + U" ")) {

@@ -20,13 +20,13 @@
 
 namespace solvane::TimeSpec {
 
-// "45s", "5m", "1h 05m": seconds rounded half away from zero; negative and NaN give "0s", values
-// beyond the 64-bit range are held at its largest value.
-std::string shortDuration(double seconds);
+// "45s", "5m", "1h 05m": whole seconds rounded half away from zero; negative and NaN give "0s",
+// values beyond the 64-bit range are held at its largest value.
+std::string shortDuration(Seconds span);
 
-// Seconds for "90m", "1h30m", "1 hour and 30 minutes", "for 45 mins"; a bare number means minutes.
-// Nothing when unreadable or when the magnitude exceeds what a Date can span.
-std::optional<double> duration(std::string_view text);
+// The span "90m", "1h30m", "1 hour and 30 minutes", "for 45 mins" stands for; a bare number means
+// minutes. Nothing when unreadable or when the magnitude exceeds what a Date can span.
+std::optional<Seconds> duration(std::string_view text);
 
 // A point in time for a duration from now ("2h", "7" = seven minutes) or a clock time ("23:30",
 // "noon tomorrow").

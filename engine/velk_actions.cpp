@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "battery/battery_reader.h"
+#include "core/action_error.h"
 #include "engine/clock_texts.h"
 #include "engine/time_spec.h"
 #include "platform/process_signal.h"
@@ -88,7 +89,7 @@ const std::string& VelkActions::instructions() {
   return text;
 }
 
-std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
+std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platform::PowerSources& sources) {
   std::vector<AgentAction> actions;
   actions.push_back({
       .name = "keep_awake",
@@ -155,7 +156,7 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
       .inputSchema = Schema::object({}),
       .readOnly = true,
       .destructive = false,
-      .run = [](const Arguments&) { return batteryStatus(); },
+      .run = [&sources](const Arguments&) { return batteryStatus(sources); },
   });
   actions.push_back({
       .name = "cancel_schedule",
@@ -168,11 +169,20 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client) {
       .destructive = false,
       .run = [client](const Arguments&) { return client.send("cancel_schedule", {}); },
   });
+  for (AgentAction& action : actions) {
+    action.run = [name = action.name, run = std::move(action.run)](const Arguments& args) {
+      try {
+        return run(args);
+      } catch (...) {
+        rethrowAsActionError("Solvane could not run " + name);
+      }
+    };
+  }
   return actions;
 }
 
 ActionRegistry VelkActions::registry() {
-  return ActionRegistry(all(VelkClient(Mailbox{Mailbox::defaultBase()}, 10)));
+  return ActionRegistry(all(VelkClient(Mailbox{Mailbox::defaultBase()}, VelkClient::defaultTimeout)));
 }
 
 ActionResult VelkActions::status(const Mailbox& mailbox, Date now) {
@@ -189,7 +199,7 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
   if (running && state->schedule && state->schedule->at > now) {
     text += " Scheduled " + std::string(power_action::rawValue(state->schedule->action)) + " at " +
             ClockTexts::scheduleTime(state->schedule->at) + " (in " +
-            TimeSpec::shortDuration(secondsBetween(now, state->schedule->at)) + ").";
+            TimeSpec::shortDuration(timeBetween(now, state->schedule->at)) + ").";
   }
   if (state && state->lastEnded) text += " Last ended: " + *state->lastEnded + ".";
   text += "\n" + AssertionReader::explain(assertions, running ? state->appPID : std::nullopt);
@@ -221,7 +231,9 @@ ActionResult VelkActions::batteryStatus(const platform::PowerSources& sources) {
       {"percent", static_cast<long long>(snapshot.percent)},
       {"charging", snapshot.isCharging},
       {"plugged_in", snapshot.isPluggedIn},
-      {"minutes_remaining", optionalNumber(snapshot.minutesRemaining)},
+      {"minutes_remaining",
+       optionalNumber(snapshot.minutesRemaining ? std::optional<int64_t>(snapshot.minutesRemaining->count())
+                                                : std::nullopt)},
       {"cycle_count", optionalNumber(snapshot.cycleCount)},
       {"health_percent", optionalNumber(snapshot.healthPercent())},
   });

@@ -44,9 +44,9 @@ KeepAwakeRequest request(const Arguments& arguments, Date now) {
   std::optional<std::string> durationText = arguments.optionalString("duration");
   if (!durationText && minutes) durationText = minutesText(*minutes) + "m";
   if (durationText) {
-    std::optional<double> seconds = TimeSpec::duration(*durationText);
+    std::optional<Seconds> span = TimeSpec::duration(*durationText);
     // A duration that ends past the last time a Date holds is refused, not cut short there.
-    std::optional<Date> until = seconds && *seconds > 0 ? laterBy(now, *seconds) : std::nullopt;
+    std::optional<Date> until = span && *span > Seconds::zero() ? laterBy(now, *span) : std::nullopt;
     if (!until) {
       throw ActionError("Could not read duration '" + *durationText + "'. Use e.g. 90m, 2h, 1h30m.");
     }

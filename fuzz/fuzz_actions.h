@@ -63,7 +63,8 @@ inline Arguments withoutMachineLookups(const Arguments& arguments) {
 // The registry of the tool with `now` fixed; the four actions that read or change the machine's state
 // answer without doing anything.
 inline ActionRegistry checkingRegistry(Date now) {
-  std::vector<AgentAction> actions = VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, 0));
+  std::vector<AgentAction> actions =
+      VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, std::chrono::milliseconds(0)));
   for (AgentAction& action : actions) {
     if (action.name == "keep_awake") {
       action.run = [now](const Arguments& arguments) {

@@ -62,13 +62,13 @@ ConnectAIView::ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget*
 
   // Every location problem gets the banner; only some of them block connecting.
   if (AIConnect::appLocation(desktop_.bundle).problem) {
-    auto* banner =
-        new FennBanner(FennStatusKind::warning, L("Install %@ first", "Hãy cài %1$@ trước", {info_.appName}),
-                       L("Install %@ (for example under /opt or ~/.local), open it from there, then connect. "
-                         "Otherwise your AI app may lose track of it after a restart.",
-                         "Cài %1$@ (ví dụ vào /opt hoặc ~/.local), mở lại từ đó rồi mới bấm Kết nối. Nếu "
-                         "không, app AI có thể mất dấu sau khi khởi động lại.",
-                         {info_.appName}));
+    auto* banner = new FennBanner(
+        FennStatusKind::warning, L("Install %@ first", "Hãy cài %1$@ trước", {info_.appName}),
+        {.detail = L("Install %@ (for example under /opt or ~/.local), open it from there, then "
+                     "connect. Otherwise your AI app may lose track of it after a restart.",
+                     "Cài %1$@ (ví dụ vào /opt hoặc ~/.local), mở lại từ đó rồi mới bấm Kết nối. "
+                     "Nếu không, app AI có thể mất dấu sau khi khởi động lại.",
+                     {info_.appName})});
     banner->setObjectName(QStringLiteral("locationBanner"));
     form->addFooter(banner);
   }

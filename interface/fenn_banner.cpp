@@ -43,11 +43,10 @@ std::string fennBannerLabel(FennStatusKind kind, const std::string& title,
   return fennBannerKindWord(kind, vietnamese) + ": " + title + ". " + detail.value_or("");
 }
 
-FennBanner::FennBanner(FennStatusKind kind, const std::string& title,
-                       const std::optional<std::string>& detail,
-                       const std::optional<std::string>& actionTitle, std::function<void()> action,
+FennBanner::FennBanner(FennStatusKind kind, const std::string& title, FennBannerDetails details,
                        QWidget* parent)
     : QWidget(parent), kind_(kind), symbol_(new QLabel(this)) {
+  const std::optional<std::string>& detail = details.detail;
   auto* row = new QHBoxLayout(this);
   const int padding = static_cast<int>(Look::padding);
   row->setContentsMargins(padding, padding, padding, padding);
@@ -71,10 +70,10 @@ FennBanner::FennBanner(FennStatusKind kind, const std::string& title,
   }
   row->addLayout(texts, 1);
 
-  if (actionTitle && action) {
-    button_ = new QPushButton(QString::fromStdString(*actionTitle), this);
+  if (details.actionTitle && details.action) {
+    button_ = new QPushButton(QString::fromStdString(*details.actionTitle), this);
     button_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(button_, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    connect(button_, &QPushButton::clicked, this, [action = std::move(details.action)] { action(); });
     row->addWidget(button_, 0, Qt::AlignTop);
   }
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

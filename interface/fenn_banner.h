@@ -37,13 +37,18 @@ std::string fennBannerKindWord(FennStatusKind kind, bool vietnamese = pallisIsVi
 std::string fennBannerLabel(FennStatusKind kind, const std::string& title,
                             const std::optional<std::string>& detail, bool vietnamese = pallisIsVietnamese());
 
+// What a banner says below its title and offers beside it.
+struct FennBannerDetails {
+  std::optional<std::string> detail;
+  // The button appears only when both actionTitle and action are given.
+  std::optional<std::string> actionTitle;
+  std::function<void()> action;
+};
+
 class FennBanner : public QWidget {
  public:
-  // The button appears only when both actionTitle and action are given.
-  FennBanner(FennStatusKind kind, const std::string& title,
-             const std::optional<std::string>& detail = std::nullopt,
-             const std::optional<std::string>& actionTitle = std::nullopt,
-             std::function<void()> action = nullptr, QWidget* parent = nullptr);
+  FennBanner(FennStatusKind kind, const std::string& title, FennBannerDetails details = {},
+             QWidget* parent = nullptr);
 
   FennStatusKind kind() const { return kind_; }
   QPushButton* button() const { return button_; }  // null without one

@@ -138,13 +138,15 @@ FennCardFonts fennCardFonts(const QFont& base) {
           QFontMetricsF(fennFont(FennTextStyle::title3, base)).height()};
 }
 
-FennCardLayout fennCardLayout(const QString& title, const std::optional<QString>& subtitle, bool vertical,
-                              double width, double height, const FennCardFonts& fonts) {
+FennCardLayout fennCardLayout(const FennCardText& text, double width, double height,
+                              const FennCardFonts& fonts) {
+  const QString& title = text.title;
+  const std::optional<QString>& subtitle = text.subtitle;
   Layout layout;
   const double inner = std::max(width - 2 * Look::padding, 1.0);
   layout.mark = QRectF(width - Look::markPadding - fonts.markSide, Look::markPadding, fonts.markSide, fonts.markSide);
 
-  if (vertical) {
+  if (text.vertical) {
     double y = Look::padding + Layout::tallTopExtra;
     layout.symbol = QRectF(Look::padding + (inner - Layout::tallSymbolSize) / 2, y, Layout::tallSymbolSize,
                            Layout::tallSymbolSize);
@@ -192,15 +194,14 @@ FennCardLayout fennCardLayout(const QString& title, const std::optional<QString>
   return layout;
 }
 
-FennCard::FennCard(const std::string& title, const std::optional<std::string>& subtitle,
-                   const std::string& systemImage, bool selected, bool vertical, std::function<void()> action,
-                   QWidget* parent)
+FennCard::FennCard(const FennCardContent& content, std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent),
-      title_(QString::fromStdString(title)),
-      subtitle_(subtitle ? std::optional<QString>(QString::fromStdString(*subtitle)) : std::nullopt),
-      systemImage_(systemImage),
-      selected_(selected),
-      vertical_(vertical) {
+      text_{.title = QString::fromStdString(content.title),
+            .subtitle = content.subtitle ? std::optional<QString>(QString::fromStdString(*content.subtitle))
+                                         : std::nullopt,
+            .vertical = content.vertical},
+      systemImage_(content.systemImage),
+      selected_(content.selected) {
   static const bool factoryInstalled = [] {
     QAccessible::installFactory(accessibleCard);
     return true;
@@ -224,10 +225,12 @@ void FennCard::setSelected(bool selected) {
   update();
 }
 
-QString FennCard::accessibleLabel() const { return subtitle_ ? title_ + ", " + *subtitle_ : title_; }
+QString FennCard::accessibleLabel() const {
+  return text_.subtitle ? text_.title + ", " + *text_.subtitle : text_.title;
+}
 
 FennCardLayout FennCard::layoutFor(QSizeF size) const {
-  return fennCardLayout(title_, subtitle_, vertical_, size.width(), size.height(), fennCardFonts(font()));
+  return fennCardLayout(text_, size.width(), size.height(), fennCardFonts(font()));
 }
 
 int FennCard::heightForWidth(int width) const {
@@ -236,18 +239,20 @@ int FennCard::heightForWidth(int width) const {
 
 QSize FennCard::sizeHint() const {
   const FennCardFonts fonts = fennCardFonts(font());
-  const double titleWidth = QFontMetricsF(fonts.title).horizontalAdvance(title_);
-  double width = vertical_ ? std::max(kTallPreferredWidth, titleWidth + 2 * Look::padding)
-                           : std::max(kWidePreferredWidth, titleWidth + 2 * Look::padding + Layout::wideSymbolFrame +
-                                                               2 * Layout::wideSpacing + Layout::markClearance);
+  const double titleWidth = QFontMetricsF(fonts.title).horizontalAdvance(text_.title);
+  double width = text_.vertical ? std::max(kTallPreferredWidth, titleWidth + 2 * Look::padding)
+                                : std::max(kWidePreferredWidth,
+                                           titleWidth + 2 * Look::padding + Layout::wideSymbolFrame +
+                                               2 * Layout::wideSpacing + Layout::markClearance);
   const int side = static_cast<int>(std::ceil(width));
   return {side, heightForWidth(side)};
 }
 
 QSize FennCard::minimumSizeHint() const {
-  const double width = vertical_ ? 2 * Look::padding + Layout::tallSymbolSize
-                                 : 2 * Look::padding + Layout::wideSymbolFrame + 2 * Layout::wideSpacing +
-                                       Layout::markClearance + Layout::tallSymbolSize;
+  const double width = text_.vertical
+                           ? 2 * Look::padding + Layout::tallSymbolSize
+                           : 2 * Look::padding + Layout::wideSymbolFrame + 2 * Layout::wideSpacing +
+                                 Layout::markClearance + Layout::tallSymbolSize;
   // Layouts ask heightForWidth() for the real height; text wrapped at the narrowest width would
   // claim far more than the card ever needs.
   return {static_cast<int>(std::ceil(width)), sizeHint().height()};
@@ -280,7 +285,7 @@ void FennCard::paintEvent(QPaintEvent*) {
   const int symbolSide = static_cast<int>(std::lround(layout.symbol.width()));
   p.drawImage(layout.symbol.topLeft(), symbolImage(systemImage_, symbolSide, look.tint, ratio));
 
-  const Qt::Alignment alignment = vertical_ ? Qt::AlignHCenter : Qt::AlignLeft;
+  const Qt::Alignment alignment = text_.vertical ? Qt::AlignHCenter : Qt::AlignLeft;
   auto drawLines = [&](const FennTextFit& text, const QRectF& box, const QColor& colour) {
     p.setFont(text.font);
     p.setPen(colour);
@@ -292,7 +297,7 @@ void FennCard::paintEvent(QPaintEvent*) {
     }
   };
   drawLines(layout.titleText, layout.title, look.title);
-  if (subtitle_) drawLines(layout.subtitleText, layout.subtitle, look.subtitle);
+  if (text_.subtitle) drawLines(layout.subtitleText, layout.subtitle, look.subtitle);
 
   const int markSide = static_cast<int>(std::lround(layout.mark.width()));
   p.drawImage(layout.mark.topLeft(), symbolImage(look.mark, markSide, look.markColour, ratio));

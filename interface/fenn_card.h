@@ -84,20 +84,35 @@ struct FennCardFonts {
 // The kit's fonts for a card, scaled from base (the card's own font).
 FennCardFonts fennCardFonts(const QFont& base);
 
+// The texts a card lays out and its shape.
+struct FennCardText {
+  QString title;
+  std::optional<QString> subtitle;
+  bool vertical = false;  // a tall tile, the symbol above the texts; else a wide row
+};
+
 // `height` is the height the card is given; the content keeps to the top (tall) or is centred
 // vertically (wide) in whatever exceeds the least height.
-FennCardLayout fennCardLayout(const QString& title, const std::optional<QString>& subtitle, bool vertical,
-                              double width, double height, const FennCardFonts& fonts);
+FennCardLayout fennCardLayout(const FennCardText& text, double width, double height,
+                              const FennCardFonts& fonts);
+
+// What a card shows.
+struct FennCardContent {
+  std::string title;
+  std::optional<std::string> subtitle;
+  std::string systemImage;
+  bool selected = false;
+  bool vertical = false;  // a tall tile; else a wide row
+};
 
 class FennCard : public QAbstractButton {
  public:
-  FennCard(const std::string& title, const std::optional<std::string>& subtitle, const std::string& systemImage,
-           bool selected, bool vertical, std::function<void()> action, QWidget* parent = nullptr);
+  FennCard(const FennCardContent& content, std::function<void()> action, QWidget* parent = nullptr);
 
-  const QString& title() const { return title_; }
-  const std::optional<QString>& subtitle() const { return subtitle_; }
+  const QString& title() const { return text_.title; }
+  const std::optional<QString>& subtitle() const { return text_.subtitle; }
   const std::string& systemImage() const { return systemImage_; }
-  bool vertical() const { return vertical_; }
+  bool vertical() const { return text_.vertical; }
   bool selected() const { return selected_; }
   void setSelected(bool selected);
   // Title, then the subtitle when there is one: what a screen reader reads for the card.
@@ -114,11 +129,9 @@ class FennCard : public QAbstractButton {
   bool hitButton(const QPoint& position) const override;
 
  private:
-  QString title_;
-  std::optional<QString> subtitle_;
+  FennCardText text_;
   std::string systemImage_;
   bool selected_;
-  bool vertical_;
 };
 
 }  // namespace solvane

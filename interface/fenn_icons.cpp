@@ -60,25 +60,24 @@ void FennAppIcon::paintEvent(QPaintEvent*) {
   p.drawPixmap(QRectF(0, 0, size_, size_), pixmap, QRectF(pixmap.rect()));
 }
 
-FennHeroIcon fennHeroIcon(bool appIcon, const std::optional<std::string>& systemImage) {
-  if (appIcon) return FennHeroIcon::app;
-  return systemImage ? FennHeroIcon::badge : FennHeroIcon::none;
+FennHeroIcon fennHeroIcon(const FennHeroArt& art) {
+  if (art.appIcon) return FennHeroIcon::app;
+  return art.systemImage ? FennHeroIcon::badge : FennHeroIcon::none;
 }
 
 FennHero::FennHero(const std::string& title, const std::optional<std::string>& subtitle,
-                   const std::optional<std::string>& systemImage, bool appIcon, double iconSize,
-                   QWidget* parent)
+                   const FennHeroArt& art, QWidget* parent)
     : QWidget(parent) {
   setMaximumWidth(maximumWidth);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
-  switch (fennHeroIcon(appIcon, systemImage)) {
+  switch (fennHeroIcon(art)) {
     case FennHeroIcon::app:
-      icon_ = new FennAppIcon(iconSize, this);
+      icon_ = new FennAppIcon(art.size, this);
       break;
     case FennHeroIcon::badge:
-      icon_ = new FennBadgeIcon(*systemImage, iconSize, this);
+      icon_ = new FennBadgeIcon(*art.systemImage, art.size, this);
       break;
     case FennHeroIcon::none:
       break;

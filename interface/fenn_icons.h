@@ -46,16 +46,22 @@ class FennAppIcon : public QWidget {
   double size_;
 };
 
+// The icon above a hero's title.
+struct FennHeroArt {
+  std::optional<std::string> systemImage;  // in a badge
+  bool appIcon = false;                    // the application icon, which wins over a symbol
+  double size = 48;
+};
+
 // Which icon a hero shows: the application icon wins over a symbol; neither means none.
 enum class FennHeroIcon { app, badge, none };
-FennHeroIcon fennHeroIcon(bool appIcon, const std::optional<std::string>& systemImage);
+FennHeroIcon fennHeroIcon(const FennHeroArt& art);
 
 class FennHero : public QWidget {
  public:
   static constexpr int maximumWidth = 440;
 
-  FennHero(const std::string& title, const std::optional<std::string>& subtitle,
-           const std::optional<std::string>& systemImage, bool appIcon, double iconSize,
+  FennHero(const std::string& title, const std::optional<std::string>& subtitle, const FennHeroArt& art,
            QWidget* parent = nullptr);
 
   QWidget* icon() const { return icon_; }  // null without an icon

@@ -15,7 +15,8 @@ constexpr double kSettledPhase = 9.234;
 
 std::optional<bool> gForced;
 
-double angularFrequency(double response) { return 2 * std::numbers::pi / response; }
+// Radians per second.
+double angularFrequency(Seconds response) { return 2 * std::numbers::pi / response.count(); }
 
 QEasingCurve bezier(QPointF first, QPointF second) {
   QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -42,16 +43,15 @@ QEasingCurve fennEaseInOut() { return bezier(QPointF(0.42, 0), QPointF(0.58, 1))
 
 QEasingCurve fennEaseOut() { return bezier(QPointF(0, 0), QPointF(0.58, 1)); }
 
-double fennCriticalSpring(double elapsed, double response) {
-  if (elapsed <= 0) return 0;
-  const double phase = angularFrequency(response) * elapsed;
+double fennCriticalSpring(Seconds elapsed, Seconds response) {
+  if (elapsed <= Seconds::zero()) return 0;
+  const double phase = angularFrequency(response) * elapsed.count();
   if (phase >= kSettledPhase) return 1;
   return 1 - (1 + phase) * std::exp(-phase);
 }
 
-std::chrono::milliseconds fennSpringDuration(double response) {
-  return std::chrono::milliseconds(
-      static_cast<long>(std::ceil(kSettledPhase / angularFrequency(response) * 1000)));
+std::chrono::milliseconds fennSpringDuration(Seconds response) {
+  return std::chrono::ceil<std::chrono::milliseconds>(Seconds(kSettledPhase / angularFrequency(response)));
 }
 
 }  // namespace solvane

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <optional>
 
+#include "core/date.h"
+
 namespace solvane {
 
 namespace FennMotion {
@@ -27,11 +29,11 @@ QEasingCurve fennEaseInOut();
 QEasingCurve fennEaseOut();
 
 // A spring without overshoot (damping fraction 1) whose response is the period of the undamped
-// oscillation, played over fennSpringDuration(response): the share of the way covered after `elapsed`
-// seconds, reaching exactly 1 at the end.
-double fennCriticalSpring(double elapsed, double response);
+// oscillation, played over fennSpringDuration(response): the share of the way covered after
+// `elapsed`, reaching exactly 1 at the end.
+double fennCriticalSpring(Seconds elapsed, Seconds response);
 // Long enough for the spring to come within a thousandth of its target.
-std::chrono::milliseconds fennSpringDuration(double response);
+std::chrono::milliseconds fennSpringDuration(Seconds response);
 
 }  // namespace solvane
 

@@ -19,13 +19,13 @@ constexpr double kIconSpacing = 6;
 
 }  // namespace
 
-FennPrimaryLook fennPrimaryLook(const FennResolved& theme, bool enabled, bool pressed) {
+FennPrimaryLook fennPrimaryLook(const FennResolved& theme, FennButtonState state) {
   Look look;
-  look.text = enabled ? QColor(Qt::white) : theme.secondary();
-  if (enabled) look.fill = theme.fill();
+  look.text = state.enabled ? QColor(Qt::white) : theme.secondary();
+  if (state.enabled) look.fill = theme.fill();
   look.disabledFill = fennFaded(theme.secondary(), 0.18);
   if (theme.highContrast) look.border = fennFaded(theme.primary(), 0.6);
-  look.opacity = pressed ? 0.85 : 1;
+  look.opacity = state.pressed ? 0.85 : 1;
   return look;
 }
 
@@ -54,9 +54,9 @@ void FennPrimaryButtonStyle::drawControl(ControlElement element, const QStyleOpt
     QProxyStyle::drawControl(element, option, painter, widget);
     return;
   }
-  const bool enabled = option->state & State_Enabled;
-  const bool pressed = option->state & (State_Sunken | State_On);
-  const Look look = fennPrimaryLook(FennTheme::resolve(widget), enabled, pressed);
+  const Look look = fennPrimaryLook(FennTheme::resolve(widget),
+                                    {.enabled = (option->state & State_Enabled) != 0,
+                                     .pressed = (option->state & (State_Sunken | State_On)) != 0});
   const QRectF frame = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
 
   painter->save();
@@ -99,10 +99,10 @@ QSize FennPrimaryButtonStyle::sizeFromContents(ContentsType type, const QStyleOp
   return fennPrimarySize(contentsSize).toSize();
 }
 
-FennPrimaryButton::FennPrimaryButton(const std::string& title, const std::optional<std::string>& systemImage,
-                                     const std::optional<std::string>& disabledReason, bool fullWidth,
+FennPrimaryButton::FennPrimaryButton(const std::string& title, const FennPrimaryButtonOptions& options,
                                      std::function<void()> action, QWidget* parent)
     : QWidget(parent), button_(new QPushButton(QString::fromStdString(title), this)) {
+  const auto& [systemImage, disabledReason, fullWidth] = options;
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);

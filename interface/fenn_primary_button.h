@@ -32,7 +32,13 @@ struct FennPrimaryLook {
   double opacity;                // 0.85 while pressed
 };
 
-FennPrimaryLook fennPrimaryLook(const FennResolved& theme, bool enabled, bool pressed);
+// The state of a button that its look depends on.
+struct FennButtonState {
+  bool enabled = true;
+  bool pressed = false;
+};
+
+FennPrimaryLook fennPrimaryLook(const FennResolved& theme, FennButtonState state);
 // The button's size around a label of labelSize: the padding, at least the minimum height.
 QSizeF fennPrimarySize(QSizeF labelSize);
 
@@ -53,10 +59,17 @@ class FennPrimaryButtonStyle : public QProxyStyle {
   bool fullWidth_;
 };
 
+// How a primary button is dressed besides its title.
+struct FennPrimaryButtonOptions {
+  std::optional<std::string> systemImage;
+  // Disables the button and is shown under it.
+  std::optional<std::string> disabledReason;
+  bool fullWidth = false;
+};
+
 class FennPrimaryButton : public QWidget {
  public:
-  FennPrimaryButton(const std::string& title, const std::optional<std::string>& systemImage,
-                    const std::optional<std::string>& disabledReason, bool fullWidth,
+  FennPrimaryButton(const std::string& title, const FennPrimaryButtonOptions& options,
                     std::function<void()> action, QWidget* parent = nullptr);
 
   QPushButton* button() const { return button_; }

@@ -42,8 +42,8 @@ QBrush fennFillBrush(const FennFill& fill, const QRectF& shape);
 // The concrete theme of one widget. The palette in force is always brand.palette(dark).
 struct FennResolved {
   FennBrand brand;
-  bool dark;
-  bool highContrast;
+  bool dark = false;
+  bool highContrast = false;
 
   const FennPalette& palette() const { return brand.palette(dark); }
   FennFill fill() const;

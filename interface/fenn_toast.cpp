@@ -73,7 +73,7 @@ FennToast::FennToast(QWidget* content, FennToastMessage* message, FennClock& clo
   animation_->setEndValue(1.0);
   connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     const double t = value.toDouble();
-    const double elapsed = t * static_cast<double>(animation_->duration()) / 1000;
+    const Seconds elapsed = t * std::chrono::milliseconds(animation_->duration());
     double share = t;
     if (curve_ == Curve::spring) share = fennCriticalSpring(elapsed, springResponse);
     if (curve_ == Curve::easeOut) share = fennEaseOut().valueForProgress(t);

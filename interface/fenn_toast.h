@@ -72,8 +72,8 @@ class FennToast : public QWidget {
 
  public:
   static constexpr std::chrono::milliseconds stay{2500};
-  // The spring of the toast's own comings and goings, in seconds.
-  static constexpr double springResponse = 0.3;
+  // The spring of the toast's own comings and goings.
+  static constexpr std::chrono::milliseconds springResponse{300};
   static constexpr std::chrono::milliseconds fadeDuration{200};
   static constexpr std::chrono::milliseconds expiryDuration{350};
 

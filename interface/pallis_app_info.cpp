@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "core/file_io.h"
 #include "core/json_value.h"
 #include "platform/main_bundle.h"
 #include "platform/operating_system.h"
+#include "platform/private_files.h"
 
 namespace solvane {
 
@@ -64,7 +64,7 @@ std::string PallisAppInfo::versionOf(const std::filesystem::path& bundle) {
     const std::filesystem::path file = platform::infoDictionaryFile(bundle);
     std::error_code error;
     if (std::filesystem::exists(file, error)) {
-      const JSONValue value = JSONValue::parse(readWholeFile(file));
+      const JSONValue value = JSONValue::parse(platform::readWholeFile(file));
       if (const auto* object = value.asObject()) info = *object;
     }
   } catch (const std::exception&) {

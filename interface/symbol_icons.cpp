@@ -99,8 +99,14 @@ void dot(QPainter& p, const QColor& c, QPointF at, double radius) {
   p.drawEllipse(at, radius, radius);
 }
 
-void sun(QPainter& p, const QColor& c, bool filled, bool small) {
-  circle(p, c, small ? 3.5 : 4.5, filled);
+struct SunShape {
+  bool filled = false;
+  bool small = false;  // dots for rays
+};
+
+void sun(QPainter& p, const QColor& c, SunShape shape) {
+  const bool small = shape.small;
+  circle(p, c, small ? 3.5 : 4.5, shape.filled);
   for (int i = 0; i < 8; ++i) {
     double a = qDegreesToRadians(i * 45.0);
     QPointF dir(qCos(a), qSin(a));
@@ -129,7 +135,13 @@ void horizonSun(QPainter& p, const QColor& c) {
   lines(p, c, 2, {QPointF(2, 20.5), QPointF(22, 20.5)});
 }
 
-void moon(QPainter& p, const QColor& c, bool filled, bool sleeping) {
+struct MoonShape {
+  bool filled = false;
+  bool sleeping = false;  // with "zzz"
+};
+
+void moon(QPainter& p, const QColor& c, MoonShape shape) {
+  const auto [filled, sleeping] = shape;
   QPainterPath disc;
   disc.addEllipse(QPointF(10, 14), 8, 8);
   QPainterPath bite;
@@ -317,13 +329,13 @@ void octagon(QPainter& p, const QColor& c) {
 }
 
 void drawOn(QPainter& p, std::string_view s, const QColor& c) {
-  if (s == "sun.max.fill") return sun(p, c, true, false);
-  if (s == "sun.max") return sun(p, c, false, false);
-  if (s == "sun.min") return sun(p, c, false, true);
+  if (s == "sun.max.fill") return sun(p, c, {.filled = true});
+  if (s == "sun.max") return sun(p, c, {});
+  if (s == "sun.min") return sun(p, c, {.small = true});
   if (s == "sun.horizon.fill") return horizonSun(p, c);
-  if (s == "moon") return moon(p, c, false, false);
-  if (s == "moon.zzz") return moon(p, c, false, true);
-  if (s == "moon.zzz.fill") return moon(p, c, true, true);
+  if (s == "moon") return moon(p, c, {});
+  if (s == "moon.zzz") return moon(p, c, {.sleeping = true});
+  if (s == "moon.zzz.fill") return moon(p, c, {.filled = true, .sleeping = true});
   if (s == "sparkles") return sparkles(p, c);
   if (s == "battery.75percent") return battery(p, c, 0.75, false);
   if (s == "battery.25percent") return battery(p, c, 0.25, false);

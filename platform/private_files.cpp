@@ -4,10 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <random>
 #include <system_error>
 
 #include "platform/file_descriptor.h"
+#include "platform/process_signal.h"
 
 namespace solvane::platform {
 
@@ -19,6 +25,42 @@ constexpr mode_t kPrivateFolder = 0700;
 
 [[noreturn]] void fail(const char* what, const fs::path& path, int error) {
   throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// ".<target>.<pid>-<counter>-<random>.tmp"
+std::string temporaryName(const fs::path& target) {
+  static std::atomic<unsigned> counter{0};
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  return "." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
+         std::to_string(counter.fetch_add(1)) + "-" + std::to_string(random() % 1000000000) +
+         std::string(kTemporarySuffix);
+}
+
+// The writer's process id of a name temporaryName made; none for any other name.
+std::optional<int32_t> temporaryWriter(std::string_view name) {
+  if (name.size() < 2 || name.front() != '.' || !name.ends_with(kTemporarySuffix)) return std::nullopt;
+  name.remove_suffix(kTemporarySuffix.size());
+  const size_t dot = name.rfind('.');
+  if (dot == 0 || dot == std::string_view::npos) return std::nullopt;
+  std::string_view stamp = name.substr(dot + 1);
+  int32_t pid = 0;
+  int groups = 0;
+  for (size_t start = 0; start <= stamp.size(); ++groups) {
+    size_t end = std::min(stamp.find('-', start), stamp.size());
+    std::string_view digits = stamp.substr(start, end - start);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return std::nullopt;
+    }
+    if (groups == 0) {
+      auto [ptr, status] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+      if (status != std::errc() || pid <= 0) return std::nullopt;
+    }
+    start = end + 1;
+  }
+  if (groups != 3) return std::nullopt;
+  return pid;
 }
 
 std::string describe(const fs::path& path, PathProblem problem) {
@@ -54,14 +96,14 @@ void createPrivateFolders(const fs::path& folder) {
 UntrustedPath::UntrustedPath(fs::path path, PathProblem problem)
     : std::runtime_error(describe(path, problem)), path_(std::move(path)), problem_(problem) {}
 
-bool securePrivateFolder(const fs::path& folder, FolderLink links, bool create) {
+bool securePrivateFolder(const fs::path& folder, FolderLink links, MissingFolder missing) {
   struct stat info {};
   auto look = [&] {
     return links == FolderLink::refuse ? ::lstat(folder.c_str(), &info) : ::stat(folder.c_str(), &info);
   };
   if (look() != 0) {
     if (errno != ENOENT) fail("cannot look at folder", folder, errno);
-    if (!create) return false;
+    if (missing == MissingFolder::leave) return false;
     createPrivateFolders(folder);
     if (look() != 0) fail("cannot look at folder", folder, errno);
   }
@@ -103,6 +145,81 @@ std::optional<std::string> readPrivateFile(const fs::path& file, std::size_t max
   }
   if (bytes.size() > maxBytes) throw UntrustedPath(file, PathProblem::tooLarge);
   return bytes;
+}
+
+std::string readWholeFile(const fs::path& file) {
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) fail("cannot open file", file, errno);
+  std::string bytes;
+  char buffer[16384];
+  for (;;) {
+    ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot read file", file, errno);
+    }
+    if (count == 0) break;
+    bytes.append(buffer, static_cast<size_t>(count));
+  }
+  return bytes;
+}
+
+void writeFileAtomically(const fs::path& target, std::string_view bytes, AtomicWriteMode mode) {
+  fs::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = target.parent_path() / temporaryName(target);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.newFile);
+    if (fd < 0 && errno != EEXIST) fail("cannot create temporary file", temporary, errno);
+  }
+  if (fd < 0) fail("cannot create temporary file", temporary, EEXIST);
+  FileDescriptor file(fd);
+  auto abandon = [&](const char* what, int error) {
+    ::unlink(temporary.c_str());
+    fail(what, target, error);
+  };
+
+  if (mode.keepTargetMode) {
+    struct stat info;
+    if (::stat(target.c_str(), &info) == 0 && ::fchmod(fd, info.st_mode & 07777) != 0) {
+      abandon("cannot set permissions", errno);
+    }
+  }
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      abandon("cannot write file", errno);
+    }
+    written += static_cast<size_t>(count);
+  }
+  if (::fsync(fd) != 0) abandon("cannot flush file", errno);
+  if (file.close() != 0) abandon("cannot write file", errno);
+  if (::rename(temporary.c_str(), target.c_str()) != 0) abandon("cannot replace file", errno);
+}
+
+void removeStaleTemporaryFiles(const fs::path& folder) noexcept {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::optional<int32_t> writer = temporaryWriter(it->path().filename().string());
+    if (!writer || nullSignalSucceeds(*writer)) continue;
+    std::error_code ignored;
+    fs::remove(it->path(), ignored);
+  }
+}
+
+bool appendToFile(const fs::path& file, std::string_view bytes) noexcept {
+  try {
+    createPrivateFolders(file.parent_path());
+  } catch (const std::exception&) {
+    return false;
+  }
+  FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd.valid()) return false;
+  // One write with O_APPEND: the bytes land whole at the end even with other writers.
+  const ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
+  return written == static_cast<ssize_t>(bytes.size()) && fd.close() == 0;
 }
 
 void makeNewFilesPrivate() { ::umask(077); }

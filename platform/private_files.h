@@ -1,19 +1,27 @@
-// Files and folders that belong to this user alone: the mailbox (a command channel into the app) and
-// everything else the app and the tool create. Another user who can plant or change a file there
-// could make the app act, so a folder or file that is not this user's, or that others can write, is
-// refused rather than used; a link or a file that is not a regular one (a FIFO, a device) is never
-// followed or read, and reads stop at a bound so a huge file cannot eat the memory of the reader.
+// The file code of the whole system, and the files and folders that belong to this user alone: the
+// mailbox (a command channel into the app) and everything else the app and the tool create. Another
+// user who can plant or change a file there could make the app act, so a folder or file that is not
+// this user's, or that others can write, is refused rather than used; a link or a file that is not a
+// regular one (a FIFO, a device) is never followed or read, and reads stop at a bound so a huge file
+// cannot eat the memory of the reader.
 //
 // "This user" is the effective user. For root that means files owned by root: a folder another user
 // prepared is refused even though root could use it.
+//
+// Files that other programs read while we write them (the mailbox's files, the AI clients'
+// configuration files) are written whole and atomically: a reader sees either the old file or the
+// new one, never a part. The log is appended to one line at a time.
 #ifndef SOLVANE_PLATFORM_PRIVATE_FILES_H_
 #define SOLVANE_PLATFORM_PRIVATE_FILES_H_
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace solvane::platform {
 
@@ -44,19 +52,45 @@ void createPrivateFolders(const std::filesystem::path& folder);
 
 // Whether the last component of a folder may be a link (its parents always may).
 enum class FolderLink { follow, refuse };
+// What becomes of a folder that is not there yet.
+enum class MissingFolder { leave, create };
 
-// Makes sure `folder` is a folder of this user that nobody else can reach: with `create`, a missing
-// folder and its missing parents are made 0700 whatever the umask; an existing folder of this user
-// with wider permissions is tightened to 0700. Returns false when the folder is missing and not
-// created. Throws UntrustedPath (otherOwner, link) and std::filesystem::filesystem_error when it
+// Makes sure `folder` is a folder of this user that nobody else can reach: with MissingFolder::create,
+// a missing folder and its missing parents are made 0700 whatever the umask; an existing folder of
+// this user with wider permissions is tightened to 0700. Returns false when the folder is missing and
+// not created. Throws UntrustedPath (otherOwner, link) and std::filesystem::filesystem_error when it
 // cannot be looked at, created or tightened, or is not a folder.
-bool securePrivateFolder(const std::filesystem::path& folder, FolderLink links, bool create);
+bool securePrivateFolder(const std::filesystem::path& folder, FolderLink links, MissingFolder missing);
 
 // The bytes of a regular file of this user that others cannot write, opened without following a
 // link and without waiting on a FIFO, at most `maxBytes` of them. None when the file does not exist.
 // Throws UntrustedPath for every PathProblem, std::filesystem::filesystem_error when it cannot be
 // opened or read.
 std::optional<std::string> readPrivateFile(const std::filesystem::path& file, std::size_t maxBytes);
+
+// The whole file. Throws std::filesystem::filesystem_error.
+std::string readWholeFile(const std::filesystem::path& file);
+
+struct AtomicWriteMode {
+  mode_t newFile = 0600;        // less the umask
+  bool keepTargetMode = false;  // a replaced file keeps its permissions
+};
+
+// Writes a temporary file beside the target (a hidden name that never ends in ".json", so a reader
+// that lists the folder for ".json" files skips it), flushes it to disk and renames it over the
+// target. The parent folder must exist. Throws std::filesystem::filesystem_error; the temporary
+// file is removed on failure.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, AtomicWriteMode mode);
+
+// Removes the temporary files that writeFileAtomically left in `folder` when their writer was killed
+// mid-write; the name carries the writer's process id, so a write still in progress is left alone.
+// Never throws.
+void removeStaleTemporaryFiles(const std::filesystem::path& folder) noexcept;
+
+// Appends `bytes` to `file` in one write, creating the file 0600 and its missing folders 0700, so
+// that concurrent writers, in this process or another, never interleave. False when the folder or
+// the file cannot be made or written; never throws.
+bool appendToFile(const std::filesystem::path& file, std::string_view bytes) noexcept;
 
 // From now on every file and folder this process creates is private (umask 077): a file opened with
 // 0666 becomes 0600, a folder made with 0777 becomes 0700, whatever the user's umask. It covers what

@@ -87,7 +87,8 @@ bool parseStat(std::string_view stat, ProcessEntry& entry) {
     at = end;
   }
   if (field < 12) return false;
-  entry.cpuSeconds = static_cast<double>(utime + stime) / static_cast<double>(clockTicksPerSecond());
+  entry.cpuTime = std::chrono::duration<double>(static_cast<double>(utime + stime) /
+                                                static_cast<double>(clockTicksPerSecond()));
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ struct ProcessEntry {
   int32_t pid = 0;
   int32_t ppid = 0;
   std::string name;         // the kernel's command name (at most 15 bytes), case kept
-  double cpuSeconds = 0.0;  // user + system time so far
+  std::chrono::duration<double> cpuTime{};  // user + system time so far
 };
 
 class ProcessTableReader {

@@ -92,7 +92,7 @@ JSONValue::Object KeepAwakeIntent::arguments() const {
       {"until_downloads_done", JSONValue(downloads)},
       {"while_agents", JSONValue(agents)},
   };
-  if (minutes) arguments.emplace("duration", std::to_string(*minutes) + "m");
+  if (minutes) arguments.emplace("duration", std::to_string(minutes->count()) + "m");
   return arguments;
 }
 

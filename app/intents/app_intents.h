@@ -11,6 +11,7 @@
 #define SOLVANE_APP_INTENTS_APP_INTENTS_H_
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -80,7 +81,7 @@ struct KeepAwakeIntent {
   static const std::vector<IntentParameter>& parameters();
   static const ParameterSummary& parameterSummary();
 
-  std::optional<int64_t> minutes;  // none: no time limit
+  std::optional<std::chrono::minutes> minutes;  // none: no time limit
   bool downloads = false;
   bool agents = false;
   WhenDone then = WhenDone::nothing;

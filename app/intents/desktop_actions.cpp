@@ -97,7 +97,8 @@ class Reader {
 
 AnyIntent filled(std::string_view action, KeepAwakeIntent intent, const BusDictionary& parameters) {
   Reader reader(action, KeepAwakeIntent::parameters(), parameters);
-  intent.minutes = reader.integer("minutes");
+  const std::optional<int64_t> minutes = reader.integer("minutes");
+  intent.minutes = minutes ? std::optional<std::chrono::minutes>(*minutes) : std::nullopt;
   intent.downloads = reader.boolean("downloads").value_or(intent.downloads);
   intent.agents = reader.boolean("agents").value_or(intent.agents);
   intent.then = reader.choice<WhenDone>("then", when_done::allCases, when_done::fromRawValue, when_done::rawValue)

@@ -52,14 +52,20 @@ class ModelHarness {
   Mailbox mailbox() const { return Mailbox{folder_.path() / "mailbox"}; }
   std::shared_ptr<QSettings> settings() const { return settings_; }
 
-  // A model in the given language; `welcomed` marks the welcome panel as already shown.
-  std::unique_ptr<AwakeModel> make(bool vietnamese = false, bool welcomed = true) {
+  struct Options {
+    bool vietnamese = false;
+    bool welcomed = true;  // the welcome panel was shown before
+  };
+  std::unique_ptr<AwakeModel> make() { return make(Options()); }
+  std::unique_ptr<AwakeModel> make(Options options) {
+    const auto [vietnamese, welcomed] = options;
     if (welcomed) settings_->setValue("welcomed", true);
     // The copy that serves the mailbox holds its claim, as the app does; requesters look for it.
     if (!otherCopy && !claim_) claim_ = mailbox().claimForApp();
     auto engine = std::make_unique<AwakeEngine>(
         AwakeModel::mailboxForThisCopy(!otherCopy, mailbox()), machine_.observations(),
-        std::make_unique<RecordingPowerExecutor>(enginePerformed), holds_, [this] { return clock; });
+        std::make_unique<RecordingPowerExecutor>(enginePerformed), holds_,
+        EngineServices{.clock = [this] { return clock; }});
     AwakeModelSystem system;
     system.language = AppLanguage(vietnamese);
     system.clock = [this] { return clock; };
@@ -79,7 +85,7 @@ class ModelHarness {
     system.beep = [this] { ++beeps; };
     system.quit = [this] { ++quits; };
     system.watchCommands = watchCommands;
-    system.welcomeDelayMilliseconds = 0;
+    system.welcomeDelay = std::chrono::milliseconds(0);
     return std::make_unique<AwakeModel>(std::move(engine), std::move(system));
   }
 

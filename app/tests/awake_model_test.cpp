@@ -20,6 +20,7 @@ namespace solvane {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using std::chrono::seconds;
 using test_support::kNow;
 using test_support::ModelHarness;
@@ -143,13 +144,13 @@ TEST(AwakeModelTest, PublishesTheEngineStateInItsLanguage) {
   for (bool vietnamese : {false, true}) {
     SCOPED_TRACE(vietnamese ? "Vietnamese" : "English");
     ModelHarness harness;
-    auto model = harness.make(vietnamese);
+    auto model = harness.make({.vietnamese = vietnamese});
     EXPECT_FALSE(model->isAwake());
     EXPECT_EQ(model->statusLine(), vietnamese ? "Không giữ thức" : "Not keeping awake");
     EXPECT_EQ(model->upcomingLine(), std::nullopt);
     EXPECT_EQ(model->menuSymbol(), "sun.min");
 
-    model->start(std::nullopt, std::nullopt, false, false);
+    model->start();
     EXPECT_TRUE(model->isAwake());
     EXPECT_EQ(model->statusLine(),
               vietnamese ? "Đang giữ máy thức không giới hạn." : "Keeping the computer awake indefinitely.");
@@ -167,13 +168,10 @@ TEST(AwakeModelTest, PublishesTheEngineStateInItsLanguage) {
 TEST(AwakeModelTest, StartBuildsTheRequestFromTheSettings) {
   struct Case {
     const char* name;
-    std::optional<double> minutes;
-    std::optional<std::string> app;
-    bool downloads;
-    bool agents;
-    int minBattery;
+    SessionChoice choice;
+    int minBattery = 10;
     std::string then;
-    bool display;
+    bool display = false;
     KeepAwakeRequest expected;
   };
   auto request = [](auto edit) {
@@ -183,57 +181,34 @@ TEST(AwakeModelTest, StartBuildsTheRequestFromTheSettings) {
   };
   const Case cases[] = {
       {.name = "indefinite never gets an after-action",
-       .minutes = std::nullopt,
-       .app = std::nullopt,
-       .downloads = false,
-       .agents = false,
-       .minBattery = 10,
        .then = "sleep",
        .display = true,
        .expected = request([](KeepAwakeRequest& r) { r.keepDisplayOn = true; })},
       {.name = "timed takes the after-action",
-       .minutes = 60,
-       .app = std::nullopt,
-       .downloads = false,
-       .agents = false,
+       .choice = {.duration = 60min},
        .minBattery = 25,
        .then = "shutdown",
-       .display = false,
        .expected = request([](KeepAwakeRequest& r) {
          r.until = kNow + seconds(3600);
          r.then = PowerAction::shutdown;
          r.minBattery = 25;
        })},
       {.name = "an unknown after-action is none",
-       .minutes = 15,
-       .app = std::nullopt,
-       .downloads = false,
-       .agents = false,
-       .minBattery = 10,
+       .choice = {.duration = 15min},
        .then = "Sleep",
-       .display = false,
        .expected = request([](KeepAwakeRequest& r) { r.until = kNow + seconds(900); })},
       {.name = "a zero floor is no floor",
-       .minutes = std::nullopt,
-       .app = "org.gnome.Nautilus",
-       .downloads = false,
-       .agents = false,
+       .choice = {.whileApp = "org.gnome.Nautilus"},
        .minBattery = 0,
        .then = "sleep",
-       .display = false,
        .expected = request([](KeepAwakeRequest& r) {
          r.whileApp = "org.gnome.Nautilus";
          r.then = PowerAction::sleep;
          r.minBattery = std::nullopt;
        })},
       {.name = "agents and downloads",
-       .minutes = std::nullopt,
-       .app = std::nullopt,
-       .downloads = true,
-       .agents = true,
-       .minBattery = 10,
+       .choice = {.untilDownloadsDone = true, .whileAgents = true},
        .then = "none",
-       .display = false,
        .expected = request([](KeepAwakeRequest& r) {
          r.untilDownloadsDone = true;
          r.whileAgents = true;
@@ -246,7 +221,7 @@ TEST(AwakeModelTest, StartBuildsTheRequestFromTheSettings) {
     model->setMinBattery(c.minBattery);
     model->setThenRaw(c.then);
     model->setKeepDisplayOn(c.display);
-    model->start(c.minutes, c.app, c.downloads, c.agents);
+    model->start(c.choice);
     ASSERT_TRUE(model->engine().state().session);
     EXPECT_EQ(model->engine().state().session->request, c.expected);
   }
@@ -295,15 +270,15 @@ TEST(AwakeModelTest, AgentLineFollowsTheAgentsWhileTheSessionWaitsForThem) {
       SCOPED_TRACE(vietnamese ? "Vietnamese" : "English");
       ModelHarness harness;
       harness.agent = {c.present, c.working};
-      auto model = harness.make(vietnamese);
-      model->start(std::nullopt, std::nullopt, false, true);
+      auto model = harness.make({.vietnamese = vietnamese});
+      model->start({.whileAgents = true});
       EXPECT_EQ(model->agentLine(), vietnamese ? c.vietnamese : c.english);
     }
   }
   ModelHarness harness;
   harness.agent = {true, true};
   auto model = harness.make();
-  model->start(std::nullopt, std::nullopt, false, false);
+  model->start();
   EXPECT_EQ(model->agentLine(), std::nullopt);
 }
 
@@ -338,8 +313,8 @@ TEST(AwakeModelTest, ASecondCopyQuitsAfterItsFirstTickAndLeavesTheMailboxToTheFi
   ModelHarness harness;
   harness.otherCopy = true;
   const Mailbox shared = harness.mailbox();
-  AwakeState running(AwakeSession("A", kNow, KeepAwakeRequest()), std::nullopt, kNow);
-  running.appPID = 4242;
+  const AwakeState running{
+      .session = AwakeSession("A", kNow, KeepAwakeRequest()), .appPID = 4242, .updated = kNow};
   shared.saveState(running);
   shared.send(VelkCommand{"11111111-1111-1111-1111-111111111111", "keep_awake", {}, kNow});
   auto model = harness.make();
@@ -360,7 +335,7 @@ TEST(AwakeModelTest, ASecondCopyQuitsAfterItsFirstTickAndLeavesTheMailboxToTheFi
 TEST(AwakeModelTest, WelcomePanelShowsOnceAndOpenAtLoginRegisters) {
   ModelHarness harness;
   {
-    auto model = harness.make(false, false);
+    auto model = harness.make({.welcomed = false});
     // Marked before the delay, so a launch that ends now never shows it again.
     EXPECT_TRUE(harness.settings()->value("welcomed").toBool());
     EXPECT_EQ(model->welcomePanel(), nullptr);
@@ -378,7 +353,7 @@ TEST(AwakeModelTest, WelcomePanelShowsOnceAndOpenAtLoginRegisters) {
     EXPECT_EQ(model->welcomePanel(), nullptr);
     settle();
   }
-  auto again = harness.make(false, false);
+  auto again = harness.make({.welcomed = false});
   settle();
   EXPECT_EQ(again->welcomePanel(), nullptr);
 }
@@ -396,7 +371,7 @@ TEST(AwakeModelTest, WelcomeNotNowAndACloseRequestOnlyClose) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ModelHarness harness;
-    auto model = harness.make(true, false);
+    auto model = harness.make({.vietnamese = true, .welcomed = false});
     settle();
     ASSERT_NE(model->welcomePanel(), nullptr);
     EXPECT_EQ(model->welcomePanel()->findChild<QPushButton*>("notNow")->text(), "Để sau");

@@ -16,9 +16,11 @@ namespace {
 
 using Style = BatteryIcon::Style;
 
-BatterySnapshot onBattery(int64_t percent) { return BatterySnapshot(true, percent, false, false, false); }
-BatterySnapshot charging(int64_t percent) { return BatterySnapshot(true, percent, true, true, false); }
-BatterySnapshot desktop() { return BatterySnapshot(false, 0, false, true, false); }
+BatterySnapshot onBattery(int64_t percent) { return BatterySnapshot{.hasBattery = true, .percent = percent}; }
+BatterySnapshot charging(int64_t percent) {
+  return BatterySnapshot{.hasBattery = true, .percent = percent, .isCharging = true, .isPluggedIn = true};
+}
+BatterySnapshot desktop() { return BatterySnapshot{.isPluggedIn = true}; }
 
 // The text width as the icon measures it (one point per pixel).
 double textWidth(const QString& text, Style style) {

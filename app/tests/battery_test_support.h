@@ -49,15 +49,15 @@ class BatteryModelFixture : public ::testing::Test {
     system.settings = settings_;
     system.powerSources = std::make_shared<platform::SysfsPowerSources>(supplies_.root().string());
     system.notifications = notifications_;
-    system.secondsSince1970 = [this] { return clock_; };
+    system.clock = [this] { return clock_; };
     system.statusBarAvailable = [this] { return trayAvailable_; };
     system.trayLook = [] { return TrayLook::light; };
     system.openBatterySettings = [this] { ++settingsOpened_; };
     system.batterySettingsInstalled = [this] { return settingsInstalled_; };
     system.notificationIcon = "file:///opt/icons/com.fennick.solvane.png";
     system.beep = [this] { ++beeps_; };
-    system.pollMilliseconds = 0;
-    system.refreshMilliseconds = 0;
+    system.pollInterval = std::chrono::milliseconds::zero();
+    system.refreshInterval = std::chrono::milliseconds::zero();
     return std::make_unique<BatteryModel>(std::move(system));
   }
 
@@ -72,7 +72,7 @@ class BatteryModelFixture : public ::testing::Test {
   PowerSupplyTree supplies_;
   std::shared_ptr<QSettings> settings_;
   std::shared_ptr<FakeDesktopNotifications> notifications_ = std::make_shared<FakeDesktopNotifications>();
-  double clock_ = 1750280400;
+  Date clock_ = dateFromSeconds(1750280400);
   bool trayAvailable_ = true;
   int settingsOpened_ = 0;
   bool settingsInstalled_ = true;

@@ -227,7 +227,9 @@ TEST_F(DesktopActivationTest, WithNoAppAnsweringTheClientsTimeOutIsNotified) {
   const Mailbox silent{scratch_.path() / "silent"};
   const std::optional<platform::FileLock> claim = silent.claimForApp();
   ASSERT_TRUE(claim);
-  activation([silent] { return ActionRegistry(VelkActions::all(VelkClient(silent, 0.3))); });
+  activation([silent] {
+    return ActionRegistry(VelkActions::all(VelkClient(silent, std::chrono::milliseconds(300))));
+  });
   call("keep-awake", {{"minutes", BusValue{"i", int64_t{30}}}});
   const Notice notice = nextNotice();
   EXPECT_EQ(notice.title, "Keep Computer Awake");

@@ -24,7 +24,7 @@ using test_support::Power;
 class GeneralSettingsTest : public test_support::BatteryModelFixture {
  protected:
   void build(bool vietnamese = false) {
-    model_ = harness_.make(vietnamese);
+    model_ = harness_.make({.vietnamese = vietnamese});
     battery_ = make(vietnamese);
     settle(*battery_);
     view_ = std::make_unique<GeneralSettings>(*model_, *battery_);

@@ -13,6 +13,7 @@
 namespace solvane {
 namespace {
 
+using namespace std::chrono_literals;
 using std::chrono::seconds;
 using test_support::kNow;
 using test_support::ModelHarness;
@@ -102,7 +103,7 @@ TEST_F(MenuContentTest, WindowEntriesOpenTheirWindowsOnceTheyExist) {
 
 TEST_F(MenuContentTest, AwakeForAgents) {
   harness_.agent = {true, true};
-  model_->start(std::nullopt, std::nullopt, false, true);
+  model_->start({.whileAgents = true});
   build();
   std::vector<Entry> got = entries(menu_);
   ASSERT_GE(got.size(), 5u);
@@ -140,7 +141,7 @@ TEST_F(MenuContentTest, AScheduledShutdownCanBeCancelled) {
 
 TEST_F(MenuContentTest, APendingSleepAfterATimedSession) {
   model_->setThenRaw("sleep");
-  model_->start(15, std::nullopt, false, false);
+  model_->start({.duration = 15min});
   harness_.clock = kNow + seconds(15 * 60);
   model_->tick();
   ASSERT_FALSE(model_->isAwake());
@@ -227,7 +228,7 @@ TEST_F(MenuContentTest, WhenDoneAndKeepDisplayOnFollowTheSettings) {
 }
 
 TEST_F(MenuContentTest, QuitStopsThenTerminates) {
-  model_->start(std::nullopt, std::nullopt, false, false);
+  model_->start();
   build();
   find(menu_, "Quit Solvane")->trigger();
   EXPECT_FALSE(model_->engine().isAwake());
@@ -236,18 +237,18 @@ TEST_F(MenuContentTest, QuitStopsThenTerminates) {
 
 TEST_F(MenuContentTest, DurationTitlesInBothLanguages) {
   struct Case {
-    int minutes;
+    std::chrono::minutes duration;
     std::string english;
     std::string vietnamese;
   };
-  const Case cases[] = {{.minutes = 15, .english = "For 15 minutes", .vietnamese = "15 phút"},
-                        {.minutes = 60, .english = "For 1 hour", .vietnamese = "1 giờ"},
-                        {.minutes = 120, .english = "For 2 hours", .vietnamese = "2 giờ"},
-                        {.minutes = 90, .english = "For 1 hours", .vietnamese = "1 giờ"}};
+  const Case cases[] = {{.duration = 15min, .english = "For 15 minutes", .vietnamese = "15 phút"},
+                        {.duration = 60min, .english = "For 1 hour", .vietnamese = "1 giờ"},
+                        {.duration = 120min, .english = "For 2 hours", .vietnamese = "2 giờ"},
+                        {.duration = 90min, .english = "For 1 hours", .vietnamese = "1 giờ"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.english);
-    EXPECT_EQ(durationTitle(c.minutes, AppLanguage(false)), c.english);
-    EXPECT_EQ(durationTitle(c.minutes, AppLanguage(true)), c.vietnamese);
+    EXPECT_EQ(durationTitle(c.duration, AppLanguage(false)), c.english);
+    EXPECT_EQ(durationTitle(c.duration, AppLanguage(true)), c.vietnamese);
   }
 }
 
@@ -298,13 +299,13 @@ TEST(MenuBarExtraTest, TheMinuteBatteryCheckRebuildsOnlyWhenTheRowChanged) {
 
 TEST(MenuBarExtraTest, RebuildsAfterAModelChangeAndRunsWithoutATray) {
   ModelHarness harness;
-  auto model = harness.make(true);
+  auto model = harness.make({.vietnamese = true});
   MenuBarExtra extra(*model, {});
   EXPECT_EQ(extra.tray(), nullptr);  // the offscreen platform has no tray
   EXPECT_EQ(extra.accessibilityLabel(), "Solvane: tắt");
   EXPECT_EQ(extra.menu().actions().front()->text(), "Không giữ thức");
 
-  model->start(std::nullopt, std::nullopt, false, false);
+  model->start();
   // The menu an entry runs from is not torn down under it: the rebuild waits for the event loop.
   EXPECT_EQ(extra.menu().actions().front()->text(), "Không giữ thức");
   settle();
@@ -317,7 +318,7 @@ TEST(MenuBarExtraTest, AnOpenMenuIsUpdatedInPlaceAndRebuiltOnlyWhenItNextShows) 
   ModelHarness harness;
   auto model = harness.make();
   MenuBarExtra extra(*model, {});
-  model->start(120, std::nullopt, false, false);
+  model->start({.duration = 120min});
   settle();
   extra.activate(QSystemTrayIcon::Trigger);
   ASSERT_TRUE(extra.menu().isVisible());
@@ -383,7 +384,7 @@ TEST(MenuBarExtraTest, ShortcutsWorkWhileTheMenuIsOpen) {
     auto model = harness.make();
     int terminated = 0;
     MenuBarExtra extra(*model, {{}, {}, {}, [&] { ++terminated; }});
-    model->start(std::nullopt, std::nullopt, false, false);
+    model->start();
     settle();
     extra.activate(QSystemTrayIcon::Trigger);
     QKeyEvent press(QEvent::KeyPress, row.key, Qt::ControlModifier);

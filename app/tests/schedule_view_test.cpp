@@ -83,7 +83,7 @@ TEST_F(ScheduleViewTest, SavePaths) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ModelHarness harness;
-    auto model = harness.make(c.vietnamese);
+    auto model = harness.make({.vietnamese = c.vietnamese});
     AppWindow slot([&] { return new ScheduleView(*model); });
     auto* view = static_cast<ScheduleView*>(slot.open());
     ASSERT_TRUE(QTest::qWaitForWindowActive(view));

@@ -98,8 +98,8 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
       SCOPED_TRACE(suffix);
       ModelHarness harness;
       harness.agent = {true, true};
-      auto model = harness.make(vietnamese, false);
-      model->start(120, std::nullopt, false, true);
+      auto model = harness.make({.vietnamese = vietnamese, .welcomed = false});
+      model->start({.duration = std::chrono::minutes(120), .whileAgents = true});
       model->engine().schedule(PowerAction::shutdown, kNow + seconds(45 * 60), kNow);
 
       QMenu menu;
@@ -171,7 +171,7 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
           settings_->setValue("battery.highOn", true);
         }
         ModelHarness harness;
-        auto model = harness.make(vietnamese);
+        auto model = harness.make({.vietnamese = vietnamese});
         auto battery = make(vietnamese);
         settle(*battery);
         UpdaterModel updater;

@@ -417,12 +417,12 @@ TEST_F(BatteryModelTest, AlertReachesTheNotificationServiceOnTheBus) {
   system.settings = settings_;
   system.powerSources = std::make_shared<platform::SysfsPowerSources>(supplies_.root().string());
   system.notifications = std::make_shared<platform::SessionBusNotifications>(bus.address());
-  system.secondsSince1970 = [] { return 1750280400.5; };
+  system.clock = [] { return dateFromSeconds(1750280400.5); };
   system.statusBarAvailable = [] { return false; };
   system.trayLook = [] { return TrayLook::light; };
   system.beep = [] {};
-  system.pollMilliseconds = 0;
-  system.refreshMilliseconds = 0;
+  system.pollInterval = std::chrono::milliseconds::zero();
+  system.refreshInterval = std::chrono::milliseconds::zero();
   BatteryModel model(std::move(system));
   settle(model);
   EXPECT_EQ(model.notificationsAllowed(), true);

@@ -87,7 +87,7 @@ TEST_F(WarningPanelTest, ACloseRequestFromOutsideCancels) {
 
 TEST(WarningTextTest, ShutdownInVietnamese) {
   ModelHarness harness;
-  auto model = harness.make(true);
+  auto model = harness.make({.vietnamese = true});
   model->warning().show(PowerAction::shutdown, kNow + seconds(60), model.get());
   ASSERT_NE(model->warning().panel(), nullptr);
   EXPECT_EQ(model->warning().panel()->headline(), "Máy sẽ tắt sau 1m.");

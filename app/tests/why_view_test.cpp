@@ -132,7 +132,7 @@ class WhyViewWindowTest : public ::testing::Test {
 };
 
 TEST_F(WhyViewWindowTest, ShowingTicksTheEngineBeforeReadingTheHolds) {
-  model_->start(15, std::nullopt, false, false);
+  model_->start({.duration = std::chrono::minutes(15)});
   records_ = {systemHold(77, "backup", "nightly")};
   WhyView view(*model_, [this] { return sources(); });
   EXPECT_EQ(view.headerLine().toStdString(), model_->statusLine());
@@ -151,7 +151,7 @@ TEST_F(WhyViewWindowTest, ShowingTicksTheEngineBeforeReadingTheHolds) {
   EXPECT_EQ(view.size(), QSize(WhyView::defaultWidth, WhyView::defaultHeight));
 
   // The header follows the model; the explanation waits for Refresh.
-  model_->start(std::nullopt, std::nullopt, false, false);
+  model_->start();
   EXPECT_EQ(view.headerLine().toStdString(), model_->statusLine());
   EXPECT_EQ(view.badge().systemImage(), "sun.max.fill");
   EXPECT_TRUE(view.text().startsWith("Solvane: Not keeping awake"));

@@ -16,7 +16,8 @@ struct Reading {
 };
 
 BatterySnapshot snapshotOf(const Reading& r) {
-  return BatterySnapshot(true, r.percent, r.pluggedIn, r.pluggedIn, false);
+  return BatterySnapshot{
+      .hasBattery = true, .percent = r.percent, .isCharging = r.pluggedIn, .isPluggedIn = r.pluggedIn};
 }
 
 const auto low = BatteryAlert::Kind::low;
@@ -101,7 +102,7 @@ TEST(AlertEngineTest, Sequences) {
 
 TEST(AlertEngineTest, FiredLevelsAreMarkedTogether) {
   AlertEngine engine(AlertRules({20, 10}));
-  engine.evaluate(BatterySnapshot(true, 5, false, false, false));
+  engine.evaluate(BatterySnapshot{.hasBattery = true, .percent = 5});
   EXPECT_EQ(engine.firedLow, (std::set<int64_t>{10, 20}));
 }
 
@@ -109,17 +110,17 @@ TEST(AlertEngineTest, NoBatteryChangesNothing) {
   AlertEngine engine{AlertRules()};
   engine.firedLow = {20};
   engine.firedHigh = true;
-  EXPECT_TRUE(engine.evaluate(BatterySnapshot(false, 0, false, true, false)).empty());
+  EXPECT_TRUE(engine.evaluate(BatterySnapshot{.isPluggedIn = true}).empty());
   EXPECT_EQ(engine.firedLow, std::set<int64_t>{20});
   EXPECT_TRUE(engine.firedHigh);
 }
 
 TEST(AlertEngineTest, ReplacingRulesKeepsWhatFired) {
   AlertEngine engine(AlertRules({20}));
-  EXPECT_EQ(engine.evaluate(BatterySnapshot(true, 15, false, false, false)).size(), 1u);
+  EXPECT_EQ(engine.evaluate((BatterySnapshot{.hasBattery = true, .percent = 15})).size(), 1u);
   engine.rules = AlertRules({20, 15});
   // 20 stays marked; 15 is new and not yet fired.
-  std::vector<BatteryAlert> alerts = engine.evaluate(BatterySnapshot(true, 15, false, false, false));
+  std::vector<BatteryAlert> alerts = engine.evaluate(BatterySnapshot{.hasBattery = true, .percent = 15});
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].kind, low(15));
 }

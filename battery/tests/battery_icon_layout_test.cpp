@@ -12,9 +12,11 @@ namespace {
 using Style = BatteryIconStyle;
 using Layout = BatteryIconLayout;
 
-BatterySnapshot onBattery(int64_t percent) { return BatterySnapshot(true, percent, false, false, false); }
-BatterySnapshot charging(int64_t percent) { return BatterySnapshot(true, percent, true, true, false); }
-BatterySnapshot desktop() { return BatterySnapshot(false, 0, false, true, false); }
+BatterySnapshot onBattery(int64_t percent) { return BatterySnapshot{.hasBattery = true, .percent = percent}; }
+BatterySnapshot charging(int64_t percent) {
+  return BatterySnapshot{.hasBattery = true, .percent = percent, .isCharging = true, .isPluggedIn = true};
+}
+BatterySnapshot desktop() { return BatterySnapshot{.isPluggedIn = true}; }
 
 TEST(BatteryIconLayoutTest, StyleRawValues) {
   EXPECT_EQ(batteryIconStyleFromRaw("inside"), Style::percentInside);
@@ -41,7 +43,8 @@ TEST(BatteryIconLayoutTest, Label) {
       {onBattery(20), 20, "20%", true, "Battery 20%"},
       {onBattery(21), 20, "21%", false, "Battery 21%"},
       {charging(15), 20, "15%", false, "Battery 15%, charging"},
-      {BatterySnapshot(true, 15, false, true, false), 20, "15%", false, "Battery 15%"},
+      {BatterySnapshot{.hasBattery = true, .percent = 15, .isPluggedIn = true}, 20, "15%", false,
+       "Battery 15%"},
       {desktop(), 20, "AC", false, "Battery AC"},
   };
   for (const Case& c : cases) {

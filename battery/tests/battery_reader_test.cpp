@@ -11,6 +11,8 @@
 namespace solvane {
 namespace {
 
+using namespace std::chrono_literals;
+
 namespace fs = std::filesystem;
 using platform::PropertyDictionary;
 using platform::SysfsPowerSources;
@@ -42,7 +44,13 @@ TEST(BatteryReaderTest, SnapshotsFromSysfsTrees) {
           {"voltage_min_design", "11400000"},
           {"cycle_count", "123"},
           {"temp", "314"}}}},
-       BatterySnapshot(true, 80, false, false, false, 184, 123, 5000, 4386, 31.4),
+       BatterySnapshot{.hasBattery = true,
+                       .percent = 80,
+                       .minutesRemaining = 184min,
+                       .cycleCount = 123,
+                       .designCapacity = 5000,
+                       .fullChargeCapacity = 4386,
+                       .temperatureC = 31.4},
        "Battery 80% \u2014 On battery, 3h 04m left. Health 88% (4386/5000 mAh), 123 cycles, 31\u00b0C."},
       {"charging, charge-based driver without a capacity file",
        {{"AC", kMainsOnline},
@@ -53,7 +61,13 @@ TEST(BatteryReaderTest, SnapshotsFromSysfsTrees) {
           {"charge_full", "4600000"},
           {"charge_full_design", "5000000"},
           {"current_now", "1150000"}}}},
-       BatterySnapshot(true, 50, true, true, false, 120, std::nullopt, 5000, 4600),
+       BatterySnapshot{.hasBattery = true,
+                       .percent = 50,
+                       .isCharging = true,
+                       .isPluggedIn = true,
+                       .minutesRemaining = 120min,
+                       .designCapacity = 5000,
+                       .fullChargeCapacity = 4600},
        "Battery 50% \u2014 Charging, 2h 00m until full. Health 92% (4600/5000 mAh)."},
       {"a driver that signs the current while discharging, USB power offline",
        {{"BAT0",
@@ -63,17 +77,18 @@ TEST(BatteryReaderTest, SnapshotsFromSysfsTrees) {
           {"charge_full", "4000000"},
           {"current_now", "-2000000"}}},
         {"ucsi-source-psy", {{"type", "USB"}, {"online", "0"}}}},
-       BatterySnapshot(true, 25, false, false, false, 30, std::nullopt, std::nullopt, 4000),
+       BatterySnapshot{
+           .hasBattery = true, .percent = 25, .minutesRemaining = 30min, .fullChargeCapacity = 4000},
        "Battery 25% \u2014 On battery, 30m left."},
       {"full on USB-C power",
        {{"BAT0", {{"type", "Battery"}, {"status", "Full"}, {"capacity", "100"}, {"power_now", "0"}}},
         {"ucsi-source-psy", {{"type", "USB"}, {"online", "1"}}}},
-       BatterySnapshot(true, 100, false, true, true),
+       BatterySnapshot{.hasBattery = true, .percent = 100, .isPluggedIn = true, .isFull = true},
        "Battery 100% \u2014 Fully charged."},
       {"held at a charge limit",
        {{"AC", kMainsOnline},
         {"BAT0", {{"type", "Battery"}, {"status", "Not charging"}, {"capacity", "80"}}}},
-       BatterySnapshot(true, 80, false, true, false),
+       BatterySnapshot{.hasBattery = true, .percent = 80, .isPluggedIn = true},
        "Battery 80% \u2014 Plugged in, not charging."},
       {"no estimate yet (zero power)",
        {{"BAT0",
@@ -83,12 +98,12 @@ TEST(BatteryReaderTest, SnapshotsFromSysfsTrees) {
           {"energy_now", "32000000"},
           {"energy_full", "50000000"},
           {"power_now", "0"}}}},
-       BatterySnapshot(true, 64, false, false, false),
+       BatterySnapshot{.hasBattery = true, .percent = 64},
        "Battery 64% \u2014 On battery."},
       {"desktop without battery",
        {{"AC", kMainsOnline},
         {"hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "40"}}}},
-       BatterySnapshot(false, 0, false, true, false),
+       BatterySnapshot{.isPluggedIn = true},
        "No battery (desktop computer)."},
       {"two batteries: the last one listed, with its own registry data; an empty slot and a mouse are not "
        "internal",
@@ -98,7 +113,7 @@ TEST(BatteryReaderTest, SnapshotsFromSysfsTrees) {
          {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "40"}, {"cycle_count", "300"}}},
         {"BAT2", {{"type", "Battery"}, {"present", "0"}}},
         {"hid-mouse-battery", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "5"}}}},
-       BatterySnapshot(true, 40, false, false, false, std::nullopt, 300),
+       BatterySnapshot{.hasBattery = true, .percent = 40, .cycleCount = 300},
        "Battery 40% \u2014 On battery. 300 cycles."},
   };
   for (const TreeCase& c : cases) {
@@ -113,7 +128,7 @@ TEST(BatteryReaderTest, SnapshotsFromSysfsTrees) {
 
 TEST(BatteryReaderTest, MissingPowerSupplyFolderIsNoBattery) {
   BatterySnapshot snapshot = BatteryReader::current(SysfsPowerSources("/nonexistent/power_supply"));
-  EXPECT_EQ(snapshot, BatterySnapshot(false, 0, false, true, false));
+  EXPECT_EQ(snapshot, (BatterySnapshot{.isPluggedIn = true}));
   EXPECT_TRUE(BatteryReader::registryProperties(SysfsPowerSources("/nonexistent/power_supply")).empty());
 }
 
@@ -122,7 +137,7 @@ TEST(BatteryReaderTest, FromPowerSource) {
     std::string label;
     PropertyDictionary description;
     int64_t percent;
-    std::optional<int64_t> minutes;
+    std::optional<std::chrono::minutes> minutes;
   };
   const std::vector<Case> cases{
       {"62.5 rounds away from zero", {{"Current Capacity", 50}, {"Max Capacity", 80}}, 63, std::nullopt},
@@ -143,11 +158,11 @@ TEST(BatteryReaderTest, FromPowerSource) {
       {"not charging reads time to empty",
        {{"Current Capacity", 40}, {"Time to Empty", 95}, {"Time to Full Charge", 30}},
        40,
-       95},
+       95min},
       {"charging reads time to full",
        {{"Current Capacity", 40}, {"Is Charging", true}, {"Time to Empty", 95}, {"Time to Full Charge", 30}},
        40,
-       30},
+       30min},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -225,7 +240,12 @@ TEST(BatteryReaderTest, MergeRegistry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    BatterySnapshot snapshot(true, 50, false, false, false, std::nullopt, 99, 5000, 3000, 20.0);
+    BatterySnapshot snapshot{.hasBattery = true,
+                             .percent = 50,
+                             .cycleCount = 99,
+                             .designCapacity = 5000,
+                             .fullChargeCapacity = 3000,
+                             .temperatureC = 20.0};
     BatteryReader::mergeRegistry(snapshot, c.registry);
     EXPECT_EQ(snapshot.cycleCount, c.cycles);
     EXPECT_EQ(snapshot.designCapacity, c.design);

@@ -8,39 +8,48 @@
 namespace solvane {
 namespace {
 
+using namespace std::chrono_literals;
+
 TEST(BatterySnapshotTest, StateText) {
   struct Case {
     BatterySnapshot snapshot;
     std::string text;
   };
   const std::vector<Case> cases{
-      {BatterySnapshot(false, 0, false, true, false), "No battery (desktop computer)"},
-      {BatterySnapshot(true, 80, true, true, true), "Fully charged"},
-      {BatterySnapshot(true, 80, true, false, false), "Charging"},
-      {BatterySnapshot(true, 80, false, false, false), "On battery"},
-      {BatterySnapshot(true, 80, true, true, false), "Charging"},
-      {BatterySnapshot(true, 99, false, true, false), "Fully charged"},
-      {BatterySnapshot(true, 98, false, true, false), "Plugged in, not charging"},
+      {BatterySnapshot{.isPluggedIn = true}, "No battery (desktop computer)"},
+      {BatterySnapshot{
+           .hasBattery = true, .percent = 80, .isCharging = true, .isPluggedIn = true, .isFull = true},
+       "Fully charged"},
+      {BatterySnapshot{.hasBattery = true, .percent = 80, .isCharging = true}, "Charging"},
+      {BatterySnapshot{.hasBattery = true, .percent = 80}, "On battery"},
+      {BatterySnapshot{.hasBattery = true, .percent = 80, .isCharging = true, .isPluggedIn = true},
+       "Charging"},
+      {BatterySnapshot{.hasBattery = true, .percent = 99, .isPluggedIn = true}, "Fully charged"},
+      {BatterySnapshot{.hasBattery = true, .percent = 98, .isPluggedIn = true}, "Plugged in, not charging"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.snapshot.stateText(), c.text);
 }
 
 TEST(BatterySnapshotTest, RemainingText) {
   struct Case {
-    std::optional<int64_t> minutes;
+    std::optional<std::chrono::minutes> minutes;
     bool charging;
     std::optional<std::string> text;
   };
   const std::vector<Case> cases{
-      {45, false, "45m left"},     {125, true, "2h 05m until full"},
-      {60, false, "1h 00m left"},  {59, true, "59m until full"},
-      {1, false, "1m left"},       {2879, false, "47h 59m left"},
-      {2880, false, std::nullopt}, {0, false, std::nullopt},
-      {-1, false, std::nullopt},   {std::nullopt, false, std::nullopt},
+      {45min, false, "45m left"},     {125min, true, "2h 05m until full"},
+      {60min, false, "1h 00m left"},  {59min, true, "59m until full"},
+      {1min, false, "1m left"},       {2879min, false, "47h 59m left"},
+      {2880min, false, std::nullopt}, {0min, false, std::nullopt},
+      {-1min, false, std::nullopt},   {std::nullopt, false, std::nullopt},
   };
   for (const Case& c : cases) {
-    BatterySnapshot snapshot(true, 50, c.charging, c.charging, false, c.minutes);
-    EXPECT_EQ(snapshot.remainingText(), c.text) << c.minutes.value_or(-999);
+    BatterySnapshot snapshot{.hasBattery = true,
+                             .percent = 50,
+                             .isCharging = c.charging,
+                             .isPluggedIn = c.charging,
+                             .minutesRemaining = c.minutes};
+    EXPECT_EQ(snapshot.remainingText(), c.text) << c.minutes.value_or(-999min).count();
   }
 }
 
@@ -59,7 +68,8 @@ TEST(BatterySnapshotTest, HealthPercent) {
       {1, INT64_MAX, 100},
   };
   for (const Case& c : cases) {
-    BatterySnapshot snapshot(true, 50, false, false, false, std::nullopt, std::nullopt, c.design, c.full);
+    BatterySnapshot snapshot{
+        .hasBattery = true, .percent = 50, .designCapacity = c.design, .fullChargeCapacity = c.full};
     EXPECT_EQ(snapshot.healthPercent(), c.health);
   }
 }
@@ -70,26 +80,62 @@ TEST(BatterySnapshotTest, Summary) {
     std::string text;
   };
   const std::vector<Case> cases{
-      {BatterySnapshot(true, 80, false, false, false, 185, 123, 5000, 4600, 31.4),
+      {BatterySnapshot{.hasBattery = true,
+                       .percent = 80,
+                       .minutesRemaining = 185min,
+                       .cycleCount = 123,
+                       .designCapacity = 5000,
+                       .fullChargeCapacity = 4600,
+                       .temperatureC = 31.4},
        "Battery 80% \u2014 On battery, 3h 05m left. Health 92% (4600/5000 mAh), 123 cycles, 31\u00b0C."},
-      {BatterySnapshot(false, 0, false, true, false), "No battery (desktop computer)."},
-      {BatterySnapshot(true, 55, true, true, false, 45), "Battery 55% \u2014 Charging, 45m until full."},
-      {BatterySnapshot(true, 70, false, false, false, std::nullopt, 812),
+      {BatterySnapshot{.isPluggedIn = true}, "No battery (desktop computer)."},
+      {BatterySnapshot{.hasBattery = true,
+                       .percent = 55,
+                       .isCharging = true,
+                       .isPluggedIn = true,
+                       .minutesRemaining = 45min},
+       "Battery 55% \u2014 Charging, 45m until full."},
+      {BatterySnapshot{.hasBattery = true, .percent = 70, .cycleCount = 812},
        "Battery 70% \u2014 On battery. 812 cycles."},
-      {BatterySnapshot(true, 70, false, false, false, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       29.6),
+      {BatterySnapshot{.hasBattery = true, .percent = 70, .temperatureC = 29.6},
        "Battery 70% \u2014 On battery. 30\u00b0C."},
-      {BatterySnapshot(true, 100, false, true, false, 3000, 4, std::nullopt, 4800),
+      {BatterySnapshot{.hasBattery = true,
+                       .percent = 100,
+                       .isPluggedIn = true,
+                       .minutesRemaining = 3000min,
+                       .cycleCount = 4,
+                       .fullChargeCapacity = 4800},
        "Battery 100% \u2014 Fully charged. 4 cycles."},
   };
   for (const Case& c : cases) EXPECT_EQ(c.snapshot.summary(), c.text);
 }
 
 TEST(BatterySnapshotTest, EqualityComparesEveryField) {
-  BatterySnapshot a(true, 50, false, false, false, std::nullopt, 1, 2, 3, 20.5);
-  EXPECT_EQ(a, BatterySnapshot(true, 50, false, false, false, std::nullopt, 1, 2, 3, 20.5));
-  EXPECT_NE(a, BatterySnapshot(true, 50, false, false, false, std::nullopt, 1, 2, 3, 20.25));
-  EXPECT_NE(a, BatterySnapshot(true, 50, false, false, false, 0, 1, 2, 3, 20.5));
+  BatterySnapshot a{.hasBattery = true,
+                    .percent = 50,
+                    .cycleCount = 1,
+                    .designCapacity = 2,
+                    .fullChargeCapacity = 3,
+                    .temperatureC = 20.5};
+  EXPECT_EQ(a, (BatterySnapshot{.hasBattery = true,
+                                .percent = 50,
+                                .cycleCount = 1,
+                                .designCapacity = 2,
+                                .fullChargeCapacity = 3,
+                                .temperatureC = 20.5}));
+  EXPECT_NE(a, (BatterySnapshot{.hasBattery = true,
+                                .percent = 50,
+                                .cycleCount = 1,
+                                .designCapacity = 2,
+                                .fullChargeCapacity = 3,
+                                .temperatureC = 20.25}));
+  EXPECT_NE(a, (BatterySnapshot{.hasBattery = true,
+                                .percent = 50,
+                                .minutesRemaining = 0min,
+                                .cycleCount = 1,
+                                .designCapacity = 2,
+                                .fullChargeCapacity = 3,
+                                .temperatureC = 20.5}));
 }
 
 }  // namespace

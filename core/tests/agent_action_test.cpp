@@ -215,24 +215,32 @@ TEST(SchemaTest, Builders) {
 }
 
 AgentAction echoAction(std::string name, JSONValue schema, std::string answer = "ran") {
-  return AgentAction{std::move(name), "Title", "Description", std::move(schema), true, false,
-                     [answer](const Arguments& args) {
-                       return ActionResult(answer, JSONValue(args.raw()));
-                     }};
+  return AgentAction{
+      .name = std::move(name),
+      .title = "Title",
+      .description = "Description",
+      .inputSchema = std::move(schema),
+      .readOnly = true,
+      .run = [answer](const Arguments& args) { return ActionResult(answer, JSONValue(args.raw())); }};
 }
 
 class ActionRegistryTest : public ::testing::Test {
  protected:
   ActionRegistry registry{{
-      echoAction("needs_app", Schema::object({{"app", Schema::string("App")}, {"minutes", Schema::number("Minutes")}},
-                                             {"app"})),
+      echoAction(
+          "needs_app",
+          Schema::object({{"app", Schema::string("App")}, {"minutes", Schema::number("Minutes")}}, {"app"})),
       echoAction("odd_required", JSONValue::object({{"required", "app"}})),
       echoAction("mixed_required", JSONValue::object({{"required", JSONValue::array({7, "b"})}})),
       echoAction("not_an_object", JSONValue("schema")),
       echoAction("twin", Schema::object({}), "first"),
       echoAction("twin", Schema::object({}), "second"),
-      AgentAction{"fails", "Fails", "", Schema::object({}), false, true,
-                  [](const Arguments&) -> ActionResult { throw ActionError("Nothing to stop."); }},
+      AgentAction{.name = "fails",
+                  .title = "Fails",
+                  .description = "",
+                  .inputSchema = Schema::object({}),
+                  .destructive = true,
+                  .run = [](const Arguments&) -> ActionResult { throw ActionError("Nothing to stop."); }},
   }};
 };
 
@@ -295,8 +303,11 @@ TEST_F(ActionRegistryTest, PropertyType) {
 
 TEST(ActionRegistryConcurrencyTest, SharedRegistryRunsFromManyThreads) {
   std::atomic<int> calls{0};
-  const ActionRegistry registry({AgentAction{"count", "Count", "", Schema::object({}, {"n"}), false, false,
-                                             [&calls](const Arguments& args) {
+  const ActionRegistry registry({AgentAction{.name = "count",
+                                             .title = "Count",
+                                             .description = "",
+                                             .inputSchema = Schema::object({}, {"n"}),
+                                             .run = [&calls](const Arguments& args) {
                                                calls.fetch_add(1);
                                                return ActionResult(std::to_string(static_cast<int>(args.number("n"))));
                                              }}});

@@ -130,8 +130,13 @@ TEST(AgentCLITest, ParsesOptionsOfEveryType) {
 }
 
 TEST(AgentCLITest, DashesInAKeyBecomeUnderscores) {
-  ActionRegistry registry({AgentAction{"a", "A", "", Schema::object({{"stop_below", Schema::number("")}}, {}), true,
-                                       false, [](const Arguments&) { return ActionResult(""); }}});
+  ActionRegistry registry(
+      {AgentAction{.name = "a",
+                   .title = "A",
+                   .description = "",
+                   .inputSchema = Schema::object({{"stop_below", Schema::number("")}}, {}),
+                   .readOnly = true,
+                   .run = [](const Arguments&) { return ActionResult(""); }}});
   for (const char* key : {"--stop-below", "--stop_below"}) {
     SCOPED_TRACE(key);
     EXPECT_EQ(JSONValue(AgentCLI::parseArguments({key, "20"}, "a", registry)),

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/action_error.h"
-#include "core/file_io.h"
+#include "platform/private_files.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
 
@@ -22,7 +22,7 @@ using Problem = AIConnect::LocationProblem;
 
 using test_support::writeFile;
 
-JSONValue parsed(const fs::path& file) { return JSONValue::parse(readWholeFile(file)); }
+JSONValue parsed(const fs::path& file) { return JSONValue::parse(platform::readWholeFile(file)); }
 
 class AIConnectFilesTest : public ::testing::Test {
  protected:
@@ -107,7 +107,7 @@ TEST_F(AIConnectFilesTest, ConnectCreatesAMissingFileWithoutBackup) {
             JSONValue::object({{"solvane", JSONValue::object({{"command", tool_.string()},
                                                               {"args", JSONValue::array({"mcp"})}})}})}}));
   EXPECT_FALSE(fs::exists(backupOf(t)));
-  std::string text = readWholeFile(t.configURL);
+  std::string text = platform::readWholeFile(t.configURL);
   EXPECT_NE(text.find('\n'), std::string::npos);                                       // pretty-printed
   EXPECT_NE(text.find("/opt/Solvane.app/Contents/MacOS/solvane"), std::string::npos);  // slashes plain
 }
@@ -117,7 +117,7 @@ TEST_F(AIConnectFilesTest, EmptyFileCountsAsEmptyObjectAndIsBackedUp) {
   writeFile(t.configURL, "");
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   EXPECT_TRUE(AIConnect::isInstalled("solvane", t));
-  EXPECT_EQ(readWholeFile(backupOf(t)), "");
+  EXPECT_EQ(platform::readWholeFile(backupOf(t)), "");
 }
 
 TEST_F(AIConnectFilesTest, FilesThatAreNotObjectsAreLeftByteForByte) {
@@ -148,7 +148,7 @@ TEST_F(AIConnectFilesTest, FilesThatAreNotObjectsAreLeftByteForByte) {
       EXPECT_THROW(AIConnect::uninstall("solvane", t), JSONParseError);
     }
     EXPECT_FALSE(AIConnect::isInstalled("solvane", t));
-    EXPECT_EQ(readWholeFile(t.configURL), c.content);
+    EXPECT_EQ(platform::readWholeFile(t.configURL), c.content);
     EXPECT_FALSE(fs::exists(backupOf(t)));
   }
 }
@@ -180,8 +180,8 @@ TEST_F(AIConnectFilesTest, UsersOtherServersAndKeysSurviveConnectAndDisconnect) 
   }
   EXPECT_EQ((*connected["mcpServers"])["other"], (*before["mcpServers"])["other"]);
   EXPECT_TRUE(AIConnect::isInstalled("solvane", t));
-  EXPECT_EQ(readWholeFile(backupOf(t)), original);
-  EXPECT_NE(readWholeFile(t.configURL).find("https://example.com/a/b"), std::string::npos);
+  EXPECT_EQ(platform::readWholeFile(backupOf(t)), original);
+  EXPECT_NE(platform::readWholeFile(t.configURL).find("https://example.com/a/b"), std::string::npos);
 
   AIConnect::uninstall("solvane", t);
   EXPECT_EQ(parsed(t.configURL), before);
@@ -191,12 +191,12 @@ TEST_F(AIConnectFilesTest, UsersOtherServersAndKeysSurviveConnectAndDisconnect) 
 TEST_F(AIConnectFilesTest, ConnectingTwiceReplacesTheEntryAndBacksUpTheFirst) {
   auto t = target();
   AIConnect::install("solvane", "/opt/old/solvane", {"mcp"}, t);
-  std::string first = readWholeFile(t.configURL);
+  std::string first = platform::readWholeFile(t.configURL);
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   auto servers = *parsed(t.configURL)["mcpServers"]->asObject();
   ASSERT_EQ(servers.size(), 1u);
   EXPECT_EQ(servers.at("solvane")["command"], JSONValue(tool_.string()));
-  EXPECT_EQ(readWholeFile(backupOf(t)), first);
+  EXPECT_EQ(platform::readWholeFile(backupOf(t)), first);
 }
 
 TEST_F(AIConnectFilesTest, ServersValueThatIsNotAnObject) {
@@ -215,7 +215,7 @@ TEST_F(AIConnectFilesTest, DisconnectWritesOnlyWhenThereIsSomethingToRemove) {
   const char* original = R"({"mcpServers": {"other": {}}})";
   writeFile(t.configURL, original);
   AIConnect::uninstall("solvane", t);
-  EXPECT_EQ(readWholeFile(t.configURL), original);
+  EXPECT_EQ(platform::readWholeFile(t.configURL), original);
   EXPECT_FALSE(fs::exists(backupOf(t)));
 
   writeFile(t.configURL, R"({"mcpServers": {"solvane": {}}})");
@@ -259,16 +259,16 @@ TEST_F(AIConnectFilesTest, NumbersOfOtherEntriesAreKeptAsWritten) {
   writeFile(t.configURL, original);
 
   AIConnect::install("solvane", tool_, {"mcp"}, t);
-  const std::string connected = readWholeFile(t.configURL);
+  const std::string connected = platform::readWholeFile(t.configURL);
   for (const char* spelling : {"123456789012345678901234567890", "1E2", "9007199254740993", "-0", "1.0",
                                "2.50", "0.1e-3", "30.0"}) {
     SCOPED_TRACE(spelling);
     EXPECT_NE(connected.find(std::string(" ") + spelling), std::string::npos);
   }
-  EXPECT_EQ(readWholeFile(backupOf(t)), original);
+  EXPECT_EQ(platform::readWholeFile(backupOf(t)), original);
 
   AIConnect::uninstall("solvane", t);
-  EXPECT_EQ(readWholeFile(t.configURL), original);
+  EXPECT_EQ(platform::readWholeFile(t.configURL), original);
 }
 
 // A configuration kept elsewhere (a dotfiles folder) and linked into place is updated where the link
@@ -313,18 +313,18 @@ TEST_F(AIConnectFilesTest, LinkedFileIsUpdatedWhereTheLinkPoints) {
     AIConnect::install("solvane", tool_, {"mcp"}, t);
     EXPECT_TRUE(fs::is_symlink(t.configURL));
     EXPECT_TRUE(AIConnect::isInstalled("solvane", t));
-    const std::string written = readWholeFile(real);
+    const std::string written = platform::readWholeFile(real);
     EXPECT_EQ(written.find("\"theme\": 1.0") != std::string::npos, c.targetExists);
     EXPECT_EQ(fs::exists(backupOf(t)), c.targetExists);
     if (c.targetExists) {
       EXPECT_FALSE(fs::is_symlink(backupOf(t)));
-      EXPECT_EQ(readWholeFile(backupOf(t)), original);
+      EXPECT_EQ(platform::readWholeFile(backupOf(t)), original);
     }
 
     AIConnect::uninstall("solvane", t);
     EXPECT_TRUE(fs::is_symlink(t.configURL));
     EXPECT_FALSE(AIConnect::isInstalled("solvane", t));
-    EXPECT_EQ(readWholeFile(backupOf(t)), written);
+    EXPECT_EQ(platform::readWholeFile(backupOf(t)), written);
   }
 }
 
@@ -351,7 +351,7 @@ TEST_F(AIConnectFilesTest, RewritesLeaveOnlyTheFileAndItsBackup) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"mcp.json", "mcp.json.bak"}));
-  EXPECT_NE(readWholeFile(backupOf(t)).find(tool_.string()), std::string::npos);
+  EXPECT_NE(platform::readWholeFile(backupOf(t)).find(tool_.string()), std::string::npos);
 }
 
 TEST_F(AIConnectFilesTest, FailedBackupLeavesTheFileAsItWas) {
@@ -360,7 +360,7 @@ TEST_F(AIConnectFilesTest, FailedBackupLeavesTheFileAsItWas) {
   // A non-empty folder in the backup's place can be neither removed nor overwritten.
   writeFile(backupOf(t) / "occupied", "x");
   EXPECT_THROW(AIConnect::install("solvane", tool_, {"mcp"}, t), fs::filesystem_error);
-  EXPECT_EQ(readWholeFile(t.configURL), R"({"a": 1})");
+  EXPECT_EQ(platform::readWholeFile(t.configURL), R"({"a": 1})");
 }
 
 }  // namespace

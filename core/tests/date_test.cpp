@@ -70,7 +70,7 @@ TEST(DateTest, IsoDatesOutsideTheClockAreRefused) {
 
 TEST(DateTest, LaterByRefusesSumsOutsideTheClock) {
   const Date now = dateFromSeconds(1750280400);
-  const double toLatest = secondsBetween(now, kLatestDate);
+  const double toLatest = timeBetween(now, kLatestDate).count();
   struct Case {
     const char* name;
     Date date;
@@ -105,11 +105,32 @@ TEST(DateTest, LaterByRefusesSumsOutsideTheClock) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(laterBy(c.date, c.seconds), c.expected);
+    EXPECT_EQ(laterBy(c.date, Seconds(c.seconds)), c.expected);
   }
-  EXPECT_EQ(laterBy(kLatestDate, 0), kLatestDate);
-  EXPECT_EQ(laterBy(kLatestDate - std::chrono::seconds(1), 1), kLatestDate);
-  EXPECT_EQ(laterBy(kEarliestDate, -1e-9), std::nullopt);
+  EXPECT_EQ(laterBy(kLatestDate, Seconds(0)), kLatestDate);
+  EXPECT_EQ(laterBy(kLatestDate - std::chrono::seconds(1), Seconds(1)), kLatestDate);
+  EXPECT_EQ(laterBy(kEarliestDate, Seconds(-1e-9)), std::nullopt);
+}
+
+TEST(DateTest, TimeBetweenIsExactAndNeverOverflows) {
+  const Date now = dateFromSeconds(1750280400);
+  const double span = 9'223'372'036.854775807 + 9'223'372'036.0;  // from the first second to the last tick
+  struct Case {
+    const char* name;
+    Date a;
+    Date b;
+    double seconds;
+  };
+  const Case cases[] = {
+      {.name = "one tick apart", .a = now, .b = now + Date::duration(1), .seconds = 1e-9},
+      {.name = "two minutes back", .a = now, .b = now - std::chrono::seconds(120), .seconds = -120},
+      {.name = "the whole clock", .a = kEarliestDate, .b = kLatestDate, .seconds = span},
+      {.name = "the whole clock backwards", .a = kLatestDate, .b = kEarliestDate, .seconds = -span},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(timeBetween(c.a, c.b).count(), c.seconds);
+  }
 }
 
 TEST(DateTest, IsoStringTruncatesToWholeSeconds) {
@@ -122,11 +143,11 @@ TEST(DateTest, HugeOrInvalidSecondsSaturateInsteadOfOverflowing) {
   for (double seconds : {1e300, -1e300, std::numeric_limits<double>::infinity(),
                          std::numeric_limits<double>::quiet_NaN()}) {
     (void)dateFromSeconds(seconds);
-    (void)addSeconds(now, seconds);
+    (void)addSaturating(now, Seconds(seconds));
   }
-  EXPECT_EQ(addSeconds(now, 60), now + std::chrono::seconds(60));
-  EXPECT_GT(addSeconds(now, 1e300), now);
-  EXPECT_LT(addSeconds(now, -1e300), now);
+  EXPECT_EQ(addSaturating(now, std::chrono::seconds(60)), now + std::chrono::seconds(60));
+  EXPECT_GT(addSaturating(now, Seconds(1e300)), now);
+  EXPECT_LT(addSaturating(now, Seconds(-1e300)), now);
 }
 
 }  // namespace

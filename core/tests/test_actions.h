@@ -23,16 +23,35 @@ inline ActionRegistry testRegistry() {
       },
       {"when"});
   return ActionRegistry({
-      AgentAction{"echo", "Echo", "Answers with its arguments.", echoSchema, true, false,
-                  [](const Arguments& arguments) {
-                    return ActionResult("echoed", JSONValue(arguments.raw()));
-                  }},
-      AgentAction{"fail", "Fail", "Always fails.", Schema::object({}, {}), false, true,
-                  [](const Arguments&) -> ActionResult { throw ActionError("That time is in the past."); }},
-      AgentAction{"plain", "Plain", "Takes nothing.", JSONValue::object({{"type", "object"}}), false, false,
-                  [](const Arguments&) { return ActionResult("done"); }},
-      AgentAction{"listy", "Listy", "Answers with a list.", Schema::object({}, {}), true, false,
-                  [](const Arguments&) { return ActionResult("listed", JSONValue::array({1, 2})); }},
+      AgentAction{
+          .name = "echo",
+          .title = "Echo",
+          .description = "Answers with its arguments.",
+          .inputSchema = echoSchema,
+          .readOnly = true,
+          .run =
+              [](const Arguments& arguments) { return ActionResult("echoed", JSONValue(arguments.raw())); }},
+      AgentAction{
+          .name = "fail",
+          .title = "Fail",
+          .description = "Always fails.",
+          .inputSchema = Schema::object({}, {}),
+          .destructive = true,
+          .run = [](const Arguments&) -> ActionResult { throw ActionError("That time is in the past."); }},
+      AgentAction{.name = "plain",
+                  .title = "Plain",
+                  .description = "Takes nothing.",
+                  .inputSchema = JSONValue::object({{"type", "object"}}),
+                  .run = [](const Arguments&) { return ActionResult("done"); }},
+      AgentAction{.name = "listy",
+                  .title = "Listy",
+                  .description = "Answers with a list.",
+                  .inputSchema = Schema::object({}, {}),
+                  .readOnly = true,
+                  .run =
+                      [](const Arguments&) {
+                        return ActionResult("listed", JSONValue::array({1, 2}));
+                      }},
   });
 }
 

@@ -6,7 +6,7 @@ namespace solvane {
 namespace {
 
 ProcInfo proc(int32_t pid, int32_t ppid, std::string name, double cpu = 0.0, std::string args = "") {
-  return ProcInfo{pid, ppid, std::move(name), std::move(args), cpu};
+  return ProcInfo{pid, ppid, std::move(name), std::move(args), Seconds(cpu)};
 }
 
 Date at(double seconds) { return dateFromSeconds(1'750'000'000.0 + seconds); }
@@ -48,7 +48,7 @@ TEST(AgentDetectTest, TreeCPUCountsSharedDescendantsOnce) {
                                      proc(12, 11, "cc", 4.0), proc(12, 11, "cc", 100.0),
                                      proc(13, 1, "bash", 8.0)});
   EXPECT_EQ(total.agents, 2);
-  EXPECT_DOUBLE_EQ(total.cpu, 7.0);
+  EXPECT_DOUBLE_EQ(total.cpu.count(), 7.0);
 }
 
 TEST(AgentActivityTest, WorkingOnceTheWindowHoldsThresholdCPU) {

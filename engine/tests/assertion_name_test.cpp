@@ -39,7 +39,7 @@ KeepAwakeRequest withReason(std::string reason) {
 
 TEST_F(AssertionNameTest, NamesTheConditionsAfterActionAndReason) {
   const Date until = localTime(2025, 6, 18, 23, 30);
-  const Date now = addSeconds(until, -2 * 3600);
+  const Date now = until - std::chrono::hours(2);
   const std::string indefinitely = "Solvane: keep awake indefinitely";
 
   KeepAwakeRequest untilThenSleep;
@@ -55,7 +55,7 @@ TEST_F(AssertionNameTest, NamesTheConditionsAfterActionAndReason) {
   KeepAwakeRequest agentsFalse;
   agentsFalse.whileAgents = false;
   KeepAwakeRequest allConditions;
-  allConditions.until = addSeconds(now, 3599);
+  allConditions.until = now + std::chrono::seconds(3599);
   allConditions.whileApp = "Xcode";
   allConditions.whilePID = 7;
   allConditions.untilDownloadsDone = true;

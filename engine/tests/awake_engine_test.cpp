@@ -4,17 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <stdexcept>
+#include <system_error>
 
 #include "core/action_error.h"
 #include "engine/clock_texts.h"
-#include "engine/velk_info.h"
-#include "platform/process_signal.h"
 #include "engine/testing/fake_observations.h"
 #include "engine/testing/recording_power_executor.h"
+#include "platform/process_signal.h"
 #include "platform/testing/fake_power_holds.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
@@ -22,6 +23,7 @@
 namespace solvane {
 namespace {
 
+namespace fs = std::filesystem;
 using std::chrono::seconds;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -52,13 +54,14 @@ class AwakeEngineTest : public ::testing::Test {
   std::unique_ptr<AwakeEngine> makeEngine(bool failingExecutor = false) {
     auto engine = std::make_unique<AwakeEngine>(
         mailbox(), machine_.observations(), std::make_unique<RecordingPowerExecutor>(performed_, failingExecutor),
-        holds_, [this] { return clock_; });
+        holds_,
+        EngineServices{.clock = [this] { return clock_; },
+                       .newID = [this] { return newID_(); },
+                       .log = [this](const std::string& line) { logged_.push_back(line); }});
     engine->onChange = [this] { ++changes_; };
     engine->onWarning = [this](PowerAction action, Date when) { warnings_.push_back({action, when}); };
     return engine;
   }
-
-  std::string logText() const { return test_support::readFile(folder_.path() / VelkInfo::appID / "app.log"); }
 
   ScratchFolder folder_;
   ScopedEnvironment logHome_;
@@ -68,6 +71,8 @@ class AwakeEngineTest : public ::testing::Test {
   std::vector<PowerSchedule> warnings_;
   int changes_ = 0;
   Date clock_ = kT;
+  std::function<std::string()> newID_ = platform::newUUIDString;
+  std::vector<std::string> logged_;
 };
 
 TEST_F(AwakeEngineTest, CreationRestoresOnlyAScheduleStillAhead) {
@@ -405,7 +410,77 @@ TEST_F(AwakeEngineTest, FailedPowerActionIsLoggedOnceAndNotRetried) {
   EXPECT_THAT(performed_, ElementsAre(PowerAction::sleep));
   EXPECT_EQ(engine->upcoming(), std::nullopt);
   EXPECT_EQ(mailbox().loadState()->schedule, std::nullopt);
-  EXPECT_THAT(logText(), ::testing::HasSubstr(" power sleep failed: /usr/bin/systemctl failed (1).\n"));
+  EXPECT_THAT(logged_, ElementsAre("power sleep failed: /usr/bin/systemctl failed (1)."));
+}
+
+TEST_F(AwakeEngineTest, AStateFileOrReplyThatCannotBeWrittenLeavesOneLogLine) {
+  struct Row {
+    std::string label;
+    std::function<void(const Mailbox&)> breakMailbox;
+    std::function<void(AwakeEngine&)> act;
+    std::string logLine;
+  };
+  const Mailbox box = mailbox();
+  const Row rows[] = {
+      {.label = "a folder where the state file belongs",
+       .breakMailbox =
+           [](const Mailbox& m) {
+             fs::remove(m.stateURL());
+             fs::create_directories(m.stateURL() / "inside");
+           },
+       .act = [](AwakeEngine& engine) { engine.start(KeepAwakeRequest(), kT); },
+       .logLine = "Solvane could not write the state file " + box.stateURL().string() +
+                  ": a folder stands where a file belongs."},
+      {.label = "a file where the outbox belongs",
+       .breakMailbox =
+           [](const Mailbox& m) {
+             std::ofstream(m.outbox()) << "not a folder";
+             m.send(VelkCommand{"C0FFEE00-0000-4000-8000-000000000001", "keep_awake", {}, kT});
+           },
+       .act = [](AwakeEngine& engine) { engine.tick(kT); },
+       .logLine = "Solvane could not write the reply C0FFEE00-0000-4000-8000-000000000001 into " +
+                  box.outbox().string() + ": a file stands where a folder belongs."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    fs::remove_all(box.base);
+    auto engine = makeEngine();
+    row.breakMailbox(box);
+    logged_.clear();
+    const int before = changes_;
+    row.act(*engine);
+    EXPECT_THAT(logged_, ElementsAre(row.logLine));
+    // The session started all the same, and the menu heard of it.
+    EXPECT_TRUE(engine->isAwake());
+    EXPECT_EQ(changes_, before + 1);
+  }
+}
+
+TEST_F(AwakeEngineTest, ALibraryErrorInACommandIsAnsweredInTheEnginesWords) {
+  struct Row {
+    std::string label;
+    std::function<std::string()> newID;
+    std::string text;
+  };
+  const Row rows[] = {
+      {.label = "a system error",
+       .newID = []() -> std::string { throw std::system_error(EAGAIN, std::generic_category(), "getrandom"); },
+       .text = "Solvane could not carry out keep_awake: the system is busy."},
+      {.label = "a bus library's error",
+       .newID = []() -> std::string {
+         throw std::runtime_error("[org.freedesktop.DBus.Error.Timeout] Connection timed out");
+       },
+       .text = "Solvane could not carry out keep_awake: an unexpected error occurred."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    newID_ = row.newID;
+    auto engine = makeEngine();
+    const VelkReply reply = engine->handle({"A", "keep_awake", {}, kT}, kT);
+    EXPECT_EQ(reply, (VelkReply{"A", false, row.text}));
+    EXPECT_FALSE(engine->isAwake());
+    EXPECT_EQ(holds_.active(), 0);
+  }
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST(MailboxCoderTest, StateDecodingFailsWholeWhenANestedRecordFails) {
 TEST(MailboxCoderTest, StateWithOnlyUpdatedIsEmpty) {
   auto state = decode<AwakeState>(R"({"updated":"2025-06-18T09:30:00Z"})");
   ASSERT_TRUE(state);
-  EXPECT_EQ(*state, AwakeState(std::nullopt, std::nullopt, at("2025-06-18T09:30:00Z")));
+  EXPECT_EQ(*state, AwakeState{.updated = at("2025-06-18T09:30:00Z")});
   EXPECT_FALSE(state->lastEnded || state->appPID);
 }
 
@@ -271,7 +271,7 @@ TEST(MailboxCoderTest, TextThatIsNotUTF8StillReadsBack) {
 }
 
 TEST(MailboxCoderTest, DatesAreWrittenInWholeSeconds) {
-  PowerSchedule schedule{PowerAction::sleep, addSeconds(at("2025-06-18T09:30:00Z"), 0.999)};
+  PowerSchedule schedule{PowerAction::sleep, at("2025-06-18T09:30:00Z") + std::chrono::milliseconds(999)};
   EXPECT_EQ(encode(schedule), R"({"action":"sleep","at":"2025-06-18T09:30:00Z"})");
 }
 

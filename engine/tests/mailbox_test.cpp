@@ -11,9 +11,9 @@
 #include <set>
 #include <thread>
 
-#include "core/file_io.h"
 #include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
+#include "platform/private_files.h"
 #include "platform/testing/other_user.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 Date at(std::string_view iso) { return *parseISODate(iso); }
 
 std::string fixture(const char* name) {
-  return readWholeFile(fs::path(SOLVANE_SOURCE_DIR) / "engine/tests/fixtures" / name);
+  return platform::readWholeFile(fs::path(SOLVANE_SOURCE_DIR) / "engine/tests/fixtures" / name);
 }
 
 using test_support::modeOf;
@@ -73,13 +73,13 @@ TEST_F(MailboxTest, WrittenFilesMatchTheDocumentedFormByteForByte) {
                    {"path", "/Users/an/Tải xuống"},
                    {"ratio", 0.5},
                    {"tags", JSONValue::array({"a", true, nullptr})}},
-                  addSeconds(at("2025-06-18T09:30:00Z"), 0.75)};
+                  at("2025-06-18T09:30:00Z") + std::chrono::milliseconds(750)};
   mailbox_.send(cmd);
-  EXPECT_EQ(readWholeFile(mailbox_.inbox() / (cmd.id + ".json")), fixture("command.json"));
+  EXPECT_EQ(platform::readWholeFile(mailbox_.inbox() / (cmd.id + ".json")), fixture("command.json"));
 
   VelkReply reply{cmd.id, true, "Keeping the computer awake until downloads finish — \"render/export\"."};
   mailbox_.reply(reply);
-  EXPECT_EQ(readWholeFile(mailbox_.outbox() / (cmd.id + ".json")), fixture("reply.json"));
+  EXPECT_EQ(platform::readWholeFile(mailbox_.outbox() / (cmd.id + ".json")), fixture("reply.json"));
 
   KeepAwakeRequest request;
   request.until = at("2025-06-18T21:30:00Z");
@@ -95,24 +95,25 @@ TEST_F(MailboxTest, WrittenFilesMatchTheDocumentedFormByteForByte) {
   session.downloadsQuietSince = at("2025-06-18T09:34:00Z");
   session.agentsQuietSince = at("2025-06-18T09:35:00Z");
   session.sawDownloadActivity = true;
-  AwakeState state(session, PowerSchedule{PowerAction::sleep, at("2025-06-18T23:00:00Z")},
-                   at("2025-06-18T09:36:00Z"));
-  state.lastEnded = "2025-06-18T09:00:00Z stopped";
-  state.appPID = 4242;
+  const AwakeState state{.session = session,
+                         .schedule = PowerSchedule{PowerAction::sleep, at("2025-06-18T23:00:00Z")},
+                         .lastEnded = "2025-06-18T09:00:00Z stopped",
+                         .appPID = 4242,
+                         .updated = at("2025-06-18T09:36:00Z")};
   mailbox_.saveState(state);
-  EXPECT_EQ(readWholeFile(mailbox_.stateURL()), fixture("state.json"));
+  EXPECT_EQ(platform::readWholeFile(mailbox_.stateURL()), fixture("state.json"));
   EXPECT_EQ(mailbox_.loadState(), state);
 }
 
 TEST_F(MailboxTest, TakesOnlyLowerCaseJsonFilesAndDeletesThem) {
   Date now = at("2025-06-18T10:00:00Z");
-  mailbox_.send(command("A", addSeconds(now, -10)));
+  mailbox_.send(command("A", now - std::chrono::seconds(10)));
   writeFile(mailbox_.inbox() / "B.JSON", mailbox_coder::encode(command("B", now)));
   writeFile(mailbox_.inbox() / "notes.txt", "hello");
 
   auto taken = mailbox_.takeCommands(now).commands;
   ASSERT_EQ(taken.size(), 1u);
-  EXPECT_EQ(taken[0], command("A", addSeconds(now, -10)));
+  EXPECT_EQ(taken[0], command("A", now - std::chrono::seconds(10)));
   EXPECT_FALSE(fs::exists(mailbox_.inbox() / "A.json"));
   EXPECT_TRUE(fs::exists(mailbox_.inbox() / "B.JSON"));
   EXPECT_TRUE(fs::exists(mailbox_.inbox() / "notes.txt"));
@@ -120,9 +121,9 @@ TEST_F(MailboxTest, TakesOnlyLowerCaseJsonFilesAndDeletesThem) {
 
 TEST_F(MailboxTest, AgeRuleAndBrokenFiles) {
   Date now = at("2025-06-18T10:00:00Z");
-  mailbox_.send(command("stale", addSeconds(now, -120)));
-  mailbox_.send(command("fresh", addSeconds(now, -119)));
-  mailbox_.send(command("future", addSeconds(now, 3600)));
+  mailbox_.send(command("stale", now - std::chrono::seconds(120)));
+  mailbox_.send(command("fresh", now - std::chrono::seconds(119)));
+  mailbox_.send(command("future", now + std::chrono::hours(1)));
   writeFile(mailbox_.inbox() / "seconds.json",
       R"({"arguments":{},"id":"seconds","name":"ping","sent":1750240800})");
   writeFile(mailbox_.inbox() / "noargs.json", R"({"id":"noargs","name":"ping","sent":"2025-06-18T10:00:00Z"})");
@@ -168,7 +169,7 @@ TEST_F(MailboxTest, BrokenReplyStaysUntilReplaced) {
 TEST_F(MailboxTest, WritesCreatePrivateFoldersAndFiles) {
   ::umask(022);
   mailbox_.reply({"A", true, "ok"});
-  mailbox_.saveState(AwakeState(std::nullopt, std::nullopt, at("2025-06-18T10:00:00Z")));
+  mailbox_.saveState(AwakeState{.updated = at("2025-06-18T10:00:00Z")});
   EXPECT_EQ(modeOf(mailbox_.base), 0700u);
   EXPECT_EQ(modeOf(mailbox_.outbox()), 0700u);
   EXPECT_EQ(modeOf(mailbox_.outbox() / "A.json"), 0600u);
@@ -178,17 +179,17 @@ TEST_F(MailboxTest, WritesCreatePrivateFoldersAndFiles) {
   EXPECT_EQ(std::distance(fs::directory_iterator(mailbox_.outbox()), fs::directory_iterator()), 1);
 }
 
-TEST_F(MailboxTest, WriteFailuresAreThrownBySendAndSwallowedByReplyAndSaveState) {
+TEST_F(MailboxTest, WriteFailuresAreThrown) {
   writeFile(root_ / "box", "a file where the folder should be");
   EXPECT_THROW(mailbox_.send(command("A", currentDate())), fs::filesystem_error);
-  EXPECT_NO_THROW(mailbox_.reply({"A", true, "ok"}));
-  EXPECT_NO_THROW(mailbox_.saveState(AwakeState()));
+  EXPECT_THROW(mailbox_.reply({"A", true, "ok"}), fs::filesystem_error);
+  EXPECT_THROW(mailbox_.saveState(AwakeState()), fs::filesystem_error);
 }
 
 TEST_F(MailboxTest, IdsCannotReachOutsideTheirFolder) {
   EXPECT_THROW(mailbox_.send(command("../state", currentDate())), fs::filesystem_error);
-  mailbox_.reply({"../state", true, "ok"});
-  mailbox_.reply({"../../escaped", true, "ok"});
+  EXPECT_THROW(mailbox_.reply({"../state", true, "ok"}), fs::filesystem_error);
+  EXPECT_THROW(mailbox_.reply({"../../escaped", true, "ok"}), fs::filesystem_error);
   EXPECT_FALSE(fs::exists(mailbox_.stateURL()));
   EXPECT_FALSE(fs::exists(root_ / "escaped.json"));
   EXPECT_EQ(mailbox_.takeReply("../state"), std::nullopt);
@@ -224,7 +225,7 @@ TEST_F(MailboxTest, ConcurrentSendersAndOneTakerSeeEachCommandExactlyOnce) {
 }
 
 TEST_F(MailboxTest, StateReaderNeverSeesAPartialFile) {
-  AwakeState small(std::nullopt, std::nullopt, at("2025-06-18T10:00:00Z"));
+  AwakeState small{.updated = at("2025-06-18T10:00:00Z")};
   AwakeState large = small;
   large.lastEnded = std::string(64 * 1024, 'x');
   mailbox_.saveState(small);
@@ -282,8 +283,8 @@ TEST_F(MailboxTest, FilesThatAreNotFilesAreBrokenAndNeverBlock) {
     EXPECT_EQ(mailbox_.loadState(), std::nullopt);
     EXPECT_EQ(mailbox_.readState(), std::nullopt);
     // The app's next write replaces the broken state file with a real one.
-    mailbox_.saveState(AwakeState(std::nullopt, std::nullopt, now));
-    EXPECT_EQ(mailbox_.loadState(), AwakeState(std::nullopt, std::nullopt, now));
+    mailbox_.saveState(AwakeState{.updated = now});
+    EXPECT_EQ(mailbox_.loadState(), AwakeState{.updated = now});
   }
 }
 
@@ -375,7 +376,8 @@ TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
     }
     EXPECT_EQ(refusalOf([&] { mailbox_.readState(); }),
               stateRefused || c.refusedPath == "box" ? message : "");
-    mailbox_.reply({kID, true, "ok"});
+    const bool outboxRefused = c.refusedPath == "box" || c.refusedPath == "box/outbox";
+    EXPECT_EQ(refusalOf([&] { mailbox_.reply({kID, true, "ok"}); }), outboxRefused ? message : "");
     // Nothing lands in a folder that is refused, and nothing is taken from it.
     if (folderRefused) {
       EXPECT_TRUE(mailbox_.takeCommands(currentDate()).commands.empty());

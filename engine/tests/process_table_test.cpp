@@ -129,7 +129,7 @@ TEST_F(RealAgentsTest, BusyChildOfAnIdleAgentMakesItWork) {
 
   AgentActivity activity;
   auto first = ourDescendants(ProcessTable::snapshot());
-  double before = AgentDetect::treeCPU(first).cpu;
+  const Seconds before = AgentDetect::treeCPU(first).cpu;
   auto sample = activity.sample(first, currentDate());
   EXPECT_TRUE(sample.present);
   EXPECT_FALSE(sample.working);

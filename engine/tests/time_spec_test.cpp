@@ -61,7 +61,7 @@ TEST(TimeSpecTest, ShortDuration) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.seconds));
-    EXPECT_EQ(TimeSpec::shortDuration(c.seconds), c.text);
+    EXPECT_EQ(TimeSpec::shortDuration(Seconds(c.seconds)), c.text);
   }
 }
 
@@ -119,7 +119,8 @@ TEST(TimeSpecTest, Duration) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(TimeSpec::duration(c.text), c.seconds);
+    const std::optional<Seconds> span = TimeSpec::duration(c.text);
+    EXPECT_EQ(span ? std::optional<double>(span->count()) : std::nullopt, c.seconds);
   }
 }
 

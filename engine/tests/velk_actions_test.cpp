@@ -7,16 +7,19 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <system_error>
 #include <thread>
 
 #include "battery/battery_reader.h"
 #include "core/action_error.h"
 #include "engine/awake_engine.h"
 #include "engine/clock_texts.h"
-#include "engine/velk_actions.h"
-#include "platform/process_signal.h"
 #include "engine/testing/fake_observations.h"
 #include "engine/testing/recording_power_executor.h"
+#include "engine/velk_actions.h"
+#include "platform/process_signal.h"
+#include "platform/testing/fake_power_sources.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 
@@ -85,7 +88,7 @@ TEST(VelkActionsTest, SixActionsInListingOrderWithTheirHints) {
        .properties = {},
        .required = std::nullopt},
   };
-  const std::vector<AgentAction> actions = VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, 0));
+  const std::vector<AgentAction> actions = VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, 0ms));
   ASSERT_EQ(actions.size(), std::size(expected));
   for (size_t i = 0; i < actions.size(); ++i) {
     SCOPED_TRACE(expected[i].name);
@@ -127,7 +130,7 @@ TEST_F(VelkActionsMailboxTest, ForwardingActionsSendOnlyValidCommands) {
   // Claimed as the app claims it, so the client finds an app and starts none.
   const std::optional<platform::FileLock> claim = mailbox().claimForApp();
   ASSERT_TRUE(claim);
-  const ActionRegistry registry(VelkActions::all(VelkClient(mailbox(), 0)));
+  const ActionRegistry registry(VelkActions::all(VelkClient(mailbox(), 0ms)));
 
   struct Case {
     std::string action;
@@ -297,10 +300,43 @@ TEST(VelkBatteryStatusTest, DataKeysWithAndWithoutABattery) {
                                               {"percent", 80},
                                               {"charging", false},
                                               {"plugged_in", false},
-                                              {"minutes_remaining", *snapshot.minutesRemaining},
+                                              {"minutes_remaining", snapshot.minutesRemaining->count()},
                                               {"cycle_count", 123},
                                               {"health_percent", *snapshot.healthPercent()}}));
   EXPECT_EQ(reading.data->jsonLine().find('.'), std::string::npos);  // whole numbers only
+}
+
+TEST(VelkBatteryStatusTest, AFailedReadingIsToldInTheEnginesWords) {
+  struct Row {
+    std::string label;
+    std::function<void()> fail;
+    std::string message;
+  };
+  const Row rows[] = {
+      {.label = "a file-system error",
+       .fail =
+           [] {
+             throw fs::filesystem_error("cannot read", "/sys/class/power_supply/BAT0/capacity",
+                                        std::make_error_code(std::errc::io_error));
+           },
+       .message = "Solvane could not run battery_status: the disk reported an input/output error."},
+      {.label = "an error of our own",
+       .fail = [] { throw ActionError("The battery is being replaced."); },
+       .message = "The battery is being replaced."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    test_support::FakePowerSources sources;
+    sources.failure = row.fail;
+    const ActionRegistry registry(
+        VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, 0ms), sources));
+    try {
+      registry.run("battery_status", {});
+      ADD_FAILURE() << "no error";
+    } catch (const ActionError& error) {
+      EXPECT_EQ(error.message(), row.message);
+    }
+  }
 }
 
 TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatusLists) {
@@ -324,7 +360,7 @@ TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatus
         std::this_thread::sleep_for(20ms);
       }
     });
-    const ActionRegistry registry(VelkActions::all(VelkClient(mailbox(), 10)));
+    const ActionRegistry registry(VelkActions::all(VelkClient(mailbox(), 10s)));
     const ActionResult started = registry.run("keep_awake", {{"reason", "nightly build"}});
     stop = true;
     loop.join();

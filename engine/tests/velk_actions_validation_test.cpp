@@ -95,11 +95,14 @@ TEST(KeepAwakeArgumentsTest, ValidRequests) {
   EXPECT_TRUE(VelkActions::request(args({}), kNow).isIndefinite());
 
   // The earlier of duration and until wins.
-  EXPECT_EQ(VelkActions::request(args({{"duration", "2h"}, {"until", "60m"}}), kNow).until, addSeconds(kNow, 3600));
-  EXPECT_EQ(VelkActions::request(args({{"duration", "30m"}, {"until", "2h"}}), kNow).until, addSeconds(kNow, 1800));
-  EXPECT_EQ(VelkActions::request(args({{"minutes", 90}}), kNow).until, addSeconds(kNow, 5400));
-  EXPECT_EQ(VelkActions::request(args({{"minutes", "1,5"}}), kNow).until, addSeconds(kNow, 90));
-  EXPECT_EQ(VelkActions::request(args({{"minutes", 90}, {"duration", "10m"}}), kNow).until, addSeconds(kNow, 600));
+  EXPECT_EQ(VelkActions::request(args({{"duration", "2h"}, {"until", "60m"}}), kNow).until,
+            kNow + std::chrono::hours(1));
+  EXPECT_EQ(VelkActions::request(args({{"duration", "30m"}, {"until", "2h"}}), kNow).until,
+            kNow + std::chrono::minutes(30));
+  EXPECT_EQ(VelkActions::request(args({{"minutes", 90}}), kNow).until, kNow + std::chrono::minutes(90));
+  EXPECT_EQ(VelkActions::request(args({{"minutes", "1,5"}}), kNow).until, kNow + std::chrono::seconds(90));
+  EXPECT_EQ(VelkActions::request(args({{"minutes", 90}, {"duration", "10m"}}), kNow).until,
+            kNow + std::chrono::minutes(10));
   // A century ahead is still a time the mailbox writes.
   EXPECT_EQ(VelkActions::request(args({{"duration", "876000h"}}), kNow).until,
             kNow + std::chrono::hours(876000));
@@ -169,7 +172,7 @@ TEST(ScheduleArgumentsTest, MessagesAndResults) {
   }
   auto [action, at] = VelkActions::scheduleArgs(args({{"action", "Shutdown"}, {"at", "in 45m"}}), kNow);
   EXPECT_EQ(action, PowerAction::shutdown);
-  EXPECT_EQ(at, addSeconds(kNow, 45 * 60));
+  EXPECT_EQ(at, kNow + std::chrono::minutes(45));
 }
 
 }  // namespace

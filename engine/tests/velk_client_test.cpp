@@ -8,15 +8,21 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "core/action_error.h"
 #include "engine/awake_engine.h"
-#include "platform/process_signal.h"
 #include "engine/testing/fake_observations.h"
 #include "engine/testing/recording_power_executor.h"
+#include "platform/process_signal.h"
+#include "platform/testing/fake_app_control.h"
 #include "platform/testing/fake_power_holds.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
@@ -27,6 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using test_support::FakeAppControl;
 using test_support::ScopedEnvironment;
 using test_support::ScratchFolder;
 
@@ -105,7 +113,7 @@ class VelkClientTest : public ::testing::Test {
 
 TEST_F(VelkClientTest, RepliesOfARunningEngineComeBack) {
   EngineLoop app(mailbox(), holds_);
-  VelkClient client(mailbox(), 10);
+  VelkClient client(mailbox(), 10s);
   EXPECT_EQ(client.send("ping", {}).text, "pong");
   const ActionResult started = client.send("keep_awake", {{"keep_display_on", true}});
   EXPECT_EQ(started.text, "Keeping the computer and display awake indefinitely.");
@@ -115,7 +123,7 @@ TEST_F(VelkClientTest, RepliesOfARunningEngineComeBack) {
 
 TEST_F(VelkClientTest, AFailedReplyBecomesTheEnginesMessage) {
   EngineLoop app(mailbox(), holds_);
-  VelkClient client(mailbox(), 10);
+  VelkClient client(mailbox(), 10s);
   EXPECT_EQ(failureOf(client, "keep_awake", {{"duration", "0m"}}),
             "Could not read duration '0m'. Use e.g. 90m, 2h, 1h30m.");
   EXPECT_EQ(failureOf(client, "wake_up", {}), "Unknown command wake_up.");
@@ -123,8 +131,8 @@ TEST_F(VelkClientTest, AFailedReplyBecomesTheEnginesMessage) {
 
 TEST_F(VelkClientTest, ASilentMailboxEndsInTheTimeOutMessage) {
   claimAppAlive();
-  for (double timeout : {0.0, 0.4}) {
-    SCOPED_TRACE(timeout);
+  for (std::chrono::milliseconds timeout : {0ms, 400ms}) {
+    SCOPED_TRACE(timeout.count());
     VelkClient client(mailbox(), timeout);
     EXPECT_EQ(failureOf(client, "ping", {}), kTimeOut);
   }
@@ -148,7 +156,7 @@ TEST_F(VelkClientTest, ABrokenReplyIsLeftInPlace) {
       std::this_thread::sleep_for(10ms);
     }
   });
-  VelkClient client(mailbox(), 0.6);
+  VelkClient client(mailbox(), 600ms);
   EXPECT_EQ(failureOf(client, "ping", {}), kTimeOut);
   stop = true;
   app.join();
@@ -159,11 +167,102 @@ TEST_F(VelkClientTest, ABrokenReplyIsLeftInPlace) {
 }
 
 TEST_F(VelkClientTest, WithoutAnAppOrAWayToStartOneTheCommandStays) {
-  VelkClient client(mailbox(), 1);
+  VelkClient client(mailbox(), 1s);
   client.toolPath = (folder_.path() / "solvane").string();
   std::ofstream(*client.toolPath) << "";
   EXPECT_EQ(failureOf(client, "ping", {}), "Could not open the Solvane app. Is it installed?");
   EXPECT_EQ(inboxFiles().size(), 1u);
+}
+
+TEST_F(VelkClientTest, TheAppIsStartedOnlyWhenNoneServesAndWokenOnceItRuns) {
+  struct Row {
+    std::string label;
+    bool serving = false;
+    std::function<bool()> starting = [] { return true; };
+    std::function<void()> waking = [] {};
+    std::string failure;
+    size_t starts = 0;
+    size_t wakes = 0;
+  };
+  const Row rows[] = {
+      {.label = "an app serves the mailbox", .serving = true, .failure = kTimeOut, .wakes = 1},
+      {.label = "no app, and one starts", .failure = kTimeOut, .starts = 1, .wakes = 1},
+      {.label = "no app, and nothing to start",
+       .starting = [] { return false; },
+       .failure = "Could not open the Solvane app. Is it installed?",
+       .starts = 1},
+      {.label = "no app, and starting fails in the system",
+       .starting = []() -> bool { throw std::system_error(EACCES, std::generic_category(), "posix_spawn"); },
+       .failure = "Could not open the Solvane app: permission denied.",
+       .starts = 1},
+      {.label = "the wake-up fails in the bus library",
+       .serving = true,
+       .waking = [] { throw std::runtime_error("[org.freedesktop.DBus.Error.NoReply] Did not receive a reply"); },
+       .failure = "Solvane could not wake the app: an unexpected error occurred.",
+       .wakes = 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    fs::remove_all(mailbox().base);
+    FakeAppControl app;
+    app.serving = row.serving;
+    app.starting = row.starting;
+    app.waking = row.waking;
+    VelkClient client(mailbox(), 0ms, app);
+    client.toolPath = "/opt/Solvane.app/Contents/MacOS/solvane";
+
+    EXPECT_EQ(failureOf(client, "ping", {}), row.failure);
+    // The command waits in the inbox either way, for an app that comes up later.
+    EXPECT_EQ(inboxFiles().size(), 1u);
+    EXPECT_THAT(app.asked, ElementsAre(mailbox().lockURL()));
+    ASSERT_EQ(app.starts.size(), row.starts);
+    for (const platform::AppStart& start : app.starts) {
+      EXPECT_EQ(start.toolPath, client.toolPath);
+      EXPECT_EQ(start.program, "Solvane");
+      EXPECT_EQ(start.desktopID, "com.fennick.solvane");
+    }
+    ASSERT_EQ(app.wakes.size(), row.wakes);
+    for (const platform::WakeSignal& wake : app.wakes) {
+      EXPECT_EQ(wake.objectPath, "/com/fennick/solvane");
+      EXPECT_EQ(wake.interface, "com.fennick.solvane");
+      EXPECT_EQ(wake.member, "command");
+    }
+  }
+}
+
+TEST_F(VelkClientTest, ACommandThatCannotBeWrittenIsToldInOurWords) {
+  struct Row {
+    std::string label;
+    std::function<void(const Mailbox&)> breakInbox;
+    std::string failure;
+  };
+  const std::string inbox = mailbox().inbox().string();
+  const Row rows[] = {
+      {.label = "a file where the inbox belongs",
+       .breakInbox = [](const Mailbox& m) { std::ofstream(m.inbox()) << "not a folder"; },
+       .failure = "Solvane could not write the command into " + inbox + ": a file stands where a folder belongs."},
+      {.label = "an inbox that is a link",
+       .breakInbox =
+           [this](const Mailbox& m) {
+             fs::create_directories(folder_.path() / "elsewhere");
+             fs::create_directory_symlink(folder_.path() / "elsewhere", m.inbox());
+           },
+       .failure = "Solvane will not use " + inbox + ": it is a symbolic link."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    fs::remove_all(mailbox().base);
+    fs::remove_all(folder_.path() / "elsewhere");
+    fs::create_directories(mailbox().base);
+    row.breakInbox(mailbox());
+    FakeAppControl app;
+    app.serving = true;
+    VelkClient client(mailbox(), 0ms, app);
+    EXPECT_EQ(failureOf(client, "ping", {}), row.failure);
+    // Without a command there is nothing to start or wake the app for.
+    EXPECT_TRUE(app.asked.empty());
+    EXPECT_TRUE(app.wakes.empty());
+  }
 }
 
 // The test host started by the client, stopped again when the test ends.
@@ -197,7 +296,7 @@ TEST_F(VelkClientTest, StartsTheAppWhenNoneIsAlive) {
     SCOPED_TRACE(c.label);
     fs::remove_all(folder_.path() / "case");
     const fs::path root = folder_.path() / "case";
-    VelkClient client(mailbox(), 20);
+    VelkClient client(mailbox(), 20s);
     if (c.inBundle) {
       const fs::path macOS = root / "HostBundle.app" / "Contents" / "MacOS";
       fs::create_directories(macOS);

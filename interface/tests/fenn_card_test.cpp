@@ -102,10 +102,10 @@ TEST(FennCardTest, LooksInEachAppearance) {
     double markAlpha;
     QColor subtitle;
   };
-  const FennResolved light{FennBrands::orvent(), false, false};
-  const FennResolved dark{FennBrands::orvent(), true, false};
-  const FennResolved lightHighContrast{FennBrands::orvent(), false, true};
-  const FennResolved darkHighContrast{FennBrands::orvent(), true, true};
+  const FennResolved light{.brand = FennBrands::orvent()};
+  const FennResolved dark{.brand = FennBrands::orvent(), .dark = true};
+  const FennResolved lightHighContrast{.brand = FennBrands::orvent(), .highContrast = true};
+  const FennResolved darkHighContrast{.brand = FennBrands::orvent(), .dark = true, .highContrast = true};
   auto faded = [](QColor c, double factor) {
     c.setAlphaF(static_cast<float>(c.alphaF() * factor));
     return c;
@@ -192,10 +192,12 @@ TEST(FennCardTest, LooksInEachAppearance) {
 TEST(FennCardTest, TallTilesReserveTwoSubtitleLines) {
   const FennCardFonts fonts = testFonts();
   const double width = 150;
-  const FennCardLayout one = fennCardLayout("Sleep", QString("Quietly"), true, width, 0, fonts);
-  const FennCardLayout two =
-      fennCardLayout("Shut Down", QString("Saves your documents and turns the computer off"), true, width, 0, fonts);
-  const FennCardLayout none = fennCardLayout("Sleep", std::nullopt, true, width, 0, fonts);
+  const FennCardLayout one =
+      fennCardLayout({.title = "Sleep", .subtitle = "Quietly", .vertical = true}, width, 0, fonts);
+  const FennCardLayout two = fennCardLayout(
+      {.title = "Shut Down", .subtitle = "Saves your documents and turns the computer off", .vertical = true},
+      width, 0, fonts);
+  const FennCardLayout none = fennCardLayout({.title = "Sleep", .vertical = true}, width, 0, fonts);
 
   ASSERT_EQ(one.subtitleText.lines.size(), 1);
   ASSERT_EQ(two.subtitleText.lines.size(), 2);
@@ -206,13 +208,16 @@ TEST(FennCardTest, TallTilesReserveTwoSubtitleLines) {
   EXPECT_TRUE(none.subtitle.isEmpty());
   EXPECT_NEAR(one.height - none.height, FennCardLayout::tallSpacing + one.subtitle.height(), 0.01);
   // Extra height leaves the tall content at the top.
-  EXPECT_EQ(fennCardLayout("Sleep", QString("Quietly"), true, width, 400, fonts).title, one.title);
+  EXPECT_EQ(
+      fennCardLayout({.title = "Sleep", .subtitle = "Quietly", .vertical = true}, width, 400, fonts).title,
+      one.title);
 }
 
 TEST(FennCardTest, LongSubtitlesShrinkBeforeTheyAreCut) {
   const FennCardFonts fonts = testFonts();
   const QString subtitle("Keeps the computer awake while every download in the folder is still growing");
-  const FennCardLayout layout = fennCardLayout("Downloads", subtitle, true, 150, 0, fonts);
+  const FennCardLayout layout =
+      fennCardLayout({.title = "Downloads", .subtitle = subtitle, .vertical = true}, 150, 0, fonts);
   ASSERT_EQ(layout.subtitleText.lines.size(), 2);
   EXPECT_NEAR(layout.subtitleText.font.pointSizeF(), fonts.subtitle.pointSizeF() * 0.85, 0.01);
   EXPECT_TRUE(layout.subtitleText.lines.back().endsWith(QChar(0x2026)));
@@ -232,14 +237,16 @@ TEST(FennCardTest, LongSubtitlesShrinkBeforeTheyAreCut) {
 TEST(FennCardTest, WideRowsKeepTextClearOfTheMarkAndCentreVertically) {
   const FennCardFonts fonts = testFonts();
   const double width = 320;
-  const FennCardLayout row = fennCardLayout("Shut Down", QString("Turns the computer off"), false, width, 0, fonts);
+  const FennCardLayout row =
+      fennCardLayout({.title = "Shut Down", .subtitle = "Turns the computer off"}, width, 0, fonts);
   EXPECT_LE(row.title.right(), width - FennCardLook::padding - FennCardLayout::markClearance);
   EXPECT_NEAR(row.symbol.center().x(), FennCardLook::padding + FennCardLayout::wideSymbolFrame / 2, 0.01);
   EXPECT_EQ(row.symbol.width(), FennCardLayout::wideSymbolSize);
   EXPECT_NEAR(row.mark.right(), width - FennCardLook::markPadding, 0.01);
   EXPECT_NEAR(row.mark.top(), FennCardLook::markPadding, 0.01);
 
-  const FennCardLayout taller = fennCardLayout("Shut Down", QString("Turns the computer off"), false, width, 200, fonts);
+  const FennCardLayout taller =
+      fennCardLayout({.title = "Shut Down", .subtitle = "Turns the computer off"}, width, 200, fonts);
   EXPECT_NEAR(taller.title.top() - row.title.top(), (200 - row.height) / 2, 0.01);
   EXPECT_EQ(taller.height, row.height);
 }
@@ -247,8 +254,16 @@ TEST(FennCardTest, WideRowsKeepTextClearOfTheMarkAndCentreVertically) {
 TEST(FennCardTest, TwoTallTilesSideBySideHaveEqualHeights) {
   QWidget root;
   auto* row = new QHBoxLayout(&root);
-  auto* one = new FennCard("Sleep", "Quietly", "moon.zzz.fill", true, true, nullptr, &root);
-  auto* two = new FennCard("Shut Down", "Saves your documents and turns the computer off", "power", false, true,
+  auto* one = new FennCard({.title = "Sleep",
+                            .subtitle = "Quietly",
+                            .systemImage = "moon.zzz.fill",
+                            .selected = true,
+                            .vertical = true},
+                           nullptr, &root);
+  auto* two = new FennCard({.title = "Shut Down",
+                            .subtitle = "Saves your documents and turns the computer off",
+                            .systemImage = "power",
+                            .vertical = true},
                            nullptr, &root);
   row->addWidget(one);
   row->addWidget(two);
@@ -264,7 +279,7 @@ TEST(FennCardTest, TwoTallTilesSideBySideHaveEqualHeights) {
 
 TEST(FennCardTest, ClickRunsTheActionInsideTheRoundedShapeOnly) {
   int clicks = 0;
-  FennCard card("Sleep", std::nullopt, "moon.zzz.fill", false, false, [&] { ++clicks; });
+  FennCard card({.title = "Sleep", .systemImage = "moon.zzz.fill"}, [&] { ++clicks; });
   card.resize(card.sizeHint());
   click(card, QPoint(card.width() / 2, card.height() / 2));
   EXPECT_EQ(clicks, 1);
@@ -278,7 +293,9 @@ TEST(FennCardTest, ClickRunsTheActionInsideTheRoundedShapeOnly) {
 
 TEST(FennCardTest, ReadsAsAButtonThatCarriesTheSelectedState) {
   int clicks = 0;
-  FennCard card("Shut Down", "Turns the computer off", "power", false, true, [&] { ++clicks; });
+  FennCard card(
+      {.title = "Shut Down", .subtitle = "Turns the computer off", .systemImage = "power", .vertical = true},
+      [&] { ++clicks; });
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&card);
   ASSERT_NE(accessible, nullptr);
   EXPECT_EQ(accessible->role(), QAccessible::Button);
@@ -291,7 +308,7 @@ TEST(FennCardTest, ReadsAsAButtonThatCarriesTheSelectedState) {
   accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(clicks, 1);
 
-  FennCard plain("Sleep", std::nullopt, "moon.zzz.fill", false, true, nullptr);
+  FennCard plain({.title = "Sleep", .systemImage = "moon.zzz.fill", .vertical = true}, nullptr);
   EXPECT_EQ(QAccessible::queryAccessibleInterface(&plain)->text(QAccessible::Name), "Sleep");
 }
 
@@ -331,12 +348,23 @@ TEST(FennCardTest, WritesPicturesToLookAt) {
       root.setAutoFillBackground(true);
       auto* column = new QVBoxLayout(&root);
       auto* tiles = new QHBoxLayout;
-      tiles->addWidget(new FennCard(t.sleep, t.sleepDetail, "moon.zzz.fill", true, true, nullptr, &root));
-      tiles->addWidget(new FennCard(t.shutDown, t.shutDownDetail, "power", false, true, nullptr, &root));
-      tiles->addWidget(new FennCard(t.nothing, std::nullopt, "sun.max.fill", false, true, nullptr, &root));
+      tiles->addWidget(new FennCard({.title = t.sleep,
+                                     .subtitle = t.sleepDetail,
+                                     .systemImage = "moon.zzz.fill",
+                                     .selected = true,
+                                     .vertical = true},
+                                    nullptr, &root));
+      tiles->addWidget(new FennCard(
+          {.title = t.shutDown, .subtitle = t.shutDownDetail, .systemImage = "power", .vertical = true},
+          nullptr, &root));
+      tiles->addWidget(new FennCard({.title = t.nothing, .systemImage = "sun.max.fill", .vertical = true},
+                                    nullptr, &root));
       column->addLayout(tiles);
-      column->addWidget(new FennCard(t.sleep, t.sleepDetail, "moon.zzz.fill", false, false, nullptr, &root));
-      column->addWidget(new FennCard(t.shutDown, t.shutDownDetail, "power", true, false, nullptr, &root));
+      column->addWidget(new FennCard(
+          {.title = t.sleep, .subtitle = t.sleepDetail, .systemImage = "moon.zzz.fill"}, nullptr, &root));
+      column->addWidget(new FennCard(
+          {.title = t.shutDown, .subtitle = t.shutDownDetail, .systemImage = "power", .selected = true},
+          nullptr, &root));
       root.setFixedWidth(520);
       root.adjustSize();
       root.show();

@@ -19,31 +19,31 @@
 namespace solvane {
 namespace {
 
-const FennResolved kLight{FennBrands::orvent(), false, false};
-const FennResolved kDarkHighContrast{FennBrands::orvent(), true, true};
+const FennResolved kLight{.brand = FennBrands::orvent()};
+const FennResolved kDarkHighContrast{.brand = FennBrands::orvent(), .dark = true, .highContrast = true};
 
 TEST(FennPrimaryButtonTest, Looks) {
-  FennPrimaryLook enabled = fennPrimaryLook(kLight, true, false);
+  FennPrimaryLook enabled = fennPrimaryLook(kLight, {});
   EXPECT_EQ(enabled.text, QColor(Qt::white));
   ASSERT_TRUE(enabled.fill);
   EXPECT_EQ(*enabled.fill, kLight.fill());
   EXPECT_FALSE(enabled.border);
   EXPECT_EQ(enabled.opacity, 1);
 
-  EXPECT_EQ(fennPrimaryLook(kLight, true, true).opacity, 0.85);
+  EXPECT_EQ(fennPrimaryLook(kLight, {.pressed = true}).opacity, 0.85);
 
-  FennPrimaryLook disabled = fennPrimaryLook(kLight, false, false);
+  FennPrimaryLook disabled = fennPrimaryLook(kLight, {.enabled = false});
   EXPECT_EQ(disabled.text, kLight.secondary());
   EXPECT_FALSE(disabled.fill);
   EXPECT_NEAR(disabled.disabledFill.alphaF(), kLight.secondary().alphaF() * 0.18, 0.01);
 
   // High contrast: a solid fill, and the border stays on a disabled button.
-  FennPrimaryLook strong = fennPrimaryLook(kDarkHighContrast, true, false);
+  FennPrimaryLook strong = fennPrimaryLook(kDarkHighContrast, {});
   ASSERT_TRUE(strong.fill);
   EXPECT_TRUE(strong.fill->solid);
   EXPECT_EQ(strong.fill->end.hex(), "#1E625A");
-  ASSERT_TRUE(fennPrimaryLook(kDarkHighContrast, false, false).border);
-  EXPECT_NEAR(fennPrimaryLook(kDarkHighContrast, false, false).border->alphaF(),
+  ASSERT_TRUE(fennPrimaryLook(kDarkHighContrast, {.enabled = false}).border);
+  EXPECT_NEAR(fennPrimaryLook(kDarkHighContrast, {.enabled = false}).border->alphaF(),
               kDarkHighContrast.primary().alphaF() * 0.6, 0.01);
 }
 
@@ -54,14 +54,14 @@ TEST(FennPrimaryButtonTest, Size) {
 
 TEST(FennPrimaryButtonTest, DisabledReason) {
   int clicks = 0;
-  FennPrimaryButton withReason("Open", std::nullopt, "Needs a battery", false, [&] { ++clicks; });
+  FennPrimaryButton withReason("Open", {.disabledReason = "Needs a battery"}, [&] { ++clicks; });
   EXPECT_FALSE(withReason.button()->isEnabled());
   ASSERT_NE(withReason.reasonLabel(), nullptr);
   EXPECT_EQ(withReason.reasonLabel()->text(), "Needs a battery");
   withReason.button()->click();
   EXPECT_EQ(clicks, 0);
 
-  FennPrimaryButton plain("Open", "power", std::nullopt, true, [&] { ++clicks; });
+  FennPrimaryButton plain("Open", {.systemImage = "power", .fullWidth = true}, [&] { ++clicks; });
   EXPECT_TRUE(plain.button()->isEnabled());
   EXPECT_EQ(plain.reasonLabel(), nullptr);
   plain.button()->click();
@@ -104,13 +104,13 @@ TEST(FennBadgeIconTest, Geometry) {
 }
 
 TEST(FennHeroTest, IconChoice) {
-  EXPECT_EQ(fennHeroIcon(true, "sun.max"), FennHeroIcon::app);
-  EXPECT_EQ(fennHeroIcon(true, std::nullopt), FennHeroIcon::app);
-  EXPECT_EQ(fennHeroIcon(false, "sun.max"), FennHeroIcon::badge);
-  EXPECT_EQ(fennHeroIcon(false, std::nullopt), FennHeroIcon::none);
-  FennHero none("Title", std::nullopt, std::nullopt, false, 40);
+  EXPECT_EQ(fennHeroIcon({.systemImage = "sun.max", .appIcon = true}), FennHeroIcon::app);
+  EXPECT_EQ(fennHeroIcon({.appIcon = true}), FennHeroIcon::app);
+  EXPECT_EQ(fennHeroIcon({.systemImage = "sun.max"}), FennHeroIcon::badge);
+  EXPECT_EQ(fennHeroIcon({}), FennHeroIcon::none);
+  FennHero none("Title", std::nullopt, {.size = 40});
   EXPECT_EQ(none.icon(), nullptr);
-  FennHero app("Title", "Sub", "sun.max", true, 40);
+  FennHero app("Title", "Sub", {.systemImage = "sun.max", .appIcon = true, .size = 40});
   EXPECT_NE(dynamic_cast<FennAppIcon*>(app.icon()), nullptr);
 }
 
@@ -152,7 +152,8 @@ TEST(FennBannerTest, Labels) {
 }
 
 TEST(FennBannerTest, Looks) {
-  FennBannerLook success = fennBannerLook({FennBrands::fennick(), true, false}, FennStatusKind::success);
+  FennBannerLook success =
+      fennBannerLook({.brand = FennBrands::fennick(), .dark = true}, FennStatusKind::success);
   EXPECT_EQ(success.colour.hex(), "#5FD07A");
   EXPECT_EQ(success.borderAlpha, 0.35);
   EXPECT_EQ(success.symbol, "checkmark.circle.fill");
@@ -165,12 +166,12 @@ TEST(FennBannerTest, Looks) {
 
 TEST(FennBannerTest, ButtonOnlyWithTitleAndAction) {
   int calls = 0;
-  FennBanner both(FennStatusKind::info, "T", std::nullopt, "Fix", [&] { ++calls; });
+  FennBanner both(FennStatusKind::info, "T", {.actionTitle = "Fix", .action = [&] { ++calls; }});
   ASSERT_NE(both.button(), nullptr);
   both.button()->click();
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(FennBanner(FennStatusKind::info, "T", std::nullopt, "Fix", nullptr).button(), nullptr);
-  EXPECT_EQ(FennBanner(FennStatusKind::info, "T", std::nullopt, std::nullopt, [] {}).button(), nullptr);
+  EXPECT_EQ(FennBanner(FennStatusKind::info, "T", {.actionTitle = "Fix"}).button(), nullptr);
+  EXPECT_EQ(FennBanner(FennStatusKind::info, "T", {.action = [] {}}).button(), nullptr);
   EXPECT_FALSE(both.accessibleName().isEmpty());
 }
 
@@ -186,8 +187,8 @@ TEST(FennComponentsTest, WritesPicturesToLookAt) {
     QWidget root;
     FennTheme::install(&root, FennBrands::orvent());
     auto* column = new QVBoxLayout(&root);
-    column->addWidget(
-        new FennHero("Solvane", "Keeps your computer awake.", "sun.max.fill", false, 48, &root));
+    column->addWidget(new FennHero("Solvane", "Keeps your computer awake.",
+                                   {.systemImage = "sun.max.fill", .size = 48}, &root));
     auto* badges = new QHBoxLayout;
     for (const char* symbol :
          {"moon.zzz.fill", "power", "sun.max.fill", "battery.25percent", "battery.100percent.bolt"}) {
@@ -199,18 +200,17 @@ TEST(FennComponentsTest, WritesPicturesToLookAt) {
     FennPrimaryButtonStyle::apply(primary, false);
     buttons->addWidget(primary);
     buttons->addWidget(
-        new FennPrimaryButton("Open at Login", std::nullopt, "Not available here", false, nullptr, &root));
+        new FennPrimaryButton("Open at Login", {.disabledReason = "Not available here"}, nullptr, &root));
     column->addLayout(buttons);
     column->addWidget(new FennPrimaryButton(
-        "Shut Down Now", "power", std::nullopt, true, [] {}, &root));
-    column->addWidget(new FennBanner(FennStatusKind::info, "Connected", "Claude Code can reach Solvane.",
-                                     std::nullopt, nullptr, &root));
-    column->addWidget(new FennBanner(
-        FennStatusKind::warning, "Battery low", std::nullopt, "Settings", [] {}, &root));
-    column->addWidget(new FennBanner(FennStatusKind::error, "Could not write the file", "Permission denied.",
-                                     std::nullopt, nullptr, &root));
-    column->addWidget(
-        new FennBanner(FennStatusKind::success, "Saved", std::nullopt, std::nullopt, nullptr, &root));
+        "Shut Down Now", {.systemImage = "power", .fullWidth = true}, [] {}, &root));
+    column->addWidget(new FennBanner(FennStatusKind::info, "Connected",
+                                     {.detail = "Claude Code can reach Solvane."}, &root));
+    column->addWidget(new FennBanner(FennStatusKind::warning, "Battery low",
+                                     {.actionTitle = "Settings", .action = [] {}}, &root));
+    column->addWidget(new FennBanner(FennStatusKind::error, "Could not write the file",
+                                     {.detail = "Permission denied."}, &root));
+    column->addWidget(new FennBanner(FennStatusKind::success, "Saved", {}, &root));
     root.resize(440, root.sizeHint().height());
     QApplication::sendPostedEvents();
     EXPECT_TRUE(

@@ -30,21 +30,22 @@ TEST(FennMotionTest, EaseCurves) {
 }
 
 TEST(FennMotionTest, SpringWithoutOvershoot) {
-  const double response = 0.3;
+  const Seconds response = std::chrono::milliseconds(300);
   const auto duration = fennSpringDuration(response);
   EXPECT_GE(duration.count(), 430);
   EXPECT_LE(duration.count(), 450);
-  EXPECT_EQ(fennCriticalSpring(0, response), 0);
+  EXPECT_EQ(fennCriticalSpring(Seconds::zero(), response), 0);
   double last = 0;
-  for (int ms = 1; ms <= duration.count(); ++ms) {
-    const double share = fennCriticalSpring(ms / 1000.0, response);
-    ASSERT_GE(share, last) << ms;
-    ASSERT_LE(share, 1) << ms;
+  for (auto ms = std::chrono::milliseconds(1); ms <= duration; ++ms) {
+    const double share = fennCriticalSpring(ms, response);
+    ASSERT_GE(share, last) << ms.count();
+    ASSERT_LE(share, 1) << ms.count();
     last = share;
   }
   EXPECT_EQ(last, 1);
   // A response of 0.3 s covers most of the way in the first tenth of a second.
-  EXPECT_NEAR(fennCriticalSpring(0.1, response), 1 - (1 + 2.0944) * std::exp(-2.0944), 1e-4);
+  EXPECT_NEAR(fennCriticalSpring(std::chrono::milliseconds(100), response),
+              1 - (1 + 2.0944) * std::exp(-2.0944), 1e-4);
 }
 
 }  // namespace

@@ -87,14 +87,14 @@ TEST(FennRingTest, ArcStartsAtTwelveAndTurnsClockwise) {
 }
 
 TEST(FennRingTest, Looks) {
-  const FennResolved plain{FennBrands::orvent(), false, false};
+  const FennResolved plain{.brand = FennBrands::orvent()};
   const FennRingLook look = fennRingLook(plain);
   EXPECT_FALSE(look.solid);
   EXPECT_EQ(look.gradientStart, plain.palette().fillStart);
   EXPECT_EQ(look.gradientEnd, plain.palette().fillEnd);
   EXPECT_NEAR(look.track.alphaF(), plain.secondary().alphaF() * 0.18, 0.01);
 
-  const FennResolved strong{FennBrands::orvent(), true, true};
+  const FennResolved strong{.brand = FennBrands::orvent(), .dark = true, .highContrast = true};
   ASSERT_TRUE(fennRingLook(strong).solid);
   EXPECT_EQ(*fennRingLook(strong).solid, strong.palette().fillEnd);
 }

@@ -106,8 +106,9 @@ TEST(FennStepsTest, Texts) {
 }
 
 TEST(FennStepsTest, RowLooks) {
-  for (const FennResolved& theme : {FennResolved{FennBrands::orvent(), false, false},
-                                    FennResolved{FennBrands::orvent(), true, true}}) {
+  for (const FennResolved& theme :
+       {FennResolved{.brand = FennBrands::orvent()},
+        FennResolved{.brand = FennBrands::orvent(), .dark = true, .highContrast = true}}) {
     SCOPED_TRACE(theme.dark ? "dark, high contrast" : "light");
     struct Case {
       const char* name;

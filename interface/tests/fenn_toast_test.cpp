@@ -242,7 +242,8 @@ TEST(FennToastLookTest, Geometry) {
   }
   EXPECT_EQ(fennToastCapsuleSize(QSizeF(80, 16)), QSizeF(108, 32));
 
-  const FennResolved plain{FennBrands::orvent(), false, false}, strong{FennBrands::orvent(), true, true};
+  const FennResolved plain{.brand = FennBrands::orvent()},
+      strong{.brand = FennBrands::orvent(), .dark = true, .highContrast = true};
   EXPECT_EQ(fennToastLook(plain).fill, plain.fill());
   EXPECT_FALSE(fennToastLook(plain).fill.solid);
   EXPECT_TRUE(fennToastLook(strong).fill.solid);

@@ -5,6 +5,7 @@
 #define SOLVANE_PLATFORM_TESTING_FAKE_POWER_SOURCES_H_
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,9 +19,17 @@ class FakePowerSources : public platform::PowerSources {
  public:
   std::vector<platform::PropertyDictionary> batteries;  // what descriptions() returns
   platform::PropertyDictionary smartBattery;
+  // Runs before every read when set: a throw stands for a reading that fails.
+  std::function<void()> failure;
 
-  std::vector<platform::PropertyDictionary> descriptions() const override { return batteries; }
-  platform::PropertyDictionary smartBatteryProperties() const override { return smartBattery; }
+  std::vector<platform::PropertyDictionary> descriptions() const override {
+    if (failure) failure();
+    return batteries;
+  }
+  platform::PropertyDictionary smartBatteryProperties() const override {
+    if (failure) failure();
+    return smartBattery;
+  }
 };
 
 // A power_supply class folder in a scratch folder of its own.

@@ -38,7 +38,7 @@ class ScopedUmask {
 
 std::optional<PathProblem> folderProblem(const fs::path& folder, FolderLink links) {
   try {
-    securePrivateFolder(folder, links, false);
+    securePrivateFolder(folder, links, MissingFolder::leave);
     return std::nullopt;
   } catch (const UntrustedPath& untrusted) {
     EXPECT_EQ(untrusted.path(), folder);
@@ -50,9 +50,9 @@ TEST(PrivateFilesTest, FoldersAreMadePrivateWhateverTheUmask) {
   test_support::ScratchFolder root;
   ScopedUmask open(0);
   const fs::path folder = root.path() / "a" / "b" / "mailbox";
-  EXPECT_FALSE(securePrivateFolder(folder, FolderLink::refuse, false));
+  EXPECT_FALSE(securePrivateFolder(folder, FolderLink::refuse, MissingFolder::leave));
   EXPECT_FALSE(fs::exists(root.path() / "a"));
-  EXPECT_TRUE(securePrivateFolder(folder, FolderLink::refuse, true));
+  EXPECT_TRUE(securePrivateFolder(folder, FolderLink::refuse, MissingFolder::create));
   for (const fs::path& made : {root.path() / "a", root.path() / "a" / "b", folder}) {
     SCOPED_TRACE(made.string());
     EXPECT_EQ(modeOf(made), 0700u);
@@ -65,7 +65,8 @@ TEST(PrivateFilesTest, FoldersAreMadePrivateWhateverTheUmask) {
   EXPECT_EQ(modeOf(root.path() / "shared" / "log"), 0700u);
 
   put(root.path() / "file", "");
-  EXPECT_THROW(securePrivateFolder(root.path() / "file", FolderLink::follow, true), fs::filesystem_error);
+  EXPECT_THROW(securePrivateFolder(root.path() / "file", FolderLink::follow, MissingFolder::create),
+               fs::filesystem_error);
   EXPECT_THROW(createPrivateFolders(root.path() / "file" / "below"), fs::filesystem_error);
 }
 

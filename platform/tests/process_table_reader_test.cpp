@@ -39,11 +39,11 @@ TEST(ProcessTableReaderTest, ReadsTheUsersProcessesFromAFixtureTree) {
   ASSERT_EQ(processes.size(), 2u);
   EXPECT_EQ(processes[0].pid, 20);
   EXPECT_EQ(processes[0].name, "a (b) c");
-  EXPECT_EQ(processes[0].cpuSeconds, 0.0);
+  EXPECT_EQ(processes[0].cpuTime.count(), 0.0);
   EXPECT_EQ(processes[1].pid, 300);
   EXPECT_EQ(processes[1].ppid, 1);
   EXPECT_EQ(processes[1].name, "node");
-  EXPECT_DOUBLE_EQ(processes[1].cpuSeconds, 200 * tick);
+  EXPECT_DOUBLE_EQ(processes[1].cpuTime.count(), 200 * tick);
 
   EXPECT_EQ(reader.commandLine(300), "node /x/cli.js --yes");
   EXPECT_EQ(reader.commandLine(300, 7), "node /x");
@@ -66,7 +66,7 @@ TEST(ProcessTableReaderTest, SeesAChildOnTheRealProc) {
     found = true;
     EXPECT_EQ(process.ppid, ::getpid());
     EXPECT_EQ(process.name, "solvane-probe");
-    EXPECT_GE(process.cpuSeconds, 0.0);
+    EXPECT_GE(process.cpuTime.count(), 0.0);
   }
   EXPECT_TRUE(found);
   EXPECT_EQ(reader.commandLine(child.pid()), "probe-argv0 30");

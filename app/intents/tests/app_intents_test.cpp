@@ -13,6 +13,8 @@
 namespace solvane {
 namespace {
 
+using namespace std::chrono_literals;
+
 // A registry of the six action names that records what it was asked and answers "<name> done".
 struct RecordingRegistry {
   std::vector<std::pair<std::string, JSONValue::Object>> calls;
@@ -47,15 +49,15 @@ TEST(AppIntentsTest, EachIntentSendsItsActionWithTheArgumentsOfItsParameters) {
        .action = "keep_awake",
        .arguments = {{"then", "none"}, {"until_downloads_done", false}, {"while_agents", false}}},
       {.name = "keep awake 30 minutes, then shut down",
-       .intent = KeepAwakeIntent{.minutes = 30, .then = WhenDone::shutdown},
+       .intent = KeepAwakeIntent{.minutes = 30min, .then = WhenDone::shutdown},
        .action = "keep_awake",
        .arguments = {{"duration", "30m"}, {"then", "shutdown"}, {"until_downloads_done", false}, {"while_agents", false}}},
       {.name = "keep awake 90 minutes or downloads or agents, then sleep",
-       .intent = KeepAwakeIntent{.minutes = 90, .downloads = true, .agents = true, .then = WhenDone::sleep},
+       .intent = KeepAwakeIntent{.minutes = 90min, .downloads = true, .agents = true, .then = WhenDone::sleep},
        .action = "keep_awake",
        .arguments = {{"duration", "90m"}, {"then", "sleep"}, {"until_downloads_done", true}, {"while_agents", true}}},
       {.name = "zero minutes is still a duration, for the action to judge",
-       .intent = KeepAwakeIntent{.minutes = 0},
+       .intent = KeepAwakeIntent{.minutes = 0min},
        .action = "keep_awake",
        .arguments = {{"duration", "0m"}, {"then", "none"}, {"until_downloads_done", false}, {"while_agents", false}}},
       {.name = "stop", .intent = StopKeepAwakeIntent{}, .action = "stop_keep_awake", .arguments = {}},
@@ -121,7 +123,7 @@ TEST(AppIntentsTest, RawValuesAreReadExactly) {
 TEST(AppIntentsTest, TheActionsErrorsComeThroughUnchanged) {
   test_support::ScratchFolder folder;
   const Mailbox mailbox{folder.path() / "mailbox"};
-  const ActionRegistry registry(VelkActions::all(VelkClient(mailbox, 0)));
+  const ActionRegistry registry(VelkActions::all(VelkClient(mailbox, std::chrono::milliseconds(0))));
   struct Row {
     const char* name;
     AnyIntent intent;
@@ -135,7 +137,7 @@ TEST(AppIntentsTest, TheActionsErrorsComeThroughUnchanged) {
        .intent = SchedulePowerIntent{},
        .message = "Missing required argument 'at' for 'schedule_power'."},
       {.name = "a duration the action refuses",
-       .intent = KeepAwakeIntent{.minutes = -5},
+       .intent = KeepAwakeIntent{.minutes = -5min},
        .message = "Could not read duration '-5m'. Use e.g. 90m, 2h, 1h30m."},
   };
   for (const Row& row : rows) {

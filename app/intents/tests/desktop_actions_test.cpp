@@ -10,6 +10,8 @@
 namespace solvane {
 namespace {
 
+using namespace std::chrono_literals;
+
 using platform::BusDictionary;
 using platform::BusValue;
 
@@ -30,11 +32,11 @@ TEST(DesktopActionsTest, ParametersFillTheIntentOrAreRefused) {
       {.name = "keep awake 30 minutes then shut down",
        .action = "keep-awake",
        .parameters = {{"minutes", integer(30)}, {"then", text("shutdown")}},
-       .intent = KeepAwakeIntent{.minutes = 30, .then = WhenDone::shutdown}},
+       .intent = KeepAwakeIntent{.minutes = 30min, .then = WhenDone::shutdown}},
       {.name = "every keep-awake parameter, minutes as a 64-bit unsigned integer",
        .action = "keep-awake",
        .parameters = {{"minutes", integer(90, "t")}, {"downloads", flag(true)}, {"agents", flag(true)}, {"then", text("sleep")}},
-       .intent = KeepAwakeIntent{.minutes = 90, .downloads = true, .agents = true, .then = WhenDone::sleep}},
+       .intent = KeepAwakeIntent{.minutes = 90min, .downloads = true, .agents = true, .then = WhenDone::sleep}},
       {.name = "minutes as text",
        .action = "keep-awake",
        .parameters = {{"minutes", text("30")}},
