@@ -8,6 +8,7 @@
 
 #include "core/fenn_brand.h"
 #include "interface/fenn_theme.h"
+#include "platform/main_bundle.h"
 
 namespace solvane {
 
@@ -79,10 +80,12 @@ namespace solvane {
 std::string appIconReference(std::string_view appID, const std::optional<std::string>& executable) {
   const std::string name(appID);
   if (QIcon::hasThemeIcon(QString::fromStdString(name))) return name;
-  if (executable) {
-    // <build>/Solvane.app/Contents/MacOS/Solvane beside <build>/icons/hicolor.
-    const std::filesystem::path build = std::filesystem::path(*executable).parent_path().parent_path().parent_path().parent_path();
-    const std::filesystem::path drawn = build / "icons" / "hicolor" / "64x64" / "apps" / (name + ".png");
+  const std::optional<std::filesystem::path> bundle =
+      executable ? platform::bundleOfExecutable(*executable) : std::nullopt;
+  if (bundle) {
+    // <build>/Solvane.app beside <build>/icons/hicolor.
+    const std::filesystem::path drawn =
+        bundle->parent_path() / "icons" / "hicolor" / "64x64" / "apps" / (name + ".png");
     std::error_code error;
     if (std::filesystem::is_regular_file(drawn, error)) return "file://" + drawn.string();
   }

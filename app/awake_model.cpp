@@ -18,14 +18,15 @@
 #include "engine/clock_texts.h"
 #include "engine/live_observations.h"
 #include "engine/mailbox.h"
-#include "engine/time_texts.h"
+#include "engine/time_spec.h"
 #include "engine/velk_info.h"
 #include "platform/app_instance.h"
 #include "platform/autostart_entry.h"
-#include "platform/bus_signal_watch.h"
+#include "platform/bus_signal.h"
 #include "platform/private_files.h"
 #include "platform/process_image.h"
 #include "platform/process_signal.h"
+#include "platform/session_signal_watch.h"
 
 namespace solvane {
 
@@ -162,11 +163,11 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
     timer_.setInterval(tickInterval);
     connect(&timer_, &QTimer::timeout, this, &AwakeModel::tick);
     timer_.start();
-    const std::string_view name = VelkInfo::commandNotification;
-    const size_t dot = name.rfind('.');
+    const platform::BusSignalName signal = platform::busSignalName(VelkInfo::commandNotification);
     // The signal arrives on the bus thread; the tick belongs on the GUI thread.
-    observer_ = platform::SessionSignalWatch::start(std::string(name.substr(0, dot)), std::string(name.substr(dot + 1)),
-                                                    [this] { QMetaObject::invokeMethod(this, &AwakeModel::tick, Qt::QueuedConnection); });
+    observer_ = platform::SessionSignalWatch::start(signal.interface, signal.member, [this] {
+      QMetaObject::invokeMethod(this, &AwakeModel::tick, Qt::QueuedConnection);
+    });
     if (QCoreApplication* app = QCoreApplication::instance())
       connect(app, &QCoreApplication::aboutToQuit, this, &AwakeModel::stopWatching);
   }

@@ -2,7 +2,7 @@
 // 5-second timer and on every command signal from the tool, republishes the engine's state as ready
 // translated lines for the menu and the windows, holds the keep-awake settings and the open-at-login
 // state, applies the single-instance rule and shows the one-time welcome panel and the one-minute
-// warning. The menu, the panels and later the windows read it; everything runs on the GUI thread.
+// warning. The menu, the panels and the windows read it; everything runs on the GUI thread.
 //
 // What it needs from the system besides the engine comes in an AwakeModelSystem, so tests give it a
 // settings file, fake running applications, a recording power executor and a fixed language.

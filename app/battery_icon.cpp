@@ -47,7 +47,9 @@ void drawBolt(QPainter& p, const QPolygonF& bolt, const QColor& colour, double h
 
 }  // namespace
 
-QFont BatteryIcon::font(Style style) {
+namespace BatteryIcon {
+
+QFont font(Style style) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   const bool inside = style == Style::percentInside;
   font.setPointSizeF(inside ? 10.5 : 13);
@@ -55,16 +57,16 @@ QFont BatteryIcon::font(Style style) {
   return font;
 }
 
-QColor BatteryIcon::colour(bool low, TrayLook look) {
+QColor colour(bool low, TrayLook look) {
   if (low) return look == TrayLook::dark ? QColor(0xFF, 0x45, 0x3A) : QColor(0xFF, 0x3B, 0x30);
   return look == TrayLook::dark ? QColor(Qt::white) : QColor(Qt::black);
 }
 
-BatteryIconImage BatteryIcon::image(const BatterySnapshot& snapshot, Style style, int64_t lowLevel,
-                                    TrayLook look, qreal devicePixelRatio) {
+BatteryIconImage image(const BatterySnapshot& snapshot, Style style, int64_t lowLevel, TrayLook look,
+                       qreal devicePixelRatio) {
   const BatteryIconLabel label = batteryIconLabel(snapshot, lowLevel);
   const QString text = QString::fromStdString(label.text);
-  const QColor colour = BatteryIcon::colour(label.low, look);
+  const QColor ink = colour(label.low, look);
 
   QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
   probe.setDotsPerMeterX(kDotsPerMeterAt72Dpi);
@@ -88,32 +90,32 @@ BatteryIconImage BatteryIcon::image(const BatterySnapshot& snapshot, Style style
   p.setClipRect(QRectF(0, 0, layout.width, Layout::imageHeight));
 
   if (layout.besideTextOrigin) {
-    p.setPen(colour);
+    p.setPen(ink);
     drawText(p, metrics, *layout.besideTextOrigin, text);
   }
 
-  p.setPen(QPen(colour, Layout::outlineWidth));
+  p.setPen(QPen(ink, Layout::outlineWidth));
   p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(flipped(layout.body), Layout::bodyCornerRadius, Layout::bodyCornerRadius);
   p.setPen(Qt::NoPen);
-  p.setBrush(colour);
+  p.setBrush(ink);
   p.drawRoundedRect(flipped(layout.nub), Layout::nubCornerRadius, Layout::nubCornerRadius);
 
   if (layout.fill) {
-    QColor fillColour = colour;
+    QColor fillColour = ink;
     if (layout.faintFill) fillColour.setAlphaF(Layout::faintAlpha);
     p.setBrush(fillColour);
     p.drawRoundedRect(flipped(*layout.fill), Layout::fillCornerRadius, Layout::fillCornerRadius);
   }
   if (layout.insideTextOrigin) {
-    p.setPen(colour);
+    p.setPen(ink);
     drawText(p, metrics, *layout.insideTextOrigin, text);
   }
 
   if (!layout.bolt.empty()) {
     QPolygonF bolt;
     for (const IconPoint& point : layout.bolt) bolt << flipped(point);
-    drawBolt(p, bolt, colour, layout.boltHalo ? Layout::haloWidth : 0);
+    drawBolt(p, bolt, ink, layout.boltHalo ? Layout::haloWidth : 0);
   }
   p.end();
 
@@ -122,8 +124,7 @@ BatteryIconImage BatteryIcon::image(const BatterySnapshot& snapshot, Style style
   return result;
 }
 
-QImage BatteryIcon::trayImage(const BatterySnapshot& snapshot, Style style, int64_t lowLevel, TrayLook look,
-                              int side) {
+QImage trayImage(const BatterySnapshot& snapshot, Style style, int64_t lowLevel, TrayLook look, int side) {
   const BatteryIconLabel label = batteryIconLabel(snapshot, lowLevel);
   // Like the ink, a low battery's red is deep on a light tray and bright on a dark one, so the halo of
   // the other kind carries it on a panel of the other colour.
@@ -191,5 +192,7 @@ QImage BatteryIcon::trayImage(const BatterySnapshot& snapshot, Style style, int6
   p.end();
   return withHalo(image, halo, trayHaloRadius(side));
 }
+
+}  // namespace BatteryIcon
 
 }  // namespace solvane

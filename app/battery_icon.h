@@ -25,25 +25,25 @@ struct BatteryIconImage {
   QString accessibleDescription;
 };
 
-class BatteryIcon {
- public:
-  using Style = BatteryIconStyle;
+namespace BatteryIcon {
+using Style = BatteryIconStyle;
 
-  static BatteryIconImage image(const BatterySnapshot& snapshot, Style style, int64_t lowLevel,
-                                TrayLook look = TrayLook::light, qreal devicePixelRatio = 1);
+BatteryIconImage image(const BatterySnapshot& snapshot, Style style, int64_t lowLevel,
+                       TrayLook look = TrayLook::light, qreal devicePixelRatio = 1);
 
-  // The icon for a square tray slot of side x side pixels. Trays fit every icon into a square, where
-  // the wide battery with its percentage beside it would shrink to a few pixels; here the percentage
-  // styles show the number large over a battery gauge, the icon style the battery alone across the
-  // width. Drawn in the tray's ink with a halo of the other colour, so it reads on any panel; a low
-  // battery in red.
-  static QImage trayImage(const BatterySnapshot& snapshot, Style style, int64_t lowLevel, TrayLook look, int side);
+// The icon for a square tray slot of side x side pixels. Trays fit every icon into a square, where
+// the wide battery with its percentage beside it would shrink to a few pixels; here the percentage
+// styles show the number large over a battery gauge, the icon style the battery alone across the
+// width. Drawn in the tray's ink with a halo of the other colour, so it reads on any panel; a low
+// battery in red.
+QImage trayImage(const BatterySnapshot& snapshot, Style style, int64_t lowLevel, TrayLook look, int side);
 
-  // The style's font: heavy 10.5 points inside the battery, semibold 13 points beside it.
-  static QFont font(Style style);
-  // What the icon is drawn in: red when low, else the tray's foreground.
-  static QColor colour(bool low, TrayLook look);
-};
+// The style's font: heavy 10.5 points inside the battery, semibold 13 points beside it.
+QFont font(Style style);
+// What the icon is drawn in: red when low, else the tray's foreground.
+QColor colour(bool low, TrayLook look);
+
+}  // namespace BatteryIcon
 
 }  // namespace solvane
 

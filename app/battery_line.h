@@ -1,6 +1,6 @@
 // The menu's battery row: a one-line summary of a battery reading in the user's language, absent on
-// a machine without a battery ("Battery 57% — On battery · 2h 05m left"). The menu reads the battery
-// each time it is built.
+// a machine without a battery ("Battery 57% — On battery · 2h 05m left"). The battery model makes it
+// from its latest reading; the menu shows it and updates the row when it reads differently.
 #ifndef SOLVANE_APP_BATTERY_LINE_H_
 #define SOLVANE_APP_BATTERY_LINE_H_
 

@@ -2,11 +2,16 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <algorithm>
 
 #include "core/fenn_brand.h"
+#include "interface/fenn_primary_button.h"
 #include "interface/fenn_theme.h"
 
 namespace solvane {
@@ -21,17 +26,42 @@ std::vector<QPointer<QWidget>>& presentedPanels() {
   return panels;
 }
 
+Qt::WindowFlags panelFlags(bool titleBar) {
+  const Qt::WindowFlags floating = Qt::Tool | Qt::WindowStaysOnTopHint;
+  if (titleBar) return floating | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+  // Undecorated: a title bar would offer close, minimise and maximise, and the warning must not be
+  // dismissed without an answer nor stretched over the screen.
+  return floating | Qt::FramelessWindowHint;
+}
+
 }  // namespace
 
-FloatingPanel::FloatingPanel(QSize size, std::function<void()> onCloseRequest)
-    // Undecorated: a title bar would offer close, minimise and maximise, and the warning must not be
-    // dismissed without an answer nor stretched over the screen.
-    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint),
-      onCloseRequest_(std::move(onCloseRequest)) {
+FloatingPanel::FloatingPanel(Options options)
+    : QWidget(nullptr, panelFlags(options.titleBar)),
+      minimumContentHeight_(options.size.height()),
+      drawsEdge_(!options.titleBar),
+      onCloseRequest_(std::move(options.onCloseRequest)) {
   setWindowTitle(QStringLiteral("Solvane"));
-  setAttribute(Qt::WA_ShowWithoutActivating);
-  setFixedSize(size);
+  setAttribute(Qt::WA_ShowWithoutActivating, !options.takesFocus);
+  setFixedSize(options.size);
   FennTheme::install(this, FennBrands::orvent());
+}
+
+void FloatingPanel::setDefaultButton(QPushButton* button) {
+  button->setDefault(true);
+  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+  }
+}
+
+void FloatingPanel::setCancelButton(QPushButton* button) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, button, &QPushButton::click);
+}
+
+void FloatingPanel::fitHeightToContent() {
+  setFixedHeight(std::max(minimumContentHeight_, heightForWidth(width())));
 }
 
 void FloatingPanel::closeEvent(QCloseEvent* event) {
@@ -40,6 +70,7 @@ void FloatingPanel::closeEvent(QCloseEvent* event) {
 }
 
 void FloatingPanel::paintEvent(QPaintEvent*) {
+  if (!drawsEdge_) return;
   // Without a window frame the panel needs its own edge against a window of the same colour.
   QPainter p(this);
   p.setPen(palette().color(QPalette::Mid));
@@ -47,8 +78,20 @@ void FloatingPanel::paintEvent(QPaintEvent*) {
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-FloatingPanel* makeFloatingPanel(int width, int height, std::function<void()> onCloseRequest) {
-  return new FloatingPanel(QSize(width, height), std::move(onCloseRequest));
+QPushButton* panelButton(const std::string& title, const char* objectName, QWidget* parent) {
+  auto* button = new QPushButton(QString::fromStdString(title), parent);
+  button->setObjectName(QString::fromLatin1(objectName));
+  // Only setDefaultButton makes a default: Return must not act on whichever button has the focus.
+  button->setAutoDefault(false);
+  return button;
+}
+
+QHBoxLayout* panelButtonRow(const std::vector<QPushButton*>& buttons) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  for (QPushButton* button : buttons) row->addWidget(button);
+  if (!buttons.empty()) FennPrimaryButtonStyle::apply(buttons.back(), false);
+  return row;
 }
 
 QRect stackedPanelPlace(QSize size, const std::vector<QRect>& open, const QRect& screen) {

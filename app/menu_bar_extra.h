@@ -8,11 +8,11 @@
 //   why there are two. The host draws the copy and the app gets no keys, so the copy shows no
 //   shortcuts.
 //
-// A model change updates the menu's entries in place on the next turn of the event loop (so an
-// entry's own action never tears down the menu it is running from); the menu is built anew only when
-// its set of entries changes, and never while it is open: then it is rebuilt when it is next about to
-// show. Where the desktop offers no tray, the app says so once and runs on without the icon: the
-// engine, timer and mailbox work all the same.
+// A model change, or a battery reading that changes the battery row, updates the menu's entries in
+// place on the next turn of the event loop (so an entry's own action never tears down the menu it is
+// running from); the menu is built anew only when its set of entries changes, and never while it is
+// open: then it is built when it is next about to show. Where the desktop offers no tray, the app
+// says so once and runs on without the icon: the engine, timer and mailbox work all the same.
 #ifndef SOLVANE_APP_MENU_BAR_EXTRA_H_
 #define SOLVANE_APP_MENU_BAR_EXTRA_H_
 
@@ -33,7 +33,8 @@ class AwakeModel;
 
 class MenuBarExtra : public QObject {
  public:
-  // The battery row, read anew at each update; none on a machine without a battery.
+  // The battery row from the battery model's latest reading, asked for at each update; none on a
+  // machine without a battery.
   using BatteryLine = std::function<std::optional<std::string>()>;
   // Whether the desktop's colour scheme is dark, read when the tray symbol is drawn.
   using DarkScheme = std::function<bool()>;

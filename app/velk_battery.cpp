@@ -10,7 +10,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
-#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,10 +19,8 @@
 #include "app/app_icon.h"
 #include "app/floating_panel.h"
 #include "battery/battery_reader.h"
-#include "core/fenn_brand.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_icons.h"
-#include "interface/fenn_primary_button.h"
 #include "interface/fenn_text_style.h"
 #include "interface/fenn_theme.h"
 #include "platform/desktop_settings.h"
@@ -86,7 +83,7 @@ std::string batteryNotificationIdentifier(double secondsSince1970) {
   return "battery-" + text;
 }
 
-// MARK: - ClosureMenuItem
+// Menu entries that run a function.
 
 ClosureMenuItem::ClosureMenuItem(const QString& title, std::function<void()> run, QObject* parent)
     : QAction(title, parent), run(std::move(run)) {
@@ -97,7 +94,7 @@ void ClosureMenuItem::fire() {
   if (run) run();
 }
 
-// MARK: - BatteryAlertPanel
+// The fallback alert panel.
 
 BatteryAlertPanel::BatteryAlertPanel(AppLanguage language, std::function<void()> beep)
     : language_(language), beep_(std::move(beep)) {}
@@ -105,12 +102,8 @@ BatteryAlertPanel::BatteryAlertPanel(AppLanguage language, std::function<void()>
 BatteryAlertPanel::~BatteryAlertPanel() { delete panel_.data(); }
 
 QWidget* BatteryAlertPanel::build(const BatteryAlert& alert, const AppLanguage& language) {
-  auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  auto* panel = new FloatingPanel({.size = {width, minimumHeight}, .titleBar = true});
   panel->setObjectName(QStringLiteral("batteryAlertPanel"));
-  panel->setWindowTitle(QStringLiteral("Solvane"));
-  panel->setAttribute(Qt::WA_ShowWithoutActivating);
-  FennTheme::install(panel, FennBrands::orvent());
 
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(18, 18, 18, 18);
@@ -140,24 +133,13 @@ QWidget* BatteryAlertPanel::build(const BatteryAlert& alert, const AppLanguage& 
   top->addLayout(texts, 1);
   column->addLayout(top);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* ok = new QPushButton(QStringLiteral("OK"), panel);
-  ok->setObjectName(QStringLiteral("ok"));
-  FennPrimaryButtonStyle::apply(ok, false);
-  ok->setDefault(true);
+  auto* ok = panelButton("OK", "ok", panel);
+  panel->setDefaultButton(ok);
   QObject::connect(ok, &QPushButton::clicked, panel, &QWidget::close);
-  // A default button answers Return only inside a dialog; the panel is a plain tool window.
-  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-    auto* shortcut = new QShortcut(QKeySequence(key), panel);
-    QObject::connect(shortcut, &QShortcut::activated, ok, &QPushButton::click);
-  }
-  buttons->addWidget(ok);
-  column->addLayout(buttons);
+  column->addLayout(panelButtonRow({ok}));
 
   // The texts wrap within the fixed width; the height follows them.
-  panel->setFixedWidth(width);
-  panel->setFixedHeight(panel->heightForWidth(width));
+  panel->fitHeightToContent();
   return panel;
 }
 
@@ -174,7 +156,7 @@ void BatteryAlertPanel::show(const BatteryAlert& alert) {
   if (beep_) beep_();
 }
 
-// MARK: - BatteryModel
+// The battery model.
 
 BatteryModelSystem BatteryModelSystem::live() {
   BatteryModelSystem system;

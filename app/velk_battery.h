@@ -67,6 +67,7 @@ class ClosureMenuItem : public QAction {
 class BatteryAlertPanel {
  public:
   static constexpr int width = 380;
+  static constexpr int minimumHeight = 120;
 
   BatteryAlertPanel(AppLanguage language, std::function<void()> beep);
   ~BatteryAlertPanel();

@@ -3,14 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/awake_model.h"
 #include "app/floating_panel.h"
-#include "engine/time_texts.h"
+#include "engine/time_spec.h"
 #include "interface/fenn_icons.h"
-#include "interface/fenn_primary_button.h"
 #include "interface/fenn_text_style.h"
 
 namespace solvane {
@@ -23,7 +21,7 @@ constexpr int kHeight = 150;
 }  // namespace
 
 WarningView::WarningView(PowerAction action, Date at, AwakeModel& model)
-    : QWidget(makeFloatingPanel(kWidth, kHeight)), action_(action), at_(at), model_(&model) {
+    : QWidget(new FloatingPanel({.size = {kWidth, kHeight}})), action_(action), at_(at), model_(&model) {
   // Built as the only child of a fresh panel, which owns it.
   auto* panel = static_cast<FloatingPanel*>(parentWidget());
   // Closing the warning from outside must not leave the action armed with nothing on screen.
@@ -57,24 +55,13 @@ WarningView::WarningView(PowerAction action, Date at, AwakeModel& model)
   top->addLayout(texts, 1);
   column->addLayout(top);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  now_ = new QPushButton(QString::fromStdString(sleep ? L("Sleep Now", "Ngủ ngay") : L("Shut Down Now", "Tắt ngay")),
-                         this);
-  now_->setObjectName(QStringLiteral("now"));
-  now_->setAutoDefault(false);
-  cancel_ = new QPushButton(QString::fromStdString(L("Cancel", "Huỷ")), this);
-  cancel_->setObjectName(QStringLiteral("cancel"));
-  cancel_->setAutoDefault(false);
-  FennPrimaryButtonStyle::apply(cancel_, false);
-  buttons->addWidget(now_);
-  buttons->addWidget(cancel_);
-  column->addLayout(buttons);
+  now_ = panelButton(sleep ? L("Sleep Now", "Ngủ ngay") : L("Shut Down Now", "Tắt ngay"), "now", this);
+  cancel_ = panelButton(L("Cancel", "Huỷ"), "cancel", this);
+  column->addLayout(panelButtonRow({now_, cancel_}));
 
   connect(now_, &QPushButton::clicked, this, &WarningView::actNow);
   connect(cancel_, &QPushButton::clicked, this, &WarningView::cancel);
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
-  connect(escape, &QShortcut::activated, cancel_, &QPushButton::click);
+  panel->setCancelButton(cancel_);
 
   updateCountdown();
   countdown_.setInterval(std::chrono::seconds(1));

@@ -1,7 +1,8 @@
 // The one-minute warning before the engine puts the machine to sleep or shuts it down: a floating
 // panel without a close button that counts down every second and offers "Sleep Now" / "Shut Down
-// Now" and "Cancel" (also Escape, and a close request from the window manager). The awake model owns the one WarningPanel, shows it from the
-// engine's warning callback and closes it at the first refresh with nothing upcoming.
+// Now" and "Cancel" (also Escape, and a close request from the window manager). The awake model owns
+// the one WarningPanel, shows it from the engine's warning callback and closes it at the first
+// refresh with nothing upcoming.
 #ifndef SOLVANE_APP_WARNING_PANEL_H_
 #define SOLVANE_APP_WARNING_PANEL_H_
 

@@ -3,13 +3,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "app/floating_panel.h"
 #include "interface/fenn_icons.h"
-#include "interface/fenn_primary_button.h"
 #include "interface/fenn_text_style.h"
 
 namespace solvane {
@@ -18,7 +15,7 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   constexpr int kWidth = 420;
   constexpr int kHeight = 210;
   // Closed from outside, the panel answers as "Not Now" does.
-  QWidget* panel = makeFloatingPanel(kWidth, kHeight, close);
+  auto* panel = new FloatingPanel({.size = {kWidth, kHeight}, .onCloseRequest = close});
   panel->setObjectName(QStringLiteral("welcomePanel"));
 
   auto* column = new QVBoxLayout(panel);
@@ -50,18 +47,9 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   body->setWordWrap(true);
   column->addWidget(body);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* notNow = new QPushButton(QString::fromStdString(L("Not Now", "Để sau")), panel);
-  notNow->setObjectName(QStringLiteral("notNow"));
-  notNow->setAutoDefault(false);
-  auto* openAtLogin = new QPushButton(QString::fromStdString(L("Open at Login", "Mở cùng máy")), panel);
-  openAtLogin->setObjectName(QStringLiteral("openAtLogin"));
-  openAtLogin->setDefault(true);
-  FennPrimaryButtonStyle::apply(openAtLogin, false);
-  buttons->addWidget(notNow);
-  buttons->addWidget(openAtLogin);
-  column->addLayout(buttons);
+  auto* notNow = panelButton(L("Not Now", "Để sau"), "notNow", panel);
+  auto* openAtLogin = panelButton(L("Open at Login", "Mở cùng máy"), "openAtLogin", panel);
+  column->addLayout(panelButtonRow({notNow, openAtLogin}));
   column->addStretch(1);
 
   QObject::connect(notNow, &QPushButton::clicked, panel, [close] { close(); });
@@ -69,12 +57,8 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
     enableLogin();
     close();
   });
-  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-    auto* shortcut = new QShortcut(QKeySequence(key), panel);
-    QObject::connect(shortcut, &QShortcut::activated, openAtLogin, &QPushButton::click);
-  }
-  // Larger fonts may need more room than the usual size gives the wrapped text.
-  panel->setFixedHeight(std::max(kHeight, panel->heightForWidth(kWidth)));
+  panel->setDefaultButton(openAtLogin);
+  panel->fitHeightToContent();
   return panel;
 }
 

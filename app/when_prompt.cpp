@@ -1,16 +1,13 @@
 #include "app/when_prompt.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/floating_panel.h"
 #include "interface/fenn_icons.h"
-#include "interface/fenn_primary_button.h"
 #include "interface/fenn_text_style.h"
 
 namespace solvane {
@@ -32,14 +29,15 @@ QString text(std::string_view value) { return QString::fromUtf8(value.data(), st
 
 }  // namespace
 
-WhenPrompt::WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& L, std::function<void(std::string)> done,
-                       std::function<void()> cancelled)
-    : QWidget(makeFloatingPanel(kWidth, kHeight)), onDone_(std::move(done)), onCancelled_(std::move(cancelled)) {
+WhenPrompt::WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& L,
+                       std::function<void(std::string)> done, std::function<void()> cancelled)
+    // It waits for typing, so unlike the other panels it takes the focus when shown.
+    : QWidget(new FloatingPanel({.size = {kWidth, kHeight}, .takesFocus = true})),
+      onDone_(std::move(done)),
+      onCancelled_(std::move(cancelled)) {
   // Built as the only child of a fresh panel, which owns it.
-  QWidget* panel = parentWidget();
+  auto* panel = static_cast<FloatingPanel*>(parentWidget());
   panel->setObjectName(QStringLiteral("whenPrompt"));
-  // It waits for typing, so unlike the other panels it takes the focus when shown.
-  panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
   auto* outer = new QVBoxLayout(panel);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(this);
@@ -83,18 +81,9 @@ WhenPrompt::WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& L, 
   top->addLayout(texts, 1);
   column->addLayout(top);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  cancel_ = new QPushButton(QString::fromStdString(L("Cancel", "Huỷ")), this);
-  cancel_->setObjectName(QStringLiteral("cancel"));
-  cancel_->setAutoDefault(false);
-  done_ = new QPushButton(QString::fromStdString(L("Done", "Xong")), this);
-  done_->setObjectName(QStringLiteral("done"));
-  done_->setAutoDefault(false);
-  FennPrimaryButtonStyle::apply(done_, false);
-  buttons->addWidget(cancel_);
-  buttons->addWidget(done_);
-  column->addLayout(buttons);
+  cancel_ = panelButton(L("Cancel", "Huỷ"), "cancel", this);
+  done_ = panelButton(L("Done", "Xong"), "done", this);
+  column->addLayout(panelButtonRow({cancel_, done_}));
 
   // A required parameter: nothing to run until there is some text.
   auto update = [this] { done_->setEnabled(!field_->text().trimmed().isEmpty()); };
@@ -103,11 +92,10 @@ WhenPrompt::WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& L, 
   connect(field_, &QLineEdit::returnPressed, done_, &QPushButton::click);
   connect(done_, &QPushButton::clicked, this, [this] { finish(true); });
   connect(cancel_, &QPushButton::clicked, this, [this] { finish(false); });
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
-  connect(escape, &QShortcut::activated, cancel_, &QPushButton::click);
+  panel->setCancelButton(cancel_);
   // Closed from outside, the prompt answers as "Cancel" does.
-  static_cast<FloatingPanel*>(panel)->setOnCloseRequest([this] { finish(false); });
-  panel->setFixedHeight(std::max(kHeight, panel->heightForWidth(kWidth)));
+  panel->setOnCloseRequest([this] { finish(false); });
+  panel->fitHeightToContent();
 }
 
 void WhenPrompt::present() {

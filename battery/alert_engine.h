@@ -1,7 +1,7 @@
 // AlertEngine: decides, for each battery reading, whether a low-battery warning or a charge-limit
 // reminder is due. Each warning fires once and re-arms only after the charge has moved back by the
 // hysteresis or the power state has changed, so a charge hovering around a level stays quiet.
-// The battery model owns one engine and evaluates every snapshot it reads, on its own thread.
+// The battery model owns one engine and evaluates every snapshot it reads, on the GUI thread.
 #ifndef SOLVANE_BATTERY_ALERT_ENGINE_H_
 #define SOLVANE_BATTERY_ALERT_ENGINE_H_
 

@@ -9,21 +9,19 @@
 
 namespace solvane {
 
-class BatteryReader {
- public:
-  BatteryReader() = delete;
+namespace BatteryReader {
+// The last internal battery listed, merged with the smart battery's properties; the "no battery"
+// snapshot (which reads as plugged in) when there is none. Never fails.
+BatterySnapshot current(const platform::PowerSources& sources = platform::defaultPowerSources());
+// The snapshot one power-source description gives, without registry data.
+BatterySnapshot fromPowerSource(const platform::PropertyDictionary& description);
+// The smart battery's property dictionary, or an empty one.
+platform::PropertyDictionary registryProperties(
+    const platform::PowerSources& sources = platform::defaultPowerSources());
+// Cycle count, capacities and temperature from a registry dictionary.
+void mergeRegistry(BatterySnapshot& snapshot, const platform::PropertyDictionary& registry);
 
-  // The last internal battery listed, merged with the smart battery's properties; the "no battery"
-  // snapshot (which reads as plugged in) when there is none. Never fails.
-  static BatterySnapshot current(const platform::PowerSources& sources = platform::defaultPowerSources());
-  // The snapshot one power-source description gives, without registry data.
-  static BatterySnapshot fromPowerSource(const platform::PropertyDictionary& description);
-  // The smart battery's property dictionary, or an empty one.
-  static platform::PropertyDictionary registryProperties(
-      const platform::PowerSources& sources = platform::defaultPowerSources());
-  // Cycle count, capacities and temperature from a registry dictionary.
-  static void mergeRegistry(BatterySnapshot& snapshot, const platform::PropertyDictionary& registry);
-};
+}  // namespace BatteryReader
 
 }  // namespace solvane
 

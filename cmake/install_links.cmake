@@ -3,7 +3,8 @@
 # actions and the D-Bus service file that lets the session bus start it. A prefix under /opt is a package folder that
 # neither the search path nor the desktop looks into, so these then go below /usr/local; any other
 # prefix (/usr, /usr/local, ~/.local, a staging folder) gets them below itself. SOLVANE_LINK_PREFIX, when set at configure time, overrides this.
-set(solvane_bundle "${CMAKE_INSTALL_PREFIX}/Solvane.app")
+set(solvane_bundle "${CMAKE_INSTALL_PREFIX}/${SOLVANE_BUNDLE_NAME}")
+set(solvane_programs "${solvane_bundle}/${SOLVANE_BUNDLE_PROGRAMS}")
 if(SOLVANE_LINK_PREFIX)
   set(solvane_links "${SOLVANE_LINK_PREFIX}")
 elseif(CMAKE_INSTALL_PREFIX MATCHES "^/opt(/|$)")
@@ -14,14 +15,14 @@ endif()
 
 # The link points at the installed place, not at the staging folder of a DESTDIR install.
 set(solvane_link "$ENV{DESTDIR}${solvane_links}/bin/solvane")
-message(STATUS "Installing: ${solvane_link} -> ${solvane_bundle}/Contents/MacOS/solvane")
+message(STATUS "Installing: ${solvane_link} -> ${solvane_programs}/solvane")
 file(MAKE_DIRECTORY "$ENV{DESTDIR}${solvane_links}/bin")
 file(REMOVE "${solvane_link}")
-file(CREATE_LINK "${solvane_bundle}/Contents/MacOS/solvane" "${solvane_link}" SYMBOLIC)
+file(CREATE_LINK "${solvane_programs}/solvane" "${solvane_link}" SYMBOLIC)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${solvane_link}")
 
 # Exec quoting as desktop entries want it, needed only when the path holds a reserved character.
-set(solvane_exec "${solvane_bundle}/Contents/MacOS/Solvane")
+set(solvane_exec "${solvane_programs}/${SOLVANE_APP_PROGRAM}")
 if(solvane_exec MATCHES "[] \t\n\"'\\\\><~|&;$*?#()`[]")
   string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" solvane_exec "${solvane_exec}")
   set(solvane_exec "\"${solvane_exec}\"")
@@ -32,26 +33,26 @@ if(SOLVANE_ICON_DIR AND IS_DIRECTORY "${SOLVANE_ICON_DIR}")
   # file(INSTALL) adds DESTDIR and the manifest entries itself.
   file(INSTALL "${SOLVANE_ICON_DIR}/" DESTINATION "${solvane_links}/share/icons/hicolor"
        FILES_MATCHING PATTERN "*.png")
-  set(solvane_icon_line "Icon=com.fennick.solvane\n")
+  set(solvane_icon_line "Icon=${SOLVANE_APP_ID}\n")
 endif()
 
 # The desktop actions and the service file, both written by the build with a placeholder for the
 # app's Exec (see app/CMakeLists.txt). The service file's name is the bus name, which the desktop
 # entry's file name must match for D-Bus activation.
 set(solvane_actions "")
-set(solvane_desktop_in "${SOLVANE_DESKTOP_DIR}/com.fennick.solvane")
+set(solvane_desktop_in "${SOLVANE_DESKTOP_DIR}/${SOLVANE_APP_ID}")
 if(SOLVANE_DESKTOP_DIR AND EXISTS "${solvane_desktop_in}.actions.in")
   file(READ "${solvane_desktop_in}.actions.in" solvane_actions)
   string(REPLACE "@SOLVANE_EXEC@" "${solvane_exec}" solvane_actions "${solvane_actions}")
   file(READ "${solvane_desktop_in}.service.in" solvane_service)
   string(REPLACE "@SOLVANE_EXEC@" "${solvane_exec}" solvane_service "${solvane_service}")
-  set(solvane_service_file "$ENV{DESTDIR}${solvane_links}/share/dbus-1/services/com.fennick.solvane.service")
+  set(solvane_service_file "$ENV{DESTDIR}${solvane_links}/share/dbus-1/services/${SOLVANE_APP_ID}.service")
   message(STATUS "Installing: ${solvane_service_file}")
   file(WRITE "${solvane_service_file}" "${solvane_service}")
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${solvane_service_file}")
 endif()
 
-set(solvane_entry "$ENV{DESTDIR}${solvane_links}/share/applications/com.fennick.solvane.desktop")
+set(solvane_entry "$ENV{DESTDIR}${solvane_links}/share/applications/${SOLVANE_APP_ID}.desktop")
 message(STATUS "Installing: ${solvane_entry}")
 file(WRITE "${solvane_entry}" "[Desktop Entry]
 Type=Application

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/ascii_text.h"
+
 namespace solvane {
 
 namespace {
@@ -9,9 +11,8 @@ namespace {
 // The whole text as a float, after trimming spaces and tabs and reading "," as "."; a line break
 // is not trimmed, so a trailing one makes the text unconvertible.
 std::optional<double> convertibleNumber(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return std::nullopt;
-  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  text = platform::trimmed(text);
+  if (text.empty()) return std::nullopt;
   std::string normalised(text);
   for (char& c : normalised) {
     if (c == ',') c = '.';
@@ -35,11 +36,8 @@ std::optional<double> numberOf(const JSONValue& value) {
 }
 
 bool isTrueWord(const std::string& text) {
-  std::string lower = text;
   // Lower-casing beyond ASCII cannot produce any of the accepted words.
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string lower = platform::asciiLower(text);
   return lower == "true" || lower == "1" || lower == "yes" || lower == "y";
 }
 

@@ -8,13 +8,12 @@
 
 #include "core/action_error.h"
 #include "core/mcp_server.h"
+#include "platform/ascii_text.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
 
 namespace {
-
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
   std::string text;
@@ -25,16 +24,9 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
   return text;
 }
 
-std::string asciiLowercased(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // The whole text as a float: no surrounding blanks, no decimal comma.
 std::optional<double> wholeNumber(std::string_view text) {
-  if (startsWith(text, "+") && !startsWith(text, "+-") && !startsWith(text, "++")) text.remove_prefix(1);
+  if (text.starts_with("+") && !text.starts_with("+-") && !text.starts_with("++")) text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   double value = 0;
   auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -155,7 +147,7 @@ int main(const std::vector<std::string>& arguments, const std::string& serverNam
 
 JSONValue::Object parseArguments(const std::vector<std::string>& tokens, const std::string& action,
                                  const ActionRegistry& registry) {
-  if (tokens.size() == 1 && startsWith(tokens.front(), "{")) {
+  if (tokens.size() == 1 && tokens.front().starts_with("{")) {
     JSONValue value = JSONValue::parse(tokens.front());
     const JSONValue::Object* object = value.asObject();
     if (object == nullptr) throw ActionError("JSON arguments must be an object.");
@@ -166,18 +158,18 @@ JSONValue::Object parseArguments(const std::vector<std::string>& tokens, const s
   size_t i = 0;
   while (i < tokens.size()) {
     const std::string& token = tokens[i];
-    if (!startsWith(token, "--")) throw ActionError("Unexpected argument '" + token + "'. Use --key value.");
+    if (!token.starts_with("--")) throw ActionError("Unexpected argument '" + token + "'. Use --key value.");
     std::string key = token.substr(2);
     std::replace(key.begin(), key.end(), '-', '_');
     std::optional<std::string> type = registry.propertyType(action, key);
     if (!type) throw unknownOption(key, action, registry);
 
     if (*type == "boolean") {
-      if (i + 1 == tokens.size() || startsWith(tokens[i + 1], "--")) {
+      if (i + 1 == tokens.size() || tokens[i + 1].starts_with("--")) {
         options.insert_or_assign(key, true);
         i += 1;
       } else {
-        std::string word = asciiLowercased(tokens[i + 1]);
+        std::string word = platform::asciiLower(tokens[i + 1]);
         options.insert_or_assign(key, word == "1" || word == "true" || word == "yes");
         i += 2;
       }
@@ -195,7 +187,7 @@ JSONValue::Object parseArguments(const std::vector<std::string>& tokens, const s
       if (!number) throw ActionError("--" + key + " must be a number.");
       options.insert_or_assign(key, *number);
     } else if (*type == "array") {
-      if (startsWith(value, "[")) {
+      if (value.starts_with("[")) {
         options.insert_or_assign(key, JSONValue::parse(value));
         continue;
       }
@@ -205,7 +197,7 @@ JSONValue::Object parseArguments(const std::vector<std::string>& tokens, const s
       }
       requireText(value);
       collected.emplace_back(value);
-      while (i < tokens.size() && !startsWith(tokens[i], "--")) {
+      while (i < tokens.size() && !tokens[i].starts_with("--")) {
         requireText(tokens[i]);
         collected.emplace_back(tokens[i++]);
       }

@@ -4,6 +4,7 @@
 
 #include "core/action_error.h"
 #include "core/pallis_text.h"
+#include "platform/main_bundle.h"
 #include "platform/private_files.h"
 #include "platform/user_folders.h"
 
@@ -14,10 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kServersKey = "mcpServers";
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
 
 fs::path underHome(std::string_view relative) { return fs::path(platform::homeFolder()) / relative; }
 
@@ -58,11 +55,13 @@ MCPClientTarget MCPClientTarget::cursor() {
 
 std::vector<MCPClientTarget> MCPClientTarget::all() { return {claudeDesktop(), cursor()}; }
 
-fs::path AIConnect::bundledCLI(std::string_view name, const fs::path& bundle) {
-  return appLocation(bundle).url / "Contents" / "MacOS" / name;
+namespace AIConnect {
+
+fs::path bundledCLI(std::string_view name, const fs::path& bundle) {
+  return platform::programFolder(appLocation(bundle).url) / name;
 }
 
-AIConnect::AppLocation AIConnect::appLocation(const fs::path& bundle) {
+AppLocation appLocation(const fs::path& bundle) {
   fs::path url = bundle;
   if (url.native().find("/AppTranslocation/") != std::string::npos) {
     auto original = originalPath(url);
@@ -72,27 +71,27 @@ AIConnect::AppLocation AIConnect::appLocation(const fs::path& bundle) {
   return {url, classify(url.native(), platform::homeFolder())};
 }
 
-std::optional<fs::path> AIConnect::originalPath(const fs::path& /*translocated*/) { return std::nullopt; }
+std::optional<fs::path> originalPath(const fs::path& /*translocated*/) { return std::nullopt; }
 
-std::optional<AIConnect::LocationProblem> AIConnect::classify(std::string_view path, std::string_view home) {
+std::optional<LocationProblem> classify(std::string_view path, std::string_view home) {
   if (path.find("/AppTranslocation/") != std::string_view::npos) return LocationProblem::translocated;
   // Mounted volumes vanish on eject: macOS mounts under /Volumes, Linux desktops under /media and
   // /run/media. A running AppImage is a disk image too: its mount under /tmp goes when it quits.
   for (std::string_view volumes : {"/Volumes/", "/media/", "/run/media/", "/tmp/.mount_"}) {
-    if (startsWith(path, volumes)) return LocationProblem::runningFromDiskImage;
+    if (path.starts_with(volumes)) return LocationProblem::runningFromDiskImage;
   }
   // /opt and /usr stand in for the system's Applications folder on Linux.
   for (std::string_view applications : {"/Applications/", "/opt/", "/usr/"}) {
-    if (startsWith(path, applications)) return std::nullopt;
+    if (path.starts_with(applications)) return std::nullopt;
   }
   // ~/.local stands in for the user's own Applications folder.
   for (std::string_view own : {"/Applications/", "/.local/"}) {
-    if (startsWith(path, home) && startsWith(path.substr(home.size()), own)) return std::nullopt;
+    if (path.starts_with(home) && path.substr(home.size()).starts_with(own)) return std::nullopt;
   }
   return LocationProblem::notInApplications;
 }
 
-bool AIConnect::isInstalled(std::string_view serverName, const MCPClientTarget& target) {
+bool isInstalled(std::string_view serverName, const MCPClientTarget& target) {
   JSONValue::Object config;
   try {
     config = readConfig(target.configURL);
@@ -105,8 +104,8 @@ bool AIConnect::isInstalled(std::string_view serverName, const MCPClientTarget& 
   return members != nullptr && members->find(serverName) != members->end();
 }
 
-void AIConnect::install(std::string_view serverName, const fs::path& command,
-                        const std::vector<std::string>& args, const MCPClientTarget& target) {
+void install(std::string_view serverName, const fs::path& command, const std::vector<std::string>& args,
+             const MCPClientTarget& target) {
   JSONValue::Object config = readConfig(target.configURL);
   JSONValue::Object servers;
   if (auto existing = config.find(kServersKey); existing != config.end()) {
@@ -119,7 +118,7 @@ void AIConnect::install(std::string_view serverName, const fs::path& command,
   writeConfig(config, target.configURL);
 }
 
-void AIConnect::uninstall(std::string_view serverName, const MCPClientTarget& target) {
+void uninstall(std::string_view serverName, const MCPClientTarget& target) {
   JSONValue::Object config = readConfig(target.configURL);
   auto existing = config.find(kServersKey);
   if (existing == config.end()) return;
@@ -133,11 +132,11 @@ void AIConnect::uninstall(std::string_view serverName, const MCPClientTarget& ta
   writeConfig(config, target.configURL);
 }
 
-std::string AIConnect::claudeCodeCommand(std::string_view serverName, const fs::path& command) {
+std::string claudeCodeCommand(std::string_view serverName, const fs::path& command) {
   return "claude mcp add --scope user " + std::string(serverName) + " -- \"" + command.string() + "\" mcp";
 }
 
-JSONValue::Object AIConnect::readConfig(const fs::path& file) {
+JSONValue::Object readConfig(const fs::path& file) {
   std::error_code error;
   if (!fs::exists(file, error)) return {};
   std::string bytes = platform::readWholeFile(file);
@@ -150,7 +149,7 @@ JSONValue::Object AIConnect::readConfig(const fs::path& file) {
   throw JSONParseError("JSON text did not start with an array or an object");
 }
 
-void AIConnect::writeConfig(const JSONValue::Object& config, const fs::path& file) {
+void writeConfig(const JSONValue::Object& config, const fs::path& file) {
   const fs::path target = linkTarget(file);
   platform::createPrivateFolders(target.parent_path());
   std::error_code error;
@@ -166,5 +165,7 @@ void AIConnect::writeConfig(const JSONValue::Object& config, const fs::path& fil
   if (text == "null") throw std::invalid_argument("the configuration holds a number JSON cannot express");
   platform::writeFileAtomically(target, text, {.newFile = 0600, .keepTargetMode = true});
 }
+
+}  // namespace AIConnect
 
 }  // namespace solvane

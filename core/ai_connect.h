@@ -37,41 +37,42 @@ struct MCPClientTarget {
   friend bool operator==(const MCPClientTarget&, const MCPClientTarget&) = default;
 };
 
-struct AIConnect {
-  enum class LocationProblem { runningFromDiskImage, translocated, notInApplications };
+namespace AIConnect {
+enum class LocationProblem { runningFromDiskImage, translocated, notInApplications };
 
-  struct AppLocation {
-    std::filesystem::path url;  // the real bundle location
-    std::optional<LocationProblem> problem;
-  };
-
-  // The tool inside the bundle's real location: <bundle>/Contents/MacOS/<name>.
-  static std::filesystem::path bundledCLI(std::string_view name, const std::filesystem::path& bundle);
-  static AppLocation appLocation(const std::filesystem::path& bundle);
-  // Where a translocated bundle was opened from. Linux has no translocation: always none.
-  static std::optional<std::filesystem::path> originalPath(const std::filesystem::path& translocated);
-  // Plain case-sensitive prefix tests on the path as given; none means the location is fine.
-  static std::optional<LocationProblem> classify(std::string_view path, std::string_view home);
-
-  // Never fails: an unreadable or malformed file counts as not installed.
-  static bool isInstalled(std::string_view serverName, const MCPClientTarget& target);
-  // The member serverName of "mcpServers" becomes {"command": <path>, "args": [...]}, replacing
-  // any member of that name. Throws what readConfig and writeConfig throw.
-  static void install(std::string_view serverName, const std::filesystem::path& command,
-                      const std::vector<std::string>& args, const MCPClientTarget& target);
-  // Removes the member if present; writes nothing when there is nothing to remove.
-  static void uninstall(std::string_view serverName, const MCPClientTarget& target);
-  static std::string claudeCodeCommand(std::string_view serverName, const std::filesystem::path& command);
-
-  // The file's top-level object; an empty object for a missing or empty file. Throws
-  // std::filesystem::filesystem_error when unreadable, JSONParseError when it does not parse or
-  // holds a bare value, ActionError when it holds an array. The file is never touched.
-  static JSONValue::Object readConfig(const std::filesystem::path& file);
-  // Creates the folder, copies an existing file to <file>.bak, then writes the object pretty-printed
-  // with sorted keys and plain slashes; both writes are atomic. A file that is a symbolic link is
-  // written where the link points and the link is kept. A failed backup leaves the file as it was.
-  static void writeConfig(const JSONValue::Object& config, const std::filesystem::path& file);
+struct AppLocation {
+  std::filesystem::path url;  // the real bundle location
+  std::optional<LocationProblem> problem;
 };
+
+// The tool inside the bundle's real location: <bundle>/Contents/MacOS/<name>.
+std::filesystem::path bundledCLI(std::string_view name, const std::filesystem::path& bundle);
+AppLocation appLocation(const std::filesystem::path& bundle);
+// Where a translocated bundle was opened from. Linux has no translocation: always none.
+std::optional<std::filesystem::path> originalPath(const std::filesystem::path& translocated);
+// Plain case-sensitive prefix tests on the path as given; none means the location is fine.
+std::optional<LocationProblem> classify(std::string_view path, std::string_view home);
+
+// Never fails: an unreadable or malformed file counts as not installed.
+bool isInstalled(std::string_view serverName, const MCPClientTarget& target);
+// The member serverName of "mcpServers" becomes {"command": <path>, "args": [...]}, replacing
+// any member of that name. Throws what readConfig and writeConfig throw.
+void install(std::string_view serverName, const std::filesystem::path& command,
+             const std::vector<std::string>& args, const MCPClientTarget& target);
+// Removes the member if present; writes nothing when there is nothing to remove.
+void uninstall(std::string_view serverName, const MCPClientTarget& target);
+std::string claudeCodeCommand(std::string_view serverName, const std::filesystem::path& command);
+
+// The file's top-level object; an empty object for a missing or empty file. Throws
+// std::filesystem::filesystem_error when unreadable, JSONParseError when it does not parse or
+// holds a bare value, ActionError when it holds an array. The file is never touched.
+JSONValue::Object readConfig(const std::filesystem::path& file);
+// Creates the folder, copies an existing file to <file>.bak, then writes the object pretty-printed
+// with sorted keys and plain slashes; both writes are atomic. A file that is a symbolic link is
+// written where the link points and the link is kept. A failed backup leaves the file as it was.
+void writeConfig(const JSONValue::Object& config, const std::filesystem::path& file);
+
+}  // namespace AIConnect
 
 }  // namespace solvane
 

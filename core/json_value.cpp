@@ -105,8 +105,7 @@ bool holdsNonEmptyContainer(const JSONValue& value) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Reader: strict RFC 8259.
+// The reader: strict RFC 8259.
 
 class JSONTextReader {
  public:
@@ -390,14 +389,65 @@ class JSONTextReader {
   size_t pos_ = 0;
 };
 
+// The writer: strings here, numbers in numberText, the nesting below.
+
+void appendJSONString(std::string& out, std::string_view text, JSONSlashes slashes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (size_t pos = 0; pos < text.size();) {
+    size_t runStart = pos;
+    while (pos < text.size()) {
+      auto c = static_cast<unsigned char>(text[pos]);
+      if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
+      if (c == '/' && slashes == JSONSlashes::escaped) break;
+      ++pos;
+    }
+    out.append(text.substr(runStart, pos - runStart));
+    if (pos == text.size()) break;
+    auto c = static_cast<unsigned char>(text[pos]);
+    if (c >= 0x80) {
+      // Only strings built in code can be ill-formed; they are written as U+FFFD so the text
+      // stays valid UTF-8.
+      size_t length = utf8SequenceLength(text, pos);
+      if (length == 0) {
+        appendUtf8(out, kReplacementCharacter);
+        ++pos;
+      } else {
+        out.append(text.substr(pos, length));
+        pos += length;
+      }
+      continue;
+    }
+    ++pos;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '/': out += "\\/"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// Writer: iterative, so a deeply nested value built in code cannot exhaust the stack.
+// Iterative, so a deeply nested value built in code cannot exhaust the stack.
 
 class Writer {
  public:
-  explicit Writer(bool pretty) : pretty_(pretty) {}
+  Writer(bool pretty, JSONSlashes slashes) : pretty_(pretty), slashes_(slashes) {}
 
   // False when the value holds a NaN or an infinity.
   bool write(const JSONValue& root) {
@@ -418,7 +468,7 @@ class Writer {
           continue;
         }
         separate(frame.index++);
-        writeString(frame.member->first);
+        appendJSONString(out_, frame.member->first, slashes_);
         out_ += pretty_ ? ": " : ":";
         next = &frame.member->second;
         ++frame.member;
@@ -451,7 +501,7 @@ class Writer {
         return true;
       }
       case JSONValue::Kind::string:
-        writeString(*value.asString());
+        appendJSONString(out_, *value.asString(), slashes_);
         return true;
       case JSONValue::Kind::null:
         out_ += "null";
@@ -497,61 +547,14 @@ class Writer {
     out_.append(2 * depth, ' ');
   }
 
-  void writeString(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out_ += '"';
-    for (size_t pos = 0; pos < text.size();) {
-      size_t runStart = pos;
-      while (pos < text.size()) {
-        auto c = static_cast<unsigned char>(text[pos]);
-        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-        ++pos;
-      }
-      out_.append(text.substr(runStart, pos - runStart));
-      if (pos == text.size()) break;
-      auto c = static_cast<unsigned char>(text[pos]);
-      if (c >= 0x80) {
-        // Only strings built in code can be ill-formed; they are written as U+FFFD so the text
-        // stays valid UTF-8.
-        size_t length = utf8SequenceLength(text, pos);
-        if (length == 0) {
-          appendUtf8(out_, kReplacementCharacter);
-          ++pos;
-        } else {
-          out_.append(text.substr(pos, length));
-          pos += length;
-        }
-        continue;
-      }
-      ++pos;
-      switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\b': out_ += "\\b"; break;
-        case '\f': out_ += "\\f"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\r': out_ += "\\r"; break;
-        case '\t': out_ += "\\t"; break;
-        default:
-          if (c < 0x20) {
-            out_ += "\\u00";
-            out_ += kHex[c >> 4];
-            out_ += kHex[c & 0xF];
-          } else {
-            out_ += static_cast<char>(c);
-          }
-      }
-    }
-    out_ += '"';
-  }
-
   bool pretty_;
+  JSONSlashes slashes_;
   std::string out_;
   std::vector<Frame> stack_;
 };
 
-std::string writeText(const JSONValue& value, bool pretty) {
-  Writer writer(pretty);
+std::string writeText(const JSONValue& value, bool pretty, JSONSlashes slashes) {
+  Writer writer(pretty, slashes);
   if (!writer.write(value)) return "null";
   return writer.take();
 }
@@ -680,9 +683,9 @@ std::optional<JSONValue> JSONValue::operator[](std::string_view key) const {
 
 JSONValue JSONValue::parse(std::string_view text) { return JSONTextReader(text).readDocument(); }
 
-std::string JSONValue::jsonLine() const { return writeText(*this, false); }
+std::string JSONValue::jsonLine(JSONSlashes slashes) const { return writeText(*this, false, slashes); }
 
-std::string JSONValue::prettyJSON() const { return writeText(*this, true); }
+std::string JSONValue::prettyJSON() const { return writeText(*this, true, JSONSlashes::plain); }
 
 bool operator==(const JSONValue& a, const JSONValue& b) {
   // Iterative, like the writer, so deep values built in code compare without deep recursion.

@@ -33,6 +33,14 @@ class JSONParseError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a JSON text writes "/": JSONValue's texts leave it as it is, the mailbox files escape it as "\/".
+enum class JSONSlashes { plain, escaped };
+
+// Appends `text` as a JSON string, as every JSON text of Solvane writes one: '"', '\\' and control
+// characters escaped (\b \f \n \r \t, else \u00XX), everything else as UTF-8, bytes that are not
+// UTF-8 as U+FFFD so that the text always reads back.
+void appendJSONString(std::string& out, std::string_view text, JSONSlashes slashes = JSONSlashes::plain);
+
 // Whether text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF): the
 // rule the JSON reader applies to strings.
 bool isValidUtf8(std::string_view text);
@@ -102,9 +110,9 @@ class JSONValue {
   // for NaN, infinities and other kinds.
   std::optional<std::string> numberText() const;
 
-  // Compact one-line text with sorted keys and unescaped slashes; "null" when the value holds a
-  // NaN or an infinity anywhere.
-  std::string jsonLine() const;
+  // Compact one-line text with sorted keys and unescaped slashes (unless asked otherwise); "null"
+  // when the value holds a NaN or an infinity anywhere.
+  std::string jsonLine(JSONSlashes slashes = JSONSlashes::plain) const;
   // The same text indented over several lines.
   std::string prettyJSON() const;
 

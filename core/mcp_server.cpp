@@ -4,6 +4,7 @@
 #include <iostream>
 #include <utility>
 
+#include "platform/ascii_text.h"
 #include "platform/process_image.h"
 
 namespace solvane {
@@ -14,14 +15,6 @@ constexpr int kParseError = -32700;
 constexpr int kInvalidRequest = -32600;
 constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view blanks = " \t\r\n\v\f";
-  size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
 
 const JSONValue::Object& emptyObject() {
   static const JSONValue::Object empty;
@@ -119,7 +112,7 @@ void MCPServer::serve(std::istream& in, std::ostream& out, size_t maxLineBytes) 
 }
 
 std::optional<std::string> MCPServer::handle(std::string_view line) const {
-  std::string_view text = trimmed(line);
+  std::string_view text = platform::trimmed(line, platform::kWhitespace);
   if (text.empty()) return std::nullopt;
   JSONValue message;
   try {

@@ -3,19 +3,11 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/ascii_text.h"
+
 namespace solvane {
 
 namespace {
-
-// Agent names and markers are ASCII and no non-ASCII capital lower-cases into ASCII letters that
-// occur in them, so ASCII folding decides exactly as full Unicode folding would.
-std::string asciiLower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
 
 std::unordered_set<int32_t> agentRoots(const std::vector<ProcInfo>& processes) {
   std::unordered_set<int32_t> roots;
@@ -45,23 +37,27 @@ std::unordered_set<int32_t> agentTrees(const std::vector<ProcInfo>& processes,
 
 }  // namespace
 
-std::string AgentDetect::normalizedName(std::string_view name) {
-  std::string lower = asciiLower(name);
+namespace AgentDetect {
+
+// Agent names and markers are ASCII and no non-ASCII capital lower-cases into ASCII letters that
+// occur in them, so ASCII folding decides exactly as full Unicode folding would.
+std::string normalizedName(std::string_view name) {
+  std::string lower = platform::asciiLower(name);
   size_t dot = lower.find('.');
   if (dot != std::string::npos && dot > 0) lower.resize(dot);
   return lower;
 }
 
-bool AgentDetect::isAgent(const ProcInfo& process) {
+bool isAgent(const ProcInfo& process) {
   std::string name = normalizedName(process.name);
   if (std::find(names.begin(), names.end(), name) != names.end()) return true;
   if (process.args.empty()) return false;
-  std::string args = asciiLower(process.args);
+  std::string args = platform::asciiLower(process.args);
   return std::any_of(argumentMarkers.begin(), argumentMarkers.end(),
                      [&](std::string_view marker) { return args.find(marker) != std::string::npos; });
 }
 
-AgentDetect::TreeCPU AgentDetect::treeCPU(const std::vector<ProcInfo>& processes) {
+TreeCPU treeCPU(const std::vector<ProcInfo>& processes) {
   auto roots = agentRoots(processes);
   if (roots.empty()) return {};
   std::unordered_map<int32_t, Seconds> cpuByPid;
@@ -72,6 +68,8 @@ AgentDetect::TreeCPU AgentDetect::treeCPU(const std::vector<ProcInfo>& processes
   }
   return total;
 }
+
+}  // namespace AgentDetect
 
 AgentActivity::Sample AgentActivity::sample(const std::vector<ProcInfo>& processes, Date now) {
   std::lock_guard guard(lock_);

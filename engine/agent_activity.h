@@ -19,30 +19,31 @@
 
 namespace solvane {
 
-struct AgentDetect {
-  // Agent process names, compared after normalisation (lower-cased, cut at the first "." that is not
-  // the first character).
-  static constexpr std::array<std::string_view, 12> names{
-      "claude", "codex", "aider", "gemini", "opencode", "goose",
-      "cursor-agent", "amp", "qwen", "crush", "copilot", "copilot-runtime"};
+namespace AgentDetect {
+// Agent process names, compared after normalisation (lower-cased, cut at the first "." that is not
+// the first character).
+inline constexpr std::array<std::string_view, 12> names{
+    "claude",       "codex", "aider", "gemini", "opencode", "goose",
+    "cursor-agent", "amp",   "qwen",  "crush",  "copilot",  "copilot-runtime"};
 
-  // Substrings of the lower-cased arguments of a script interpreter that mark an agent, in the order
-  // they are tried.
-  static constexpr std::array<std::string_view, 8> argumentMarkers{
-      "claude-code", "@anthropic-ai", "/aider", "gemini-cli", "@google/gemini", "opencode", "@openai/codex",
-      "goose"};
+// Substrings of the lower-cased arguments of a script interpreter that mark an agent, in the order
+// they are tried.
+inline constexpr std::array<std::string_view, 8> argumentMarkers{
+    "claude-code",    "@anthropic-ai", "/aider",        "gemini-cli",
+    "@google/gemini", "opencode",      "@openai/codex", "goose"};
 
-  struct TreeCPU {
-    int agents = 0;
-    Seconds cpu{};
-  };
-
-  static std::string normalizedName(std::string_view name);
-  static bool isAgent(const ProcInfo& process);
-  // The number of agent processes and the CPU time of their process trees, each process counted
-  // once however many agents share it.
-  static TreeCPU treeCPU(const std::vector<ProcInfo>& processes);
+struct TreeCPU {
+  int agents = 0;
+  Seconds cpu{};
 };
+
+std::string normalizedName(std::string_view name);
+bool isAgent(const ProcInfo& process);
+// The number of agent processes and the CPU time of their process trees, each process counted once
+// however many agents share it.
+TreeCPU treeCPU(const std::vector<ProcInfo>& processes);
+
+}  // namespace AgentDetect
 
 class AgentActivity {
  public:

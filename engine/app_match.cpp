@@ -5,6 +5,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "core/unicode_text.h"
+
 namespace solvane {
 
 namespace {
@@ -29,29 +31,20 @@ std::string folded(std::string_view text) {
 
 }  // namespace
 
-std::string AppMatch::normalized(std::string_view text) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
-  int32_t start = 0;
-  int32_t end = unicode.length();
-  while (start < end && isBlank(unicode.char32At(start))) start = unicode.moveIndex32(start, 1);
-  while (end > start) {
-    int32_t previous = unicode.moveIndex32(end, -1);
-    if (!isBlank(unicode.char32At(previous))) break;
-    end = previous;
-  }
-  std::string trimmed;
-  unicode.tempSubStringBetween(start, end).toUTF8String(trimmed);
-  std::string key = folded(trimmed);
+namespace AppMatch {
+
+std::string normalized(std::string_view text) {
+  std::string key = folded(unicodeTrimmed(text, isBlank));
   if (key.ends_with(".app")) key.resize(key.size() - 4);
   return key;
 }
 
-std::optional<platform::RunningApplication> AppMatch::running(std::string_view text) {
+std::optional<platform::RunningApplication> running(std::string_view text) {
   return running(text, platform::runningApplications());
 }
 
-std::optional<platform::RunningApplication> AppMatch::running(
-    std::string_view text, const std::vector<platform::RunningApplication>& apps) {
+std::optional<platform::RunningApplication> running(std::string_view text,
+                                                    const std::vector<platform::RunningApplication>& apps) {
   const std::string key = normalized(text);
   for (const auto& app : apps) {
     if (app.bundleIdentifier && folded(*app.bundleIdentifier) == key) return app;
@@ -64,5 +57,7 @@ std::optional<platform::RunningApplication> AppMatch::running(
   }
   return std::nullopt;
 }
+
+}  // namespace AppMatch
 
 }  // namespace solvane

@@ -12,16 +12,17 @@
 
 namespace solvane {
 
-struct AppMatch {
-  // Trims blanks (not line breaks) at both ends, lower-cases, then drops one final ".app".
-  static std::string normalized(std::string_view text);
+namespace AppMatch {
+// Trims blanks (not line breaks) at both ends, lower-cases, then drops one final ".app".
+std::string normalized(std::string_view text);
 
-  // In the listing's order: an exact bundle identifier, else an exact name, else a regular app whose
-  // name starts with the text. None when no running application answers to the text.
-  static std::optional<platform::RunningApplication> running(std::string_view text);
-  static std::optional<platform::RunningApplication> running(
-      std::string_view text, const std::vector<platform::RunningApplication>& apps);
-};
+// In the listing's order: an exact bundle identifier, else an exact name, else a regular app whose
+// name starts with the text. None when no running application answers to the text.
+std::optional<platform::RunningApplication> running(std::string_view text);
+std::optional<platform::RunningApplication> running(std::string_view text,
+                                                    const std::vector<platform::RunningApplication>& apps);
+
+}  // namespace AppMatch
 
 }  // namespace solvane
 

@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/time_texts.h"
+#include "core/unicode_text.h"
+#include "engine/time_spec.h"
+#include "platform/ascii_text.h"
 
 namespace solvane {
 
@@ -58,24 +60,13 @@ const SharedTransliterator& folding() {
   return transliterator;
 }
 
-std::string trimmedWhitespaceAndNewlines(const std::string& text) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-  int32_t start = 0;
-  int32_t end = unicode.length();
-  while (start < end && u_isUWhiteSpace(unicode.char32At(start))) start = unicode.moveIndex32(start, 1);
-  while (end > start) {
-    int32_t last = unicode.moveIndex32(end, -1);
-    if (!u_isUWhiteSpace(unicode.char32At(last))) break;
-    end = last;
-  }
-  std::string result;
-  unicode.tempSubStringBetween(start, end).toUTF8String(result);
-  return result;
-}
+bool isWhitespaceOrNewline(UChar32 c) { return u_isUWhiteSpace(c); }
 
 }  // namespace
 
-std::string AssertionName::make(const KeepAwakeRequest& request, Date now) {
+namespace AssertionName {
+
+std::string make(const KeepAwakeRequest& request, Date now) {
   std::vector<std::string> phrases;
   if (request.until) {
     phrases.push_back("until " + clockTime(*request.until) + " (" +
@@ -94,14 +85,14 @@ std::string AssertionName::make(const KeepAwakeRequest& request, Date now) {
   if (request.then == PowerAction::shutdown) name += ", then shutdown";
   if (request.then == PowerAction::sleep) name += ", then sleep";
   if (request.reason) {
-    std::string reason = trimmedWhitespaceAndNewlines(*request.reason);
+    std::string reason = unicodeTrimmed(*request.reason, isWhitespaceOrNewline);
     if (!reason.empty()) name += " - " + reason;
   }
   name = asciiOnly(name, kMaxLength);
   return name.empty() ? "Solvane keep awake" : name;
 }
 
-std::string AssertionName::asciiOnly(std::string_view text, std::size_t max) {
+std::string asciiOnly(std::string_view text, std::size_t max) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
   if (auto transliterator = toLatin().copy()) {
     icu::UnicodeString latin(unicode);
@@ -123,14 +114,14 @@ std::string AssertionName::asciiOnly(std::string_view text, std::size_t max) {
     if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
     collapsed += c;
   }
-  auto first = collapsed.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  std::string trimmed = collapsed.substr(first, collapsed.find_last_not_of(' ') - first + 1);
+  std::string trimmed(platform::trimmed(collapsed, " "));
   if (trimmed.size() > max) {
     constexpr std::size_t kEllipsis = 3;
     trimmed = trimmed.substr(0, max > kEllipsis ? max - kEllipsis : 0) + "...";
   }
   return trimmed;
 }
+
+}  // namespace AssertionName
 
 }  // namespace solvane

@@ -13,15 +13,16 @@
 
 namespace solvane {
 
-struct AssertionName {
-  // "Solvane: keep awake until 23:30 (2h 00m), then sleep - Nightly build". Clock times are in the
-  // process's time zone.
-  static std::string make(const KeepAwakeRequest& request, Date now);
+namespace AssertionName {
+// "Solvane: keep awake until 23:30 (2h 00m), then sleep - Nightly build". Clock times are in the
+// process's time zone.
+std::string make(const KeepAwakeRequest& request, Date now);
 
-  // `text` transliterated to Latin, folded to printable ASCII, blank runs collapsed, trimmed and cut
-  // to `max` characters, the last three of a cut text being "...".
-  static std::string asciiOnly(std::string_view text, std::size_t max);
-};
+// `text` transliterated to Latin, folded to printable ASCII, blank runs collapsed, trimmed and cut
+// to `max` characters, the last three of a cut text being "...".
+std::string asciiOnly(std::string_view text, std::size_t max);
+
+}  // namespace AssertionName
 
 }  // namespace solvane
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/velk_info.h"
+#include "platform/ascii_text.h"
 
 namespace solvane {
 
@@ -61,9 +62,8 @@ std::vector<std::string_view> splitDropEmpty(std::string_view text, char separat
 }
 
 std::optional<PowerAssertionInfo> parseLine(std::string_view line) {
-  size_t first = line.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return std::nullopt;
-  line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+  line = platform::trimmed(line);
+  if (line.empty()) return std::nullopt;
 
   if (!line.starts_with("pid ")) return std::nullopt;
   size_t open = line.find('(');
@@ -145,12 +145,11 @@ std::optional<std::string> PowerAssertionInfo::onBehalfOf() const {
   return identifier;
 }
 
-std::vector<PowerAssertionInfo> AssertionReader::current() {
-  return fromInhibitors(platform::listInhibitors());
-}
+namespace AssertionReader {
 
-std::vector<PowerAssertionInfo> AssertionReader::fromInhibitors(
-    const std::vector<platform::Inhibitor>& inhibitors) {
+std::vector<PowerAssertionInfo> current() { return fromInhibitors(platform::listInhibitors()); }
+
+std::vector<PowerAssertionInfo> fromInhibitors(const std::vector<platform::Inhibitor>& inhibitors) {
   std::vector<PowerAssertionInfo> records;
   for (const platform::Inhibitor& inhibitor : inhibitors) {
     auto record = [&](const char* type) {
@@ -180,7 +179,7 @@ std::vector<PowerAssertionInfo> AssertionReader::fromInhibitors(
   return records;
 }
 
-std::vector<PowerAssertionInfo> AssertionReader::parse(std::string_view output) {
+std::vector<PowerAssertionInfo> parse(std::string_view output) {
   std::vector<PowerAssertionInfo> records;
   for (std::string_view line : splitDropEmpty(output, '\n')) {
     if (auto info = parseLine(line)) records.push_back(std::move(*info));
@@ -188,8 +187,7 @@ std::vector<PowerAssertionInfo> AssertionReader::parse(std::string_view output) 
   return records;
 }
 
-std::string AssertionReader::explain(const std::vector<PowerAssertionInfo>& assertions,
-                                     std::optional<int32_t> ownPID) {
+std::string explain(const std::vector<PowerAssertionInfo>& assertions, std::optional<int32_t> ownPID) {
   std::vector<std::string> system;
   std::vector<std::string> display;
   for (const PowerAssertionInfo& info : assertions) {
@@ -207,5 +205,7 @@ std::string AssertionReader::explain(const std::vector<PowerAssertionInfo>& asse
   }
   return text;
 }
+
+}  // namespace AssertionReader
 
 }  // namespace solvane

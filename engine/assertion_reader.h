@@ -46,22 +46,20 @@ struct PowerAssertionInfo {
   friend bool operator==(const PowerAssertionInfo&, const PowerAssertionInfo&) = default;
 };
 
-class AssertionReader {
- public:
-  AssertionReader() = delete;
+namespace AssertionReader {
+// Every assertion held now, read from the inhibitors Linux keeps; empty when none can be read.
+std::vector<PowerAssertionInfo> current();
+// The records of the inhibitors: a blocking logind "idle" lock is "PreventUserIdleSystemSleep", a
+// blocking "sleep" lock "PreventSystemSleep", a GNOME idle inhibitor "PreventUserIdleDisplaySleep"
+// taken for its application id.
+std::vector<PowerAssertionInfo> fromInhibitors(const std::vector<platform::Inhibitor>& inhibitors);
+// The records of `pmset -g assertions` text; lines that are not assertions are passed over.
+std::vector<PowerAssertionInfo> parse(std::string_view output);
+// One English text listing what prevents system sleep and what keeps the display on.
+std::string explain(const std::vector<PowerAssertionInfo>& assertions,
+                    std::optional<int32_t> ownPID = std::nullopt);
 
-  // Every assertion held now, read from the inhibitors Linux keeps; empty when none can be read.
-  static std::vector<PowerAssertionInfo> current();
-  // The records of the inhibitors: a blocking logind "idle" lock is "PreventUserIdleSystemSleep", a
-  // blocking "sleep" lock "PreventSystemSleep", a GNOME idle inhibitor "PreventUserIdleDisplaySleep"
-  // taken for its application id.
-  static std::vector<PowerAssertionInfo> fromInhibitors(const std::vector<platform::Inhibitor>& inhibitors);
-  // The records of `pmset -g assertions` text; lines that are not assertions are passed over.
-  static std::vector<PowerAssertionInfo> parse(std::string_view output);
-  // One English text listing what prevents system sleep and what keeps the display on.
-  static std::string explain(const std::vector<PowerAssertionInfo>& assertions,
-                             std::optional<int32_t> ownPID = std::nullopt);
-};
+}  // namespace AssertionReader
 
 }  // namespace solvane
 

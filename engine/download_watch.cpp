@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/ascii_text.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -27,26 +28,25 @@ std::optional<Date> modificationDate(const fs::directory_entry& entry) {
 }
 
 bool isPartialExtension(const fs::path& name) {
-  std::string extension = name.extension().string();
-  if (extension.size() < 2) return false;
-  extension.erase(0, 1);
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  const std::string dotted = name.extension().string();
+  if (dotted.size() < 2) return false;
+  const std::string extension = platform::asciiLower(std::string_view(dotted).substr(1));
   return std::find(DownloadWatch::partialExtensions.begin(), DownloadWatch::partialExtensions.end(),
                    extension) != DownloadWatch::partialExtensions.end();
 }
 
 }  // namespace
 
-fs::path DownloadWatch::defaultFolder() {
+namespace DownloadWatch {
+
+fs::path defaultFolder() {
   if (auto configured = platform::environment("ORVENT_DOWNLOADS"); configured && !configured->empty()) {
     return fs::path(*configured);
   }
   return fs::path(platform::downloadsFolder());
 }
 
-bool DownloadWatch::busy(const fs::path& folder, Date now) {
+bool busy(const fs::path& folder, Date now) {
   std::error_code error;
   fs::directory_iterator it(folder, error);
   if (error) return false;
@@ -59,7 +59,7 @@ bool DownloadWatch::busy(const fs::path& folder, Date now) {
   return false;
 }
 
-std::optional<Date> DownloadWatch::latestModification(const fs::path& location) {
+std::optional<Date> latestModification(const fs::path& location) {
   std::optional<Date> latest = modificationDate(location);
   std::error_code error;
   if (!fs::is_directory(location, error)) return latest;
@@ -70,5 +70,7 @@ std::optional<Date> DownloadWatch::latestModification(const fs::path& location) 
   }
   return latest;
 }
+
+}  // namespace DownloadWatch
 
 }  // namespace solvane

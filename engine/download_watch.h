@@ -14,24 +14,25 @@
 
 namespace solvane {
 
-struct DownloadWatch {
-  // Extensions of unfinished downloads, compared lower-cased.
-  static constexpr std::array<std::string_view, 6> partialExtensions{"download", "crdownload", "part",
-                                                                     "partial", "opdownload", "tmp"};
-  // A partial download untouched for this long no longer counts as active.
-  static constexpr std::chrono::minutes staleAfter{10};
+namespace DownloadWatch {
+// Extensions of unfinished downloads, compared lower-cased.
+inline constexpr std::array<std::string_view, 6> partialExtensions{"download", "crdownload", "part",
+                                                                   "partial",  "opdownload", "tmp"};
+// A partial download untouched for this long no longer counts as active.
+inline constexpr std::chrono::minutes staleAfter{10};
 
-  // ORVENT_DOWNLOADS when set and not empty (used verbatim), else the user's Downloads folder.
-  // Read again on every call.
-  static std::filesystem::path defaultFolder();
+// ORVENT_DOWNLOADS when set and not empty (used verbatim), else the user's Downloads folder.
+// Read again on every call.
+std::filesystem::path defaultFolder();
 
-  // Whether a visible top-level entry with a partial extension changed less than staleAfter before
-  // now (a date ahead of now counts too). An unreadable folder is not busy.
-  static bool busy(const std::filesystem::path& folder, Date now);
+// Whether a visible top-level entry with a partial extension changed less than staleAfter before
+// now (a date ahead of now counts too). An unreadable folder is not busy.
+bool busy(const std::filesystem::path& folder, Date now);
 
-  // The newest modification date of the location and everything below it, hidden items included.
-  static std::optional<Date> latestModification(const std::filesystem::path& location);
-};
+// The newest modification date of the location and everything below it, hidden items included.
+std::optional<Date> latestModification(const std::filesystem::path& location);
+
+}  // namespace DownloadWatch
 
 }  // namespace solvane
 

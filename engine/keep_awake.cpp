@@ -1,13 +1,9 @@
 #include "engine/keep_awake.h"
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
-#include <memory>
 #include <vector>
 
-#include "engine/time_texts.h"
+#include "engine/clock_texts.h"
+#include "engine/time_spec.h"
 
 namespace solvane {
 
@@ -41,25 +37,10 @@ bool KeepAwakeRequest::isIndefinite() const {
 AwakeSession::AwakeSession(std::string id, Date started, KeepAwakeRequest request)
     : id(std::move(id)), started(started), request(std::move(request)) {}
 
-namespace {
-
-// The time of day in the short style of the process's locale and time zone ("9:30 PM").
-std::string shortClockTime(Date date) {
-  std::unique_ptr<icu::DateFormat> format(
-      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale::getDefault()));
-  if (!format) return isoString(date);
-  icu::UnicodeString text;
-  format->format(std::chrono::duration<double, std::milli>(date.time_since_epoch()).count(), text);
-  std::string utf8;
-  return text.toUTF8String(utf8);
-}
-
-}  // namespace
-
 std::string AwakeSession::summary(Date now) const {
   std::vector<std::string> phrases;
   if (request.until) {
-    phrases.push_back("until " + shortClockTime(*request.until) + " (" +
+    phrases.push_back("until " + ClockTexts::shortTime(*request.until) + " (" +
                       TimeSpec::shortDuration(timeBetween(now, *request.until)) + " left)");
   }
   if (request.whileApp) phrases.push_back("while " + *request.whileApp + " is running");

@@ -4,7 +4,7 @@
 #include "engine/app_match.h"
 #include "engine/download_watch.h"
 #include "engine/power_source.h"
-#include "platform/process_table.h"
+#include "platform/process_table_reader.h"
 
 namespace solvane {
 

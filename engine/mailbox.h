@@ -1,5 +1,5 @@
 // Mailbox: the file channel between the running app and whoever asks it to act (the tool's MCP server
-// and single-action mode, the App Intents). A requester drops a command into "inbox" and waits for a
+// and single-action mode, the desktop actions). A requester drops a command into "inbox" and waits for a
 // reply of the same name in "outbox"; the engine takes commands and writes replies on each tick, and
 // rewrites "state.json" beside them whenever its state changes.
 //

@@ -9,24 +9,11 @@ namespace solvane::mailbox_coder {
 
 namespace {
 
-// ---- Writing ----
+// Writing.
 
-// The JSON writer's text with every "/" escaped, the one way the mailbox form differs from it. A "/"
-// in JSON text only ever stands for itself, never inside an escape, so escaping it afterwards is safe.
-void appendEscapingSlashes(std::string& out, std::string_view json) {
-  for (char c : json) {
-    if (c == '/') {
-      out += "\\/";
-    } else {
-      out += c;
-    }
-  }
-}
-
-// Bytes that are not UTF-8 are written as U+FFFD, as the JSON writer does, so every file we write
-// reads back.
+// The JSON writer's strings and numbers, with "/" escaped: the one way the mailbox form differs.
 void appendString(std::string& out, std::string_view text) {
-  appendEscapingSlashes(out, JSONValue(text).jsonLine());
+  appendJSONString(out, text, JSONSlashes::escaped);
 }
 
 std::string jsonString(std::string_view text) {
@@ -36,11 +23,11 @@ std::string jsonString(std::string_view text) {
 }
 
 void appendValue(std::string& out, const JSONValue& value) {
-  const std::string line = value.jsonLine();
+  const std::string line = value.jsonLine(JSONSlashes::escaped);
   if (line == "null" && !value.isNull()) {
     throw MailboxEncodeError("a NaN or infinite number cannot be written to JSON");
   }
-  appendEscapingSlashes(out, line);
+  out += line;
 }
 
 // A record under construction: member texts already encoded, keys kept sorted by the map.
@@ -71,8 +58,8 @@ class ObjectWriter {
 
   static std::string encodeField(const std::string& text) { return jsonString(text); }
   static std::string encodeField(bool flag) { return flag ? "true" : "false"; }
-  static std::string encodeField(int32_t number) { return std::to_string(number); }
-  static std::string encodeField(int64_t number) { return std::to_string(number); }
+  static std::string encodeField(int32_t number) { return *JSONValue(number).numberText(); }
+  static std::string encodeField(int64_t number) { return *JSONValue(number).numberText(); }
   static std::string encodeField(Date date) {
     // Whole seconds before the first one a Date holds would not read back.
     if (date < kEarliestDate) {
@@ -89,7 +76,7 @@ class ObjectWriter {
   std::map<std::string, std::string> members_;
 };
 
-// ---- Reading ----
+// Reading.
 
 // Internal: unwinds a decode that met a fault; never leaves this file.
 struct DecodeFailure {};

@@ -12,12 +12,13 @@
 
 namespace solvane {
 
-struct PowerSource {
-  // None when there is no internal battery or the power sources cannot be read.
-  static std::optional<BatteryReading> battery();
-  static std::optional<BatteryReading> battery(const platform::PowerSources& sources);
-  static std::optional<BatteryReading> battery(const std::vector<platform::PropertyDictionary>& descriptions);
-};
+namespace PowerSource {
+// None when there is no internal battery or the power sources cannot be read.
+std::optional<BatteryReading> battery();
+std::optional<BatteryReading> battery(const platform::PowerSources& sources);
+std::optional<BatteryReading> battery(const std::vector<platform::PropertyDictionary>& descriptions);
+
+}  // namespace PowerSource
 
 }  // namespace solvane
 

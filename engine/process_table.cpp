@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/ascii_text.h"
+
 namespace solvane {
 
 namespace {
@@ -43,17 +45,17 @@ std::string firstCharacters(const std::string& bytes, size_t limit) {
 
 }  // namespace
 
-bool ProcessTable::isInterpreter(const std::string& name) {
+namespace ProcessTable {
+
+bool isInterpreter(const std::string& name) {
   // Upper-case letters outside ASCII never lower-case to these names, so ASCII folding is exact.
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+  const std::string lower = platform::asciiLower(name);
   return std::find(kInterpreters.begin(), kInterpreters.end(), lower) != kInterpreters.end();
 }
 
-std::vector<ProcInfo> ProcessTable::snapshot() { return snapshot(platform::ProcessTableReader::current()); }
+std::vector<ProcInfo> snapshot() { return snapshot(platform::ProcessTableReader::current()); }
 
-std::vector<ProcInfo> ProcessTable::snapshot(const platform::ProcessTableReader& reader) {
+std::vector<ProcInfo> snapshot(const platform::ProcessTableReader& reader) {
   std::vector<ProcInfo> table;
   for (auto& process : reader.processes()) {
     ProcInfo info;
@@ -67,12 +69,14 @@ std::vector<ProcInfo> ProcessTable::snapshot(const platform::ProcessTableReader&
   return table;
 }
 
-std::string ProcessTable::argv(int32_t pid) { return argv(platform::ProcessTableReader::current(), pid); }
+std::string argv(int32_t pid) { return argv(platform::ProcessTableReader::current(), pid); }
 
-std::string ProcessTable::argv(const platform::ProcessTableReader& reader, int32_t pid) {
+std::string argv(const platform::ProcessTableReader& reader, int32_t pid) {
   std::string line = reader.commandLine(pid, kArgumentBytes);
   if (line.empty()) return "";
   return firstCharacters(line, kArgumentLimit);
 }
+
+}  // namespace ProcessTable
 
 }  // namespace solvane

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/date.h"
-#include "platform/process_table.h"
+#include "platform/process_table_reader.h"
 
 namespace solvane {
 
@@ -23,22 +23,23 @@ struct ProcInfo {
   friend bool operator==(const ProcInfo&, const ProcInfo&) = default;
 };
 
-struct ProcessTable {
-  // Arguments are cut to this many characters.
-  static constexpr size_t kArgumentLimit = 600;
+namespace ProcessTable {
+// Arguments are cut to this many characters.
+inline constexpr size_t kArgumentLimit = 600;
 
-  // The user's processes in the order the kernel lists them.
-  static std::vector<ProcInfo> snapshot();
-  static std::vector<ProcInfo> snapshot(const platform::ProcessTableReader& reader);
+// The user's processes in the order the kernel lists them.
+std::vector<ProcInfo> snapshot();
+std::vector<ProcInfo> snapshot(const platform::ProcessTableReader& reader);
 
-  // The argument line of one process, decoded as UTF-8 (invalid bytes become U+FFFD) and cut to
-  // 600 characters; empty on any failure.
-  static std::string argv(int32_t pid);
-  static std::string argv(const platform::ProcessTableReader& reader, int32_t pid);
+// The argument line of one process, decoded as UTF-8 (invalid bytes become U+FFFD) and cut to
+// 600 characters; empty on any failure.
+std::string argv(int32_t pid);
+std::string argv(const platform::ProcessTableReader& reader, int32_t pid);
 
-  // Whether the lower-cased name is exactly one of the interpreters whose arguments are read.
-  static bool isInterpreter(const std::string& name);
-};
+// Whether the lower-cased name is exactly one of the interpreters whose arguments are read.
+bool isInterpreter(const std::string& name);
+
+}  // namespace ProcessTable
 
 }  // namespace solvane
 

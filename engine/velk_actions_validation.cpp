@@ -1,22 +1,17 @@
+// The argument checks of the agent actions: raw arguments into engine values, with the messages
+// agents read.
 #include <charconv>
 #include <cmath>
 
 #include "engine/app_match.h"
-#include "engine/time_texts.h"
+#include "engine/time_spec.h"
 #include "engine/velk_actions.h"
-#include "platform/process_table.h"
+#include "platform/ascii_text.h"
+#include "platform/process_table_reader.h"
 
 namespace solvane::VelkActions {
 
 namespace {
-
-// The words compared here hold no letter that a non-ASCII capital lower-cases into.
-std::string asciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return text;
-}
 
 std::optional<Date> readDeadline(const std::string& text, Date now) {
   auto calendar = TimeSpec::currentCalendar();
@@ -100,7 +95,8 @@ KeepAwakeRequest request(const Arguments& arguments, Date now) {
   request.keepDisplayOn = arguments.boolean("keep_display_on", false);
 
   if (auto then = arguments.optionalString("then")) {
-    std::string word = asciiLower(*then);
+    // The words compared here hold no letter that a non-ASCII capital lower-cases into.
+    std::string word = platform::asciiLower(*then);
     if (word == "none") {
       request.then = PowerAction::none;
     } else if (word == "sleep" || word == "shutdown") {
@@ -120,7 +116,7 @@ KeepAwakeRequest request(const Arguments& arguments, Date now) {
 }
 
 std::pair<PowerAction, Date> scheduleArgs(const Arguments& arguments, Date now) {
-  std::string action = asciiLower(arguments.string("action"));
+  std::string action = platform::asciiLower(arguments.string("action"));
   PowerAction powerAction;
   if (action == "wake") {
     throw ActionError("Scheduled wake needs Solvane's helper, which is not available in this version.");

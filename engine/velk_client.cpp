@@ -5,19 +5,19 @@
 #include "core/action_error.h"
 #include "core/date.h"
 #include "engine/velk_info.h"
+#include "platform/bus_signal.h"
 #include "platform/uuid.h"
 
 namespace solvane {
 
 namespace {
 
-// The command notification's name split at its last dot into the signal's interface and member.
+// The command notification as the bus signal that carries it, sent from the app's object.
 platform::WakeSignal commandSignal() {
-  const std::string name(VelkInfo::commandNotification);
-  const size_t dot = name.rfind('.');
+  platform::BusSignalName name = platform::busSignalName(VelkInfo::commandNotification);
   return {.objectPath = std::string(VelkInfo::busObjectPath),
-          .interface = name.substr(0, dot),
-          .member = name.substr(dot + 1)};
+          .interface = std::move(name.interface),
+          .member = std::move(name.member)};
 }
 
 }  // namespace

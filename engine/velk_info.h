@@ -1,5 +1,7 @@
 // VelkInfo: the product constants that the app, the tool and the mailbox share. The bundle identifier
-// names the mailbox folder, the log folder and the command notification, so both programs must agree.
+// names the mailbox folder, the log folder and the command notification, so both programs must agree;
+// it comes from the build (SOLVANE_APP_ID in CMakeLists.txt), which also writes it into the info
+// dictionary, the desktop entry and the bus's service file.
 #ifndef SOLVANE_ENGINE_VELK_INFO_H_
 #define SOLVANE_ENGINE_VELK_INFO_H_
 
@@ -7,16 +9,15 @@
 
 namespace solvane::VelkInfo {
 
-inline constexpr std::string_view appID = "com.fennick.solvane";
+inline constexpr std::string_view appID = SOLVANE_APP_ID;
 inline constexpr std::string_view appName = "Solvane";
 inline constexpr std::string_view version = "1.0.0";
 // The MCP server name, also the tool's file name in AI-client entries.
 inline constexpr std::string_view serverName = "solvane";
-// Written out rather than joined from appID so the name is one fixed text.
-inline constexpr std::string_view commandNotification = "com.fennick.solvane.command";
+inline constexpr std::string_view commandNotification = SOLVANE_APP_ID ".command";
 // The app's object on the session bus: it sends the command signal from there and serves desktop
 // actions there, under the bus name appID.
-inline constexpr std::string_view busObjectPath = "/com/fennick/solvane";
+inline constexpr std::string_view busObjectPath = SOLVANE_BUS_OBJECT_PATH;
 
 }  // namespace solvane::VelkInfo
 

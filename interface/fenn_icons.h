@@ -1,6 +1,6 @@
 // The kit's icon components: FennBadgeIcon (a white symbol on a brand-filled rounded square, shown
-// by the warning panel, the why window and the battery alert panel), FennAppIcon (the application's
-// icon, shown by the About tab and the welcome panel) and FennHero (a centred header block).
+// by the panels and the why window), FennAppIcon (the application's icon, shown by the About tab and
+// the welcome panel) and FennHero (a centred header block).
 // Their geometry comes from plain functions that tests call without a screen.
 #ifndef SOLVANE_INTERFACE_FENN_ICONS_H_
 #define SOLVANE_INTERFACE_FENN_ICONS_H_

@@ -66,7 +66,7 @@ class PallisFormSection::Box : public QWidget {
   QVBoxLayout* rows_;
 };
 
-// MARK: - PallisForm
+// The form: a scrolling page of sections.
 
 PallisForm::PallisForm(QWidget* parent)
     : QScrollArea(parent), page_(new QWidget), sections_(new QVBoxLayout) {
@@ -101,7 +101,7 @@ void PallisForm::addFooter(QWidget* widget) {
   sections_->addWidget(widget);
 }
 
-// MARK: - PallisFormSection
+// A section: an optional header over a box of rows.
 
 PallisFormSection::PallisFormSection(const std::optional<std::string>& header, QWidget* parent)
     : QWidget(parent), box_(new Box(this)) {
@@ -165,7 +165,7 @@ void PallisFormSection::setRowText(QWidget* row, const std::string& text) {
   if (QWidget* control = label->buddy()) control->setAccessibleName(label->text());
 }
 
-// MARK: - PallisSwitch
+// The on/off switch.
 
 PallisSwitch::PallisSwitch(QWidget* parent) : QAbstractButton(parent) {
   setCheckable(true);
@@ -207,7 +207,7 @@ void PallisSwitch::paintEvent(QPaintEvent*) {
   }
 }
 
-// MARK: - PallisStepper
+// The stepper.
 
 PallisStepper::PallisStepper(int minimum, int maximum, int step, QWidget* parent)
     : QWidget(parent),

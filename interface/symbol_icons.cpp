@@ -445,7 +445,7 @@ QImage drawnSymbol(std::string_view symbol, int side, const QColor& colour) {
 
 QIcon symbolIcon(std::string_view symbol) {
   if (std::optional<QIcon> icon = themeIcon(symbol)) return *icon;
-  // Menus are rebuilt often and draw the same few symbols in the same colour: each is drawn once.
+  // Menus draw the same few symbols in the same colour again and again: each is drawn once.
   // Icons live on the GUI thread only, so the cache needs no lock; it is never freed, as pixmaps must
   // not outlive the application object.
   static auto& drawn = *new QHash<QPair<QString, QRgb>, QIcon>;

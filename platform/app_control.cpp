@@ -20,7 +20,7 @@ class LinuxAppControl : public AppControl {
   bool start(const AppStart& app) override {
     const std::optional<std::string> tool = app.toolPath ? resolvedPath(*app.toolPath) : ownExecutablePath();
     if (const std::optional<std::filesystem::path> bundle = tool ? bundleOfExecutable(*tool) : std::nullopt) {
-      return startDetached((*bundle / "Contents" / "MacOS" / app.program).string(), {});
+      return startDetached((programFolder(*bundle) / app.program).string(), {});
     }
     const std::optional<std::vector<std::string>> command = desktopEntryCommand(app.desktopID, applicationFolders());
     if (command) return startDetached(command->front(), {command->begin() + 1, command->end()});

@@ -1,9 +1,11 @@
 #include "platform/app_instance.h"
 
+#include "platform/main_bundle.h"
+
 namespace solvane::platform {
 
 std::optional<std::string> bundleIdentifierOf(const std::optional<std::string>& executable, const std::string& appID) {
-  if (!executable || !executable->ends_with("/Solvane.app/Contents/MacOS/Solvane")) return std::nullopt;
+  if (!executable || !isBundledApp(*executable)) return std::nullopt;
   return appID;
 }
 

@@ -6,6 +6,11 @@
 
 namespace solvane::platform {
 
+BusSignalName busSignalName(std::string_view notificationName) {
+  const size_t dot = notificationName.rfind('.');
+  return {std::string(notificationName.substr(0, dot)), std::string(notificationName.substr(dot + 1))};
+}
+
 bool postSessionSignal(const std::string& objectPath, const std::string& interface,
                        const std::string& member) {
   try {

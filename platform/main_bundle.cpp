@@ -1,5 +1,6 @@
 #include "platform/main_bundle.h"
 
+#include <string>
 #include <system_error>
 
 #include "platform/app_launch.h"
@@ -24,6 +25,15 @@ fs::path mainBundleURL() {
   return fs::path(*executable).parent_path();
 }
 
-fs::path infoDictionaryFile(const fs::path& bundle) { return bundle / "Contents" / "Info.json"; }
+fs::path programFolder(const fs::path& bundle) { return bundle / SOLVANE_BUNDLE_PROGRAMS; }
+
+fs::path appProgram(const fs::path& bundle) { return programFolder(bundle) / SOLVANE_APP_PROGRAM; }
+
+fs::path infoDictionaryFile(const fs::path& bundle) { return bundle / SOLVANE_BUNDLE_INFO; }
+
+bool isBundledApp(std::string_view executable) {
+  static const std::string suffix = "/" + appProgram(SOLVANE_BUNDLE_NAME).string();
+  return executable.ends_with(suffix);
+}
 
 }  // namespace solvane::platform

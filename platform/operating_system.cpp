@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/ascii_text.h"
+
 namespace solvane::platform {
 
 namespace {
@@ -27,13 +29,6 @@ std::string unquoted(std::string_view value) {
   return std::string(value);
 }
 
-std::string trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t\r");
-  return std::string(text.substr(first, last - first + 1));
-}
-
 }  // namespace
 
 std::optional<std::string> osReleaseValue(std::string_view text, std::string_view key) {
@@ -42,7 +37,7 @@ std::optional<std::string> osReleaseValue(std::string_view text, std::string_vie
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string line = trimmed(text.substr(start, end - start));
+    const std::string line(trimmed(text.substr(start, end - start), kLineBlanks));
     start = end + 1;
     if (line.empty() || line.front() == '#') continue;
     const size_t equals = line.find('=');

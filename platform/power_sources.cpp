@@ -109,32 +109,36 @@ std::vector<Supply> supplies(const fs::path& root) {
 
 PropertyDictionary describe(const Supply& battery, bool externalPower) {
   PropertyDictionary description;
-  description.insert_or_assign("Type", "InternalBattery");
-  description.insert_or_assign("Max Capacity", 100);
+  description.insert_or_assign(PowerSourceKey::type, PowerSourceValue::internalBattery);
+  description.insert_or_assign(PowerSourceKey::maxCapacity, 100);
 
   auto levelNow = level(battery);
   if (auto percent = battery.number("capacity")) {
-    description.insert_or_assign("Current Capacity", *percent);
+    description.insert_or_assign(PowerSourceKey::currentCapacity, *percent);
   } else if (levelNow && levelNow->full > 0) {
     double percent = 100.0 * static_cast<double>(levelNow->now) / static_cast<double>(levelNow->full);
-    description.insert_or_assign("Current Capacity", static_cast<int64_t>(std::llround(percent)));
+    description.insert_or_assign(PowerSourceKey::currentCapacity,
+                                 static_cast<int64_t>(std::llround(percent)));
   }
 
   std::string status = battery.text("status").value_or("");
   bool charging = status == "Charging";
-  description.insert_or_assign("Is Charging", charging);
-  description.insert_or_assign("Is Charged", status == "Full");
-  description.insert_or_assign("Power Source State", externalPower ? "AC Power" : "Battery Power");
+  description.insert_or_assign(PowerSourceKey::isCharging, charging);
+  description.insert_or_assign(PowerSourceKey::isCharged, status == "Full");
+  description.insert_or_assign(PowerSourceKey::powerSourceState,
+                               externalPower ? PowerSourceValue::acPower : PowerSourceValue::batteryPower);
 
   // Whole minutes at the present rate; a zero rate means the driver has no estimate yet.
   if (levelNow && levelNow->rate && *levelNow->rate > 0) {
     double hoursPerUnit = 1.0 / static_cast<double>(*levelNow->rate);
     if (charging && levelNow->full > levelNow->now) {
       double toFull = static_cast<double>(levelNow->full - levelNow->now);
-      description.insert_or_assign("Time to Full Charge", static_cast<int64_t>(60.0 * toFull * hoursPerUnit));
+      description.insert_or_assign(PowerSourceKey::timeToFullCharge,
+                                   static_cast<int64_t>(60.0 * toFull * hoursPerUnit));
     } else if (status == "Discharging") {
       double toEmpty = static_cast<double>(levelNow->now);
-      description.insert_or_assign("Time to Empty", static_cast<int64_t>(60.0 * toEmpty * hoursPerUnit));
+      description.insert_or_assign(PowerSourceKey::timeToEmpty,
+                                   static_cast<int64_t>(60.0 * toEmpty * hoursPerUnit));
     }
   }
   return description;
@@ -155,14 +159,18 @@ std::optional<int64_t> milliampHours(const Supply& battery, const char* chargeAt
 
 PropertyDictionary registry(const Supply& battery) {
   PropertyDictionary properties;
-  if (auto cycles = battery.number("cycle_count")) properties.insert_or_assign("CycleCount", *cycles);
+  if (auto cycles = battery.number("cycle_count")) {
+    properties.insert_or_assign(SmartBatteryKey::cycleCount, *cycles);
+  }
   if (auto design = milliampHours(battery, "charge_full_design", "energy_full_design")) {
-    properties.insert_or_assign("DesignCapacity", *design);
+    properties.insert_or_assign(SmartBatteryKey::designCapacity, *design);
   }
   if (auto full = milliampHours(battery, "charge_full", "energy_full")) {
-    properties.insert_or_assign("NominalChargeCapacity", *full);
+    properties.insert_or_assign(SmartBatteryKey::nominalChargeCapacity, *full);
   }
-  if (auto tenths = battery.number("temp")) properties.insert_or_assign("Temperature", *tenths * 10);
+  if (auto tenths = battery.number("temp")) {
+    properties.insert_or_assign(SmartBatteryKey::temperature, *tenths * 10);
+  }
   return properties;
 }
 

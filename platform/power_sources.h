@@ -35,6 +35,35 @@ struct PropertyValue {
   friend bool operator==(const PropertyValue&, const PropertyValue&) = default;
 };
 
+// The keys of a power-source description, and the texts its "Type" and "Power Source State" hold.
+namespace PowerSourceKey {
+inline constexpr const char* type = "Type";
+inline constexpr const char* currentCapacity = "Current Capacity";  // of maxCapacity
+inline constexpr const char* maxCapacity = "Max Capacity";
+inline constexpr const char* isCharging = "Is Charging";
+inline constexpr const char* isCharged = "Is Charged";
+inline constexpr const char* powerSourceState = "Power Source State";
+inline constexpr const char* timeToEmpty = "Time to Empty";             // minutes
+inline constexpr const char* timeToFullCharge = "Time to Full Charge";  // minutes
+}  // namespace PowerSourceKey
+namespace PowerSourceValue {
+inline constexpr const char* internalBattery = "InternalBattery";
+inline constexpr const char* acPower = "AC Power";
+inline constexpr const char* batteryPower = "Battery Power";
+}  // namespace PowerSourceValue
+
+// The keys of the smart battery's properties. Capacities are in mAh, the temperature in hundredths
+// of a degree Celsius; "BatteryData" may nest more of them.
+namespace SmartBatteryKey {
+inline constexpr const char* batteryData = "BatteryData";
+inline constexpr const char* cycleCount = "CycleCount";
+inline constexpr const char* designCapacity = "DesignCapacity";
+inline constexpr const char* nominalChargeCapacity = "NominalChargeCapacity";
+inline constexpr const char* appleRawMaxCapacity = "AppleRawMaxCapacity";
+inline constexpr const char* maxCapacity = "MaxCapacity";  // mAh only above 100, else a percentage
+inline constexpr const char* temperature = "Temperature";
+}  // namespace SmartBatteryKey
+
 // Typed lookups: none when the key is missing or holds another kind (no conversion between kinds).
 std::optional<int64_t> integerProperty(const PropertyDictionary& dictionary, const std::string& key);
 std::optional<bool> booleanProperty(const PropertyDictionary& dictionary, const std::string& key);

@@ -1,6 +1,6 @@
-// Whether a process named in the state file is still there, and this process's own id. The mailbox
-// client and the awake-status answer count the application as running only when a null signal to
-// its recorded process succeeds; the engine records its own id for them.
+// Whether a process is still there, and this process's own id. The awake-status answer counts the app
+// as running when a null signal to the process the state file names succeeds (the engine records its
+// own id there), and the mailbox's clean-up leaves the temporary files of writers that still run.
 #ifndef SOLVANE_PLATFORM_PROCESS_SIGNAL_H_
 #define SOLVANE_PLATFORM_PROCESS_SIGNAL_H_
 

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/ascii_text.h"
+#include "platform/main_bundle.h"
 #include "platform/user_folders.h"
 
 namespace solvane::platform {
@@ -15,16 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kSolvaneBundleIdentifier = "com.fennick.solvane";
-constexpr std::string_view kSolvaneBundleExecutable = "/Solvane.app/Contents/MacOS/Solvane";
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
+constexpr std::string_view kSolvaneBundleIdentifier = SOLVANE_APP_ID;
 
 // The escapes of desktop-entry string values: \s \n \t \r \\.
 std::string unescaped(std::string_view value) {
@@ -53,7 +46,7 @@ std::string baseName(std::string_view path) {
 
 // The program of an Exec line: its first word, which may be double-quoted with backslash escapes.
 std::string execProgram(std::string_view exec) {
-  exec = trimmed(exec);
+  exec = trimmed(exec, kLineBlanks);
   std::string word;
   if (!exec.empty() && exec.front() == '"') {
     for (size_t i = 1; i < exec.size() && exec[i] != '"'; ++i) {
@@ -82,7 +75,7 @@ std::optional<ParsedEntry> parseEntry(const fs::path& file) {
   bool inMainGroup = false;
   std::string line;
   while (std::getline(in, line)) {
-    std::string_view text = trimmed(line);
+    std::string_view text = trimmed(line, kLineBlanks);
     if (text.empty() || text.front() == '#') continue;
     if (text.front() == '[') {
       inMainGroup = text == "[Desktop Entry]";
@@ -91,8 +84,8 @@ std::optional<ParsedEntry> parseEntry(const fs::path& file) {
     if (!inMainGroup) continue;
     size_t equals = text.find('=');
     if (equals == std::string_view::npos) continue;
-    std::string_view key = trimmed(text.substr(0, equals));
-    std::string_view value = trimmed(text.substr(equals + 1));
+    std::string_view key = trimmed(text.substr(0, equals), kLineBlanks);
+    std::string_view value = trimmed(text.substr(equals + 1), kLineBlanks);
     if (key == "Type") {
       entry.type = value;
     } else if (key == "Exec") {
@@ -176,7 +169,7 @@ std::vector<RunningApplication> runningApplications(const std::vector<DesktopEnt
   std::vector<RunningApplication> apps;
   for (const auto& process : processes.processes()) {
     std::string executable = processes.executablePath(process.pid);
-    if (executable.ends_with(kSolvaneBundleExecutable)) {
+    if (isBundledApp(executable)) {
       // A menu-bar extra: an accessory application, never a regular one.
       apps.push_back({process.pid, std::string(kSolvaneBundleIdentifier), "Solvane", false});
       continue;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_table.h"
+#include "platform/process_table_reader.h"
 
 namespace solvane::platform {
 

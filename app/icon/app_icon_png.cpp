@@ -1,4 +1,4 @@
-// Build step: writes the app icon as <folder>/<N>x<N>/apps/com.fennick.solvane.png for each size given,
+// Build step: writes the app icon as <folder>/<N>x<N>/apps/<app id>.png for each size given,
 // laid out as a hicolor icon theme folder for the desktop entry.
 #include <QDir>
 #include <QString>
@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/app_icon.h"
+#include "engine/velk_info.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     const QString apps = QStringLiteral("%1/%2x%2/apps").arg(folder).arg(side);
-    const QString file = apps + QStringLiteral("/com.fennick.solvane.png");
+    const QString file = apps + "/" + QString::fromUtf8(solvane::VelkInfo::appID) + ".png";
     if (!QDir().mkpath(apps) || !solvane::appIconImage(side).save(file)) {
       std::fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(file));
       return 1;

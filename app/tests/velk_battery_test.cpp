@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using test_support::Power;
 using test_support::ScratchFolder;
 
-// MARK: - Plain decisions
+// Plain decisions.
 
 TEST(BatteryDecisionsTest, RulesFromSettings) {
   struct Case {
@@ -128,7 +128,7 @@ TEST(BatteryDecisionsTest, NotificationIdentifiers) {
   EXPECT_EQ(batteryNotificationIdentifier(0.5), "battery-0.5");
 }
 
-// MARK: - The model over a fixture power-supply tree
+// The model over a fixture power-supply tree.
 
 class BatteryModelTest : public test_support::BatteryModelFixture {
  protected:
@@ -441,7 +441,7 @@ TEST_F(BatteryModelTest, AlertReachesTheNotificationServiceOnTheBus) {
   EXPECT_EQ(titles, std::vector<std::string>{"Battery at 15% (below 20%)"});
 }
 
-// MARK: - The panel
+// The panel.
 
 TEST(BatteryAlertPanelTest, ContentAndPicture) {
   struct Case {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_descriptor.h"
+
 extern char** environ;
 
 namespace solvane::test_support {
@@ -72,17 +74,14 @@ class ChildProcess {
     }
     int ends[2] = {-1, -1};
     if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-    try {
-      pid_ = detail::spawnChild(argv[0], argv, extraEnvironment, ends[1], false);
-    } catch (...) {
-      close(ends[0]);
-      close(ends[1]);
-      throw;
-    }
-    close(ends[1]);
+    platform::FileDescriptor readEnd(ends[0]);
+    platform::FileDescriptor writeEnd(ends[1]);
+    pid_ = detail::spawnChild(argv[0], argv, extraEnvironment, writeEnd.get(), false);
+    // Only the child may hold the write end now, or a child that closes its output early would leave
+    // the read below waiting.
+    writeEnd.close();
     char c;
-    while (read(ends[0], &c, 1) == 1 && c != '\n') firstLine_ += c;
-    close(ends[0]);
+    while (read(readEnd.get(), &c, 1) == 1 && c != '\n') firstLine_ += c;
   }
   ~ChildProcess() {
     kill(pid_, SIGTERM);

@@ -12,12 +12,12 @@
 
 #include "platform/application_service.h"
 #include "platform/bus_signal.h"
-#include "platform/bus_signal_watch.h"
 #include "platform/desktop_notifications.h"
 #include "platform/desktop_settings.h"
 #include "platform/file_manager.h"
 #include "platform/inhibitor_list.h"
 #include "platform/power_holds.h"
+#include "platform/session_signal_watch.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 

@@ -35,6 +35,11 @@ TEST(BusSignalTest, ReachesAListenerOnTheSessionBus) {
   EXPECT_EQ(path, "/com/fennick/solvane");
 }
 
+TEST(BusSignalTest, ANotificationNameSplitsAtItsLastDot) {
+  EXPECT_EQ(busSignalName("com.fennick.solvane.command"), (BusSignalName{"com.fennick.solvane", "command"}));
+  EXPECT_EQ(busSignalName("a.b"), (BusSignalName{"a", "b"}));
+}
+
 TEST(BusSignalTest, NoBusMeansNothingIsPosted) {
   test_support::ScratchFolder folder;
   ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());

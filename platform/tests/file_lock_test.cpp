@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_descriptor.h"
 #include "platform/testing/scratch_folder.h"
 
 namespace solvane::platform {
@@ -61,21 +62,22 @@ TEST(FileLockTest, LookingWhetherItIsHeldNeverTurnsAwayTheTaker) {
 TEST(FileLockTest, AKilledHolderLeavesNoClaimBehind) {
   test_support::ScratchFolder root;
   const fs::path file = root.path() / "app.lock";
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  FileDescriptor readEnd(ends[0]);
+  FileDescriptor writeEnd(ends[1]);
   const pid_t holder = ::fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
     std::optional<FileLock> lock = FileLock::tryTake(file, 0ms);
     char c = lock ? 'y' : 'n';
-    [[maybe_unused]] ssize_t written = ::write(ready[1], &c, 1);
+    [[maybe_unused]] ssize_t written = ::write(writeEnd.get(), &c, 1);
     ::pause();
     ::_exit(0);
   }
-  ::close(ready[1]);
+  writeEnd.close();
   char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ::close(ready[0]);
+  ASSERT_EQ(::read(readEnd.get(), &c, 1), 1);
   EXPECT_EQ(c, 'y');
   EXPECT_TRUE(FileLock::isHeld(file));
   EXPECT_FALSE(FileLock::tryTake(file, 0ms));

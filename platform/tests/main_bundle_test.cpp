@@ -33,6 +33,26 @@ TEST(MainBundleTest, TheBundleLiesThreeLevelsAboveTheProgram) {
   EXPECT_EQ(infoDictionaryFile("/opt/Solvane.app"), fs::path("/opt/Solvane.app/Contents/Info.json"));
 }
 
+TEST(MainBundleTest, TheLayoutNamesBothProgramsAndTheInfoDictionary) {
+  EXPECT_EQ(programFolder("/opt/Solvane.app"), fs::path("/opt/Solvane.app/Contents/MacOS"));
+  EXPECT_EQ(appProgram("/opt/Solvane.app"), fs::path("/opt/Solvane.app/Contents/MacOS/Solvane"));
+  struct Case {
+    std::string executable;
+    bool app;
+  };
+  const std::vector<Case> cases{
+      {.executable = "/home/an/My Apps/Solvane.app/Contents/MacOS/Solvane", .app = true},
+      {.executable = "/opt/Solvane.app/Contents/MacOS/solvane", .app = false},
+      {.executable = "/opt/Other.app/Contents/MacOS/Solvane", .app = false},
+      {.executable = "/opt/NotSolvane.app/Contents/MacOS/Solvane", .app = false},
+      {.executable = "/usr/bin/Solvane", .app = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executable);
+    EXPECT_EQ(isBundledApp(c.executable), c.app);
+  }
+}
+
 TEST(MainBundleTest, AProgramOutsideABundleIsItsOwn) {
   // The test program lives in the build folder, not in a bundle.
   std::optional<std::string> self = ownExecutablePath();

@@ -107,17 +107,21 @@ LiveProcess::LiveProcess(const std::string& program, const std::vector<std::stri
                          const std::map<std::string, std::string>& environment, const std::string& errorFile)
     : errorFile_(errorFile) {
   int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  platform::FileDescriptor childInput(in[0]);
+  input_ = platform::FileDescriptor(in[1]);
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  platform::FileDescriptor childOutput(out[1]);
+  output_ = platform::FileDescriptor(out[0]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, childInput.get(), 0);
+  posix_spawn_file_actions_adddup2(&actions, childOutput.get(), 1);
   posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_ = spawn(program, arguments, environment, actions);
-  close(in[0]);
-  close(out[1]);
-  input_ = in[1];
-  output_ = out[0];
+  // Only the child holds its ends now, so each side sees the other's end of file.
+  childInput.close();
+  childOutput.close();
   // A program that stops reading must not kill the test with SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
 }
@@ -133,7 +137,7 @@ LiveProcess::~LiveProcess() {
 
 bool LiveProcess::write(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t written = ::write(input_, bytes.data(), bytes.size());
+    ssize_t written = ::write(input_.get(), bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(written));
@@ -148,27 +152,21 @@ std::optional<std::string> LiveProcess::readLine() {
       pending_.erase(0, end + 1);
       return line;
     }
-    pollfd ready{output_, POLLIN, 0};
+    pollfd ready{output_.get(), POLLIN, 0};
     int polled = poll(&ready, 1, 60'000);
     if (polled < 0 && errno == EINTR) continue;
     if (polled <= 0) return std::nullopt;
     char buffer[65536];
-    ssize_t got = read(output_, buffer, sizeof buffer);
+    ssize_t got = read(output_.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return std::nullopt;
     pending_.append(buffer, static_cast<size_t>(got));
   }
 }
 
-void LiveProcess::closeInput() {
-  if (input_ >= 0) close(input_);
-  input_ = -1;
-}
+void LiveProcess::closeInput() { input_.close(); }
 
-void LiveProcess::closeOutput() {
-  if (output_ >= 0) close(output_);
-  output_ = -1;
-}
+void LiveProcess::closeOutput() { output_.close(); }
 
 ToolRun LiveProcess::wait() {
   closeInput();

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_descriptor.h"
 
 namespace solvane::test_support {
 
@@ -52,8 +53,8 @@ class LiveProcess {
 
  private:
   pid_t pid_ = -1;
-  int input_ = -1;
-  int output_ = -1;
+  platform::FileDescriptor input_;
+  platform::FileDescriptor output_;
   std::string errorFile_;
   std::string pending_;
 };

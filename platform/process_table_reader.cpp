@@ -1,4 +1,4 @@
-#include "platform/process_table.h"
+#include "platform/process_table_reader.h"
 
 #include <dirent.h>
 #include <fcntl.h>

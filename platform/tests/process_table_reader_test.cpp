@@ -1,4 +1,4 @@
-#include "platform/process_table.h"
+#include "platform/process_table_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "platform/bus_signal_watch.h"
+#include "platform/session_signal_watch.h"
 
 #include <sdbus-c++/sdbus-c++.h>
 

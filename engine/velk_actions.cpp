@@ -1,11 +1,13 @@
-// The six agent actions of the engine, their server instructions and the two local status answers.
+// The six agent actions of the engine, their server instructions and the two local status answers;
+// the argument checks are in velk_actions_validation.cpp.
+#include "engine/velk_actions.h"
+
 #include <string_view>
 
 #include "battery/battery_reader.h"
 #include "core/action_error.h"
 #include "engine/clock_texts.h"
-#include "engine/time_texts.h"
-#include "engine/velk_actions.h"
+#include "engine/time_spec.h"
 #include "platform/process_signal.h"
 
 namespace solvane {

@@ -2,8 +2,8 @@
 // a command into the mailbox. The bus is served on a thread of the watch's own, so the callback runs
 // on that thread; the app hands it on to its main thread. Without a session bus there is nothing to
 // watch and the app relies on its timer alone.
-#ifndef SOLVANE_PLATFORM_BUS_SIGNAL_WATCH_H_
-#define SOLVANE_PLATFORM_BUS_SIGNAL_WATCH_H_
+#ifndef SOLVANE_PLATFORM_SESSION_SIGNAL_WATCH_H_
+#define SOLVANE_PLATFORM_SESSION_SIGNAL_WATCH_H_
 
 #include <functional>
 #include <memory>
@@ -34,4 +34,4 @@ class SessionSignalWatch {
 
 }  // namespace solvane::platform
 
-#endif  // SOLVANE_PLATFORM_BUS_SIGNAL_WATCH_H_
+#endif  // SOLVANE_PLATFORM_SESSION_SIGNAL_WATCH_H_

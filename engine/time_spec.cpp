@@ -1,4 +1,4 @@
-#include "engine/time_texts.h"
+#include "engine/time_spec.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
@@ -89,14 +89,6 @@ bool isNumeric(char32_t c) {
 
 bool isLetter(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
 
-bool startsWith(std::u32string_view text, std::u32string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool endsWith(std::u32string_view text, std::u32string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 void replaceAll(Text& text, std::u32string_view from, std::u32string_view to) {
   Text out;
   size_t pos = 0;
@@ -183,8 +175,8 @@ std::optional<Date> fromUDate(UDate millis) {
 // The duration rules on a text already trimmed of blanks and lower-cased.
 std::optional<double> readDuration(Text text) {
   std::u32string_view rest = text;
-  if (startsWith(rest, U"for ")) rest.remove_prefix(4);
-  if (startsWith(rest, U"in ")) rest.remove_prefix(3);
+  if (rest.starts_with(U"for ")) rest.remove_prefix(4);
+  if (rest.starts_with(U"in ")) rest.remove_prefix(3);
 
   if (auto minutes = decimalNumber(rest)) {
     double seconds = *minutes * 60;
@@ -198,7 +190,7 @@ std::optional<double> readDuration(Text text) {
   while (true) {
     while (pos < rest.size() && (rest[pos] == U' ' || rest[pos] == U',')) ++pos;
     if (pos == rest.size()) return sawPair ? std::optional<double>(total) : std::nullopt;
-    if (startsWith(rest.substr(pos), U"and ")) {
+    if (rest.substr(pos).starts_with(U"and ")) {
       pos += 4;
       continue;
     }
@@ -209,7 +201,7 @@ std::optional<double> readDuration(Text text) {
     while (pos < rest.size() && rest[pos] == U' ') ++pos;
     const Unit* unit = nullptr;
     for (const Unit& candidate : kUnits) {
-      if (startsWith(rest.substr(pos), candidate.spelling)) {
+      if (rest.substr(pos).starts_with(candidate.spelling)) {
         unit = &candidate;
         break;
       }
@@ -238,9 +230,9 @@ std::optional<Date> readClockTime(Text text, Date now, const icu::Calendar& cale
   std::erase_if(text, [](char32_t c) { return c == U' ' || c == U'\t'; });
 
   enum class Half { none, am, pm } half = Half::none;
-  if (endsWith(text, U"pm")) {
+  if (text.ends_with(U"pm")) {
     half = Half::pm;
-  } else if (endsWith(text, U"am")) {
+  } else if (text.ends_with(U"am")) {
     half = Half::am;
   }
   if (half != Half::none) text.resize(text.size() - 2);
@@ -342,7 +334,7 @@ std::optional<Date> deadline(std::string_view text, Date now, const icu::Calenda
     return laterBy(now, Seconds(*seconds));
   }
   for (const NamedTime& named : kNamedTimes) {
-    if (spec == named.word || startsWith(spec, Text(named.word) + U" ")) {
+    if (spec == named.word || spec.starts_with(Text(named.word) + U" ")) {
       spec = Text(named.clock) + spec.substr(named.word.size());
     }
   }

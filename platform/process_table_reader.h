@@ -1,8 +1,8 @@
 // The processes of one user as /proc shows them: the engine's process table and the running-
 // applications list read them here. The /proc root is a parameter so tests and benchmarks can use a
 // fixture tree; the default reader looks at the real /proc for the calling user.
-#ifndef SOLVANE_PLATFORM_PROCESS_TABLE_H_
-#define SOLVANE_PLATFORM_PROCESS_TABLE_H_
+#ifndef SOLVANE_PLATFORM_PROCESS_TABLE_READER_H_
+#define SOLVANE_PLATFORM_PROCESS_TABLE_READER_H_
 
 #include <sys/types.h>
 
@@ -58,4 +58,4 @@ bool processAlive(int32_t pid);
 
 }  // namespace solvane::platform
 
-#endif  // SOLVANE_PLATFORM_PROCESS_TABLE_H_
+#endif  // SOLVANE_PLATFORM_PROCESS_TABLE_READER_H_
