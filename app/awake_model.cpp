@@ -4,9 +4,9 @@
 #include <unicode/unistr.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QDir>
 #include <algorithm>
 #include <stdexcept>
 
@@ -60,17 +60,20 @@ std::string sessionText(const AwakeSession& session, Date now, const AppLanguage
   }
   if (request.whileApp) phrases.push_back(L("while %@ is open", "khi %1$@ còn mở", {*request.whileApp}));
   if (request.whilePID) {
-    phrases.push_back(L("while process %@ runs", "khi tiến trình %1$@ còn chạy", {std::to_string(*request.whilePID)}));
+    phrases.push_back(
+        L("while process %@ runs", "khi tiến trình %1$@ còn chạy", {std::to_string(*request.whilePID)}));
   }
   if (request.untilDownloadsDone) phrases.push_back(L("until downloads finish", "tới khi tải xong"));
-  if (request.whileAgents == true) phrases.push_back(L("while AI agents are working", "khi AI agent còn làm việc"));
+  if (request.whileAgents == true)
+    phrases.push_back(L("while AI agents are working", "khi AI agent còn làm việc"));
 
   std::string condition;
   if (phrases.empty()) {
     condition = L("indefinitely", "không giới hạn");
   } else {
     condition = phrases.front();
-    for (size_t i = 1; i < phrases.size(); ++i) condition = L("%@ or %@", "%1$@ hoặc %2$@", {condition, phrases[i]});
+    for (size_t i = 1; i < phrases.size(); ++i)
+      condition = L("%@ or %@", "%1$@ hoặc %2$@", {condition, phrases[i]});
   }
   std::string wrapped =
       request.keepDisplayOn
@@ -145,7 +148,8 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
   // The newly started copy is the one that quits, once its own start-up and first tick are done.
   quitsAsSecondCopy_ = system_.otherCopyRunning();
   if (quitsAsSecondCopy_) {
-    QMetaObject::invokeMethod(this, [quit = system_.quit] { quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [quit = system_.quit] { quit(); }, Qt::QueuedConnection);
   }
 
   QPointer<AwakeModel> self(this);
@@ -276,7 +280,8 @@ void AwakeModel::refresh() {
   const std::optional<PowerSchedule> upcoming = engine_->upcoming();
 
   bool isAwake = engine_->isAwake();
-  std::string status = state.session ? sessionText(*state.session, now, L) : L("Not keeping awake", "Không giữ thức");
+  std::string status =
+      state.session ? sessionText(*state.session, now, L) : L("Not keeping awake", "Không giữ thức");
   std::optional<std::string> upcomingText;
   if (upcoming) upcomingText = solvane::upcomingLine(*upcoming, now, L);
   if (!upcoming) warning_->close();
@@ -284,15 +289,18 @@ void AwakeModel::refresh() {
   if (state.session && state.session->request.whileAgents == true) {
     AgentActivity::Sample sample = system_.agentStatus();
     if (!sample.present) {
-      agent = L("No AI agent running yet — waiting up to 3 minutes", "Chưa thấy AI agent nào — chờ tối đa 3 phút");
+      agent = L("No AI agent running yet — waiting up to 3 minutes",
+                "Chưa thấy AI agent nào — chờ tối đa 3 phút");
     } else if (sample.working) {
       agent = L("AI agent is working", "AI agent đang làm việc");
     } else {
-      agent = L("AI agent is idle — stops after 3 minutes idle", "AI agent đang nghỉ — nghỉ đủ 3 phút sẽ thôi giữ");
+      agent = L("AI agent is idle — stops after 3 minutes idle",
+                "AI agent đang nghỉ — nghỉ đủ 3 phút sẽ thôi giữ");
     }
   }
 
-  bool differs = isAwake != isAwake_ || status != statusLine_ || upcomingText != upcomingLine_ || agent != agentLine_;
+  bool differs =
+      isAwake != isAwake_ || status != statusLine_ || upcomingText != upcomingLine_ || agent != agentLine_;
   isAwake_ = isAwake;
   statusLine_ = std::move(status);
   upcomingLine_ = std::move(upcomingText);

@@ -95,8 +95,8 @@ class AwakeModel : public QObject {
 
   // The single-instance rule: the copy of the app that takes the mailbox's claim serves it for the
   // life of the process, a copy that finds it taken quits. A mailbox that is not this user's alone is
-  // refused with one log line; the app then runs on a scratch mailbox without serving it. The copy that serves the
-  // mailbox clears the temporary files that killed writers left there and beside the AI clients'
+  // refused with one log line; the app then runs on a scratch mailbox without serving it. The copy that
+  // serves the mailbox clears the temporary files that killed writers left there and beside the AI clients'
   // configuration files.
   struct MailboxClaim {
     std::optional<platform::FileLock> lock;
@@ -175,9 +175,11 @@ class AwakeModel : public QObject {
 };
 
 // The status sentence of a running session, e.g. "Keeping the computer awake until 9:30 PM (1h 05m left)."
-std::string sessionText(const AwakeSession& session, Date now, const AppLanguage& language = AppLanguage::process());
+std::string sessionText(const AwakeSession& session, Date now,
+                        const AppLanguage& language = AppLanguage::process());
 // "Sleep at 9:30 PM (in 5m)": the upcoming power action.
-std::string upcomingLine(const PowerSchedule& upcoming, Date now, const AppLanguage& language = AppLanguage::process());
+std::string upcomingLine(const PowerSchedule& upcoming, Date now,
+                         const AppLanguage& language = AppLanguage::process());
 // The menu-bar symbol for a published awake flag, the engine's session and whether an action is upcoming.
 std::string menuSymbolFor(bool isAwake, const std::optional<AwakeSession>& session, bool hasUpcoming);
 // Plain order of names: code points of the canonically composed forms (case-sensitive, not by locale).

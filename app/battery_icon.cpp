@@ -142,8 +142,10 @@ QImage trayImage(const BatterySnapshot& snapshot, Style style, int64_t lowLevel,
   const bool withText = style != Style::iconOnly;
   // The battery: a gauge under the number, or the whole icon.
   const double stroke = std::max(1.5, s / 11);
-  const QRectF body = withText ? QRectF(s * 0.04, s * 0.74, s * 0.84, s * 0.26) : QRectF(s * 0.04, s * 0.22, s * 0.82, s * 0.56);
-  const QRectF nub(body.right() + stroke * 0.5, body.center().y() - body.height() * 0.22, s * 0.08, body.height() * 0.44);
+  const QRectF body = withText ? QRectF(s * 0.04, s * 0.74, s * 0.84, s * 0.26)
+                               : QRectF(s * 0.04, s * 0.22, s * 0.82, s * 0.56);
+  const QRectF nub(body.right() + stroke * 0.5, body.center().y() - body.height() * 0.22, s * 0.08,
+                   body.height() * 0.44);
 
   if (withText) {
     // Digits only: the gauge says what they count, and "%" would take a third of the width. They fill

@@ -13,7 +13,8 @@
 namespace solvane {
 
 // The charging-state words: the battery kit's English decision, in the user's language.
-std::string batteryStateText(const BatterySnapshot& snapshot, const AppLanguage& language = AppLanguage::process());
+std::string batteryStateText(const BatterySnapshot& snapshot,
+                             const AppLanguage& language = AppLanguage::process());
 
 std::optional<std::string> batteryLine(const BatterySnapshot& snapshot,
                                        const AppLanguage& language = AppLanguage::process());

@@ -53,7 +53,8 @@ bool DesktopActivation::offer() {
     }
   };
   try {
-    service_ = platform::ApplicationService::start(kBusName, kObjectPath, std::move(handlers), system_.busAddress);
+    service_ =
+        platform::ApplicationService::start(kBusName, kObjectPath, std::move(handlers), system_.busAddress);
     return true;
   } catch (const std::runtime_error& error) {
     log(std::string("Desktop actions are not offered: ") + error.what() + ".");
@@ -65,7 +66,8 @@ void DesktopActivation::activate(const std::string& action, const platform::BusD
   AnyIntent intent = DesktopActions::intent(action, parameters);
   if (const auto* schedule = std::get_if<SchedulePowerIntent>(&intent); schedule && !schedule->when) {
     // The time is required: ask for it on the GUI thread, as the system would.
-    QMetaObject::invokeMethod(this, [this, schedule = *schedule, action] { ask(schedule, action); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, schedule = *schedule, action] { ask(schedule, action); }, Qt::QueuedConnection);
     return;
   }
   runInBackground(std::move(intent), action);

@@ -97,7 +97,8 @@ void fillWhenDoneMenu(QMenu& menu, AwakeModel& model) {
 // Submenus and groups are children of the menu but not owned by its actions, so clear() keeps them.
 void clearMenu(QMenu& menu) {
   for (QObject* child : menu.children()) {
-    if (qobject_cast<QMenu*>(child) != nullptr || qobject_cast<QActionGroup*>(child) != nullptr) child->deleteLater();
+    if (qobject_cast<QMenu*>(child) != nullptr || qobject_cast<QActionGroup*>(child) != nullptr)
+      child->deleteLater();
   }
   menu.clear();
 }
@@ -108,7 +109,8 @@ std::string cancelTitle(AwakeModel& model) {
   const AppLanguage& L = model.language();
   std::optional<PowerSchedule> upcoming = model.engine().upcoming();
   const bool sleep = upcoming && upcoming->action == PowerAction::sleep;
-  return sleep ? L("Cancel Scheduled Sleep", "Huỷ hẹn ngủ") : L("Cancel Scheduled Shutdown", "Huỷ hẹn tắt máy");
+  return sleep ? L("Cancel Scheduled Sleep", "Huỷ hẹn ngủ")
+               : L("Cancel Scheduled Shutdown", "Huỷ hẹn tắt máy");
 }
 
 // The entries whose presence follows the models, in menu order: the menu's shape.
@@ -166,9 +168,11 @@ void buildMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::s
     QObject::connect(stop, &QAction::triggered, &menu,
                      [&model] { model.engine().stop(StopReason::userStopped(), model.now()); });
   }
-  fillKeepAwakeMenu(*addSubmenu(menu, awake ? L("Keep Awake Instead…", "Đổi cách giữ thức…") : L("Keep Awake", "Giữ máy thức"),
-                                "sun.max"),
-                    model);
+  fillKeepAwakeMenu(
+      *addSubmenu(menu,
+                  awake ? L("Keep Awake Instead…", "Đổi cách giữ thức…") : L("Keep Awake", "Giữ máy thức"),
+                  "sun.max"),
+      model);
   fillWhenDoneMenu(*addSubmenu(menu, L("When Done", "Xong thì"), "flag.checkered", "whenDone"), model);
   QAction* display = addEntry(menu, L("Keep Display On", "Giữ cả màn hình sáng"), "display", "display");
   display->setCheckable(true);
@@ -176,8 +180,9 @@ void buildMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::s
   QObject::connect(display, &QAction::toggled, &menu, [&model](bool on) { model.setKeepDisplayOn(on); });
   menu.addSeparator();
 
-  bindWindow(addEntry(menu, L("Schedule Sleep or Shut Down…", "Hẹn giờ ngủ / tắt máy…"), "calendar.badge.clock"),
-             platform.openSchedule);
+  bindWindow(
+      addEntry(menu, L("Schedule Sleep or Shut Down…", "Hẹn giờ ngủ / tắt máy…"), "calendar.badge.clock"),
+      platform.openSchedule);
   if (model.upcomingLine()) {
     QAction* cancel = addEntry(menu, cancelTitle(model), "xmark.circle", "cancel");
     QObject::connect(cancel, &QAction::triggered, &menu, [&model] { model.engine().cancelSchedule(); });

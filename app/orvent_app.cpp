@@ -41,8 +41,8 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction) : model_(Aw
     if (scheme != platform::ColorScheme::noPreference) return scheme == platform::ColorScheme::dark;
     return paletteIsDark(QGuiApplication::palette());
   };
-  extra_ = std::make_unique<MenuBarExtra>(model_, std::move(platform), [this] { return battery_->line(); },
-                                          std::move(darkScheme));
+  extra_ = std::make_unique<MenuBarExtra>(
+      model_, std::move(platform), [this] { return battery_->line(); }, std::move(darkScheme));
   QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
                    Qt::QueuedConnection);
 

@@ -85,11 +85,12 @@ ScheduleView::ScheduleView(AwakeModel& model, QWidget* parent) : QWidget(parent)
   form->addRow(QString::fromStdString(L("When", "Lúc")), when_);
   column_->addLayout(form);
 
-  hint_ = new QLabel(QString::fromStdString(L("You get a 1-minute warning and can cancel. Apps are asked to save "
-                                              "documents before shutdown.",
-                                              "Có báo trước 1 phút và huỷ được. Các app được hỏi lưu tài liệu trước "
-                                              "khi tắt máy.")),
-                     this);
+  hint_ = new QLabel(
+      QString::fromStdString(L("You get a 1-minute warning and can cancel. Apps are asked to save "
+                               "documents before shutdown.",
+                               "Có báo trước 1 phút và huỷ được. Các app được hỏi lưu tài liệu trước "
+                               "khi tắt máy.")),
+      this);
   hint_->setFont(fennFont(FennTextStyle::callout));
   hint_->setForegroundRole(QPalette::PlaceholderText);
   hint_->setWordWrap(true);
@@ -111,7 +112,8 @@ ScheduleView::ScheduleView(AwakeModel& model, QWidget* parent) : QWidget(parent)
 
   // Blanks count as text: only a field with no characters at all disables the button.
   schedule_->setEnabled(false);
-  connect(when_, &QLineEdit::textChanged, this, [this](const QString& text) { schedule_->setEnabled(!text.isEmpty()); });
+  connect(when_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { schedule_->setEnabled(!text.isEmpty()); });
 
   fitHeight();
 }
@@ -124,8 +126,8 @@ void ScheduleView::save() {
   const Date now = model_.now();
   const std::optional<Date> deadline = TimeSpec::deadline(when, now, *TimeSpec::currentCalendar());
   if (!deadline) {
-    showError(L("Couldn't read “%@”. Try 23:30, 1am, 45m or 2h.", "Không hiểu “%1$@”. Thử 23:30, 1am, 45m hoặc 2h.",
-                {when}));
+    showError(L("Couldn't read “%@”. Try 23:30, 1am, 45m or 2h.",
+                "Không hiểu “%1$@”. Thử 23:30, 1am, 45m hoặc 2h.", {when}));
     return;
   }
   try {
@@ -154,8 +156,8 @@ void ScheduleView::showError(std::string message) {
 
 void ScheduleView::fitHeight() {
   column_->activate();
-  const int height =
-      column_->hasHeightForWidth() ? column_->totalHeightForWidth(fixedWidth) : column_->totalSizeHint().height();
+  const int height = column_->hasHeightForWidth() ? column_->totalHeightForWidth(fixedWidth)
+                                                  : column_->totalSizeHint().height();
   setFixedSize(fixedWidth, height);
 }
 

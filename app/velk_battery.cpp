@@ -318,7 +318,8 @@ void BatteryModel::updateStatusItem() {
   statusItem_->setIcon(trayIcon);
   statusItem_->setToolTip(icon_.accessibleDescription);
   // Replacing a menu while it is open would close it under the user; the next refresh does it.
-  if ((statusMenu_ && statusMenu_->isVisible()) || (statusContextMenu_ && statusContextMenu_->isVisible())) return;
+  if ((statusMenu_ && statusMenu_->isVisible()) || (statusContextMenu_ && statusContextMenu_->isVisible()))
+    return;
 
   // Two copies, as for the app's own icon (see MenuBarExtra): one the app pops up on a left click, one
   // exported to the tray host for its right click.

@@ -45,9 +45,9 @@ WarningView::WarningView(PowerAction action, Date at, AwakeModel& model)
   headline_ = new QLabel(this);
   headline_->setObjectName(QStringLiteral("headline"));
   headline_->setFont(fennFont(FennTextStyle::headline));
-  auto* note = new QLabel(
-      QString::fromStdString(L("Apps are asked to save your documents first.", "Các app được nhờ lưu tài liệu trước.")),
-      this);
+  auto* note = new QLabel(QString::fromStdString(L("Apps are asked to save your documents first.",
+                                                   "Các app được nhờ lưu tài liệu trước.")),
+                          this);
   note->setFont(fennFont(FennTextStyle::callout));
   note->setForegroundRole(QPalette::PlaceholderText);
   texts->addWidget(headline_);

@@ -11,7 +11,8 @@
 
 namespace solvane {
 
-QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogin, std::function<void()> close) {
+QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogin,
+                          std::function<void()> close) {
   constexpr int kWidth = 420;
   constexpr int kHeight = 210;
   // Closed from outside, the panel answers as "Not Now" does.
@@ -27,7 +28,8 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
   header->addWidget(new FennAppIcon(40, panel));
-  auto* title = new QLabel(QString::fromStdString(L("Solvane is in your menu bar", "Solvane nằm trên thanh menu")), panel);
+  auto* title = new QLabel(
+      QString::fromStdString(L("Solvane is in your menu bar", "Solvane nằm trên thanh menu")), panel);
   title->setObjectName(QStringLiteral("title"));
   title->setFont(fennFont(FennTextStyle::headline));
   header->addWidget(title, 1);

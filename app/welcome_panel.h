@@ -13,7 +13,8 @@ namespace solvane {
 
 // "Not Now" runs `close`; "Open at Login" (also Return) runs `enableLogin`, then `close`. A close
 // request from the window manager counts as "Not Now". Not shown yet: see presentPanel().
-QWidget* makeWelcomePanel(const AppLanguage& language, std::function<void()> enableLogin, std::function<void()> close);
+QWidget* makeWelcomePanel(const AppLanguage& language, std::function<void()> enableLogin,
+                          std::function<void()> close);
 
 }  // namespace solvane
 

@@ -25,7 +25,9 @@ const IntentParameter& whenParameter() {
   return SchedulePowerIntent::parameters().back();
 }
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+QString text(std::string_view value) {
+  return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
 
 }  // namespace
 
@@ -60,7 +62,8 @@ WhenPrompt::WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& L,
   const std::string_view sentence = SchedulePowerIntent::parameterSummary().sentence;
   const size_t slot = sentence.find(kWhen);
   auto filled = [&](std::string_view part) {
-    return text(fillSummary(part, [&](std::string_view) { return std::string(scheduled_action::displayName(intent.action)); }));
+    return text(fillSummary(
+        part, [&](std::string_view) { return std::string(scheduled_action::displayName(intent.action)); }));
   };
   auto* row = new QHBoxLayout;
   row->setSpacing(6);
@@ -75,7 +78,8 @@ WhenPrompt::WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& L,
   if (when.description) field_->setPlaceholderText(text(*when.description));
   if (intent.when) field_->setText(QString::fromStdString(*intent.when));
   row->addWidget(field_, 1);
-  const QString after = slot == std::string_view::npos ? QString() : filled(sentence.substr(slot + kWhen.size())).trimmed();
+  const QString after =
+      slot == std::string_view::npos ? QString() : filled(sentence.substr(slot + kWhen.size())).trimmed();
   if (!after.isEmpty()) row->addWidget(new QLabel(after, this));
   texts->addLayout(row);
   top->addLayout(texts, 1);

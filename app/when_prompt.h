@@ -22,8 +22,8 @@ class WhenPrompt : public QWidget {
  public:
   // `done` gets the text as typed ("Done" waits for more than blanks); "Cancel", Escape and a close
   // request from the window manager call `cancelled`. Either way the panel closes and deletes itself, once.
-  WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& language, std::function<void(std::string)> done,
-             std::function<void()> cancelled);
+  WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& language,
+             std::function<void(std::string)> done, std::function<void()> cancelled);
 
   QLineEdit* field() const { return field_; }
   QPushButton* doneButton() const { return done_; }

@@ -26,8 +26,8 @@ namespace {
 
 // The processes that hold a block while something plays sound: the original platform's audio
 // daemon and the Linux sound servers.
-constexpr std::array<std::string_view, 5> kSoundServers{"coreaudiod", "pipewire", "pipewire-pulse", "pulseaudio",
-                                                        "wireplumber"};
+constexpr std::array<std::string_view, 5> kSoundServers{"coreaudiod", "pipewire", "pipewire-pulse",
+                                                        "pulseaudio", "wireplumber"};
 // Command-line keep-awake tools, which a person knows by their own name.
 constexpr std::array<std::string_view, 2> kPeerTools{"caffeinate", "systemd-inhibit"};
 
@@ -57,10 +57,12 @@ std::string holder(const PowerAssertionInfo& record, const WhySources& sources, 
 std::string reason(const PowerAssertionInfo& record, const AppLanguage& L) {
   if (isOneOf(record.process, kSoundServers) || isOneOf(record.process, kPeerTools)) return {};
   const std::string lower = QString::fromStdString(record.name).toLower().toStdString();
-  if (contains(lower, "playing audio") || contains(lower, "audio")) return L("playing audio", "đang phát âm thanh");
+  if (contains(lower, "playing audio") || contains(lower, "audio"))
+    return L("playing audio", "đang phát âm thanh");
   if (contains(lower, "video")) return L("playing video", "đang phát video");
   if (contains(lower, "download")) return L("downloading", "đang tải");
-  if (contains(lower, "caffeinate")) return L("caffeinate command (Terminal / script)", "lệnh caffeinate (Terminal / script)");
+  if (contains(lower, "caffeinate"))
+    return L("caffeinate command (Terminal / script)", "lệnh caffeinate (Terminal / script)");
   return record.name;
 }
 
@@ -85,12 +87,15 @@ WhySources WhySources::live() {
   auto entries = std::make_shared<std::optional<std::vector<platform::DesktopEntry>>>();
   return {AssertionReader::current(), platform::ownProcessID(),
           [entries](const std::string& id) -> std::optional<std::string> {
-            if (!*entries) *entries = platform::desktopEntries(platform::applicationFolders(), platform::preferredLanguages());
+            if (!*entries)
+              *entries =
+                  platform::desktopEntries(platform::applicationFolders(), platform::preferredLanguages());
             return platform::installedApplicationName(**entries, id);
           }};
 }
 
-std::string WhyView::humanText(const std::string& statusLine, const WhySources& sources, const AppLanguage& L) {
+std::string WhyView::humanText(const std::string& statusLine, const WhySources& sources,
+                               const AppLanguage& L) {
   std::vector<const PowerAssertionInfo*> system;
   std::vector<const PowerAssertionInfo*> display;
   for (const PowerAssertionInfo& record : sources.records) {
@@ -103,7 +108,8 @@ std::string WhyView::humanText(const std::string& statusLine, const WhySources& 
                     "Không có gì chặn ngủ. Máy sẽ ngủ bình thường khi không dùng.");
   }
   if (!system.empty()) {
-    text += L("Keeping the computer awake:", "Đang giữ máy thức:") + "\n" + linesOf(system, sources, L) + "\n\n";
+    text +=
+        L("Keeping the computer awake:", "Đang giữ máy thức:") + "\n" + linesOf(system, sources, L) + "\n\n";
   }
   if (!display.empty()) {
     text += L("Keeping the screen on:", "Đang giữ màn hình sáng:") + "\n" + linesOf(display, sources, L);
@@ -157,9 +163,10 @@ WhyView::WhyView(AwakeModel& model, std::function<WhySources()> sources, QWidget
   column->addWidget(fennSurface(padded, 12), 1);
 
   auto* footer = new QHBoxLayout;
-  auto* note = new QLabel(QString::fromStdString(L("From systemd-logind inhibitors (systemd-inhibit --list).",
-                                                   "Theo các khoá chặn ngủ của systemd-logind (systemd-inhibit --list).")),
-                          this);
+  auto* note = new QLabel(
+      QString::fromStdString(L("From systemd-logind inhibitors (systemd-inhibit --list).",
+                               "Theo các khoá chặn ngủ của systemd-logind (systemd-inhibit --list).")),
+      this);
   note->setFont(fennFont(FennTextStyle::callout));
   note->setForegroundRole(QPalette::PlaceholderText);
   footer->addWidget(note);

@@ -37,7 +37,8 @@ BatterySnapshot fromPowerSource(const PropertyDictionary& description) {
   bool charging = platform::booleanProperty(description, Key::isCharging).value_or(false);
   bool pluggedIn = platform::textProperty(description, Key::powerSourceState) == Value::acPower;
   bool full = platform::booleanProperty(description, Key::isCharged).value_or(false);
-  const auto minutes = platform::integerProperty(description, charging ? Key::timeToFullCharge : Key::timeToEmpty);
+  const auto minutes =
+      platform::integerProperty(description, charging ? Key::timeToFullCharge : Key::timeToEmpty);
   std::optional<std::chrono::minutes> remaining;
   if (minutes && *minutes > 0) remaining = std::chrono::minutes(*minutes);
   return BatterySnapshot{.hasBattery = true,

@@ -21,14 +21,18 @@ const test_support::ScratchFolder& fixtureProc() {
     for (int pid = 1; pid <= 1200; ++pid) {
       uid_t uid = pid <= 200 ? 0 : kUser;
       int ppid = pid <= 200 ? 1 : 200 + (pid - 200) / 10;
-      std::string name = pid % 100 == 0 ? "claude" : pid % 20 == 0 ? "node" : pid % 3 == 0 ? "bash" : "cc1plus";
-      test_support::writeFakeProcess(folder.path(), {.pid = pid,
-                                                     .ppid = ppid,
-                                                     .uid = uid,
-                                                     .name = name,
-                                                     .utime = pid * 3,
-                                                     .stime = pid,
-                                                     .cmdline = name == "node" ? nodeArgs : std::string("bash\0", 5)});
+      std::string name = pid % 100 == 0  ? "claude"
+                         : pid % 20 == 0 ? "node"
+                         : pid % 3 == 0  ? "bash"
+                                         : "cc1plus";
+      test_support::writeFakeProcess(folder.path(),
+                                     {.pid = pid,
+                                      .ppid = ppid,
+                                      .uid = uid,
+                                      .name = name,
+                                      .utime = pid * 3,
+                                      .stime = pid,
+                                      .cmdline = name == "node" ? nodeArgs : std::string("bash\0", 5)});
     }
     return true;
   }();

@@ -129,7 +129,8 @@ ActionResult ActionRegistry::run(std::string_view name, const JSONValue::Object&
   return found->run(Arguments(arguments));
 }
 
-std::optional<std::string> ActionRegistry::propertyType(std::string_view actionName, std::string_view key) const {
+std::optional<std::string> ActionRegistry::propertyType(std::string_view actionName,
+                                                        std::string_view key) const {
   const AgentAction* found = action(actionName);
   if (!found) return std::nullopt;
   auto properties = found->inputSchema["properties"];

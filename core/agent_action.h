@@ -95,7 +95,8 @@ namespace Schema {
 // {"type": "object", "properties": ...}, with "required" only when the list is not empty.
 JSONValue object(JSONValue::Object properties, const std::vector<std::string>& required = {});
 // {"type": "string", "description": ...}, with "enum" whenever a list is given, even an empty one.
-JSONValue string(std::string_view description, const std::optional<std::vector<std::string>>& allowed = std::nullopt);
+JSONValue string(std::string_view description,
+                 const std::optional<std::vector<std::string>>& allowed = std::nullopt);
 JSONValue number(std::string_view description);
 JSONValue integer(std::string_view description);
 JSONValue boolean(std::string_view description);

@@ -44,9 +44,7 @@ bool expect(std::string_view text, size_t& pos, char c) {
 
 }  // namespace
 
-double secondsSinceEpoch(Date date) {
-  return duration<double>(date.time_since_epoch()).count();
-}
+double secondsSinceEpoch(Date date) { return duration<double>(date.time_since_epoch()).count(); }
 
 namespace {
 

@@ -44,7 +44,9 @@ unsigned long long hexComponent(double c) {
 
 double linearised(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
-void combineHash(size_t& seed, size_t value) { seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2); }
+void combineHash(size_t& seed, size_t value) {
+  seed ^= value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
+}
 
 FennBrand makeBrand(const char* id, const char* name, FennPalette light, FennPalette dark) {
   return FennBrand{id, name, std::move(light), std::move(dark)};
@@ -80,7 +82,8 @@ const FennRGB& FennRGB::white() {
 
 std::string FennRGB::hex() const {
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "#%02llX%02llX%02llX", hexComponent(r), hexComponent(g), hexComponent(b));
+  std::snprintf(buffer, sizeof buffer, "#%02llX%02llX%02llX", hexComponent(r), hexComponent(g),
+                hexComponent(b));
   return buffer;
 }
 
@@ -122,38 +125,38 @@ bool FennRGB::isGlaring() const {
 namespace FennBrands {
 
 const FennBrand& fennick() {
-  static const FennBrand brand = makeBrand("fennick", "Fennick", {"#1C7F76", "#2F62B8", "#176A63"},
-                                           {"#1A6B64", "#2C559A", "#4CC9BC"});
+  static const FennBrand brand =
+      makeBrand("fennick", "Fennick", {"#1C7F76", "#2F62B8", "#176A63"}, {"#1A6B64", "#2C559A", "#4CC9BC"});
   return brand;
 }
 
 const FennBrand& quorra() {
-  static const FennBrand brand = makeBrand("quorra", "Quorra", {"#2160D0", "#1B47A6", "#2160D0"},
-                                           {"#2457B3", "#1E4290", "#6E9EF0"});
+  static const FennBrand brand =
+      makeBrand("quorra", "Quorra", {"#2160D0", "#1B47A6", "#2160D0"}, {"#2457B3", "#1E4290", "#6E9EF0"});
   return brand;
 }
 
 const FennBrand& meltiva() {
-  static const FennBrand brand = makeBrand("meltiva", "Meltiva", {"#7A3FC4", "#4936B0", "#7A3FC4"},
-                                           {"#6B3FA8", "#43369A", "#B08AF0"});
+  static const FennBrand brand =
+      makeBrand("meltiva", "Meltiva", {"#7A3FC4", "#4936B0", "#7A3FC4"}, {"#6B3FA8", "#43369A", "#B08AF0"});
   return brand;
 }
 
 const FennBrand& brevon() {
-  static const FennBrand brand = makeBrand("brevon", "Brevon", {"#C2452D", "#A83E68", "#B23F28"},
-                                           {"#A84634", "#913F60", "#F0957F"});
+  static const FennBrand brand =
+      makeBrand("brevon", "Brevon", {"#C2452D", "#A83E68", "#B23F28"}, {"#A84634", "#913F60", "#F0957F"});
   return brand;
 }
 
 const FennBrand& castelle() {
-  static const FennBrand brand = makeBrand("castelle", "Castelle", {"#A35F00", "#9A4A0A", "#95570A"},
-                                           {"#8C5508", "#83440E", "#F0B34A"});
+  static const FennBrand brand =
+      makeBrand("castelle", "Castelle", {"#A35F00", "#9A4A0A", "#95570A"}, {"#8C5508", "#83440E", "#F0B34A"});
   return brand;
 }
 
 const FennBrand& orvent() {
-  static const FennBrand brand = makeBrand("orvent", "Orvent", {"#2B7A3A", "#1C7268", "#2B7A3A"},
-                                           {"#2A6B37", "#1E625A", "#6FD08A"});
+  static const FennBrand brand =
+      makeBrand("orvent", "Orvent", {"#2B7A3A", "#1C7268", "#2B7A3A"}, {"#2A6B37", "#1E625A", "#6FD08A"});
   return brand;
 }
 

@@ -49,8 +49,9 @@ std::vector<Check> audit() {
     for (bool dark : {false, true}) {
       const FennPalette& palette = brand.palette(dark);
       const std::string subject = brand.name + " " + appearanceWord(dark);
-      for (const auto& [label, colour] : {std::pair<const char*, const FennRGB&>{"fillStart", palette.fillStart},
-                                          std::pair<const char*, const FennRGB&>{"fillEnd", palette.fillEnd}}) {
+      for (const auto& [label, colour] :
+           {std::pair<const char*, const FennRGB&>{"fillStart", palette.fillStart},
+            std::pair<const char*, const FennRGB&>{"fillEnd", palette.fillEnd}}) {
         checks.push_back({subject, std::string("white text on ") + label + " " + colour.hex(),
                           FennRGB::white().contrast(colour), textMin});
       }
@@ -66,7 +67,8 @@ std::vector<Check> audit() {
       const std::string subject = "status." + std::string(kind.rawValue()) + " " + appearanceWord(dark);
       for (const FennRGB& background : dark ? darkBackgrounds() : lightBackgrounds()) {
         const FennRGB banner = mix(background, colour, kBannerOpacity);
-        checks.push_back({subject, colour.hex() + " on banner " + banner.hex(), colour.contrast(banner), textMin});
+        checks.push_back(
+            {subject, colour.hex() + " on banner " + banner.hex(), colour.contrast(banner), textMin});
       }
     }
   }
@@ -99,8 +101,8 @@ std::string markdownReport() {
     if (!glaringList.empty()) glaringList += ", ";
     glaringList += entry;
   }
-  report += "\n**" + std::to_string(passing) + "/" + std::to_string(checks.size()) + " cặp đạt.** Màu chói: " +
-            (glaringList.empty() ? std::string("không có") : glaringList) + "\n";
+  report += "\n**" + std::to_string(passing) + "/" + std::to_string(checks.size()) +
+            " cặp đạt.** Màu chói: " + (glaringList.empty() ? std::string("không có") : glaringList) + "\n";
   return report;
 }
 

@@ -33,8 +33,7 @@ size_t utf8SequenceLength(std::string_view text, size_t pos) {
   if (lead >= 0xF0 && lead <= 0xF4) {
     unsigned char lo = lead == 0xF0 ? 0x90 : 0x80;
     unsigned char hi = lead == 0xF4 ? 0x8F : 0xBF;
-    return inRange(pos + 1, lo, hi) && inRange(pos + 2, 0x80, 0xBF) && inRange(pos + 3, 0x80, 0xBF) ? 4
-                                                                                                    : 0;
+    return inRange(pos + 1, lo, hi) && inRange(pos + 2, 0x80, 0xBF) && inRange(pos + 3, 0x80, 0xBF) ? 4 : 0;
   }
   return 0;
 }
@@ -64,8 +63,8 @@ void appendUtf8(std::string& out, char32_t c) {
 icu::UnicodeString canonicalForm(std::string_view utf8) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(),
-                                                                          static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   if (U_FAILURE(status)) return text;
   icu::UnicodeString normalized = nfd->normalize(text, status);
   return U_SUCCESS(status) ? normalized : text;
@@ -304,16 +303,36 @@ class JSONTextReader {
       char escaped = text_[pos_ + 1];
       char simple = 0;
       switch (escaped) {
-        case '"': simple = '"'; break;
-        case '\\': simple = '\\'; break;
-        case '/': simple = '/'; break;
-        case 'b': simple = '\b'; break;
-        case 'f': simple = '\f'; break;
-        case 'n': simple = '\n'; break;
-        case 'r': simple = '\r'; break;
-        case 't': simple = '\t'; break;
-        case 'u': appendUtf8(out, readEscapedScalar()); continue;
-        default: ++pos_; fail("invalid escape in string");
+        case '"':
+          simple = '"';
+          break;
+        case '\\':
+          simple = '\\';
+          break;
+        case '/':
+          simple = '/';
+          break;
+        case 'b':
+          simple = '\b';
+          break;
+        case 'f':
+          simple = '\f';
+          break;
+        case 'n':
+          simple = '\n';
+          break;
+        case 'r':
+          simple = '\r';
+          break;
+        case 't':
+          simple = '\t';
+          break;
+        case 'u':
+          appendUtf8(out, readEscapedScalar());
+          continue;
+        default:
+          ++pos_;
+          fail("invalid escape in string");
       }
       out += simple;
       pos_ += 2;
@@ -346,8 +365,10 @@ class JSONTextReader {
       if (!isDigitAt(pos_)) fail("missing digits after the decimal point");
       while (isDigitAt(pos_)) {
         if (!significant) {
-          if (peek() != '0') significant = true;
-          else --order;
+          if (peek() != '0')
+            significant = true;
+          else
+            --order;
         }
         ++pos_;
       }
@@ -420,14 +441,30 @@ void appendJSONString(std::string& out, std::string_view text, JSONSlashes slash
     }
     ++pos;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '/': out += "\\/"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '/':
+        out += "\\/";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";

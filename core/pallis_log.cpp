@@ -9,7 +9,9 @@ std::string fileURL(std::string_view appID) {
   return platform::stateHome() + "/" + std::string(appID) + "/app.log";
 }
 
-void write(std::string_view message, std::string_view appID) { writeTo(fileURL(appID), message, currentDate()); }
+void write(std::string_view message, std::string_view appID) {
+  writeTo(fileURL(appID), message, currentDate());
+}
 
 std::string line(std::string_view message, Date now) {
   std::string text = isoString(now);

@@ -77,7 +77,8 @@ std::string pallisResolve(std::string_view english, std::string_view vietnamese,
   return pallisFormat(useVietnamese ? vietnamese : english, args);
 }
 
-std::string pallisL(std::string_view english, std::string_view vietnamese, const std::vector<std::string>& args) {
+std::string pallisL(std::string_view english, std::string_view vietnamese,
+                    const std::vector<std::string>& args) {
   return pallisResolve(english, vietnamese, pallisIsVietnamese(), args);
 }
 

@@ -20,7 +20,8 @@ std::vector<size_t> characterBoundaries(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UText, decltype(&utext_close)> utext(
       utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || !it) {
     // No break data: fall back to one character per byte rather than failing the answer.
     for (size_t i = 1; i <= text.size(); ++i) bounds.push_back(i);
@@ -59,7 +60,8 @@ std::string page(std::string_view text, int64_t offset, int64_t maxChars,
   const int64_t end = hi;
   std::string result(text.substr(bounds[start], bounds[end] - bounds[start]));
   result += "\n\n";
-  const std::string range = std::to_string(start) + "\u2013" + std::to_string(end) + " of " + std::to_string(total);
+  const std::string range =
+      std::to_string(start) + "\u2013" + std::to_string(end) + " of " + std::to_string(total);
   if (end >= total) {
     result += "[End: characters " + range + ".]";
   } else {

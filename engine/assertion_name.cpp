@@ -56,7 +56,8 @@ const SharedTransliterator& toLatin() {
 // Diacritics are the non-spacing marks left after canonical decomposition; width folding turns
 // full-width forms into their ASCII counterparts.
 const SharedTransliterator& folding() {
-  static const SharedTransliterator transliterator("NFD; [:Nonspacing Mark:] Remove; NFC; Fullwidth-Halfwidth");
+  static const SharedTransliterator transliterator(
+      "NFD; [:Nonspacing Mark:] Remove; NFC; Fullwidth-Halfwidth");
   return transliterator;
 }
 

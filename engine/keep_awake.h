@@ -83,13 +83,30 @@ struct AwakeState {
 
 // Why a session ended.
 struct StopReason {
-  struct AppQuit { std::string app; friend bool operator==(const AppQuit&, const AppQuit&) = default; };
-  struct ProcessExited { int32_t pid; friend bool operator==(const ProcessExited&, const ProcessExited&) = default; };
-  struct LowBattery { int64_t percent; friend bool operator==(const LowBattery&, const LowBattery&) = default; };
-  struct TimeUp { friend bool operator==(const TimeUp&, const TimeUp&) = default; };
-  struct DownloadsDone { friend bool operator==(const DownloadsDone&, const DownloadsDone&) = default; };
-  struct UserStopped { friend bool operator==(const UserStopped&, const UserStopped&) = default; };
-  struct AgentsDone { friend bool operator==(const AgentsDone&, const AgentsDone&) = default; };
+  struct AppQuit {
+    std::string app;
+    friend bool operator==(const AppQuit&, const AppQuit&) = default;
+  };
+  struct ProcessExited {
+    int32_t pid;
+    friend bool operator==(const ProcessExited&, const ProcessExited&) = default;
+  };
+  struct LowBattery {
+    int64_t percent;
+    friend bool operator==(const LowBattery&, const LowBattery&) = default;
+  };
+  struct TimeUp {
+    friend bool operator==(const TimeUp&, const TimeUp&) = default;
+  };
+  struct DownloadsDone {
+    friend bool operator==(const DownloadsDone&, const DownloadsDone&) = default;
+  };
+  struct UserStopped {
+    friend bool operator==(const UserStopped&, const UserStopped&) = default;
+  };
+  struct AgentsDone {
+    friend bool operator==(const AgentsDone&, const AgentsDone&) = default;
+  };
 
   std::variant<AppQuit, ProcessExited, LowBattery, TimeUp, DownloadsDone, UserStopped, AgentsDone> value;
 

@@ -33,11 +33,21 @@ constexpr std::chrono::milliseconds kClaimPatience{1000};
 std::string refusal(const UntrustedPath& untrusted) {
   std::string why;
   switch (untrusted.problem()) {
-    case PathProblem::otherOwner: why = "it belongs to another user"; break;
-    case PathProblem::othersCanWrite: why = "other users can write to it"; break;
-    case PathProblem::link: why = "it is a symbolic link"; break;
-    case PathProblem::notRegularFile: why = "it is not a regular file"; break;
-    case PathProblem::tooLarge: why = "it is larger than 1 MiB"; break;
+    case PathProblem::otherOwner:
+      why = "it belongs to another user";
+      break;
+    case PathProblem::othersCanWrite:
+      why = "other users can write to it";
+      break;
+    case PathProblem::link:
+      why = "it is a symbolic link";
+      break;
+    case PathProblem::notRegularFile:
+      why = "it is not a regular file";
+      break;
+    case PathProblem::tooLarge:
+      why = "it is larger than 1 MiB";
+      break;
   }
   return "Solvane will not use " + untrusted.path().string() + ": " + why + ".";
 }

@@ -21,7 +21,8 @@ using Text = std::u32string;
 // The widest span, in seconds, that a Date can take on either side of the epoch (its 64-bit tick
 // count), kept a little short of the limit so that conversions from a float cannot overflow.
 constexpr double kMaxSeconds = 9.2e9;
-static_assert(std::ratio_greater_equal_v<Date::period, std::nano>, "the span above assumes 64-bit nanoseconds");
+static_assert(std::ratio_greater_equal_v<Date::period, std::nano>,
+              "the span above assumes 64-bit nanoseconds");
 
 struct Unit {
   std::u32string_view spelling;

@@ -35,8 +35,8 @@ std::pair<PowerAction, Date> scheduleArgs(const Arguments& arguments, Date now);
 // The server instructions, one paragraph.
 const std::string& instructions();
 // The six actions in listing order; the forwarding ones send through `client`, battery status reads
-// `sources`, which must outlive the actions. An error a library throws inside an action reaches the agent as an ActionError in the
-// engine's words: "Solvane could not run <action>: <reason>."
+// `sources`, which must outlive the actions. An error a library throws inside an action reaches the agent as
+// an ActionError in the engine's words: "Solvane could not run <action>: <reason>."
 std::vector<AgentAction> all(const VelkClient& client,
                              const platform::PowerSources& sources = platform::defaultPowerSources());
 // The actions bound to a client on the default mailbox with a 10-second time-out; built anew each call.

@@ -144,7 +144,8 @@ FennCardLayout fennCardLayout(const FennCardText& text, double width, double hei
   const std::optional<QString>& subtitle = text.subtitle;
   Layout layout;
   const double inner = std::max(width - 2 * Look::padding, 1.0);
-  layout.mark = QRectF(width - Look::markPadding - fonts.markSide, Look::markPadding, fonts.markSide, fonts.markSide);
+  layout.mark =
+      QRectF(width - Look::markPadding - fonts.markSide, Look::markPadding, fonts.markSide, fonts.markSide);
 
   if (text.vertical) {
     double y = Look::padding + Layout::tallTopExtra;
@@ -177,7 +178,8 @@ FennCardLayout fennCardLayout(const FennCardText& text, double width, double hei
   double subtitleHeight = 0;
   if (subtitle) {
     layout.subtitleText = fennFitText(*subtitle, fonts.subtitle, textWidth, Layout::subtitleLines);
-    subtitleHeight = linesHeight(layout.subtitleText.font, static_cast<int>(layout.subtitleText.lines.size()));
+    subtitleHeight =
+        linesHeight(layout.subtitleText.font, static_cast<int>(layout.subtitleText.lines.size()));
     textHeight += Layout::wideTextSpacing + subtitleHeight;
   }
   const double rowHeight = std::max(Layout::wideSymbolSize, textHeight);
@@ -189,7 +191,8 @@ FennCardLayout fennCardLayout(const FennCardText& text, double width, double hei
   const double textTop = rowTop + (rowHeight - textHeight) / 2;
   layout.title = QRectF(textX, textTop, textWidth, titleHeight);
   if (subtitle) {
-    layout.subtitle = QRectF(textX, textTop + titleHeight + Layout::wideTextSpacing, textWidth, subtitleHeight);
+    layout.subtitle =
+        QRectF(textX, textTop + titleHeight + Layout::wideTextSpacing, textWidth, subtitleHeight);
   }
   return layout;
 }

@@ -32,7 +32,8 @@ void collectNames(QWidget* widget, QStringList& names) {
     return;
   }
   for (QObject* child : widget->children()) {
-    if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow() && !w->isHidden()) collectNames(w, names);
+    if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow() && !w->isHidden())
+      collectNames(w, names);
   }
 }
 
@@ -44,7 +45,8 @@ class RingAccessible : public QAccessibleWidget, public QAccessibleValueInterfac
   FennRing* ring() const { return static_cast<FennRing*>(widget()); }
 
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return QString::fromStdString(fennRingSpokenValue(ring()->progress()).value_or(""));
+    if (t == QAccessible::Value)
+      return QString::fromStdString(fennRingSpokenValue(ring()->progress()).value_or(""));
     if (t == QAccessible::Name && ring()->accessibleName().isEmpty()) {
       QStringList names;
       if (ring()->center()) collectNames(ring()->center(), names);
@@ -147,7 +149,8 @@ void FennRing::setProgress(double progress) {
     animation_->start();
   }
   if (QAccessible::isActive()) {
-    QAccessibleValueChangeEvent event(this, QString::fromStdString(fennRingSpokenValue(progress).value_or("")));
+    QAccessibleValueChangeEvent event(this,
+                                      QString::fromStdString(fennRingSpokenValue(progress).value_or("")));
     QAccessible::updateAccessibility(&event);
   }
 }

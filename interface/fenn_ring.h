@@ -56,7 +56,8 @@ class FennRing : public QWidget {
   // `size` is the ring's diameter and `lineWidth` its stroke, centred on the circle; the widget is
   // size + lineWidth wide and high, so the half of the stroke outside the circle is not cut off.
   // `center`, when given, becomes the ring's child, centred in it.
-  FennRing(double progress, double size, double lineWidth, QWidget* center = nullptr, QWidget* parent = nullptr);
+  FennRing(double progress, double size, double lineWidth, QWidget* center = nullptr,
+           QWidget* parent = nullptr);
 
   double progress() const { return progress_; }
   // Moves the arc to progress: ease-in-out over animationDuration, or at once with reduced motion.

@@ -130,7 +130,8 @@ std::string fennStepTitle(const FennStep& step, bool vietnamese) {
 }
 
 std::string fennStepLabel(int index, const FennStep& step, bool vietnamese) {
-  std::string label = pallisResolve("Step %@: %@", "Bước %1$@: %2$@", vietnamese, {std::to_string(index), step.title});
+  std::string label =
+      pallisResolve("Step %@: %@", "Bước %1$@: %2$@", vietnamese, {std::to_string(index), step.title});
   if (step.done) label += " — " + pallisResolve("done", "đã xong", vietnamese);
   return label;
 }
@@ -148,7 +149,9 @@ FennStepRowLook fennStepRowLook(const FennResolved& theme, const FennStep& step,
   look.titleSemibold = isCurrent;
   look.title = isCurrent || step.done ? theme.primary() : theme.secondary();
   look.tint = fennColor(theme.palette().tint);
-  look.action = step.done ? FennStepAction::done : isCurrent ? FennStepAction::primary : FennStepAction::disabled;
+  look.action = step.done   ? FennStepAction::done
+                : isCurrent ? FennStepAction::primary
+                            : FennStepAction::disabled;
   return look;
 }
 
@@ -194,7 +197,8 @@ void FennLinkButton::paintEvent(QPaintEvent*) {
 }
 
 FennWhyPopover::FennWhyPopover(const std::string& text, QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), label_(new QLabel(QString::fromStdString(text), this)) {
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint),
+      label_(new QLabel(QString::fromStdString(text), this)) {
   // A click on the link that opened it only closes it, instead of closing and opening it again.
   setAttribute(Qt::WA_NoMouseReplay);
   label_->setFont(fennFont(FennTextStyle::callout));

@@ -62,13 +62,13 @@ struct FennStepRowLook {
   static constexpr double minimumGap = 6;  // between the title and the trailing parts
   static constexpr double cornerRadius = 12;
 
-  bool check;                        // a check mark on the brand fill instead of the number
+  bool check;                         // a check mark on the brand fill instead of the number
   std::optional<FennFill> badgeFill;  // finished: the brand fill
-  QColor badge;                      // otherwise: the secondary colour at 0.25 (current) or 0.12
-  QColor number;                     // primary when current, else secondary
-  bool titleSemibold;                // current
-  QColor title;                      // primary when current or finished, else secondary
-  QColor tint;                       // the "Done" word
+  QColor badge;                       // otherwise: the secondary colour at 0.25 (current) or 0.12
+  QColor number;                      // primary when current, else secondary
+  bool titleSemibold;                 // current
+  QColor title;                       // primary when current or finished, else secondary
+  QColor tint;                        // the "Done" word
   FennStepAction action;
 };
 
@@ -131,10 +131,10 @@ class FennStepRow : public QWidget {
   bool showWhy() const { return showWhy_; }
   QWidget* badge() const { return badge_; }
   QLabel* title() const { return title_; }
-  FennLinkButton* whyLink() const { return whyLink_; }  // null without an explanation
+  FennLinkButton* whyLink() const { return whyLink_; }     // null without an explanation
   FennWhyPopover* whyPopover() const { return popover_; }  // null until first opened
-  QLabel* doneLabel() const { return done_; }               // finished rows only
-  QPushButton* actionButton() const { return button_; }     // unfinished rows only
+  QLabel* doneLabel() const { return done_; }              // finished rows only
+  QPushButton* actionButton() const { return button_; }    // unfinished rows only
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -7,8 +7,8 @@
 #define SOLVANE_INTERFACE_FENN_SURFACE_H_
 
 #include <QColor>
-#include <QPalette>
 #include <QPainterPath>
+#include <QPalette>
 #include <QRectF>
 #include <QWidget>
 

@@ -28,7 +28,8 @@ QFont toastFont() {
 
 // A notification named by its text; screen readers present notifications as they appear.
 QAccessibleInterface* toastAccessible(const QString&, QObject* object) {
-  if (auto* toast = dynamic_cast<FennToast*>(object)) return new QAccessibleWidget(toast, QAccessible::Notification);
+  if (auto* toast = dynamic_cast<FennToast*>(object))
+    return new QAccessibleWidget(toast, QAccessible::Notification);
   return nullptr;
 }
 
@@ -222,7 +223,8 @@ QSizeF FennToast::labelSize() const {
 }
 
 void FennToast::place() {
-  const QRectF frame = fennToastFrame(content_->size(), fennToastCapsuleSize(labelSize()), presence_, slides_);
+  const QRectF frame =
+      fennToastFrame(content_->size(), fennToastCapsuleSize(labelSize()), presence_, slides_);
   setGeometry(frame.toAlignedRect());
 }
 

@@ -467,7 +467,8 @@ QIcon symbolIcon(std::string_view symbol, const QColor& colour) {
                                  colour.rgba());
   if (auto found = made.constFind(key); found != made.constEnd()) return *found;
   QIcon icon;
-  for (int side : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(symbolImage(symbol, side, colour)));
+  for (int side : {16, 22, 24, 32, 48, 64})
+    icon.addPixmap(QPixmap::fromImage(symbolImage(symbol, side, colour)));
   made.insert(key, icon);
   return icon;
 }
@@ -479,7 +480,8 @@ QImage withHalo(const QImage& glyph, const QColor& halo, double radius) {
   const int margin = static_cast<int>(std::ceil(radius));
   const QRect inner = QRect(QPoint(0, 0), size).adjusted(margin, margin, -margin, -margin);
   QImage shrunk = glyph.scaled(inner.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  const QPoint origin = inner.topLeft() + QPoint((inner.width() - shrunk.width()) / 2, (inner.height() - shrunk.height()) / 2);
+  const QPoint origin =
+      inner.topLeft() + QPoint((inner.width() - shrunk.width()) / 2, (inner.height() - shrunk.height()) / 2);
 
   QImage ring = shrunk.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   {
@@ -513,7 +515,8 @@ QIcon traySymbolIcon(std::string_view symbol, bool darkScheme) {
     bold.fill(Qt::transparent);
     {
       QPainter p(&bold);
-      for (QPointF shift : {QPointF(-0.5, 0), QPointF(0.5, 0), QPointF(0, -0.5), QPointF(0, 0.5)}) p.drawImage(shift, thin);
+      for (QPointF shift : {QPointF(-0.5, 0), QPointF(0.5, 0), QPointF(0, -0.5), QPointF(0, 0.5)})
+        p.drawImage(shift, thin);
     }
     icon.addPixmap(QPixmap::fromImage(withHalo(bold, halo, trayHaloRadius(side))));
   }

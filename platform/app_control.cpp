@@ -22,7 +22,8 @@ class LinuxAppControl : public AppControl {
     if (const std::optional<std::filesystem::path> bundle = tool ? bundleOfExecutable(*tool) : std::nullopt) {
       return startDetached((programFolder(*bundle) / app.program).string(), {});
     }
-    const std::optional<std::vector<std::string>> command = desktopEntryCommand(app.desktopID, applicationFolders());
+    const std::optional<std::vector<std::string>> command =
+        desktopEntryCommand(app.desktopID, applicationFolders());
     if (command) return startDetached(command->front(), {command->begin() + 1, command->end()});
     return false;
   }

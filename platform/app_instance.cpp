@@ -4,7 +4,8 @@
 
 namespace solvane::platform {
 
-std::optional<std::string> bundleIdentifierOf(const std::optional<std::string>& executable, const std::string& appID) {
+std::optional<std::string> bundleIdentifierOf(const std::optional<std::string>& executable,
+                                              const std::string& appID) {
   if (!executable || !isBundledApp(*executable)) return std::nullopt;
   return appID;
 }

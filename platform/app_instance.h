@@ -11,7 +11,8 @@ namespace solvane::platform {
 
 // The bundle identifier of the program at `executable`: `appID` when it is the bundle's app program
 // ("<...>/Solvane.app/Contents/MacOS/Solvane"), else none.
-std::optional<std::string> bundleIdentifierOf(const std::optional<std::string>& executable, const std::string& appID);
+std::optional<std::string> bundleIdentifierOf(const std::optional<std::string>& executable,
+                                              const std::string& appID);
 
 }  // namespace solvane::platform
 

@@ -32,7 +32,8 @@ BusValue read(const sdbus::Variant& variant) {
   if (s == "x") value.value = variant.get<int64_t>();
   if (s == "t") {
     const uint64_t number = variant.get<uint64_t>();
-    if (number <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) value.value = static_cast<int64_t>(number);
+    if (number <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+      value.value = static_cast<int64_t>(number);
   }
   if (s == "d") value.value = variant.get<double>();
   if (s == "s") value.value = variant.get<std::string>();
@@ -61,7 +62,8 @@ BusDictionary parameterOf(const std::vector<sdbus::Variant>& parameters) {
   BusDictionary result;
   if (parameters.empty()) return result;
   if (parameters.size() > 1 || parameters.front().peekValueType() != "a{sv}") {
-    throw sdbus::Error(kInvalidArgs, "An action takes at most one parameter, a dictionary of named values (a{sv}).");
+    throw sdbus::Error(kInvalidArgs,
+                       "An action takes at most one parameter, a dictionary of named values (a{sv}).");
   }
   for (const auto& [key, variant] : parameters.front().get<Dictionary>()) result.emplace(key, read(variant));
   return result;
@@ -101,17 +103,21 @@ std::unique_ptr<ApplicationService> ApplicationService::start(const std::string&
     throw std::runtime_error("no session bus (" + error.getMessage() + ")");
   }
   state->object = sdbus::createObject(*state->connection, objectPath);
-  state->object->registerMethod("Activate").onInterface(kInterface).implementedAs(
-      [activate = handlers.activate](const Dictionary&) {
+  state->object->registerMethod("Activate")
+      .onInterface(kInterface)
+      .implementedAs([activate = handlers.activate](const Dictionary&) {
         if (activate) activate();
       });
-  state->object->registerMethod("Open").onInterface(kInterface).implementedAs(
-      [](const std::vector<std::string>&, const Dictionary&) {
+  state->object->registerMethod("Open")
+      .onInterface(kInterface)
+      .implementedAs([](const std::vector<std::string>&, const Dictionary&) {
         throw sdbus::Error("org.freedesktop.DBus.Error.NotSupported", "This application opens no files.");
       });
-  state->object->registerMethod("ActivateAction").onInterface(kInterface).implementedAs(
-      [activateAction = handlers.activateAction](const std::string& action,
-                                                 const std::vector<sdbus::Variant>& parameters, const Dictionary&) {
+  state->object->registerMethod("ActivateAction")
+      .onInterface(kInterface)
+      .implementedAs([activateAction = handlers.activateAction](const std::string& action,
+                                                                const std::vector<sdbus::Variant>& parameters,
+                                                                const Dictionary&) {
         const BusDictionary parameter = parameterOf(parameters);
         try {
           if (activateAction) activateAction(action, parameter);
@@ -147,10 +153,15 @@ void activateAction(const std::string& busName, const std::string& objectPath, c
     // The call itself would let the bus start the service; we only ever want the running owner.
     auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
     bool owned = false;
-    bus->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus").withArguments(busName).storeResultsTo(owned);
+    bus->callMethod("NameHasOwner")
+        .onInterface("org.freedesktop.DBus")
+        .withArguments(busName)
+        .storeResultsTo(owned);
     if (!owned) throw std::runtime_error("nobody owns " + busName);
     auto proxy = sdbus::createProxy(*connection, busName, objectPath);
-    proxy->callMethod("ActivateAction").onInterface(kInterface).withArguments(action, parameters, Dictionary{});
+    proxy->callMethod("ActivateAction")
+        .onInterface(kInterface)
+        .withArguments(action, parameters, Dictionary{});
   } catch (const sdbus::Error& error) {
     throw std::runtime_error(error.getMessage());
   }

@@ -79,8 +79,6 @@ void AutostartEntry::enable(const std::string& program, const std::string& name)
   fs::rename(temporary, target);
 }
 
-void AutostartEntry::disable() const {
-  fs::remove(file());
-}
+void AutostartEntry::disable() const { fs::remove(file()); }
 
 }  // namespace solvane::platform

@@ -17,12 +17,15 @@ constexpr const char* kInterface = "org.freedesktop.portal.Settings";
 
 // One setting, or none when the portal does not know it. Read (the call every portal version has)
 // wraps the value in a second variant; some implementations answer with the value alone.
-std::optional<sdbus::Variant> readSetting(sdbus::IProxy& proxy, const std::string& space, const std::string& key,
-                                          std::chrono::milliseconds timeout) {
+std::optional<sdbus::Variant> readSetting(sdbus::IProxy& proxy, const std::string& space,
+                                          const std::string& key, std::chrono::milliseconds timeout) {
   try {
     sdbus::Variant value;
-    proxy.callMethod("Read").onInterface(kInterface).withTimeout(timeout).withArguments(space, key).storeResultsTo(
-        value);
+    proxy.callMethod("Read")
+        .onInterface(kInterface)
+        .withTimeout(timeout)
+        .withArguments(space, key)
+        .storeResultsTo(value);
     if (value.containsValueOfType<sdbus::Variant>()) return value.get<sdbus::Variant>();
     return value;
   } catch (const sdbus::Error&) {
@@ -58,11 +61,13 @@ std::optional<bool> desktopPrefersReducedMotion(const std::optional<std::string>
   return std::nullopt;
 }
 
-ColorScheme desktopColorScheme(const std::optional<std::string>& busAddress, std::chrono::milliseconds timeout) {
+ColorScheme desktopColorScheme(const std::optional<std::string>& busAddress,
+                               std::chrono::milliseconds timeout) {
   std::unique_ptr<sdbus::IConnection> connection = connectTo(busAddress, timeout);
   if (!connection) return ColorScheme::noPreference;
   auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
-  std::optional<sdbus::Variant> scheme = readSetting(*proxy, "org.freedesktop.appearance", "color-scheme", timeout);
+  std::optional<sdbus::Variant> scheme =
+      readSetting(*proxy, "org.freedesktop.appearance", "color-scheme", timeout);
   if (!scheme || !scheme->containsValueOfType<uint32_t>()) return ColorScheme::noPreference;
   switch (scheme->get<uint32_t>()) {
     case 1:

@@ -27,9 +27,11 @@ bool lockWithoutWaiting(int fd, int operation) {
 }  // namespace
 
 std::optional<FileLock> FileLock::tryTake(const fs::path& file, std::chrono::milliseconds patience) {
-  FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
+  FileDescriptor fd(
+      ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600));
   if (!fd.valid()) {
-    throw fs::filesystem_error("cannot open lock file", file, std::error_code(errno, std::generic_category()));
+    throw fs::filesystem_error("cannot open lock file", file,
+                               std::error_code(errno, std::generic_category()));
   }
   const auto giveUp = std::chrono::steady_clock::now() + patience;
   while (!lockWithoutWaiting(fd.get(), LOCK_EX)) {

@@ -21,7 +21,8 @@ class FileLock {
   // another holder keeps it for longer than `patience`: someone asking whether the lock is held
   // holds it for an instant, which must not pass for a running app. Throws
   // std::filesystem::filesystem_error when the file cannot be opened or locked.
-  static std::optional<FileLock> tryTake(const std::filesystem::path& file, std::chrono::milliseconds patience);
+  static std::optional<FileLock> tryTake(const std::filesystem::path& file,
+                                         std::chrono::milliseconds patience);
 
   // Whether someone holds the lock on `file` right now. A missing file is not held.
   static bool isHeld(const std::filesystem::path& file) noexcept;

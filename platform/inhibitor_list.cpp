@@ -30,7 +30,8 @@ class Deadline {
 
 void appendLogind(std::vector<Inhibitor>& out, const Deadline& deadline) {
   try {
-    auto connection = openBus(Bus::system, std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remaining()));
+    auto connection =
+        openBus(Bus::system, std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remaining()));
     auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
     std::vector<sdbus::Struct<std::string, std::string, std::string, std::string, uint32_t, uint32_t>> locks;
     proxy->callMethod("ListInhibitors")
@@ -66,7 +67,8 @@ T callGetter(sdbus::IConnection& connection, const std::string& path, const std:
 void appendGnomeSession(std::vector<Inhibitor>& out, const Deadline& deadline) {
   const std::string inhibitorInterface = "org.gnome.SessionManager.Inhibitor";
   try {
-    auto connection = openBus(Bus::session, std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remaining()));
+    auto connection =
+        openBus(Bus::session, std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remaining()));
     auto paths = callGetter<std::vector<sdbus::ObjectPath>>(
         *connection, "/org/gnome/SessionManager", "org.gnome.SessionManager", "GetInhibitors", deadline);
     for (const sdbus::ObjectPath& path : paths) {

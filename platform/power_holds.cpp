@@ -107,15 +107,15 @@ class LinuxPowerHolds : public PowerHolds {
 
   template <typename Inhibit>
   std::unique_ptr<PowerHold::Token> cookieInhibit(const char* service, const char* path,
-                                                  const std::string& interface, const std::string& releaseMethod,
-                                                  Inhibit inhibit) {
+                                                  const std::string& interface,
+                                                  const std::string& releaseMethod, Inhibit inhibit) {
     try {
       auto connection = openBus(Bus::session, callTimeout_);
       auto proxy = sdbus::createProxy(*connection, service, path);
       uint32_t cookie = 0;
       inhibit(*proxy, cookie);
-      return std::make_unique<CookieInhibit>(std::move(connection), std::move(proxy), interface, releaseMethod,
-                                             cookie, callTimeout_);
+      return std::make_unique<CookieInhibit>(std::move(connection), std::move(proxy), interface,
+                                             releaseMethod, cookie, callTimeout_);
     } catch (const sdbus::Error&) {
       return nullptr;
     }

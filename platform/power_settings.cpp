@@ -19,12 +19,11 @@ const std::vector<SettingsProgram>& powerSettingsPrograms() {
 }
 
 bool powerSettingsInstalled(const std::vector<SettingsProgram>& programs) {
-  return std::any_of(programs.begin(), programs.end(),
-                     [](const SettingsProgram& candidate) {
-                       std::error_code error;
-                       return std::filesystem::is_regular_file(candidate.program, error) &&
-                              access(candidate.program.c_str(), X_OK) == 0;
-                     });
+  return std::any_of(programs.begin(), programs.end(), [](const SettingsProgram& candidate) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(candidate.program, error) &&
+           access(candidate.program.c_str(), X_OK) == 0;
+  });
 }
 
 bool openPowerSettings(const std::vector<SettingsProgram>& programs) {

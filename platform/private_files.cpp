@@ -50,7 +50,8 @@ std::optional<int32_t> temporaryWriter(std::string_view name) {
   for (size_t start = 0; start <= stamp.size(); ++groups) {
     size_t end = std::min(stamp.find('-', start), stamp.size());
     std::string_view digits = stamp.substr(start, end - start);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return std::nullopt;
     }
     if (groups == 0) {
@@ -65,11 +66,16 @@ std::optional<int32_t> temporaryWriter(std::string_view name) {
 
 std::string describe(const fs::path& path, PathProblem problem) {
   switch (problem) {
-    case PathProblem::otherOwner: return path.string() + " belongs to another user";
-    case PathProblem::othersCanWrite: return path.string() + " can be written by other users";
-    case PathProblem::link: return path.string() + " is a symbolic link";
-    case PathProblem::notRegularFile: return path.string() + " is not a regular file";
-    case PathProblem::tooLarge: return path.string() + " is too large";
+    case PathProblem::otherOwner:
+      return path.string() + " belongs to another user";
+    case PathProblem::othersCanWrite:
+      return path.string() + " can be written by other users";
+    case PathProblem::link:
+      return path.string() + " is a symbolic link";
+    case PathProblem::notRegularFile:
+      return path.string() + " is not a regular file";
+    case PathProblem::tooLarge:
+      return path.string() + " is too large";
   }
   return path.string();
 }
@@ -83,7 +89,8 @@ void createPrivateFolders(const fs::path& folder) {
     if (part.empty() || current == current.root_path()) continue;
     if (::mkdir(current.c_str(), kPrivateFolder) == 0) {
       // mkdir gives the mode less the umask; the folder must end up exactly private either way.
-      if (::chmod(current.c_str(), kPrivateFolder) != 0) fail("cannot set folder permissions", current, errno);
+      if (::chmod(current.c_str(), kPrivateFolder) != 0)
+        fail("cannot set folder permissions", current, errno);
       continue;
     }
     int error = errno;

@@ -2,11 +2,11 @@
 
 #include "platform/user_folders.h"
 
+#include <unistd.h>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace solvane::platform {
 

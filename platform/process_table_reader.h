@@ -16,7 +16,7 @@ namespace solvane::platform {
 struct ProcessEntry {
   int32_t pid = 0;
   int32_t ppid = 0;
-  std::string name;         // the kernel's command name (at most 15 bytes), case kept
+  std::string name;                         // the kernel's command name (at most 15 bytes), case kept
   std::chrono::duration<double> cpuTime{};  // user + system time so far
 };
 

@@ -29,11 +29,21 @@ std::string unescaped(std::string_view value) {
       continue;
     }
     switch (char next = value[++i]) {
-      case 's': out += ' '; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      default: out += next; break;
+      case 's':
+        out += ' ';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        out += next;
+        break;
     }
   }
   return out;
@@ -103,12 +113,14 @@ std::optional<ParsedEntry> parseEntry(const fs::path& file) {
   return entry;
 }
 
-std::optional<std::string> localizedName(const ParsedEntry& entry, const std::vector<std::string>& languages) {
+std::optional<std::string> localizedName(const ParsedEntry& entry,
+                                         const std::vector<std::string>& languages) {
   for (const auto& language : languages) {
     if (auto it = entry.localizedNames.find(language); it != entry.localizedNames.end()) return it->second;
     size_t underscore = language.find('_');
     if (underscore == std::string::npos) continue;
-    if (auto it = entry.localizedNames.find(language.substr(0, underscore)); it != entry.localizedNames.end()) {
+    if (auto it = entry.localizedNames.find(language.substr(0, underscore));
+        it != entry.localizedNames.end()) {
       return it->second;
     }
   }
@@ -190,7 +202,8 @@ std::vector<RunningApplication> runningApplications() {
                              ProcessTableReader::current());
 }
 
-std::optional<std::string> installedApplicationName(const std::vector<DesktopEntry>& entries, const std::string& id) {
+std::optional<std::string> installedApplicationName(const std::vector<DesktopEntry>& entries,
+                                                    const std::string& id) {
   for (const DesktopEntry& entry : entries) {
     if (entry.id == id) return entry.localizedName;
   }

@@ -48,7 +48,8 @@ std::vector<RunningApplication> runningApplications();
 
 // The display name of the installed application whose desktop file id (without ".desktop") is `id`:
 // its entry's localised name. None when no entry has that id.
-std::optional<std::string> installedApplicationName(const std::vector<DesktopEntry>& entries, const std::string& id);
+std::optional<std::string> installedApplicationName(const std::vector<DesktopEntry>& entries,
+                                                    const std::string& id);
 // The same over the installed entries, named in the user's preferred languages.
 std::optional<std::string> installedApplicationName(const std::string& id);
 

@@ -26,7 +26,8 @@ std::unique_ptr<SessionSignalWatch> SessionSignalWatch::start(const std::string&
     auto state = std::make_unique<State>();
     state->connection = openBus(Bus::session);
     std::string rule = "type='signal',interface='" + interface + "',member='" + member + "'";
-    state->match = state->connection->addMatch(rule, [onSignal = std::move(onSignal)](sdbus::Message&) { onSignal(); });
+    state->match =
+        state->connection->addMatch(rule, [onSignal = std::move(onSignal)](sdbus::Message&) { onSignal(); });
     state->connection->enterEventLoopAsync();
     return std::unique_ptr<SessionSignalWatch>(new SessionSignalWatch(std::move(state)));
   } catch (const sdbus::Error&) {

@@ -41,8 +41,8 @@ class FileActions {
 pid_t spawn(const std::string& program, const std::vector<std::string>& arguments, FileActions* actions) {
   auto argv = argumentVector(program, arguments);
   pid_t pid = 0;
-  int error = posix_spawn(&pid, program.c_str(), actions ? actions->get() : nullptr, nullptr, argv.data(),
-                          environ);
+  int error =
+      posix_spawn(&pid, program.c_str(), actions ? actions->get() : nullptr, nullptr, argv.data(), environ);
   if (error != 0) throw std::system_error(error, std::generic_category(), program);
   return pid;
 }

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   constexpr std::string_view kExec = "@SOLVANE_EXEC@";
   const std::string base = std::string(argv[1]) + "/" + std::string(solvane::VelkInfo::appID);
   const auto icon = [](std::string_view symbol) -> std::optional<std::string> {
-    if (std::optional<std::string_view> name = solvane::freedesktopIconName(symbol)) return std::string(*name);
+    if (std::optional<std::string_view> name = solvane::freedesktopIconName(symbol))
+      return std::string(*name);
     return std::nullopt;
   };
   const bool ok = write(base + ".actions.in", solvane::DesktopActions::desktopEntryActions(kExec, icon)) &&

@@ -63,7 +63,8 @@ std::optional<ScheduledAction> fromRawValue(std::string_view raw) {
 namespace {
 
 // Whatever the registry throws goes to the caller unchanged; nothing is retried.
-IntentResult run(const ActionRegistry& registry, std::string_view action, const JSONValue::Object& arguments) {
+IntentResult run(const ActionRegistry& registry, std::string_view action,
+                 const JSONValue::Object& arguments) {
   return {registry.run(action, arguments).text, std::nullopt};
 }
 
@@ -82,7 +83,8 @@ const std::vector<IntentParameter>& KeepAwakeIntent::parameters() {
 }
 
 const ParameterSummary& KeepAwakeIntent::parameterSummary() {
-  static const ParameterSummary summary{"Keep the computer awake for ${minutes} minutes", {"downloads", "agents", "then"}};
+  static const ParameterSummary summary{"Keep the computer awake for ${minutes} minutes",
+                                        {"downloads", "agents", "then"}};
   return summary;
 }
 
@@ -141,7 +143,8 @@ IntentResult perform(const AnyIntent& intent, const ActionRegistry& registry) {
   return std::visit([&](const auto& one) { return one.perform(registry); }, intent);
 }
 
-std::string fillSummary(std::string_view sentence, const std::function<std::string(std::string_view field)>& valueOf) {
+std::string fillSummary(std::string_view sentence,
+                        const std::function<std::string(std::string_view field)>& valueOf) {
   std::string filled;
   size_t at = 0;
   while (at < sentence.size()) {

@@ -137,7 +137,8 @@ std::string_view intentTitle(const AnyIntent& intent);
 IntentResult perform(const AnyIntent& intent, const ActionRegistry& registry);
 
 // The sentence with each "${field}" replaced by valueOf(field).
-std::string fillSummary(std::string_view sentence, const std::function<std::string(std::string_view field)>& valueOf);
+std::string fillSummary(std::string_view sentence,
+                        const std::function<std::string(std::string_view field)>& valueOf);
 
 }  // namespace solvane
 

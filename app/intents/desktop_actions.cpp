@@ -41,7 +41,8 @@ class Reader {
       bool found = false;
       for (const std::string& field : fields) found = found || field == key;
       if (found) continue;
-      if (fields.empty()) throw ActionError(std::string(action) + " takes no parameters, but got \"" + key + "\".");
+      if (fields.empty())
+        throw ActionError(std::string(action) + " takes no parameters, but got \"" + key + "\".");
       throw ActionError(std::string(action) + " has no parameter \"" + key + "\"; its parameters are " +
                         listed(fields) + ".");
     }
@@ -70,7 +71,8 @@ class Reader {
 
   // A raw value of the enumeration E, read by `fromRaw`.
   template <typename E, typename Cases, typename FromRaw>
-  std::optional<E> choice(const char* key, const Cases& cases, FromRaw fromRaw, std::string_view (*raw)(E)) const {
+  std::optional<E> choice(const char* key, const Cases& cases, FromRaw fromRaw,
+                          std::string_view (*raw)(E)) const {
     std::vector<std::string> names;
     for (E value : cases) names.emplace_back(raw(value));
     const std::string expected = (names.size() > 2 ? "one of " : "") + listed(names, "or");
@@ -87,8 +89,8 @@ class Reader {
   }
 
   [[noreturn]] void refuse(const char* key, const std::string& expected, const BusValue& value) const {
-    throw ActionError("The parameter \"" + std::string(key) + "\" of " + std::string(action_) + " must be " + expected +
-                      ", not " + described(value) + ".");
+    throw ActionError("The parameter \"" + std::string(key) + "\" of " + std::string(action_) + " must be " +
+                      expected + ", not " + described(value) + ".");
   }
 
   std::string_view action_;
@@ -101,16 +103,17 @@ AnyIntent filled(std::string_view action, KeepAwakeIntent intent, const BusDicti
   intent.minutes = minutes ? std::optional<std::chrono::minutes>(*minutes) : std::nullopt;
   intent.downloads = reader.boolean("downloads").value_or(intent.downloads);
   intent.agents = reader.boolean("agents").value_or(intent.agents);
-  intent.then = reader.choice<WhenDone>("then", when_done::allCases, when_done::fromRawValue, when_done::rawValue)
-                    .value_or(intent.then);
+  intent.then =
+      reader.choice<WhenDone>("then", when_done::allCases, when_done::fromRawValue, when_done::rawValue)
+          .value_or(intent.then);
   return intent;
 }
 
 AnyIntent filled(std::string_view action, SchedulePowerIntent intent, const BusDictionary& parameters) {
   Reader reader(action, SchedulePowerIntent::parameters(), parameters);
   intent.action = reader
-                      .choice<ScheduledAction>("action", scheduled_action::allCases, scheduled_action::fromRawValue,
-                                               scheduled_action::rawValue)
+                      .choice<ScheduledAction>("action", scheduled_action::allCases,
+                                               scheduled_action::fromRawValue, scheduled_action::rawValue)
                       .value_or(intent.action);
   intent.when = reader.text("when", "a string such as 23:30, 1am, 45m or 2h");
   return intent;
@@ -129,9 +132,11 @@ AnyIntent intent(std::string_view action, const BusDictionary& parameters) {
   if (shortcut == nullptr) {
     std::vector<std::string> names;
     for (const AppShortcut& one : OrventShortcuts::appShortcuts()) names.emplace_back(one.desktopAction);
-    throw ActionError("There is no action \"" + std::string(action) + "\"; the actions are " + listed(names) + ".");
+    throw ActionError("There is no action \"" + std::string(action) + "\"; the actions are " + listed(names) +
+                      ".");
   }
-  return std::visit([&](const auto& defaults) { return filled(action, defaults, parameters); }, shortcut->intent);
+  return std::visit([&](const auto& defaults) { return filled(action, defaults, parameters); },
+                    shortcut->intent);
 }
 
 std::optional<std::string> fromArguments(const std::vector<std::string>& arguments) {
@@ -142,8 +147,9 @@ std::optional<std::string> fromArguments(const std::vector<std::string>& argumen
   return std::nullopt;
 }
 
-std::string desktopEntryActions(std::string_view exec,
-                                const std::function<std::optional<std::string>(std::string_view symbol)>& iconName) {
+std::string desktopEntryActions(
+    std::string_view exec,
+    const std::function<std::optional<std::string>(std::string_view symbol)>& iconName) {
   std::string keys = "DBusActivatable=true\nActions=";
   std::string groups;
   for (const AppShortcut& shortcut : OrventShortcuts::appShortcuts()) {

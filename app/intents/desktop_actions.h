@@ -29,8 +29,9 @@ std::optional<std::string> fromArguments(const std::vector<std::string>& argumen
 // The [Desktop Entry] keys that make the entry D-Bus activatable and list the actions, then one
 // [Desktop Action] group per shortcut with its short title, its symbol's icon (when `iconName` knows
 // one) and an Exec line that starts `exec` with the action. `exec` is already quoted for an Exec key.
-std::string desktopEntryActions(std::string_view exec,
-                                const std::function<std::optional<std::string>(std::string_view symbol)>& iconName);
+std::string desktopEntryActions(
+    std::string_view exec,
+    const std::function<std::optional<std::string>(std::string_view symbol)>& iconName);
 
 // The session bus's service file, which starts `exec` when the app's bus name is called for.
 std::string dbusService(std::string_view exec);

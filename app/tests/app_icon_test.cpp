@@ -68,7 +68,10 @@ TEST(AppIconTest, NotificationsNameTheIconTheBuildDrewOrTheInstalledOne) {
        .appID = "com.example.elsewhere",
        .executable = program,
        .reference = "com.example.elsewhere"},
-      {.name = "no program path", .appID = "com.example.nowhere", .executable = std::nullopt, .reference = "com.example.nowhere"},
+      {.name = "no program path",
+       .appID = "com.example.nowhere",
+       .executable = std::nullopt,
+       .reference = "com.example.nowhere"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -62,10 +62,10 @@ class ModelHarness {
     if (welcomed) settings_->setValue("welcomed", true);
     // The copy that serves the mailbox holds its claim, as the app does; requesters look for it.
     if (!otherCopy && !claim_) claim_ = mailbox().claimForApp();
-    auto engine = std::make_unique<AwakeEngine>(
-        AwakeModel::mailboxForThisCopy(!otherCopy, mailbox()), machine_.observations(),
-        std::make_unique<RecordingPowerExecutor>(enginePerformed), holds_,
-        EngineServices{.clock = [this] { return clock; }});
+    auto engine = std::make_unique<AwakeEngine>(AwakeModel::mailboxForThisCopy(!otherCopy, mailbox()),
+                                                machine_.observations(),
+                                                std::make_unique<RecordingPowerExecutor>(enginePerformed),
+                                                holds_, EngineServices{.clock = [this] { return clock; }});
     AwakeModelSystem system;
     system.language = AppLanguage(vietnamese);
     system.clock = [this] { return clock; };
@@ -95,8 +95,8 @@ class ModelHarness {
   FakeObservations machine_;
   FakePowerHolds holds_;
   std::optional<platform::FileLock> claim_;
-  std::shared_ptr<QSettings> settings_ =
-      std::make_shared<QSettings>(QString::fromStdString((folder_.path() / "settings.ini").string()), QSettings::IniFormat);
+  std::shared_ptr<QSettings> settings_ = std::make_shared<QSettings>(
+      QString::fromStdString((folder_.path() / "settings.ini").string()), QSettings::IniFormat);
 };
 
 }  // namespace solvane::test_support

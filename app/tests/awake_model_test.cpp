@@ -159,8 +159,8 @@ TEST(AwakeModelTest, PublishesTheEngineStateInItsLanguage) {
     model->engine().stop(StopReason::userStopped(), kNow);
     model->engine().schedule(PowerAction::sleep, kNow + seconds(600), kNow);
     EXPECT_FALSE(model->isAwake());
-    EXPECT_EQ(model->upcomingLine(), upcomingLine(PowerSchedule{PowerAction::sleep, kNow + seconds(600)}, kNow,
-                                                  AppLanguage(vietnamese)));
+    EXPECT_EQ(model->upcomingLine(), upcomingLine(PowerSchedule{PowerAction::sleep, kNow + seconds(600)},
+                                                  kNow, AppLanguage(vietnamese)));
     EXPECT_EQ(model->menuSymbol(), "moon.zzz");
   }
 }
@@ -290,7 +290,10 @@ TEST(AwakeModelTest, RunningAppsAreRegularNamedOthersSortedByName) {
       {3, "org.kde.ark", "ark", true},
       {4, "org.gnome.Nautilus", std::nullopt, true},
       {5, "tracker", "Tracker", false},
-      {6, "com.example.eclair", "E\xCC\x81" "clair", true},  // decomposed É
+      {6, "com.example.eclair",
+       "E\xCC\x81"
+       "clair",
+       true},  // decomposed É
       {7, "com.example.zed", "Zed", true},
   };
   auto model = harness.make();
@@ -364,7 +367,8 @@ TEST(AwakeModelTest, WelcomeNotNowAndACloseRequestOnlyClose) {
     std::function<void(QWidget&)> dismiss;
   };
   const Row rows[] = {
-      {.name = "Not Now", .dismiss = [](QWidget& panel) { panel.findChild<QPushButton*>("notNow")->click(); }},
+      {.name = "Not Now",
+       .dismiss = [](QWidget& panel) { panel.findChild<QPushButton*>("notNow")->click(); }},
       // What the window manager's close request comes to.
       {.name = "close request", .dismiss = [](QWidget& panel) { panel.close(); }},
   };
@@ -434,7 +438,8 @@ TEST(AwakeModelTest, AFloodOfCommandsIsWorkedOffWhileTheEventLoopRuns) {
   }
   auto answered = [&] {
     size_t count = 0;
-    for (const std::string& id : ids) count += std::filesystem::exists(harness.mailbox().outbox() / (id + ".json"));
+    for (const std::string& id : ids)
+      count += std::filesystem::exists(harness.mailbox().outbox() / (id + ".json"));
     return count;
   };
   auto model = harness.make();
@@ -490,7 +495,8 @@ TEST(AwakeModelTest, TheCopyThatClaimsTheMailboxServesItAndClearsLeftovers) {
   EXPECT_FALSE(refused.otherCopyRunning);
   const std::vector<std::string> lines = logLines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].ends_with(" Solvane will not use " + mailbox.inbox().string() + ": it is a symbolic link."))
+  EXPECT_TRUE(
+      lines[0].ends_with(" Solvane will not use " + mailbox.inbox().string() + ": it is a symbolic link."))
       << lines[0];
 }
 

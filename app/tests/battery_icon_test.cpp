@@ -140,13 +140,16 @@ TEST(BatteryIconTest, TheTrayImageStaysLegibleInASquare) {
       for (Style style : allBatteryIconStyles()) {
         for (const BatterySnapshot& snapshot : {onBattery(45), onBattery(100), charging(7), onBattery(12)}) {
           SCOPED_TRACE(std::string(rawValue(style)) + " " + std::to_string(snapshot.percent) + "% at " +
-                       std::to_string(side) + " px, " + (look == TrayLook::dark ? "dark" : "light") + " look");
+                       std::to_string(side) + " px, " + (look == TrayLook::dark ? "dark" : "light") +
+                       " look");
           const QImage image = BatteryIcon::trayImage(snapshot, style, 20, look, side);
           ASSERT_EQ(image.size(), QSize(side, side));
           // Squeezing the wide icon into the square left the number about 3 pixels tall.
-          if (style != Style::iconOnly && !(snapshot.percent <= 20)) EXPECT_GE(digitHeight(image, look), side * 0.375);
+          if (style != Style::iconOnly && !(snapshot.percent <= 20))
+            EXPECT_GE(digitHeight(image, look), side * 0.375);
           for (const QColor& panel : {QColor(0x32, 0x32, 0x32), QColor(0xF0, 0xF0, 0xF0)}) {
-            EXPECT_GE(test_support::contrastingShare(test_support::onPanel(image, panel), panel), test_support::kReadableShare)
+            EXPECT_GE(test_support::contrastingShare(test_support::onPanel(image, panel), panel),
+                      test_support::kReadableShare)
                 << "on " << panel.name().toStdString();
           }
         }
@@ -193,14 +196,17 @@ TEST(BatteryIconTest, WritesPicturesToLookAt) {
       for (size_t row = 0; row < states.size(); ++row) {
         int x = 4;
         for (Style style : allBatteryIconStyles()) {
-          painter.drawImage(x, 4 + static_cast<int>(row) * 30, BatteryIcon::trayImage(states[row].second, style, 20, look, 22));
+          painter.drawImage(x, 4 + static_cast<int>(row) * 30,
+                            BatteryIcon::trayImage(states[row].second, style, 20, look, 22));
           x += 30;
         }
       }
       painter.end();
-      const QString name = QStringLiteral("/tray-22-%1-look-on-%2-panel.png")
-                               .arg(look == TrayLook::dark ? "dark" : "light", panel.lightness() < 128 ? "dark" : "light");
-      EXPECT_TRUE(sheet.scaled(sheet.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(folder + name));
+      const QString name =
+          QStringLiteral("/tray-22-%1-look-on-%2-panel.png")
+              .arg(look == TrayLook::dark ? "dark" : "light", panel.lightness() < 128 ? "dark" : "light");
+      EXPECT_TRUE(
+          sheet.scaled(sheet.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(folder + name));
     }
   }
 }

@@ -60,7 +60,9 @@ class DesktopActivationTest : public ::testing::Test {
   }
 
   // The app's own desktop actions, with the default registry unless a test gives another.
-  DesktopActivation& activation(std::function<ActionRegistry()> registry = [] { return VelkActions::registry(); }) {
+  DesktopActivation& activation(std::function<ActionRegistry()> registry = [] {
+    return VelkActions::registry();
+  }) {
     DesktopActivationSystem system;
     system.language = AppLanguage(false);
     system.registry = std::move(registry);
@@ -74,8 +76,8 @@ class DesktopActivationTest : public ::testing::Test {
 
   // As a launcher or a script calls it.
   void call(const std::string& action, const BusDictionary& parameters = {}) {
-    platform::activateAction(std::string(VelkInfo::appID), std::string(VelkInfo::busObjectPath), action, parameters,
-                             bus_.address());
+    platform::activateAction(std::string(VelkInfo::appID), std::string(VelkInfo::busObjectPath), action,
+                             parameters, bus_.address());
   }
 
   std::vector<Notice> notices() const { return test_support::recordedNotices(bus_.address()); }
@@ -135,7 +137,8 @@ TEST_F(DesktopActivationTest, EachActionReachesTheRunningAppAndNotifiesItsResult
              EXPECT_EQ(notice.body, engine.state().session->summary(kNow));
            }},
       {.action = "keep-awake",
-       .parameters = {{"minutes", BusValue{"i", int64_t{30}}}, {"then", BusValue{"s", std::string("shutdown")}}},
+       .parameters = {{"minutes", BusValue{"i", int64_t{30}}},
+                      {"then", BusValue{"s", std::string("shutdown")}}},
        .title = "Keep Computer Awake",
        .check =
            [&](const Notice& notice) {
@@ -160,7 +163,8 @@ TEST_F(DesktopActivationTest, EachActionReachesTheRunningAppAndNotifiesItsResult
              EXPECT_EQ(notice.body, VelkActions::status(harness_.mailbox(), currentDate()).text);
            }},
       {.action = "schedule-power",
-       .parameters = {{"action", BusValue{"s", std::string("shutdown")}}, {"when", BusValue{"s", std::string("1am")}}},
+       .parameters = {{"action", BusValue{"s", std::string("shutdown")}},
+                      {"when", BusValue{"s", std::string("1am")}}},
        .title = "Schedule Sleep or Shut Down",
        .check =
            [&](const Notice& notice) {
@@ -182,7 +186,8 @@ TEST_F(DesktopActivationTest, EachActionReachesTheRunningAppAndNotifiesItsResult
 
 TEST_F(DesktopActivationTest, AFailingActionNotifiesItsOwnMessageAndSchedulesNothing) {
   activation();
-  call("schedule-power", {{"action", BusValue{"s", std::string("shutdown")}}, {"when", BusValue{"s", std::string("soon")}}});
+  call("schedule-power",
+       {{"action", BusValue{"s", std::string("shutdown")}}, {"when", BusValue{"s", std::string("soon")}}});
   const Notice notice = nextNotice();
   EXPECT_EQ(notice.title, "Schedule Sleep or Shut Down");
   EXPECT_EQ(notice.body, "Could not read time 'soon'. Use e.g. 23:30, in 45m, 2h.");
@@ -203,8 +208,9 @@ TEST_F(DesktopActivationTest, RefusedCallsTellTheCallerAndRunNothing) {
        .message = "The parameter \"minutes\" of keep-awake must be an integer, not \"30\"."},
       {.action = "nap",
        .parameters = {},
-       .message = "There is no action \"nap\"; the actions are keep-awake, stop-keep-awake, schedule-power and "
-                  "awake-status."},
+       .message =
+           "There is no action \"nap\"; the actions are keep-awake, stop-keep-awake, schedule-power and "
+           "awake-status."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.action);
@@ -270,7 +276,8 @@ TEST_F(DesktopActivationTest, ACancelledPromptRunsNothing) {
   };
   const Case cases[] = {
       {.name = "Cancel", .dismiss = [](WhenPrompt* prompt) { prompt->cancelButton()->click(); }},
-      {.name = "the window manager's close", .dismiss = [](WhenPrompt* prompt) { prompt->window()->close(); }},
+      {.name = "the window manager's close",
+       .dismiss = [](WhenPrompt* prompt) { prompt->window()->close(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,11 +305,12 @@ TEST(WhenPromptTest, WritesItsPictures) {
   for (bool dark : {false, true}) {
     for (bool vietnamese : {false, true}) {
       QApplication::setPalette(fennPalette(dark ? FennAppearanceName::dark : FennAppearanceName::light));
-      auto* prompt = new WhenPrompt(SchedulePowerIntent{}, AppLanguage(vietnamese), [](std::string) {}, [] {});
+      auto* prompt = new WhenPrompt(
+          SchedulePowerIntent{}, AppLanguage(vietnamese), [](std::string) {}, [] {});
       prompt->field()->setText("23:30");
       prompt->window()->adjustSize();
-      const fs::path file =
-          folder / (std::string("when-prompt-") + (vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png");
+      const fs::path file = folder / (std::string("when-prompt-") + (vietnamese ? "vi" : "en") + "-" +
+                                      (dark ? "dark" : "light") + ".png");
       EXPECT_TRUE(prompt->window()->grab().toImage().save(QString::fromStdString(file.string()))) << file;
       delete prompt->window();
     }

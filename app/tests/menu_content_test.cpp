@@ -215,8 +215,10 @@ TEST_F(MenuContentTest, WhenDoneAndKeepDisplayOnFollowTheSettings) {
   QMenu* whenDone = submenu(menu_, "When Done");
   ASSERT_NE(whenDone, nullptr);
   std::vector<std::pair<std::string, bool>> choices;
-  for (QAction* action : whenDone->actions()) choices.emplace_back(action->text().toStdString(), action->isChecked());
-  EXPECT_EQ(choices, (std::vector<std::pair<std::string, bool>>{{"Do Nothing", false}, {"Sleep", false}, {"Shut Down", true}}));
+  for (QAction* action : whenDone->actions())
+    choices.emplace_back(action->text().toStdString(), action->isChecked());
+  EXPECT_EQ(choices, (std::vector<std::pair<std::string, bool>>{
+                         {"Do Nothing", false}, {"Sleep", false}, {"Shut Down", true}}));
   find(*whenDone, "Sleep")->trigger();
   EXPECT_EQ(model_->thenRaw(), "sleep");
 

@@ -128,7 +128,8 @@ TEST_F(ScheduleViewTest, TheBannerShowsTheLatestFailureOnly) {
   view->save();
   settle();
   int banners = 0;
-  for (QWidget* child : view->findChildren<QWidget*>()) banners += dynamic_cast<FennBanner*>(child) != nullptr;
+  for (QWidget* child : view->findChildren<QWidget*>())
+    banners += dynamic_cast<FennBanner*>(child) != nullptr;
   EXPECT_EQ(banners, 1);
   EXPECT_EQ(view->error(), "That time is in the past.");
   EXPECT_TRUE(view->banner()->accessibleName().contains("That time is in the past."));

@@ -45,12 +45,14 @@ namespace fs = std::filesystem;
 WhySources busyDesktop() {
   const int32_t own = 4301;
   return {{
-              {own, "Solvane", "PreventUserIdleSystemSleep", "Solvane: keep awake for 2h (until 23:00), then sleep", ""},
+              {own, "Solvane", "PreventUserIdleSystemSleep",
+               "Solvane: keep awake for 2h (until 23:00), then sleep", ""},
               {2211, "systemd-inhibit", "PreventUserIdleSystemSleep", "make -j8 release", ""},
               {1302, "pipewire", "PreventUserIdleSystemSleep", "Playing audio", ""},
               {1790, "packagekitd", "PreventSystemSleep", "Installing updates", ""},
               {3120, "firefox-esr", "PreventUserIdleDisplaySleep", "video-playing", "", "firefox-esr"},
-              {own, "Solvane", "PreventUserIdleDisplaySleep", "Solvane: keep awake for 2h (until 23:00), then sleep", ""},
+              {own, "Solvane", "PreventUserIdleDisplaySleep",
+               "Solvane: keep awake for 2h (until 23:00), then sleep", ""},
           },
           own,
           [](const std::string& id) -> std::optional<std::string> {
@@ -94,7 +96,8 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
   for (bool dark : {false, true}) {
     for (bool vietnamese : {false, true}) {
       QApplication::setPalette(fennPalette(dark ? FennAppearanceName::dark : FennAppearanceName::light));
-      const std::string suffix = std::string(vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png";
+      const std::string suffix =
+          std::string(vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png";
       SCOPED_TRACE(suffix);
       ModelHarness harness;
       harness.agent = {true, true};
@@ -106,7 +109,8 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
       buildMenuContent(menu, *model, std::nullopt, {});
       save(menu, folder / ("menu-" + suffix));
       for (QAction* action : menu.actions()) {
-        if (action->menu() && action->property("symbol") == "sun.max") save(*action->menu(), folder / ("menu-keep-awake-" + suffix));
+        if (action->menu() && action->property("symbol") == "sun.max")
+          save(*action->menu(), folder / ("menu-keep-awake-" + suffix));
       }
 
       model->warning().show(PowerAction::sleep, kNow + seconds(45), model.get());
@@ -119,9 +123,7 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
 
       AppWindow why([&] { return new WhyView(*model, busyDesktop); });
       saveWindow(*why.open(), folder / ("why-" + suffix));
-      AppWindow quiet([&] {
-        return new WhyView(*model, [] { return WhySources{{}, 4301, nullptr}; });
-      });
+      AppWindow quiet([&] { return new WhyView(*model, [] { return WhySources{{}, 4301, nullptr}; }); });
       saveWindow(*quiet.open(), folder / ("why-nothing-" + suffix));
 
       AppWindow schedule([&] { return new ScheduleView(*model); });

@@ -68,31 +68,35 @@ TEST(WhyViewTest, HumanText) {
        .records = {systemHold(80, "transmission-gt", "Downloading torrents"),
                    displayHold(81, "vlc", "Playing Video")},
        .vietnamese = true,
-       .text = status +
-               "Đang giữ máy thức:\n\u2022 transmission-gt \u2014 đang tải\n\n"
-               "Đang giữ màn hình sáng:\n\u2022 vlc \u2014 đang phát video"},
+       .text = status + "Đang giữ máy thức:\n\u2022 transmission-gt \u2014 đang tải\n\n"
+                        "Đang giữ màn hình sáng:\n\u2022 vlc \u2014 đang phát video"},
       {.label = "identical lines once per list; one holder in both lists shows in both",
-       .records = {systemHold(77, "backup", "nightly"), systemHold(77, "backup", "nightly"),
-                   systemHold(79, "backup", "nightly"), displayHold(77, "backup", "nightly"),
+       .records = {systemHold(77, "backup", "nightly"),
+                   systemHold(77, "backup", "nightly"),
+                   systemHold(79, "backup", "nightly"),
+                   displayHold(77, "backup", "nightly"),
                    {77, "backup", "PreventSystemSleep", "nightly", ""}},
-       .text = status +
-               "Keeping the computer awake:\n\u2022 backup \u2014 nightly\n\n"
-               "Keeping the screen on:\n\u2022 backup \u2014 nightly"},
+       .text = status + "Keeping the computer awake:\n\u2022 backup \u2014 nightly\n\n"
+                        "Keeping the screen on:\n\u2022 backup \u2014 nightly"},
       {.label = "our own hold is Solvane with the reason from its name",
        .records = {systemHold(kOwnPID, "Solvane", "Solvane: keep awake until downloads finish")},
        .text = status + "Keeping the computer awake:\n\u2022 Solvane \u2014 downloading"},
       {.label = "a hold taken for an installed application shows its name",
        .records = {displayHold(0, "org.gnome.Totem", "Playing a film", "org.gnome.Totem"),
                    displayHold(3120, "firefox-esr", "video-playing", "firefox-esr")},
-       .text = status + "Keeping the screen on:\n\u2022 Videos \u2014 Playing a film\n\u2022 Firefox ESR \u2014 playing video"},
+       .text =
+           status +
+           "Keeping the screen on:\n\u2022 Videos \u2014 Playing a film\n\u2022 Firefox ESR \u2014 playing video"},
       {.label = "a hold taken for us, or for an application not installed",
        .records = {displayHold(0, "Solvane", "x", "com.fennick.solvane"),
                    displayHold(0, "org.example.Gone", "", "org.example.Gone"),
-                   systemHold(187, "runningboardd", "[app<application.com.fennick.solvane.1.2(501)>:4301] background")},
-       .text = status +
-               "Keeping the computer awake:\n\u2022 Solvane \u2014 [app<application.com.fennick.solvane.1.2(501)>:4301] "
-               "background\n\n"
-               "Keeping the screen on:\n\u2022 Solvane \u2014 x\n\u2022 org.example.Gone"},
+                   systemHold(187, "runningboardd",
+                              "[app<application.com.fennick.solvane.1.2(501)>:4301] background")},
+       .text =
+           status +
+           "Keeping the computer awake:\n\u2022 Solvane \u2014 [app<application.com.fennick.solvane.1.2(501)>:4301] "
+           "background\n\n"
+           "Keeping the screen on:\n\u2022 Solvane \u2014 x\n\u2022 org.example.Gone"},
       {.label = "sound servers are the sound output, with no detail",
        .records = {systemHold(1302, "pipewire", "Playing audio"), systemHold(1303, "wireplumber", "stream"),
                    systemHold(1304, "pulseaudio", ""), systemHold(1305, "pipewire-pulse", "Video call"),
@@ -103,11 +107,14 @@ TEST(WhyViewTest, HumanText) {
        .vietnamese = true,
        .text = status + "Đang giữ máy thức:\n\u2022 Loa / âm thanh (có app đang phát)"},
       {.label = "peer keep-awake tools by bare name; another process named after caffeinate gets the detail",
-       .records = {systemHold(2211, "systemd-inhibit", "make -j8"), systemHold(2212, "caffeinate", "caffeinate -i"),
-                   systemHold(2213, "bash", "via Caffeinate"), systemHold(2214, "rhythmbox", "Playing Audio")},
-       .text = status +
-               "Keeping the computer awake:\n\u2022 systemd-inhibit\n\u2022 caffeinate\n"
-               "\u2022 bash \u2014 caffeinate command (Terminal / script)\n\u2022 rhythmbox \u2014 playing audio"},
+       .records = {systemHold(2211, "systemd-inhibit", "make -j8"),
+                   systemHold(2212, "caffeinate", "caffeinate -i"),
+                   systemHold(2213, "bash", "via Caffeinate"),
+                   systemHold(2214, "rhythmbox", "Playing Audio")},
+       .text =
+           status +
+           "Keeping the computer awake:\n\u2022 systemd-inhibit\n\u2022 caffeinate\n"
+           "\u2022 bash \u2014 caffeinate command (Terminal / script)\n\u2022 rhythmbox \u2014 playing audio"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -144,7 +151,8 @@ TEST_F(WhyViewWindowTest, ShowingTicksTheEngineBeforeReadingTheHolds) {
   view.show();
   EXPECT_EQ(reads_, 1);
   EXPECT_FALSE(model_->engine().isAwake());
-  EXPECT_EQ(view.text().toStdString(), "Solvane: Not keeping awake\n\nKeeping the computer awake:\n\u2022 backup \u2014 nightly");
+  EXPECT_EQ(view.text().toStdString(),
+            "Solvane: Not keeping awake\n\nKeeping the computer awake:\n\u2022 backup \u2014 nightly");
   EXPECT_EQ(view.headerLine(), "Not keeping awake");
   EXPECT_EQ(view.badge().systemImage(), "moon.zzz");
   EXPECT_EQ(view.windowTitle(), "What's Keeping My Computer Awake");
@@ -158,7 +166,8 @@ TEST_F(WhyViewWindowTest, ShowingTicksTheEngineBeforeReadingTheHolds) {
   records_.clear();
   view.refreshButton()->click();
   EXPECT_EQ(reads_, 2);
-  EXPECT_TRUE(view.text().startsWith(QString::fromStdString("Solvane: " + model_->statusLine() + "\n\nNothing")));
+  EXPECT_TRUE(
+      view.text().startsWith(QString::fromStdString("Solvane: " + model_->statusLine() + "\n\nNothing")));
 }
 
 TEST_F(WhyViewWindowTest, RefreshesOnControlRAndTheTextCanBeSelected) {

@@ -181,8 +181,9 @@ TEST(BatteryReaderTest, FromPowerSource) {
 
 TEST(BatteryReaderTest, OnlyInternalBatteriesAreRead) {
   test_support::FakePowerSources sources;
-  sources.batteries = {
-      {{"Type", "InternalBattery"}, {"Current Capacity", 70}}, {}, {{"Type", "UPS"}, {"Current Capacity", 10}}};
+  sources.batteries = {{{"Type", "InternalBattery"}, {"Current Capacity", 70}},
+                       {},
+                       {{"Type", "UPS"}, {"Current Capacity", 10}}};
   sources.smartBattery = {{"CycleCount", 7}};
   BatterySnapshot snapshot = BatteryReader::current(sources);
   EXPECT_EQ(snapshot.percent, 70);

@@ -30,7 +30,8 @@ TEST(ArgumentsTest, StringAccessors) {
   EXPECT_EQ(args.optionalString("s"), "");
   for (const char* key : {"n", "z", "absent"}) {
     SCOPED_TRACE(key);
-    EXPECT_EQ(errorOf([&] { args.string(key); }), "Missing required string argument '" + std::string(key) + "'.");
+    EXPECT_EQ(errorOf([&] { args.string(key); }),
+              "Missing required string argument '" + std::string(key) + "'.");
     EXPECT_EQ(args.optionalString(key), std::nullopt);
   }
 }
@@ -200,9 +201,11 @@ TEST(ArgumentsTest, AccessorsLeaveRawUntouched) {
 
 TEST(SchemaTest, Builders) {
   EXPECT_EQ(Schema::object({{"app", Schema::string("App name")}}),
-            JSONValue::object({{"type", "object"},
-                               {"properties", JSONValue::object({{"app", JSONValue::object({{"type", "string"},
-                                                                                             {"description", "App name"}})}})}}));
+            JSONValue::object(
+                {{"type", "object"},
+                 {"properties",
+                  JSONValue::object(
+                      {{"app", JSONValue::object({{"type", "string"}, {"description", "App name"}})}})}}));
   EXPECT_EQ(Schema::object({}, {"b", "a"})["required"], JSONValue::array({"b", "a"}));
   EXPECT_EQ(Schema::object({})["required"], std::nullopt);
   EXPECT_EQ(Schema::string("d", std::vector<std::string>{})["enum"], JSONValue::array({}));
@@ -291,11 +294,12 @@ TEST_F(ActionRegistryTest, PropertyType) {
   EXPECT_EQ(registry.propertyType("needs_app", "other"), std::nullopt);
   EXPECT_EQ(registry.propertyType("missing", "app"), std::nullopt);
   EXPECT_EQ(registry.propertyType("not_an_object", "app"), std::nullopt);
-  const ActionRegistry odd({echoAction("a", JSONValue::object({{"properties", JSONValue::object({
-                                                                    {"n", JSONValue::object({{"type", 5}})},
-                                                                    {"s", "string"},
-                                                                })}})),
-                            echoAction("b", JSONValue::object({{"properties", JSONValue::array({})}}))});
+  const ActionRegistry odd(
+      {echoAction("a", JSONValue::object({{"properties", JSONValue::object({
+                                                             {"n", JSONValue::object({{"type", 5}})},
+                                                             {"s", "string"},
+                                                         })}})),
+       echoAction("b", JSONValue::object({{"properties", JSONValue::array({})}}))});
   EXPECT_EQ(odd.propertyType("a", "n"), std::nullopt);
   EXPECT_EQ(odd.propertyType("a", "s"), std::nullopt);
   EXPECT_EQ(odd.propertyType("b", "n"), std::nullopt);
@@ -309,14 +313,16 @@ TEST(ActionRegistryConcurrencyTest, SharedRegistryRunsFromManyThreads) {
                                              .inputSchema = Schema::object({}, {"n"}),
                                              .run = [&calls](const Arguments& args) {
                                                calls.fetch_add(1);
-                                               return ActionResult(std::to_string(static_cast<int>(args.number("n"))));
+                                               return ActionResult(
+                                                   std::to_string(static_cast<int>(args.number("n"))));
                                              }}});
   std::vector<std::thread> threads;
   std::atomic<int> wrong{0};
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 200; ++i) {
-        if (registry.run("count", {{"n", t * 1000 + i}}).text != std::to_string(t * 1000 + i)) wrong.fetch_add(1);
+        if (registry.run("count", {{"n", t * 1000 + i}}).text != std::to_string(t * 1000 + i))
+          wrong.fetch_add(1);
       }
     });
   }

@@ -22,8 +22,8 @@ struct CLIRun {
 CLIRun runCLI(std::vector<std::string> arguments, const std::string& input = "") {
   std::istringstream in(input);
   std::ostringstream out, err;
-  int status = AgentCLI::main(arguments, "solvane", "1.2.3", std::string("Hints."), test_support::testRegistry(), in,
-                              out, err);
+  int status = AgentCLI::main(arguments, "solvane", "1.2.3", std::string("Hints."),
+                              test_support::testRegistry(), in, out, err);
   return {status, out.str(), err.str()};
 }
 
@@ -70,7 +70,8 @@ TEST(AgentCLITest, VersionPrintsTheVersionAlone) {
 }
 
 TEST(AgentCLITest, McpServesTheStreamsUntilInputEnds) {
-  CLIRun run = runCLI({"mcp", "extra"}, "{\"id\":1,\"method\":\"initialize\"}\n{\"id\":2,\"method\":\"ping\"}\n");
+  CLIRun run =
+      runCLI({"mcp", "extra"}, "{\"id\":1,\"method\":\"initialize\"}\n{\"id\":2,\"method\":\"ping\"}\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
             "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"capabilities\":{\"tools\":{\"listChanged\":false}},"
@@ -150,8 +151,7 @@ TEST(AgentCLITest, ParseErrorsHaveTheirMessages) {
     std::vector<std::string> tokens;
     std::string message;
   };
-  const std::string echoOptions =
-      " Options: --count, --display, --extra, --level, --odd, --tags, --when";
+  const std::string echoOptions = " Options: --count, --display, --extra, --level, --odd, --tags, --when";
   const Case cases[] = {
       {.action = "echo", .tokens = {"[1]"}, .message = "Unexpected argument '[1]'. Use --key value."},
       {.action = "echo",
@@ -295,8 +295,8 @@ TEST(AgentCLITest, FirstImageRestartsItselfWithTheMarker) {
   ASSERT_TRUE(image.replaced);
   EXPECT_EQ(image.replaced->first, "/opt/Solvane.app/Contents/MacOS/solvane");
   EXPECT_EQ(image.replaced->second,
-            (std::vector<std::string>{"/opt/Solvane.app/Contents/MacOS/solvane", "keep_awake", "--duration", "2h",
-                                      "-AppleLanguages", "(en)", "-AppleLocale", "en_US"}));
+            (std::vector<std::string>{"/opt/Solvane.app/Contents/MacOS/solvane", "keep_awake", "--duration",
+                                      "2h", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"}));
   ASSERT_EQ(image.environment.size(), 2u);
   EXPECT_EQ(image.environment[0].first, "PALLIS_USER_LOCALE");
   EXPECT_EQ(image.environment[1].first, "PALLIS_USER_LANGS");

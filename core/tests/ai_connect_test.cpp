@@ -260,8 +260,8 @@ TEST_F(AIConnectFilesTest, NumbersOfOtherEntriesAreKeptAsWritten) {
 
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   const std::string connected = platform::readWholeFile(t.configURL);
-  for (const char* spelling : {"123456789012345678901234567890", "1E2", "9007199254740993", "-0", "1.0",
-                               "2.50", "0.1e-3", "30.0"}) {
+  for (const char* spelling :
+       {"123456789012345678901234567890", "1E2", "9007199254740993", "-0", "1.0", "2.50", "0.1e-3", "30.0"}) {
     SCOPED_TRACE(spelling);
     EXPECT_NE(connected.find(std::string(" ") + spelling), std::string::npos);
   }
@@ -286,15 +286,17 @@ TEST_F(AIConnectFilesTest, LinkedFileIsUpdatedWhereTheLinkPoints) {
        .link = [](const fs::path& link, const fs::path& real) { fs::create_symlink(real, link); }},
       {.name = "relative link",
        .targetExists = true,
-       .link = [](const fs::path& link, const fs::path& real) {
-         fs::create_symlink(fs::path("..") / real.parent_path().filename() / real.filename(), link);
-       }},
+       .link =
+           [](const fs::path& link, const fs::path& real) {
+             fs::create_symlink(fs::path("..") / real.parent_path().filename() / real.filename(), link);
+           }},
       {.name = "link to a link",
        .targetExists = true,
-       .link = [](const fs::path& link, const fs::path& real) {
-         fs::create_symlink(real, real.parent_path() / "middle.json");
-         fs::create_symlink(real.parent_path() / "middle.json", link);
-       }},
+       .link =
+           [](const fs::path& link, const fs::path& real) {
+             fs::create_symlink(real, real.parent_path() / "middle.json");
+             fs::create_symlink(real.parent_path() / "middle.json", link);
+           }},
       {.name = "link to a file not made yet",
        .targetExists = false,
        .link = [](const fs::path& link, const fs::path& real) { fs::create_symlink(real, link); }},

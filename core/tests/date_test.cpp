@@ -140,8 +140,8 @@ TEST(DateTest, IsoStringTruncatesToWholeSeconds) {
 
 TEST(DateTest, HugeOrInvalidSecondsSaturateInsteadOfOverflowing) {
   const Date now = dateFromSeconds(1750280400);
-  for (double seconds : {1e300, -1e300, std::numeric_limits<double>::infinity(),
-                         std::numeric_limits<double>::quiet_NaN()}) {
+  for (double seconds :
+       {1e300, -1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
     (void)dateFromSeconds(seconds);
     (void)addSaturating(now, Seconds(seconds));
   }

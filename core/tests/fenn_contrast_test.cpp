@@ -26,8 +26,8 @@ TEST(FennContrastTest, AuditOrderAndCount) {
 TEST(FennContrastTest, BrandTablePassesWithOrventTintClosest) {
   const auto checks = FennContrast::audit();
   EXPECT_TRUE(std::all_of(checks.begin(), checks.end(), [](const auto& c) { return c.passes(); }));
-  const auto closest =
-      std::min_element(checks.begin(), checks.end(), [](const auto& a, const auto& b) { return a.ratio < b.ratio; });
+  const auto closest = std::min_element(checks.begin(), checks.end(),
+                                        [](const auto& a, const auto& b) { return a.ratio < b.ratio; });
   EXPECT_EQ(closest->subject, "Orvent light");
   EXPECT_EQ(closest->pair, "tint #2B7A3A on #ECECEC");
   EXPECT_NEAR(closest->ratio, 4.503, 0.001);
@@ -50,7 +50,8 @@ TEST(FennContrastTest, MarkdownReport) {
                          "| Fennick light | white text on fillStart #1C7F76 | ",
                          0),
             0u);
-  EXPECT_NE(report.find("| Orvent light | tint #2B7A3A on #ECECEC | 4.50:1 | 4.5:1 | đạt |\n"), std::string::npos);
+  EXPECT_NE(report.find("| Orvent light | tint #2B7A3A on #ECECEC | 4.50:1 | 4.5:1 | đạt |\n"),
+            std::string::npos);
   const std::string tail = "|\n\n**84/84 cặp đạt.** Màu chói: không có\n";
   ASSERT_GE(report.size(), tail.size());
   EXPECT_EQ(report.substr(report.size() - tail.size()), tail);

@@ -44,7 +44,7 @@ TEST(JSONValueTest, ObjectLiteralKeepsTheLaterOfARepeatedKey) {
 }
 
 TEST(JSONValueTest, AccessorsNeverConvertBetweenKinds) {
-  const std::vector<JSONValue> values = {true, 1, "1", JSONValue::array({1}), JSONValue::object({{"a", 1}}),
+  const std::vector<JSONValue> values = {true,   1, "1", JSONValue::array({1}), JSONValue::object({{"a", 1}}),
                                          nullptr};
   for (const auto& value : values) {
     SCOPED_TRACE(value.jsonLine());
@@ -202,9 +202,9 @@ TEST(JSONValueTest, JsonLineWritesByTheWritingRules) {
 }
 
 TEST(JSONValueTest, NumbersReadBackAsTheSameFloat) {
-  const double numbers[] = {0.1,    1e15,   1e15 + 0.125, 123456789012345678.0, 5e-324, 2.2250738585072014e-308,
-                            1e300,  -1e-7,  1.7976931348623157e308, 9007199254740993.0, 1.0 / 3.0,
-                            999999999999999.5};
+  const double numbers[] = {
+      0.1,   1e15,  1e15 + 0.125,           123456789012345678.0, 5e-324,    2.2250738585072014e-308,
+      1e300, -1e-7, 1.7976931348623157e308, 9007199254740993.0,   1.0 / 3.0, 999999999999999.5};
   for (double x : numbers) {
     SCOPED_TRACE(x);
     std::string text = JSONValue(x).jsonLine();

@@ -10,7 +10,8 @@
 namespace solvane {
 namespace {
 
-constexpr const char* kParseError = R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
+constexpr const char* kParseError =
+    R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
 
 class MCPServerTest : public ::testing::Test {
  protected:
@@ -100,12 +101,13 @@ TEST_F(MCPServerTest, InitializeNegotiatesTheVersion) {
 
 TEST_F(MCPServerTest, InitializeReportsServerAndInstructions) {
   JSONValue result = resultOf(R"({"id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})");
-  EXPECT_EQ(result, JSONValue::object({
-                        {"protocolVersion", "2024-11-05"},
-                        {"capabilities", JSONValue::object({{"tools", JSONValue::object({{"listChanged", false}})}})},
-                        {"serverInfo", JSONValue::object({{"name", "Solvane"}, {"version", "1.2.3"}})},
-                        {"instructions", "Use keep_awake."},
-                    }));
+  EXPECT_EQ(result,
+            JSONValue::object({
+                {"protocolVersion", "2024-11-05"},
+                {"capabilities", JSONValue::object({{"tools", JSONValue::object({{"listChanged", false}})}})},
+                {"serverInfo", JSONValue::object({{"name", "Solvane"}, {"version", "1.2.3"}})},
+                {"instructions", "Use keep_awake."},
+            }));
 
   MCPServer silent("S", "0", std::nullopt, test_support::testRegistry());
   std::optional<std::string> answer = silent.handle(R"({"id":1,"method":"initialize"})");
@@ -150,13 +152,14 @@ TEST_F(MCPServerTest, ToolsListAnswerIsTheEnvelopeTextForEveryKindOfId) {
 }
 
 TEST_F(MCPServerTest, ToolsCallPassesArgumentsAndStructuredContent) {
-  JSONValue echoed =
-      resultOf(R"({"id":1,"method":"tools/call","params":{"name":"echo","arguments":{"when":"2h","n":[1]}}})");
-  EXPECT_EQ(echoed, JSONValue::object({
-                        {"content", JSONValue::array({JSONValue::object({{"type", "text"}, {"text", "echoed"}})})},
-                        {"isError", false},
-                        {"structuredContent", JSONValue::object({{"when", "2h"}, {"n", JSONValue::array({1})}})},
-                    }));
+  JSONValue echoed = resultOf(
+      R"({"id":1,"method":"tools/call","params":{"name":"echo","arguments":{"when":"2h","n":[1]}}})");
+  EXPECT_EQ(echoed,
+            JSONValue::object({
+                {"content", JSONValue::array({JSONValue::object({{"type", "text"}, {"text", "echoed"}})})},
+                {"isError", false},
+                {"structuredContent", JSONValue::object({{"when", "2h"}, {"n", JSONValue::array({1})}})},
+            }));
 
   // Data that is not an object is not sent.
   JSONValue listed = resultOf(R"({"id":1,"method":"tools/call","params":{"name":"listy"}})");
@@ -170,11 +173,13 @@ TEST_F(MCPServerTest, ToolsCallReportsValidationAsErrorResult) {
     SCOPED_TRACE(arguments);
     JSONValue result =
         resultOf(std::string(R"({"id":1,"method":"tools/call","params":{"name":"echo")") + arguments + "}}");
-    EXPECT_EQ(result, JSONValue::object({
-                          {"content", JSONValue::array({JSONValue::object(
-                                          {{"type", "text"}, {"text", "Missing required argument 'when' for 'echo'."}})})},
-                          {"isError", true},
-                      }));
+    EXPECT_EQ(
+        result,
+        JSONValue::object({
+            {"content", JSONValue::array({JSONValue::object(
+                            {{"type", "text"}, {"text", "Missing required argument 'when' for 'echo'."}})})},
+            {"isError", true},
+        }));
   }
 }
 
@@ -212,7 +217,8 @@ TEST_F(MCPServerTest, HostileLinesGetTheParseErrorAndServingGoesOn) {
   }
 
   // A valid line of that size works.
-  std::istringstream in("{\"id\":1,\"method\":\"ping\",\"params\":{\"a\":\"" + tenMegabytes + "\"}}\n" + ping);
+  std::istringstream in("{\"id\":1,\"method\":\"ping\",\"params\":{\"a\":\"" + tenMegabytes + "\"}}\n" +
+                        ping);
   std::ostringstream out;
   server_.serve(in, out);
   EXPECT_EQ(out.str(), "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n" + pong);

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/user_folders.h"
 #include "platform/testing/scratch_folder.h"
+#include "platform/user_folders.h"
 
 namespace solvane {
 namespace {
@@ -27,7 +27,8 @@ class PallisLogTest : public ::testing::Test {
 };
 
 TEST_F(PallisLogTest, FileLivesInTheStateFolder) {
-  EXPECT_EQ(PallisLog::fileURL("com.fennick.solvane"), platform::stateHome() + "/com.fennick.solvane/app.log");
+  EXPECT_EQ(PallisLog::fileURL("com.fennick.solvane"),
+            platform::stateHome() + "/com.fennick.solvane/app.log");
 }
 
 TEST_F(PallisLogTest, LinesAndEscapedBreaks) {
@@ -72,7 +73,8 @@ TEST_F(PallisLogTest, UnwritablePlaceIsIgnored) {
   fs::create_directories(root_);
   std::ofstream(root_ / "plain-file") << "x";
   // The folder would have to be created inside a regular file.
-  EXPECT_NO_THROW(PallisLog::writeTo((root_ / "plain-file" / "sub" / "app.log").string(), "lost", currentDate()));
+  EXPECT_NO_THROW(
+      PallisLog::writeTo((root_ / "plain-file" / "sub" / "app.log").string(), "lost", currentDate()));
   EXPECT_FALSE(fs::exists(root_ / "plain-file" / "sub"));
   EXPECT_NO_THROW(PallisLog::writeTo(root_.string(), "a folder, not a file", currentDate()));
 }
@@ -86,7 +88,8 @@ TEST_F(PallisLogTest, ConcurrentWritersNeverInterleave) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kLines; ++i) {
-        PallisLog::writeTo(file.string(), "writer " + std::to_string(t) + " line " + std::to_string(i) + " " + padding,
+        PallisLog::writeTo(file.string(),
+                           "writer " + std::to_string(t) + " line " + std::to_string(i) + " " + padding,
                            currentDate());
       }
     });

@@ -141,8 +141,9 @@ TEST(TextPagingTest, CountsGraphemeClustersAndIgnoresCrLf) {
   // A CR LF pair in the second half is one character that is not a line feed: the cut stays hard.
   std::string crlf = letters(100);
   crlf.replace(30, 1, "\r\n");  // still 100 characters
-  EXPECT_EQ(TextPaging::page(crlf, 0, 40, spy.hint()),
-            crlf.substr(0, 41) + "\n\n[Part: characters 0\u201340 of 100. To continue, call page with offset 40.]");
+  EXPECT_EQ(
+      TextPaging::page(crlf, 0, 40, spy.hint()),
+      crlf.substr(0, 41) + "\n\n[Part: characters 0\u201340 of 100. To continue, call page with offset 40.]");
 }
 
 TEST(TextPagingTest, OffsetPastTheEnd) {

@@ -44,9 +44,9 @@ TEST(AgentDetectTest, RecognisesAgentsByNameOrInterpreterArguments) {
 TEST(AgentDetectTest, TreeCPUCountsSharedDescendantsOnce) {
   EXPECT_EQ(AgentDetect::treeCPU({proc(1, 0, "bash", 9.0)}).agents, 0);
   // 10 claude > 11 codex (an agent inside an agent) > 12 cc; 13 unrelated; pid 12 listed twice.
-  auto total = AgentDetect::treeCPU({proc(10, 1, "claude", 1.0), proc(11, 10, "codex", 2.0),
-                                     proc(12, 11, "cc", 4.0), proc(12, 11, "cc", 100.0),
-                                     proc(13, 1, "bash", 8.0)});
+  auto total =
+      AgentDetect::treeCPU({proc(10, 1, "claude", 1.0), proc(11, 10, "codex", 2.0), proc(12, 11, "cc", 4.0),
+                            proc(12, 11, "cc", 100.0), proc(13, 1, "bash", 8.0)});
   EXPECT_EQ(total.agents, 2);
   EXPECT_DOUBLE_EQ(total.cpu.count(), 7.0);
 }

@@ -58,9 +58,9 @@ TEST(AssertionHolderTest, HoldAgainReleasesFirstAndDestructionReleasesTheRest) {
     holder.hold(true, "a");
     holder.hold(true, "b");
   }
-  EXPECT_THAT(holds.events, ElementsAre("take display a", "take system a", "release display a",
-                                        "release system a", "take display b", "take system b",
-                                        "release display b", "release system b"));
+  EXPECT_THAT(holds.events,
+              ElementsAre("take display a", "take system a", "release display a", "release system a",
+                          "take display b", "take system b", "release display b", "release system b"));
 }
 
 }  // namespace

@@ -239,8 +239,9 @@ TEST(AssertionReaderTest, OnBehalfOf) {
     EXPECT_EQ(info.onBehalfOf(), c.app);
   }
   // A named application wins over anything in the name.
-  PowerAssertionInfo named{1, "runningboardd", "PreventUserIdleDisplaySleep", "application.com.apple.Music.1(",
-                           "", "org.gnome.Totem"};
+  PowerAssertionInfo named{
+      1,  "runningboardd",  "PreventUserIdleDisplaySleep", "application.com.apple.Music.1(",
+      "", "org.gnome.Totem"};
   EXPECT_EQ(named.onBehalfOf(), "org.gnome.Totem");
 }
 

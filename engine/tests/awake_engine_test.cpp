@@ -25,13 +25,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using test_support::FakeObservations;
 using test_support::FakePowerHolds;
 using test_support::RecordingPowerExecutor;
 using test_support::ScopedEnvironment;
 using test_support::ScratchFolder;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 const Date kT = dateFromSeconds(1750280400);  // the scenarios' "21:00:00"
 
@@ -53,8 +53,8 @@ class AwakeEngineTest : public ::testing::Test {
 
   std::unique_ptr<AwakeEngine> makeEngine(bool failingExecutor = false) {
     auto engine = std::make_unique<AwakeEngine>(
-        mailbox(), machine_.observations(), std::make_unique<RecordingPowerExecutor>(performed_, failingExecutor),
-        holds_,
+        mailbox(), machine_.observations(),
+        std::make_unique<RecordingPowerExecutor>(performed_, failingExecutor), holds_,
         EngineServices{.clock = [this] { return clock_; },
                        .newID = [this] { return newID_(); },
                        .log = [this](const std::string& line) { logged_.push_back(line); }});
@@ -464,7 +464,9 @@ TEST_F(AwakeEngineTest, ALibraryErrorInACommandIsAnsweredInTheEnginesWords) {
   };
   const Row rows[] = {
       {.label = "a system error",
-       .newID = []() -> std::string { throw std::system_error(EAGAIN, std::generic_category(), "getrandom"); },
+       .newID = []() -> std::string {
+         throw std::system_error(EAGAIN, std::generic_category(), "getrandom");
+       },
        .text = "Solvane could not carry out keep_awake: the system is busy."},
       {.label = "a bus library's error",
        .newID = []() -> std::string {

@@ -239,12 +239,9 @@ TEST(MailboxCoderTest, DatesTheClockCannotHoldAreRefused) {
     bool decodes;
   };
   const Case cases[] = {
-      {.sent = "0001-01-01T00:00:00Z", .decodes = false},
-      {.sent = "1600-01-01T00:00:00Z", .decodes = false},
-      {.sent = "1677-09-21T00:12:44Z", .decodes = true},
-      {.sent = "2262-04-11T23:47:16Z", .decodes = true},
-      {.sent = "2300-01-01T00:00:00Z", .decodes = false},
-      {.sent = "9999-12-31T23:59:59Z", .decodes = false},
+      {.sent = "0001-01-01T00:00:00Z", .decodes = false}, {.sent = "1600-01-01T00:00:00Z", .decodes = false},
+      {.sent = "1677-09-21T00:12:44Z", .decodes = true},  {.sent = "2262-04-11T23:47:16Z", .decodes = true},
+      {.sent = "2300-01-01T00:00:00Z", .decodes = false}, {.sent = "9999-12-31T23:59:59Z", .decodes = false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sent);

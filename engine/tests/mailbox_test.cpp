@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <functional>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -35,9 +35,7 @@ using test_support::writeFile;
 
 class MailboxTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    mailbox_ = Mailbox{root_ / "box"};
-  }
+  void SetUp() override { mailbox_ = Mailbox{root_ / "box"}; }
 
   VelkCommand command(std::string id, Date sent) { return {std::move(id), "ping", {}, sent}; }
 
@@ -125,8 +123,9 @@ TEST_F(MailboxTest, AgeRuleAndBrokenFiles) {
   mailbox_.send(command("fresh", now - std::chrono::seconds(119)));
   mailbox_.send(command("future", now + std::chrono::hours(1)));
   writeFile(mailbox_.inbox() / "seconds.json",
-      R"({"arguments":{},"id":"seconds","name":"ping","sent":1750240800})");
-  writeFile(mailbox_.inbox() / "noargs.json", R"({"id":"noargs","name":"ping","sent":"2025-06-18T10:00:00Z"})");
+            R"({"arguments":{},"id":"seconds","name":"ping","sent":1750240800})");
+  writeFile(mailbox_.inbox() / "noargs.json",
+            R"({"id":"noargs","name":"ping","sent":"2025-06-18T10:00:00Z"})");
   writeFile(mailbox_.inbox() / "broken.json", "{");
 
   auto taken = mailbox_.takeCommands(now).commands;
@@ -320,37 +319,63 @@ TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
   };
   const Case cases[] = {
       {.label = "another user's folder, open to all",
-       .prepare = [&](const Mailbox& m) { makeFolder(m.base, 0777); giveAway(m.base); },
-       .refusal = "it belongs to another user", .refusedPath = "box", .needsRoot = true},
+       .prepare =
+           [&](const Mailbox& m) {
+             makeFolder(m.base, 0777);
+             giveAway(m.base);
+           },
+       .refusal = "it belongs to another user",
+       .refusedPath = "box",
+       .needsRoot = true},
       {.label = "another user's folder, private",
-       .prepare = [&](const Mailbox& m) { makeFolder(m.base, 0700); giveAway(m.base); },
-       .refusal = "it belongs to another user", .refusedPath = "box", .needsRoot = true},
+       .prepare =
+           [&](const Mailbox& m) {
+             makeFolder(m.base, 0700);
+             giveAway(m.base);
+           },
+       .refusal = "it belongs to another user",
+       .refusedPath = "box",
+       .needsRoot = true},
       {.label = "another user's inbox",
-       .prepare = [&](const Mailbox& m) { makeFolder(m.inbox(), 0700); giveAway(m.inbox()); },
-       .refusal = "it belongs to another user", .refusedPath = "box/inbox", .needsRoot = true},
+       .prepare =
+           [&](const Mailbox& m) {
+             makeFolder(m.inbox(), 0700);
+             giveAway(m.inbox());
+           },
+       .refusal = "it belongs to another user",
+       .refusedPath = "box/inbox",
+       .needsRoot = true},
       {.label = "another user's state file",
-       .prepare = [&](const Mailbox& m) {
-         m.saveState(AwakeState());
-         giveAway(m.stateURL());
-       },
-       .refusal = "it belongs to another user", .refusedPath = "box/state.json", .needsRoot = true},
+       .prepare =
+           [&](const Mailbox& m) {
+             m.saveState(AwakeState());
+             giveAway(m.stateURL());
+           },
+       .refusal = "it belongs to another user",
+       .refusedPath = "box/state.json",
+       .needsRoot = true},
       {.label = "a state file others can write",
-       .prepare = [&](const Mailbox& m) {
-         m.saveState(AwakeState());
-         ::chmod(m.stateURL().c_str(), 0666);
-       },
-       .refusal = "other users can write to it", .refusedPath = "box/state.json"},
+       .prepare =
+           [&](const Mailbox& m) {
+             m.saveState(AwakeState());
+             ::chmod(m.stateURL().c_str(), 0666);
+           },
+       .refusal = "other users can write to it",
+       .refusedPath = "box/state.json"},
       {.label = "an inbox that is a link",
        .prepare = [&](const Mailbox& m) { linkedAway(m, m.inbox()); },
-       .refusal = "it is a symbolic link", .refusedPath = "box/inbox"},
+       .refusal = "it is a symbolic link",
+       .refusedPath = "box/inbox"},
       {.label = "an outbox that is a link",
        .prepare = [&](const Mailbox& m) { linkedAway(m, m.outbox()); },
-       .refusal = "it is a symbolic link", .refusedPath = "box/outbox"},
+       .refusal = "it is a symbolic link",
+       .refusedPath = "box/outbox"},
       {.label = "our own folder, open to all, is tightened",
-       .prepare = [&](const Mailbox& m) {
-         makeFolder(m.inbox(), 0777);
-         ::chmod(m.base.c_str(), 0777);
-       }},
+       .prepare =
+           [&](const Mailbox& m) {
+             makeFolder(m.inbox(), 0777);
+             ::chmod(m.base.c_str(), 0777);
+           }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -359,7 +384,9 @@ TEST_F(MailboxTest, AMailboxThatIsNotOursAloneIsRefused) {
     fs::create_directories(root_);
     c.prepare(mailbox_);
     const std::string message =
-        c.refusal.empty() ? "" : "Solvane will not use " + (root_ / c.refusedPath).string() + ": " + c.refusal + ".";
+        c.refusal.empty()
+            ? ""
+            : "Solvane will not use " + (root_ / c.refusedPath).string() + ": " + c.refusal + ".";
     auto refusalOf = [](const std::function<void()>& use) -> std::string {
       try {
         use();
@@ -421,7 +448,7 @@ TEST_F(MailboxTest, TemporaryFilesOfKilledWritersAreRemoved) {
   };
   const std::vector<fs::path> kept = {
       mailbox_.base / (".state.json." + alive + "-0-5.tmp"),  // a write in progress
-      mailbox_.base / ".state.json.tmp",                       // not a name our writes use
+      mailbox_.base / ".state.json.tmp",                      // not a name our writes use
       mailbox_.base / (".state.json." + dead + "-0.tmp"),
       mailbox_.base / ("state.json." + dead + "-0-5.tmp"),
       mailbox_.stateURL(),

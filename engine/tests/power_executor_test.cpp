@@ -35,7 +35,8 @@ TEST(SystemPowerExecutorTest, RunsSystemctlAndTurnsAFailingStatusIntoAnActionErr
       {.action = PowerAction::shutdown, .status = 3, .calls = "poweroff\n", .error = " failed (3)."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << power_action::rawValue(c.action) << ", systemctl exits " << c.status);
+    SCOPED_TRACE(::testing::Message()
+                 << power_action::rawValue(c.action) << ", systemctl exits " << c.status);
     FakeSystemctl systemctl(c.status);
     SystemPowerExecutor executor(systemctl.path().string());
     std::string error;
@@ -77,7 +78,8 @@ TEST(SystemPowerExecutorTest, DryRunLogsWhatWouldHappenForEveryAction) {
   for (std::string line; std::getline(log, line);) {
     messages.push_back(line.substr(line.find(' ') + 1));  // after the time stamp
   }
-  EXPECT_EQ(messages, (std::vector<std::string>{"DRY RUN: would none", "DRY RUN: would sleep", "DRY RUN: would shutdown"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"DRY RUN: would none", "DRY RUN: would sleep",
+                                                "DRY RUN: would shutdown"}));
 }
 
 TEST(SystemPowerExecutorTest, OnlyDryRunOneRunsNothing) {

@@ -51,7 +51,8 @@ TEST(ProcessTableTest, ArgumentsAreCutTo600CharactersOfValidText) {
   ScratchFolder proc;
   std::string accents;
   for (int i = 0; i < 1000; ++i) accents += "\xC3\xA9";  // é
-  test_support::writeFakeProcess(proc.path(), {.pid = 5, .name = "node", .cmdline = std::string("node\0\xFF", 6) + accents});
+  test_support::writeFakeProcess(
+      proc.path(), {.pid = 5, .name = "node", .cmdline = std::string("node\0\xFF", 6) + accents});
   platform::ProcessTableReader reader(proc.path().string(), 1000);
   std::string args = ProcessTable::argv(reader, 5);
   std::string expected = "node \xEF\xBF\xBD";  // the stray byte becomes U+FFFD

@@ -45,10 +45,11 @@ TEST(StopRulesTest, BatteryFloor) {
        .batteryCalls = 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "floor " << ::testing::PrintToString(c.minBattery) << ", reading "
-                                      << (c.reading ? std::to_string(c.reading->percent) +
-                                                          (c.reading->onBattery ? "% on battery" : "% plugged in")
-                                                    : "none"));
+    SCOPED_TRACE(::testing::Message()
+                 << "floor " << ::testing::PrintToString(c.minBattery) << ", reading "
+                 << (c.reading ? std::to_string(c.reading->percent) +
+                                     (c.reading->onBattery ? "% on battery" : "% plugged in")
+                               : "none"));
     FakeObservations system;
     system.battery = c.reading;
     AwakeSession session = sessionFor(requestWith([&](KeepAwakeRequest& r) { r.minBattery = c.minBattery; }));
@@ -242,12 +243,13 @@ TEST(StopRulesTest, DownloadsQuietClock) {
   runTimeline("never busy", requestWith([](KeepAwakeRequest& r) { r.untilDownloadsDone = true; }),
               {{.at = 0, .downloadsQuietSince = 0},
                {.at = 60, .expected = StopReason::downloadsDone(), .downloadsQuietSince = 0}});
-  runTimeline("agents working, downloads quiet", requestWith([](KeepAwakeRequest& r) {
-                r.untilDownloadsDone = true;
-                r.whileAgents = true;
-              }),
-              {{.at = 0, .agentsWorking = true, .downloadsQuietSince = 0},
-               {.at = 60, .agentsWorking = true, .expected = StopReason::downloadsDone(), .downloadsQuietSince = 0}});
+  runTimeline(
+      "agents working, downloads quiet", requestWith([](KeepAwakeRequest& r) {
+        r.untilDownloadsDone = true;
+        r.whileAgents = true;
+      }),
+      {{.at = 0, .agentsWorking = true, .downloadsQuietSince = 0},
+       {.at = 60, .agentsWorking = true, .expected = StopReason::downloadsDone(), .downloadsQuietSince = 0}});
 }
 
 TEST(StopRulesTest, NoConditionsNeverStopAndChangeNothing) {

@@ -28,11 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_support::ScopedEnvironment;
+using test_support::ScratchFolder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using test_support::ScopedEnvironment;
 using ::testing::StartsWith;
-using test_support::ScratchFolder;
 
 const Date kNow = dateFromSeconds(1750280400);
 
@@ -328,8 +328,7 @@ TEST(VelkBatteryStatusTest, AFailedReadingIsToldInTheEnginesWords) {
     SCOPED_TRACE(row.label);
     test_support::FakePowerSources sources;
     sources.failure = row.fail;
-    const ActionRegistry registry(
-        VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, 0ms), sources));
+    const ActionRegistry registry(VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, 0ms), sources));
     try {
       registry.run("battery_status", {});
       ADD_FAILURE() << "no error";
@@ -351,8 +350,8 @@ TEST_F(VelkActionsMailboxTest, ACommandThroughTheClientHoldsPowerThatAwakeStatus
   test_support::FakeObservations quiet;
   {
     const std::optional<platform::FileLock> claim = mailbox().claimForApp();
-    AwakeEngine engine(mailbox(), quiet.observations(), std::make_unique<test_support::RecordingPowerExecutor>(),
-                       *holds);
+    AwakeEngine engine(mailbox(), quiet.observations(),
+                       std::make_unique<test_support::RecordingPowerExecutor>(), *holds);
     std::atomic<bool> stop{false};
     std::thread loop([&] {
       while (!stop) {

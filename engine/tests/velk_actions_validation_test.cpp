@@ -129,7 +129,8 @@ TEST(KeepAwakeArgumentsTest, ValidRequests) {
   EXPECT_EQ(request.then, PowerAction::sleep);
   EXPECT_EQ(request.reason, "");
 
-  request = VelkActions::request(args({{"while_agents", true}, {"then", "shutdown"}, {"stop_below_battery", 0}}), kNow);
+  request = VelkActions::request(
+      args({{"while_agents", true}, {"then", "shutdown"}, {"stop_below_battery", 0}}), kNow);
   EXPECT_EQ(request.whileAgents, true);
   EXPECT_EQ(request.then, PowerAction::shutdown);
   EXPECT_EQ(request.minBattery, std::nullopt);
@@ -139,16 +140,21 @@ TEST(KeepAwakeArgumentsTest, ValidRequests) {
 
 TEST(KeepAwakeArgumentsTest, WhileAppNeedsARunningApplication) {
   solvane::test_support::ScratchFolder data, bin;
-  solvane::test_support::writeFile(data.path() / "applications" / "org.example.Probe.desktop",
-                              "[Desktop Entry]\nType=Application\nName=Probe Viewer\nExec=probe-viewer %f\n");
+  solvane::test_support::writeFile(
+      data.path() / "applications" / "org.example.Probe.desktop",
+      "[Desktop Entry]\nType=Application\nName=Probe Viewer\nExec=probe-viewer %f\n");
   auto program = solvane::test_support::copyProgram("/bin/sleep", bin.path() / "probe-viewer");
   solvane::test_support::TestProcess viewer(program, {program.string(), "30"});
 
   solvane::test_support::ScopedEnvironment dataHome("XDG_DATA_HOME", data.path().c_str());
-  EXPECT_EQ(VelkActions::request(args({{"while_app", " probe viewer.app"}}), kNow).whileApp, " probe viewer.app");
-  EXPECT_EQ(VelkActions::request(args({{"while_app", "ORG.EXAMPLE.PROBE"}}), kNow).whileApp, "ORG.EXAMPLE.PROBE");
+  EXPECT_EQ(VelkActions::request(args({{"while_app", " probe viewer.app"}}), kNow).whileApp,
+            " probe viewer.app");
+  EXPECT_EQ(VelkActions::request(args({{"while_app", "ORG.EXAMPLE.PROBE"}}), kNow).whileApp,
+            "ORG.EXAMPLE.PROBE");
   viewer.stop();
-  EXPECT_EQ(failure([&] { VelkActions::request(args({{"while_app", "Probe Viewer"}}), kNow); }),
+  EXPECT_EQ(failure([&] {
+              VelkActions::request(args({{"while_app", "Probe Viewer"}}), kNow);
+            }),
             "No running app matches 'Probe Viewer'. Use its name as shown in the Dock or its bundle id.");
 }
 

@@ -33,10 +33,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using ::testing::ElementsAre;
 using test_support::FakeAppControl;
 using test_support::ScopedEnvironment;
 using test_support::ScratchFolder;
+using ::testing::ElementsAre;
 
 // The app's engine on a quiet machine, ticking on its own thread the way the app's timer would, only
 // faster. Like the app, it holds the mailbox's claim.
@@ -44,7 +44,8 @@ class EngineLoop {
  public:
   EngineLoop(const Mailbox& mailbox, platform::PowerHolds& holds)
       : claim_(mailbox.claimForApp()),
-        engine_(mailbox, machine_.observations(), std::make_unique<test_support::RecordingPowerExecutor>(), holds),
+        engine_(mailbox, machine_.observations(), std::make_unique<test_support::RecordingPowerExecutor>(),
+                holds),
         thread_([this] {
           while (!stop_) {
             engine_.tick(currentDate());
@@ -197,7 +198,8 @@ TEST_F(VelkClientTest, TheAppIsStartedOnlyWhenNoneServesAndWokenOnceItRuns) {
        .starts = 1},
       {.label = "the wake-up fails in the bus library",
        .serving = true,
-       .waking = [] { throw std::runtime_error("[org.freedesktop.DBus.Error.NoReply] Did not receive a reply"); },
+       .waking =
+           [] { throw std::runtime_error("[org.freedesktop.DBus.Error.NoReply] Did not receive a reply"); },
        .failure = "Solvane could not wake the app: an unexpected error occurred.",
        .wakes = 1},
   };
@@ -240,7 +242,8 @@ TEST_F(VelkClientTest, ACommandThatCannotBeWrittenIsToldInOurWords) {
   const Row rows[] = {
       {.label = "a file where the inbox belongs",
        .breakInbox = [](const Mailbox& m) { std::ofstream(m.inbox()) << "not a folder"; },
-       .failure = "Solvane could not write the command into " + inbox + ": a file stands where a folder belongs."},
+       .failure =
+           "Solvane could not write the command into " + inbox + ": a file stands where a folder belongs."},
       {.label = "an inbox that is a link",
        .breakInbox =
            [this](const Mailbox& m) {

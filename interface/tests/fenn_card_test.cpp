@@ -32,8 +32,8 @@ FennCardFonts testFonts() {
 void click(QWidget& widget, QPoint at) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), widget.mapToGlobal(QPointF(at)), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), widget.mapToGlobal(QPointF(at)), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), widget.mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(&widget, &press);
   QApplication::sendEvent(&widget, &release);
 }
@@ -47,9 +47,21 @@ TEST(FennSurfaceTest, FillIsTheControlBackgroundOpaqueOnlyWhenTransparencyIsRedu
     double alpha;
   };
   const std::vector<Case> cases{
-      {.label = "light", .appearance = FennAppearanceName::light, .reduce = false, .rgb = "#FFFFFF", .alpha = 0.6},
-      {.label = "light, reduced", .appearance = FennAppearanceName::light, .reduce = true, .rgb = "#FFFFFF", .alpha = 1},
-      {.label = "dark", .appearance = FennAppearanceName::dark, .reduce = false, .rgb = "#1E1E20", .alpha = 0.6},
+      {.label = "light",
+       .appearance = FennAppearanceName::light,
+       .reduce = false,
+       .rgb = "#FFFFFF",
+       .alpha = 0.6},
+      {.label = "light, reduced",
+       .appearance = FennAppearanceName::light,
+       .reduce = true,
+       .rgb = "#FFFFFF",
+       .alpha = 1},
+      {.label = "dark",
+       .appearance = FennAppearanceName::dark,
+       .reduce = false,
+       .rgb = "#1E1E20",
+       .alpha = 0.6},
       {.label = "dark high contrast, reduced",
        .appearance = FennAppearanceName::darkHighContrast,
        .reduce = true,
@@ -369,8 +381,8 @@ TEST(FennCardTest, WritesPicturesToLookAt) {
       root.adjustSize();
       root.show();
       QApplication::sendPostedEvents();
-      EXPECT_TRUE(root.grab().save(QStringLiteral(SOLVANE_BINARY_DIR "/components/cards-") + appearance + "-" +
-                                   t.language + ".png"));
+      EXPECT_TRUE(root.grab().save(QStringLiteral(SOLVANE_BINARY_DIR "/components/cards-") + appearance +
+                                   "-" + t.language + ".png"));
     }
   }
   QApplication::setPalette(original);

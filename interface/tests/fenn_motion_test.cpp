@@ -16,10 +16,8 @@ TEST(FennMotionTest, EaseCurves) {
   };
   // Values of the standard cubic Béziers (0.42, 0, 0.58, 1) and (0, 0, 0.58, 1).
   const std::vector<Case> cases{
-      {.t = 0, .inOut = 0, .out = 0},
-      {.t = 0.25, .inOut = 0.1292, .out = 0.3781},
-      {.t = 0.5, .inOut = 0.5, .out = 0.6846},
-      {.t = 0.75, .inOut = 0.8708, .out = 0.9065},
+      {.t = 0, .inOut = 0, .out = 0},          {.t = 0.25, .inOut = 0.1292, .out = 0.3781},
+      {.t = 0.5, .inOut = 0.5, .out = 0.6846}, {.t = 0.75, .inOut = 0.8708, .out = 0.9065},
       {.t = 1, .inOut = 1, .out = 1},
   };
   for (const Case& c : cases) {

@@ -24,7 +24,9 @@ namespace {
 std::vector<FennStep> setUp(int finished) {
   std::vector<FennStep> steps{
       {.id = "install", .title = "Install the command-line tool", .actionTitle = "Install"},
-      {.id = "connect", .title = "Connect your AI app", .actionTitle = "Connect",
+      {.id = "connect",
+       .title = "Connect your AI app",
+       .actionTitle = "Connect",
        .why = "Your agent asks Solvane to keep the computer awake while it works, and lets it sleep "
               "when it is done."},
       {.id = "floor", .title = "Set a battery floor", .actionTitle = "Choose", .optional = true},
@@ -91,8 +93,8 @@ TEST(FennPicturesTest, WritesPicturesToLookAt) {
     FennWhyPopover* popover = list->row(1)->whyPopover();
     ASSERT_NE(popover, nullptr);
     QApplication::processEvents();
-    EXPECT_TRUE(popover->grab().save(QStringLiteral(SOLVANE_BINARY_DIR "/components/why-popover-") + file +
-                                     ".png"));
+    EXPECT_TRUE(
+        popover->grab().save(QStringLiteral(SOLVANE_BINARY_DIR "/components/why-popover-") + file + ".png"));
     popover->close();
   }
   FennMotion::force(std::nullopt);

@@ -36,10 +36,16 @@ TEST(FennRingTest, ArcAndSpokenValue) {
       {.name = "one and a half", .progress = 1.5, .fraction = 1, .spoken = "150%"},
       {.name = "full", .progress = 1, .fraction = 1, .spoken = "100%"},
       {.name = "not a number: full circle, nothing spoken", .progress = kNaN, .fraction = 1, .spoken = {}},
-      {.name = "negative: minimal arc, spoken negative", .progress = -0.3, .fraction = 0.001, .spoken = "-30%"},
+      {.name = "negative: minimal arc, spoken negative",
+       .progress = -0.3,
+       .fraction = 0.001,
+       .spoken = "-30%"},
       {.name = "below the minimal arc", .progress = 0.0004, .fraction = 0.001, .spoken = "0%"},
       {.name = "a half rounds up", .progress = 0.125, .fraction = 0.125, .spoken = "13%"},
-      {.name = "a negative half rounds away from zero", .progress = -0.125, .fraction = 0.001, .spoken = "-13%"},
+      {.name = "a negative half rounds away from zero",
+       .progress = -0.125,
+       .fraction = 0.001,
+       .spoken = "-13%"},
       {.name = "a tiny negative is no negative zero", .progress = -0.004, .fraction = 0.001, .spoken = "0%"},
       {.name = "infinite: full circle, nothing spoken", .progress = kInfinity, .fraction = 1, .spoken = {}},
       {.name = "minus infinite", .progress = -kInfinity, .fraction = 0.001, .spoken = {}},
@@ -126,7 +132,8 @@ TEST(FennRingTest, AnimatesUnlessMotionIsReduced) {
     const char* name;
     bool reduced;
   };
-  for (const Case& c : std::vector<Case>{{.name = "motion", .reduced = false}, {.name = "reduced", .reduced = true}}) {
+  for (const Case& c :
+       std::vector<Case>{{.name = "motion", .reduced = false}, {.name = "reduced", .reduced = true}}) {
     SCOPED_TRACE(c.name);
     FennMotion::force(c.reduced);
     FennRing ring(0.2, 80, 8);
@@ -139,7 +146,8 @@ TEST(FennRingTest, AnimatesUnlessMotionIsReduced) {
       EXPECT_LT(ring.shownFraction(), 0.8);
       QElapsedTimer timer;
       timer.start();
-      while (ring.animating() && timer.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+      while (ring.animating() && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
       EXPECT_DOUBLE_EQ(ring.shownFraction(), 0.8);
     }
     // Setting the same value again, or another not-a-number, starts nothing.

@@ -84,15 +84,36 @@ TEST(FennStepsTest, Texts) {
     std::string label;
   };
   const std::vector<Case> cases{
-      {.name = "optional and open", .step = open, .index = 2, .vietnamese = false,
-       .title = "Connect · optional", .label = "Step 2: Connect"},
-      {.name = "optional and done: no suffix", .step = finished, .index = 1, .vietnamese = false,
-       .title = "Install", .label = "Step 1: Install — done"},
-      {.name = "required", .step = plain, .index = 3, .vietnamese = false, .title = "Allow", .label = "Step 3: Allow"},
-      {.name = "Vietnamese, optional", .step = open, .index = 2, .vietnamese = true,
-       .title = "Connect · tuỳ chọn", .label = "Bước 2: Connect"},
-      {.name = "Vietnamese, done", .step = finished, .index = 10, .vietnamese = true,
-       .title = "Install", .label = "Bước 10: Install — đã xong"},
+      {.name = "optional and open",
+       .step = open,
+       .index = 2,
+       .vietnamese = false,
+       .title = "Connect · optional",
+       .label = "Step 2: Connect"},
+      {.name = "optional and done: no suffix",
+       .step = finished,
+       .index = 1,
+       .vietnamese = false,
+       .title = "Install",
+       .label = "Step 1: Install — done"},
+      {.name = "required",
+       .step = plain,
+       .index = 3,
+       .vietnamese = false,
+       .title = "Allow",
+       .label = "Step 3: Allow"},
+      {.name = "Vietnamese, optional",
+       .step = open,
+       .index = 2,
+       .vietnamese = true,
+       .title = "Connect · tuỳ chọn",
+       .label = "Bước 2: Connect"},
+      {.name = "Vietnamese, done",
+       .step = finished,
+       .index = 10,
+       .vietnamese = true,
+       .title = "Install",
+       .label = "Bước 10: Install — đã xong"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,17 +143,38 @@ TEST(FennStepsTest, RowLooks) {
       FennStepAction action;
     };
     const std::vector<Case> cases{
-        {.name = "done", .done = true, .isCurrent = false, .check = true, .badgeAlpha = 0.12,
-         .number = theme.secondary(), .semibold = false, .title = theme.primary(), .action = FennStepAction::done},
-        {.name = "current", .done = false, .isCurrent = true, .check = false, .badgeAlpha = 0.25,
-         .number = theme.primary(), .semibold = true, .title = theme.primary(), .action = FennStepAction::primary},
-        {.name = "waiting", .done = false, .isCurrent = false, .check = false, .badgeAlpha = 0.12,
-         .number = theme.secondary(), .semibold = false, .title = theme.secondary(),
+        {.name = "done",
+         .done = true,
+         .isCurrent = false,
+         .check = true,
+         .badgeAlpha = 0.12,
+         .number = theme.secondary(),
+         .semibold = false,
+         .title = theme.primary(),
+         .action = FennStepAction::done},
+        {.name = "current",
+         .done = false,
+         .isCurrent = true,
+         .check = false,
+         .badgeAlpha = 0.25,
+         .number = theme.primary(),
+         .semibold = true,
+         .title = theme.primary(),
+         .action = FennStepAction::primary},
+        {.name = "waiting",
+         .done = false,
+         .isCurrent = false,
+         .check = false,
+         .badgeAlpha = 0.12,
+         .number = theme.secondary(),
+         .semibold = false,
+         .title = theme.secondary(),
          .action = FennStepAction::disabled},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
-      const FennStepRowLook look = fennStepRowLook(theme, {.id = "x", .title = "X", .done = c.done}, c.isCurrent);
+      const FennStepRowLook look =
+          fennStepRowLook(theme, {.id = "x", .title = "X", .done = c.done}, c.isCurrent);
       EXPECT_EQ(look.check, c.check);
       EXPECT_EQ(look.badgeFill.has_value(), c.done);
       if (look.badgeFill) EXPECT_EQ(*look.badgeFill, theme.fill());
@@ -149,10 +191,16 @@ TEST(FennStepsTest, RowLooks) {
 TEST(FennStepsTest, RowsOfferTheirPartsAndActions) {
   int installs = 0, connects = 0, tunes = 0;
   FennSteps list({
-      {.id = "install", .title = "Install the tool", .done = true, .actionTitle = "Install",
+      {.id = "install",
+       .title = "Install the tool",
+       .done = true,
+       .actionTitle = "Install",
        .action = [&] { ++installs; }},
-      {.id = "connect", .title = "Connect your AI app", .actionTitle = "Connect",
-       .why = "So your agent can keep the computer awake.", .action = [&] { ++connects; }},
+      {.id = "connect",
+       .title = "Connect your AI app",
+       .actionTitle = "Connect",
+       .why = "So your agent can keep the computer awake.",
+       .action = [&] { ++connects; }},
       {.id = "tune", .title = "Pick a battery floor", .actionTitle = "Choose", .action = [&] { ++tunes; }},
   });
   ASSERT_EQ(list.steps().size(), 3u);
@@ -211,9 +259,9 @@ TEST(FennStepsTest, RowsOfferTheirPartsAndActions) {
 
 TEST(FennStepsTest, WhyLinkOpensAndClosesItsPopover) {
   QWidget window;
-  auto* list = new FennSteps({{.id = "a", .title = "Connect", .actionTitle = "Connect",
-                               .why = "Because the agent needs it."}},
-                             &window);
+  auto* list = new FennSteps(
+      {{.id = "a", .title = "Connect", .actionTitle = "Connect", .why = "Because the agent needs it."}},
+      &window);
   window.resize(420, 80);
   list->resize(420, 80);
   window.show();
@@ -273,13 +321,25 @@ TEST(FennStepsTest, PopoverPlacement) {
   };
   const std::vector<Case> cases{
       {.name = "room above: centred over the link",
-       .anchor = QRect(480, 400, 40, 20), .frame = QRect(349, 330, 300, 68), .above = true, .arrowX = 150},
+       .anchor = QRect(480, 400, 40, 20),
+       .frame = QRect(349, 330, 300, 68),
+       .above = true,
+       .arrowX = 150},
       {.name = "no room above: below, arrow on top",
-       .anchor = QRect(480, 30, 40, 20), .frame = QRect(349, 52, 300, 68), .above = false, .arrowX = 150},
+       .anchor = QRect(480, 30, 40, 20),
+       .frame = QRect(349, 52, 300, 68),
+       .above = false,
+       .arrowX = 150},
       {.name = "near the right edge: kept on screen, arrow still at the link",
-       .anchor = QRect(940, 400, 40, 20), .frame = QRect(700, 330, 300, 68), .above = true, .arrowX = 259},
+       .anchor = QRect(940, 400, 40, 20),
+       .frame = QRect(700, 330, 300, 68),
+       .above = true,
+       .arrowX = 259},
       {.name = "at the very left: the arrow stays off the rounded corner",
-       .anchor = QRect(0, 400, 6, 20), .frame = QRect(0, 330, 300, 68), .above = true, .arrowX = 16},
+       .anchor = QRect(0, 400, 6, 20),
+       .frame = QRect(0, 330, 300, 68),
+       .above = true,
+       .arrowX = 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

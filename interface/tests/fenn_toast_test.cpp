@@ -38,9 +38,8 @@ class FennToastTest : public ::testing::Test {
   }
   void TearDown() override { FennMotion::force(std::nullopt); }
   void listen(FennToast* toast) {
-    QObject::connect(toast, &FennToast::announced, [this](const QString& text) {
-      alerts_.push_back(text.toStdString());
-    });
+    QObject::connect(toast, &FennToast::announced,
+                     [this](const QString& text) { alerts_.push_back(text.toStdString()); });
   }
 
   test_support::ManualFennClock clock_;
@@ -186,8 +185,7 @@ TEST_F(FennToastTest, SlidesUpWithMotionAndOnlyFadesWithout) {
     message.setText("Saved");
     ASSERT_FALSE(toast->isHidden());
     EXPECT_TRUE(toast->animating());
-    const QRectF resting =
-        fennToastFrame(content.size(), toast->size(), 1, false);  // where it comes to rest
+    const QRectF resting = fennToastFrame(content.size(), toast->size(), 1, false);  // where it comes to rest
     // While it comes in, it is either below its resting place (sliding) or already there (fading).
     if (c.reduced) {
       EXPECT_EQ(toast->y(), qRound(resting.y()));
@@ -232,7 +230,10 @@ TEST(FennToastLookTest, Geometry) {
   };
   const std::vector<Case> cases{
       {.name = "in place", .presence = 1, .slides = true, .frame = QRectF(140, 190, 120, 32)},
-      {.name = "gone below the bottom edge", .presence = 0, .slides = true, .frame = QRectF(140, 240, 120, 32)},
+      {.name = "gone below the bottom edge",
+       .presence = 0,
+       .slides = true,
+       .frame = QRectF(140, 240, 120, 32)},
       {.name = "half way", .presence = 0.5, .slides = true, .frame = QRectF(140, 215, 120, 32)},
       {.name = "fading only", .presence = 0, .slides = false, .frame = QRectF(140, 190, 120, 32)},
   };

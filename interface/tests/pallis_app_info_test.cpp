@@ -77,7 +77,7 @@ TEST(PallisAppInfoTest, AcknowledgementsStartWithTheLinkedComponents) {
   std::vector<std::string> expected = components;
   expected.insert(expected.end(), {"A — MIT License © A", "B — MIT License © B"});
   EXPECT_EQ(test_support::sampleAppInfo("https://fennick.com/", std::nullopt,
-                                   {"A — MIT License © A", "B — MIT License © B"})
+                                        {"A — MIT License © A", "B — MIT License © B"})
                 .acknowledgements,
             expected);
 }

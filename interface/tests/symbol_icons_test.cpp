@@ -72,7 +72,8 @@ TEST(SymbolIconsTest, TraySymbolsReadOnDarkAndLightPanels) {
         for (const QColor& panel : kPanels) {
           SCOPED_TRACE(std::string(symbol) + (darkScheme ? " dark scheme " : " light scheme ") +
                        std::to_string(side) + " px on " + panel.name().toStdString());
-          EXPECT_GE(test_support::contrastingShare(test_support::onPanel(image, panel), panel), test_support::kReadableShare);
+          EXPECT_GE(test_support::contrastingShare(test_support::onPanel(image, panel), panel),
+                    test_support::kReadableShare);
         }
       }
     }
@@ -83,7 +84,8 @@ TEST(SymbolIconsTest, APlainSymbolSinksIntoAPanelOfItsOwnShade) {
   // The measure itself: the bare drawing in near-black on a dark panel is what the halo is for.
   const QImage bare = drawnSymbol("sun.min", 22, QColor(0x0D, 0x0D, 0x0D));
   const QColor panel(0x32, 0x32, 0x32);
-  EXPECT_LT(test_support::contrastingShare(test_support::onPanel(bare, panel), panel), test_support::kReadableShare);
+  EXPECT_LT(test_support::contrastingShare(test_support::onPanel(bare, panel), panel),
+            test_support::kReadableShare);
 }
 
 TEST(SymbolIconsTest, MenuSymbolsTakeTheMenusColour) {

@@ -127,7 +127,8 @@ class TestProcess {
 };
 
 // A copy of a system program under another name, so the kernel reports that name for it.
-inline std::filesystem::path copyProgram(const std::filesystem::path& source, const std::filesystem::path& target) {
+inline std::filesystem::path copyProgram(const std::filesystem::path& source,
+                                         const std::filesystem::path& target) {
   std::filesystem::create_directories(target.parent_path());
   std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(target, std::filesystem::perms::owner_all);

@@ -45,7 +45,9 @@ class FakePowerHolds : public platform::PowerHolds {
  private:
   class Token : public platform::PowerHold::Token {
    public:
-    Token(FakePowerHolds& holds, std::string what) : holds_(holds), what_(std::move(what)) { ++holds_.active_; }
+    Token(FakePowerHolds& holds, std::string what) : holds_(holds), what_(std::move(what)) {
+      ++holds_.active_;
+    }
     ~Token() override {
       --holds_.active_;
       holds_.events.push_back("release " + what_);

@@ -15,8 +15,8 @@ namespace solvane::test_support {
 class FakeProcessImage : public platform::ProcessImage {
  public:
   std::optional<std::string> path = "/opt/Solvane.app/Contents/MacOS/solvane";  // the executable
-  std::vector<std::pair<std::string, std::string>> environment;  // each setEnvironmentIfUnset
-  std::optional<std::pair<std::string, std::vector<std::string>>> replaced;  // the last replace
+  std::vector<std::pair<std::string, std::string>> environment;                 // each setEnvironmentIfUnset
+  std::optional<std::pair<std::string, std::vector<std::string>>> replaced;     // the last replace
   bool english = false;  // whether useEnglishLocale was called
 
   std::optional<std::string> executablePath() const override { return path; }

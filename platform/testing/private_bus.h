@@ -30,21 +30,21 @@ class PrivateBus {
   explicit PrivateBus(const std::optional<std::filesystem::path>& services = std::nullopt,
                       const std::vector<std::string>& environment = {}) {
     auto config = folder_.path() / "bus.conf";
-    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                             "<busconfig>\n"
-                             "  <type>session</type>\n"
-                             "  <listen>unix:path="
-                          << (folder_.path() / "bus").string()
-                          << "</listen>\n"
-                          << (services ? "  <servicedir>" + services->string() + "</servicedir>\n" : std::string())
-                          << "  <auth>EXTERNAL</auth>\n"
-                             "  <policy context=\"default\">\n"
-                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-                             "    <allow eavesdrop=\"true\"/>\n"
-                             "    <allow own=\"*\"/>\n"
-                             "  </policy>\n"
-                             "</busconfig>\n";
+    std::ofstream(config)
+        << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig>\n"
+           "  <type>session</type>\n"
+           "  <listen>unix:path="
+        << (folder_.path() / "bus").string() << "</listen>\n"
+        << (services ? "  <servicedir>" + services->string() + "</servicedir>\n" : std::string())
+        << "  <auth>EXTERNAL</auth>\n"
+           "  <policy context=\"default\">\n"
+           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+           "    <allow eavesdrop=\"true\"/>\n"
+           "    <allow own=\"*\"/>\n"
+           "  </policy>\n"
+           "</busconfig>\n";
     daemon_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork",
                                  "--print-address"},
@@ -81,7 +81,10 @@ class PrivateBus {
       auto connection = sdbus::createSessionBusConnectionWithAddress(address_);
       auto proxy = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
       bool owned = false;
-      proxy->callMethod("NameHasOwner").onInterface("org.freedesktop.DBus").withArguments(name).storeResultsTo(owned);
+      proxy->callMethod("NameHasOwner")
+          .onInterface("org.freedesktop.DBus")
+          .withArguments(name)
+          .storeResultsTo(owned);
       return owned;
     } catch (const sdbus::Error&) {
       return false;
@@ -127,7 +130,8 @@ struct RecordedNotice {
 inline std::vector<std::vector<sdbus::Variant>> recordedNotifyCalls(const std::string& address) {
   using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
   auto connection = sdbus::createSessionBusConnectionWithAddress(address);
-  auto proxy = sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
+  auto proxy =
+      sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
   std::vector<Call> calls;
   proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
   std::vector<std::vector<sdbus::Variant>> notifies;

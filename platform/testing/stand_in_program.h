@@ -16,7 +16,8 @@ class StandInProgram {
   explicit StandInProgram(int status = 0, const std::string& name = "program")
       : path_(folder_.path() / name) {
     // One write per run, so a reader never sees half a line.
-    writeFile(path_, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$0.calls\"\nexit " + std::to_string(status) + "\n");
+    writeFile(path_,
+              "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$0.calls\"\nexit " + std::to_string(status) + "\n");
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
   }
   StandInProgram(const StandInProgram&) = delete;

@@ -76,13 +76,21 @@ TEST(ApplicationServiceTest, EachValueReachesTheHandlerAsTheCallerTypedIt) {
       {.key = "int16", .sent = sdbus::Variant(int16_t{-3}), .received = {"n", int64_t{-3}}},
       {.key = "uint16", .sent = sdbus::Variant(uint16_t{9}), .received = {"q", int64_t{9}}},
       {.key = "int32", .sent = sdbus::Variant(int32_t{30}), .received = {"i", int64_t{30}}},
-      {.key = "uint32", .sent = sdbus::Variant(uint32_t{4000000000u}), .received = {"u", int64_t{4000000000}}},
-      {.key = "int64", .sent = sdbus::Variant(int64_t{-5000000000000}), .received = {"x", int64_t{-5000000000000}}},
+      {.key = "uint32",
+       .sent = sdbus::Variant(uint32_t{4000000000u}),
+       .received = {"u", int64_t{4000000000}}},
+      {.key = "int64",
+       .sent = sdbus::Variant(int64_t{-5000000000000}),
+       .received = {"x", int64_t{-5000000000000}}},
       {.key = "uint64", .sent = sdbus::Variant(uint64_t{90}), .received = {"t", int64_t{90}}},
-      {.key = "uint64 too large", .sent = sdbus::Variant(uint64_t{1} << 63), .received = {"t", std::monostate{}}},
+      {.key = "uint64 too large",
+       .sent = sdbus::Variant(uint64_t{1} << 63),
+       .received = {"t", std::monostate{}}},
       {.key = "double", .sent = sdbus::Variant(1.5), .received = {"d", 1.5}},
       {.key = "text", .sent = sdbus::Variant(std::string("1am")), .received = {"s", std::string("1am")}},
-      {.key = "list", .sent = sdbus::Variant(std::vector<std::string>{"a"}), .received = {"as", std::monostate{}}},
+      {.key = "list",
+       .sent = sdbus::Variant(std::vector<std::string>{"a"}),
+       .received = {"as", std::monostate{}}},
   };
   Dictionary sent;
   for (const Row& row : rows) sent.emplace(row.key, row.sent);
@@ -105,11 +113,8 @@ TEST(ApplicationServiceTest, ActivateActionSendsEachValueWithItsType) {
   Recorder recorder;
   auto service = ApplicationService::start(kName, kPath, recorder.handlers(), bus.address());
   const BusDictionary parameter = {
-      {"minutes", {"i", int64_t{30}}},
-      {"big", {"x", int64_t{1} << 40}},
-      {"downloads", {"b", false}},
-      {"then", {"s", std::string("shutdown")}},
-      {"ratio", {"d", 0.25}},
+      {"minutes", {"i", int64_t{30}}},          {"big", {"x", int64_t{1} << 40}}, {"downloads", {"b", false}},
+      {"then", {"s", std::string("shutdown")}}, {"ratio", {"d", 0.25}},
   };
   activateAction(kName, kPath, "keep-awake", parameter, bus.address());
   activateAction(kName, kPath, "stop-keep-awake", {}, bus.address());
@@ -122,9 +127,11 @@ TEST(ApplicationServiceTest, ActivateActionSendsEachValueWithItsType) {
 TEST(ApplicationServiceTest, RefusalsReachTheCallerWithTheirMessage) {
   test_support::PrivateBus bus;
   Recorder recorder;
-  auto service = ApplicationService::start(kName, kPath, recorder.handlers("No action \"nap\"."), bus.address());
+  auto service =
+      ApplicationService::start(kName, kPath, recorder.handlers("No action \"nap\"."), bus.address());
 
-  EXPECT_EQ(rawActivateAction(bus.address(), "nap", {}), "org.freedesktop.DBus.Error.InvalidArgs: No action \"nap\".");
+  EXPECT_EQ(rawActivateAction(bus.address(), "nap", {}),
+            "org.freedesktop.DBus.Error.InvalidArgs: No action \"nap\".");
   try {
     activateAction(kName, kPath, "nap", {}, bus.address());
     ADD_FAILURE() << "not refused";
@@ -134,14 +141,16 @@ TEST(ApplicationServiceTest, RefusalsReachTheCallerWithTheirMessage) {
   const std::string shape = "An action takes at most one parameter, a dictionary of named values (a{sv}).";
   EXPECT_EQ(rawActivateAction(bus.address(), "keep-awake", {sdbus::Variant(int32_t{30})}),
             "org.freedesktop.DBus.Error.InvalidArgs: " + shape);
-  EXPECT_EQ(rawActivateAction(bus.address(), "keep-awake", {sdbus::Variant(Dictionary{}), sdbus::Variant(Dictionary{})}),
+  EXPECT_EQ(rawActivateAction(bus.address(), "keep-awake",
+                              {sdbus::Variant(Dictionary{}), sdbus::Variant(Dictionary{})}),
             "org.freedesktop.DBus.Error.InvalidArgs: " + shape);
 
   auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
   auto proxy = sdbus::createProxy(*connection, kName, kPath);
   try {
-    proxy->callMethod("Open").onInterface("org.freedesktop.Application").withArguments(
-        std::vector<std::string>{"file:///tmp/x"}, Dictionary{});
+    proxy->callMethod("Open")
+        .onInterface("org.freedesktop.Application")
+        .withArguments(std::vector<std::string>{"file:///tmp/x"}, Dictionary{});
     ADD_FAILURE() << "Open accepted";
   } catch (const sdbus::Error& error) {
     EXPECT_EQ(error.getName(), "org.freedesktop.DBus.Error.NotSupported");
@@ -159,7 +168,8 @@ TEST(ApplicationServiceTest, TheNameStaysWithItsFirstOwner) {
     ApplicationService::start(kName, kPath, second.handlers(), bus.address());
     ADD_FAILURE() << "a second owner was accepted";
   } catch (const std::runtime_error& error) {
-    EXPECT_TRUE(std::string(error.what()).starts_with("the name com.fennick.solvane is taken")) << error.what();
+    EXPECT_TRUE(std::string(error.what()).starts_with("the name com.fennick.solvane is taken"))
+        << error.what();
   }
   activateAction(kName, kPath, "awake-status", {}, bus.address());
   EXPECT_EQ(first.calls().size(), 1u);
@@ -174,7 +184,8 @@ TEST(ApplicationServiceTest, TheNameStaysWithItsFirstOwner) {
 TEST(ApplicationServiceTest, NoBusIsAFailureThatSaysSo) {
   test_support::ScratchFolder folder;
   // Through the environment, as the app finds its bus.
-  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
+                                          "unix:path=" + (folder.path() / "none").string());
   Recorder recorder;
   try {
     ApplicationService::start(kName, kPath, recorder.handlers());

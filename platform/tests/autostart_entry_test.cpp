@@ -21,9 +21,10 @@ TEST(AutostartEntryTest, EnableWritesTheEntryAndDisableRemovesIt) {
 
   entry.enable("/opt/Solvane.app/Contents/MacOS/Solvane", "Solvane");
   EXPECT_TRUE(entry.enabled());
-  EXPECT_EQ(readFile(entry.file()),
-            "[Desktop Entry]\nType=Application\nName=Solvane\n"
-            "Exec=\"/opt/Solvane.app/Contents/MacOS/Solvane\"\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+  EXPECT_EQ(
+      readFile(entry.file()),
+      "[Desktop Entry]\nType=Application\nName=Solvane\n"
+      "Exec=\"/opt/Solvane.app/Contents/MacOS/Solvane\"\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
 
   entry.disable();
   EXPECT_FALSE(entry.enabled());

@@ -45,50 +45,61 @@ TEST(BusConnectionTest, AStoppedBusDaemonStallsNoCaller) {
     std::function<bool()> gaveUp;  // true when it reported what a missing bus gives
   };
   const Case cases[] = {
-      {.call = "open the system bus", .gaveUp = [] {
-         try {
-           openBus(Bus::system, kLimit);
-           return false;
-         } catch (const sdbus::Error&) {
-           return true;
-         }
-       }},
-      {.call = "open a bus by address", .gaveUp = [&] {
-         try {
-           openBusAt(bus.address(), kLimit);
-           return false;
-         } catch (const sdbus::Error&) {
-           return true;
-         }
-       }},
+      {.call = "open the system bus",
+       .gaveUp =
+           [] {
+             try {
+               openBus(Bus::system, kLimit);
+               return false;
+             } catch (const sdbus::Error&) {
+               return true;
+             }
+           }},
+      {.call = "open a bus by address",
+       .gaveUp =
+           [&] {
+             try {
+               openBusAt(bus.address(), kLimit);
+               return false;
+             } catch (const sdbus::Error&) {
+               return true;
+             }
+           }},
       {.call = "system hold", .gaveUp = [&] { return !holds->holdSystem("Solvane: test"); }},
       {.call = "display hold", .gaveUp = [&] { return !holds->holdDisplay("Solvane: test"); }},
       {.call = "list inhibitors", .gaveUp = [&] { return listInhibitors(kLimit).empty(); }},
       {.call = "notification service", .gaveUp = [&] { return !notifications.available(); }},
-      {.call = "deliver a notification",
-       .gaveUp = [&] { return !notifications.deliver(notice); }},
+      {.call = "deliver a notification", .gaveUp = [&] { return !notifications.deliver(notice); }},
       {.call = "post a signal", .gaveUp = [] { return !postSessionSignal("/a/b", "a.b", "c"); }},
-      {.call = "desktop setting", .gaveUp = [&] { return !desktopPrefersReducedMotion(bus.address(), kLimit); }},
-      {.call = "show a file in the file manager", .gaveUp = [&] {
-         const RevealOptions options{.busAddress = bus.address(), .timeout = kLimit, .folderOpener = "/bin/true"};
-         return revealInFileManager("/tmp/app.log", options) == RevealResult::openedFolder;
-       }},
-      {.call = "offer the application's bus name", .gaveUp = [&] {
-         try {
-           return ApplicationService::start("com.example.test", "/com/example/test", {}, bus.address(), kLimit) ==
-                  nullptr;
-         } catch (const std::runtime_error&) {
-           return true;
-         }
-       }},
-      {.call = "ask the application for an action", .gaveUp = [&] {
-         try {
-           activateAction("com.example.test", "/com/example/test", "stop", {}, bus.address(), kLimit);
-           return false;
-         } catch (const std::runtime_error&) {
-           return true;
-         }
-       }},
+      {.call = "desktop setting",
+       .gaveUp = [&] { return !desktopPrefersReducedMotion(bus.address(), kLimit); }},
+      {.call = "show a file in the file manager",
+       .gaveUp =
+           [&] {
+             const RevealOptions options{
+                 .busAddress = bus.address(), .timeout = kLimit, .folderOpener = "/bin/true"};
+             return revealInFileManager("/tmp/app.log", options) == RevealResult::openedFolder;
+           }},
+      {.call = "offer the application's bus name",
+       .gaveUp =
+           [&] {
+             try {
+               return ApplicationService::start("com.example.test", "/com/example/test", {}, bus.address(),
+                                                kLimit) == nullptr;
+             } catch (const std::runtime_error&) {
+               return true;
+             }
+           }},
+      {.call = "ask the application for an action",
+       .gaveUp =
+           [&] {
+             try {
+               activateAction("com.example.test", "/com/example/test", "stop", {}, bus.address(), kLimit);
+               return false;
+             } catch (const std::runtime_error&) {
+               return true;
+             }
+           }},
       {.call = "watch for a signal",
        .gaveUp = [] { return SessionSignalWatch::start("a.b", "c", [] {}) == nullptr; }},
   };

@@ -26,8 +26,8 @@ std::vector<Call> recordedCalls(const std::string& address) {
 }
 
 DesktopNotification sample() {
-  return {"Solvane", "com.fennick.solvane", "battery-1750280400.5", "Battery low — 19%", "Plug in soon.",
-          "com.fennick.solvane"};
+  return {"Solvane",           "com.fennick.solvane", "battery-1750280400.5",
+          "Battery low — 19%", "Plug in soon.",       "com.fennick.solvane"};
 }
 
 TEST(DesktopNotificationsTest, DeliversToTheNotificationService) {
@@ -69,7 +69,7 @@ TEST(DesktopNotificationsTest, NoSessionBusRefuses) {
   test_support::ScratchFolder folder;
   // Through the environment, as the app finds its bus.
   test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
-                                     "unix:path=" + (folder.path() / "none").string());
+                                          "unix:path=" + (folder.path() / "none").string());
   SessionBusNotifications notifications;
   EXPECT_FALSE(notifications.available());
   EXPECT_FALSE(notifications.deliver(sample()));

@@ -64,7 +64,7 @@ TEST(DesktopSettingsTest, NoPortalOrNoBusSaysNothing) {
 
   test_support::ScratchFolder folder;
   test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
-                                     "unix:path=" + (folder.path() / "none").string());
+                                          "unix:path=" + (folder.path() / "none").string());
   EXPECT_EQ(desktopPrefersReducedMotion(), std::nullopt);
   EXPECT_EQ(desktopColorScheme(), ColorScheme::noPreference);
 }
@@ -90,7 +90,8 @@ TEST(DesktopSettingsTest, ColourSchemeFromThePortal) {
        .parameters = R"({"settings": {"org.freedesktop.appearance color-scheme": ["u", 7]}})",
        .scheme = ColorScheme::noPreference},
       {.name = "a portal answering without the second variant",
-       .parameters = R"({"boxing": "single", "settings": {"org.freedesktop.appearance color-scheme": ["u", 1]}})",
+       .parameters =
+           R"({"boxing": "single", "settings": {"org.freedesktop.appearance color-scheme": ["u", 1]}})",
        .scheme = ColorScheme::dark},
       {.name = "no such key", .parameters = R"({"settings": {}})", .scheme = ColorScheme::noPreference},
   };

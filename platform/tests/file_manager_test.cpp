@@ -71,15 +71,15 @@ TEST_F(FileManagerTest, TheFileManagerShowsTheFileSelected) {
 TEST_F(FileManagerTest, WithoutAFileManagerTheFolderIsOpened) {
   PrivateBus bus;
   const fs::path log = folder_.path() / "logs" / "app.log";
-  EXPECT_EQ(
-      revealInFileManager(log.string(), {.busAddress = bus.address(), .folderOpener = opener_.path().string()}),
-      RevealResult::openedFolder);
+  EXPECT_EQ(revealInFileManager(log.string(),
+                                {.busAddress = bus.address(), .folderOpener = opener_.path().string()}),
+            RevealResult::openedFolder);
   ASSERT_TRUE(waitUntil([&] { return !opener_.calls().empty(); }));
   EXPECT_EQ(opener_.calls(), (folder_.path() / "logs").string() + "\n");
 
   // No bus at all, through the environment as the app finds its bus, and no opener either.
   test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
-                                     "unix:path=" + (folder_.path() / "nobus").string());
+                                          "unix:path=" + (folder_.path() / "nobus").string());
   EXPECT_EQ(revealInFileManager(log.string(), {.busAddress = std::nullopt,
                                                .folderOpener = (folder_.path() / "missing").string()}),
             RevealResult::failed);

@@ -40,9 +40,12 @@ class FakeSessionServices {
       screenSaver_ = sdbus::createObject(*connection_, "/org/freedesktop/ScreenSaver");
       const char* interface = "org.freedesktop.ScreenSaver";
       screenSaver_->registerMethod("Inhibit").onInterface(interface).implementedAs(
-          [this](const std::string& app, const std::string& reason) { return add(screenSaverInhibits_, {app, reason, 0}); });
-      screenSaver_->registerMethod("UnInhibit").onInterface(interface).implementedAs(
-          [this](const uint32_t& cookie) { remove(screenSaverInhibits_, cookie); });
+          [this](const std::string& app, const std::string& reason) {
+            return add(screenSaverInhibits_, {app, reason, 0});
+          });
+      screenSaver_->registerMethod("UnInhibit")
+          .onInterface(interface)
+          .implementedAs([this](const uint32_t& cookie) { remove(screenSaverInhibits_, cookie); });
       screenSaver_->finishRegistration();
     }
     if (gnome) {
@@ -53,8 +56,9 @@ class FakeSessionServices {
           [this](const std::string& app, const uint32_t&, const std::string& reason, const uint32_t& flags) {
             return add(gnomeInhibits_, {app, reason, flags});
           });
-      gnome_->registerMethod("Uninhibit").onInterface(interface).implementedAs(
-          [this](const uint32_t& cookie) { remove(gnomeInhibits_, cookie); });
+      gnome_->registerMethod("Uninhibit")
+          .onInterface(interface)
+          .implementedAs([this](const uint32_t& cookie) { remove(gnomeInhibits_, cookie); });
       gnome_->finishRegistration();
     }
     connection_->enterEventLoopAsync();
@@ -94,7 +98,8 @@ class FakeSessionServices {
   std::map<uint32_t, Inhibit> gnomeInhibits_;
 };
 
-using LogindInhibitor = std::tuple<std::string, std::string, std::string, std::string>;  // what, who, why, mode
+using LogindInhibitor =
+    std::tuple<std::string, std::string, std::string, std::string>;  // what, who, why, mode
 
 // A system bus with a mocked logind and a session bus with the desktop's inhibit services, each
 // present only when asked for.
@@ -109,8 +114,10 @@ class PrivateDesktop {
   explicit PrivateDesktop(Services services)
       : systemAddress_("DBUS_SYSTEM_BUS_ADDRESS", systemBus_.address()),
         sessionAddress_("DBUS_SESSION_BUS_ADDRESS", sessionBus_.address()) {
-    if (services.logind) logind_ = std::make_unique<test_support::DBusMock>(systemBus_, "logind", "org.freedesktop.login1");
-    session_ = std::make_unique<FakeSessionServices>(sessionBus_.address(), services.screenSaver, services.gnome);
+    if (services.logind)
+      logind_ = std::make_unique<test_support::DBusMock>(systemBus_, "logind", "org.freedesktop.login1");
+    session_ =
+        std::make_unique<FakeSessionServices>(sessionBus_.address(), services.screenSaver, services.gnome);
     holds_ = makeLinuxPowerHolds();
   }
 
@@ -154,8 +161,10 @@ TEST(PowerHoldsTest, HoldsTakeTheLogindLockAndTheSessionInhibitsUnderTheName) {
   const PowerHold system = desktop.holds().holdSystem(name);
   ASSERT_TRUE(display && system);
   EXPECT_THAT(desktop.logindInhibitors(), ElementsAre(idleLock(name)));
-  EXPECT_THAT(desktop.session().screenSaverInhibits(), ElementsAre(FakeSessionServices::Inhibit{"Solvane", name, 0}));
-  EXPECT_THAT(desktop.session().gnomeInhibits(), ElementsAre(FakeSessionServices::Inhibit{"Solvane", name, 4}));
+  EXPECT_THAT(desktop.session().screenSaverInhibits(),
+              ElementsAre(FakeSessionServices::Inhibit{"Solvane", name, 0}));
+  EXPECT_THAT(desktop.session().gnomeInhibits(),
+              ElementsAre(FakeSessionServices::Inhibit{"Solvane", name, 4}));
 }
 
 TEST(PowerHoldsTest, HoldsReleasedForOthersLeaveOnlyTheOthers) {
@@ -170,7 +179,8 @@ TEST(PowerHoldsTest, HoldsReleasedForOthersLeaveOnlyTheOthers) {
 
   EXPECT_TRUE(desktop.logindSettlesOn({idleLock("second")}));
   EXPECT_THAT(desktop.session().screenSaverInhibits(), IsEmpty());
-  EXPECT_THAT(desktop.session().gnomeInhibits(), ElementsAre(FakeSessionServices::Inhibit{"Solvane", "second", 4}));
+  EXPECT_THAT(desktop.session().gnomeInhibits(),
+              ElementsAre(FakeSessionServices::Inhibit{"Solvane", "second", 4}));
 }
 
 TEST(PowerHoldsTest, ReleaseAndDestructionGiveEverythingBack) {
@@ -213,7 +223,8 @@ TEST(PowerHoldsTest, MissingLogindFailsTheSystemHoldAndKeepsNoSessionInhibit) {
   const PowerHold display = desktop.holds().holdDisplay("no logind");
   EXPECT_TRUE(display);
   EXPECT_FALSE(desktop.holds().holdSystem("no logind"));
-  EXPECT_THAT(desktop.session().screenSaverInhibits(), ElementsAre(FakeSessionServices::Inhibit{"Solvane", "no logind", 0}));
+  EXPECT_THAT(desktop.session().screenSaverInhibits(),
+              ElementsAre(FakeSessionServices::Inhibit{"Solvane", "no logind", 0}));
   EXPECT_THAT(desktop.session().gnomeInhibits(), IsEmpty());
 }
 

@@ -25,7 +25,8 @@ TEST(PowerSettingsTest, InstalledWhenOneProgramCanBeRun) {
   test_support::ScratchFolder folder;
   const std::string plainFile = (folder.path() / "settings").string();
   std::ofstream(plainFile) << "#!/bin/sh\n";
-  std::filesystem::permissions(plainFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(plainFile,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   const Row rows[] = {
       {.name = "none listed", .programs = {}, .installed = false},
       {.name = "none present", .programs = {{"/nonexistent/systemsettings", {}}}, .installed = false},

@@ -86,12 +86,18 @@ TEST(PrivateFilesTest, OurFoldersAreTightenedOthersAndLinksAreRefused) {
       {.label = "ours, readable by the group", .mode = 0750},
       {.label = "ours, sticky and open", .mode = 01777},
       {.label = "another user's, private", .otherOwner = true, .problem = PathProblem::otherOwner},
-      {.label = "another user's, open to all", .mode = 0777, .otherOwner = true,
-       .problem = PathProblem::otherOwner, .after = 0777},
+      {.label = "another user's, open to all",
+       .mode = 0777,
+       .otherOwner = true,
+       .problem = PathProblem::otherOwner,
+       .after = 0777},
       {.label = "a link where none may be", .linked = true, .problem = PathProblem::link},
       {.label = "a link that may be followed", .mode = 0755, .linked = true, .links = FolderLink::follow},
-      {.label = "a link to another user's folder", .otherOwner = true, .linked = true,
-       .links = FolderLink::follow, .problem = PathProblem::otherOwner},
+      {.label = "a link to another user's folder",
+       .otherOwner = true,
+       .linked = true,
+       .links = FolderLink::follow,
+       .problem = PathProblem::otherOwner},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -124,17 +130,21 @@ TEST(PrivateFilesTest, OnlyRegularFilesOfOursAreReadAndOnlyUpToTheBound) {
   const Case cases[] = {
       {.label = "missing", .make = [](const fs::path&) {}},
       {.label = "a file of ours", .make = [](const fs::path& f) { put(f, "{}"); }, .bytes = "{}"},
-      {.label = "exactly at the bound", .make = [](const fs::path& f) { put(f, std::string(kBound, 'x')); },
+      {.label = "exactly at the bound",
+       .make = [](const fs::path& f) { put(f, std::string(kBound, 'x')); },
        .bytes = std::string(kBound, 'x')},
-      {.label = "one byte over", .make = [](const fs::path& f) { put(f, std::string(kBound + 1, 'x')); },
+      {.label = "one byte over",
+       .make = [](const fs::path& f) { put(f, std::string(kBound + 1, 'x')); },
        .problem = PathProblem::tooLarge},
       {.label = "a FIFO, opened without waiting for a writer",
        .make = [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
        .problem = PathProblem::notRegularFile},
-      {.label = "a folder", .make = [](const fs::path& f) { fs::create_directory(f); },
+      {.label = "a folder",
+       .make = [](const fs::path& f) { fs::create_directory(f); },
        .problem = PathProblem::notRegularFile},
       {.label = "a link to an endless device",
-       .make = [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, .problem = PathProblem::link},
+       .make = [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+       .problem = PathProblem::link},
       {.label = "a link to a file of ours",
        .make =
            [](const fs::path& f) {
@@ -142,11 +152,15 @@ TEST(PrivateFilesTest, OnlyRegularFilesOfOursAreReadAndOnlyUpToTheBound) {
              fs::create_symlink(f.parent_path() / "real", f);
            },
        .problem = PathProblem::link},
-      {.label = "writable by the group", .make = [](const fs::path& f) { put(f, "{}", 0620); },
+      {.label = "writable by the group",
+       .make = [](const fs::path& f) { put(f, "{}", 0620); },
        .problem = PathProblem::othersCanWrite},
-      {.label = "writable by all", .make = [](const fs::path& f) { put(f, "{}", 0666); },
+      {.label = "writable by all",
+       .make = [](const fs::path& f) { put(f, "{}", 0666); },
        .problem = PathProblem::othersCanWrite},
-      {.label = "readable by all is fine", .make = [](const fs::path& f) { put(f, "{}", 0644); }, .bytes = "{}"},
+      {.label = "readable by all is fine",
+       .make = [](const fs::path& f) { put(f, "{}", 0644); },
+       .bytes = "{}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

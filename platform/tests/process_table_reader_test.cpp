@@ -22,10 +22,14 @@ using solvane::test_support::writeFakeProcess;
 TEST(ProcessTableReaderTest, ReadsTheUsersProcessesFromAFixtureTree) {
   ScratchFolder proc;
   const double tick = 1.0 / static_cast<double>(clockTicksPerSecond());
-  writeFakeProcess(proc.path(), {.pid = 300, .name = "node", .utime = 150, .stime = 50,
+  writeFakeProcess(proc.path(), {.pid = 300,
+                                 .name = "node",
+                                 .utime = 150,
+                                 .stime = 50,
                                  .cmdline = std::string("node\0/x/cli.js\0--yes\0", 21)});
   writeFakeProcess(proc.path(), {.pid = 20, .name = "a (b) c"});
-  writeFakeProcess(proc.path(), {.pid = 7, .uid = 0, .name = "rootd", .utime = 10, .stime = 10});  // another user's
+  writeFakeProcess(proc.path(),
+                   {.pid = 7, .uid = 0, .name = "rootd", .utime = 10, .stime = 10});  // another user's
   writeFakeProcess(proc.path(), {.pid = 8, .uid = 1001, .name = "setuid", .utime = 10, .stime = 10});
   // Only the real uid counts: this one runs with the user's uid as its effective one.
   writeFile(proc.path() / "8" / "status", "Name:\tsetuid\nUid:\t1001\t1000\t1000\t1000\n");

@@ -93,7 +93,8 @@ TEST_F(RunningAppsTest, MatchesTheUsersProcesses) {
   ScratchFolder bin;
   auto editor = solvane::test_support::copyProgram("/bin/sleep", bin.path() / "fixture-editor");
   auto helper = solvane::test_support::copyProgram("/bin/sleep", bin.path() / "some-helper");
-  auto solvane = solvane::test_support::copyProgram("/bin/sleep", bin.path() / "Solvane.app/Contents/MacOS/Solvane");
+  auto solvane =
+      solvane::test_support::copyProgram("/bin/sleep", bin.path() / "Solvane.app/Contents/MacOS/Solvane");
   TestProcess editorProcess(editor, {editor.string(), "30"});
   // Started through a launcher name: only its first argument says which entry it is.
   TestProcess launched(helper, {"/usr/bin/fixture-launcher", "30"});
@@ -149,10 +150,12 @@ TEST_F(RunningAppsTest, InstalledApplicationNameIsTheEntrysLocalisedName) {
 
 TEST(ApplicationFoldersTest, FollowXdgDataVariables) {
   test_support::ScopedEnvironment home("XDG_DATA_HOME", "/d"), dirs("XDG_DATA_DIRS", "/a:relative::/b");
-  EXPECT_EQ(applicationFolders(), (std::vector<std::string>{"/d/applications", "/a/applications", "/b/applications"}));
+  EXPECT_EQ(applicationFolders(),
+            (std::vector<std::string>{"/d/applications", "/a/applications", "/b/applications"}));
   dirs.set("");
-  EXPECT_EQ(applicationFolders(), (std::vector<std::string>{"/d/applications", "/usr/local/share/applications",
-                                                            "/usr/share/applications"}));
+  EXPECT_EQ(applicationFolders(),
+            (std::vector<std::string>{"/d/applications", "/usr/local/share/applications",
+                                      "/usr/share/applications"}));
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ TEST(SessionSignalWatchTest, CallsBackOncePerMatchingSignal) {
 
 TEST(SessionSignalWatchTest, NoBusMeansNoWatch) {
   test_support::ScratchFolder folder;
-  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "none").string());
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
+                                          "unix:path=" + (folder.path() / "none").string());
   EXPECT_EQ(SessionSignalWatch::start("com.fennick.solvane", "command", [] {}), nullptr);
 }
 

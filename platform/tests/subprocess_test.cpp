@@ -67,14 +67,16 @@ TEST(SubprocessTest, ArgumentsReachTheProgramVerbatimWithoutAShell) {
 }
 
 TEST(SubprocessTest, CaptureKeepsStandardOutputOnlyAndWaitsForTheStatus) {
-  auto result = runAndCapture("/bin/sh", {"-c", "echo out; echo err >&2; read line; echo \"in:$line\"; exit 3"});
+  auto result =
+      runAndCapture("/bin/sh", {"-c", "echo out; echo err >&2; read line; echo \"in:$line\"; exit 3"});
   EXPECT_EQ(result.status, 3);
   // Standard input is /dev/null, so the read ends at once with nothing.
   EXPECT_EQ(result.output, "out\nin:\n");
 }
 
 TEST(SubprocessTest, CaptureReadsLargeOutputWithoutDeadlock) {
-  auto result = runAndCapture("/bin/sh", {"-c", "i=0; while [ $i -lt 20000 ]; do echo 0123456789; i=$((i+1)); done"});
+  auto result =
+      runAndCapture("/bin/sh", {"-c", "i=0; while [ $i -lt 20000 ]; do echo 0123456789; i=$((i+1)); done"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.output.size(), 20000u * 11u);
 }

@@ -58,8 +58,8 @@ TEST(UserFoldersTest, PreferredLanguagesFromLocaleVariables) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "LANGUAGE=" << (c.language ? c.language : "(unset)")
-                                      << " LC_ALL=" << (c.lcAll ? c.lcAll : "(unset)") << " LC_MESSAGES="
-                                      << (c.lcMessages ? c.lcMessages : "(unset)")
+                                      << " LC_ALL=" << (c.lcAll ? c.lcAll : "(unset)")
+                                      << " LC_MESSAGES=" << (c.lcMessages ? c.lcMessages : "(unset)")
                                       << " LANG=" << (c.lang ? c.lang : "(unset)"));
     ScopedEnvironment language("LANGUAGE", c.language), lcAll("LC_ALL", c.lcAll),
         lcMessages("LC_MESSAGES", c.lcMessages), lang("LANG", c.lang);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/json_value.h"
-#include "tool/tests/tool_process.h"
 #include "platform/testing/scratch_folder.h"
+#include "tool/tests/tool_process.h"
 
 namespace solvane {
 namespace {

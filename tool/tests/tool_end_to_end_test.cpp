@@ -170,8 +170,8 @@ class ToolStartsTheAppTest : public ToolAppFixture {};
 TEST_F(ToolStartsTheAppTest, WithNoAppRunningTheToolStartsTheBundlesApp) {
   fs::create_directories(root_.path() / "bin");
   fs::create_symlink(tool(), root_.path() / "bin/solvane");
-  ToolRun started =
-      test_support::runProgram(root_.path() / "bin/solvane", {"keep_awake", "--duration", "2h"}, environment_);
+  ToolRun started = test_support::runProgram(root_.path() / "bin/solvane", {"keep_awake", "--duration", "2h"},
+                                             environment_);
 
   // Stop the host the tool started, whatever the outcome: it is not our child.
   if (std::optional<int64_t> pid = [&]() -> std::optional<int64_t> {
@@ -220,7 +220,11 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
        .refusal = mailbox.string() + ": it belongs to another user",
        .needsRoot = true},
       {.label = "another user's private mailbox, asked for the status",
-       .prepare = [&] { makeFolder(mailbox, 0700); giveAway(mailbox); },
+       .prepare =
+           [&] {
+             makeFolder(mailbox, 0700);
+             giveAway(mailbox);
+           },
        .arguments = {"awake_status"},
        .refusal = mailbox.string() + ": it belongs to another user",
        .needsRoot = true},

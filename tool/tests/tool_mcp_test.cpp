@@ -8,8 +8,8 @@
 
 #include "core/json_value.h"
 #include "engine/velk_actions.h"
-#include "tool/tests/tool_process.h"
 #include "platform/testing/scratch_folder.h"
+#include "tool/tests/tool_process.h"
 
 namespace solvane {
 namespace {
@@ -27,7 +27,8 @@ class ToolMCPTest : public ::testing::Test {
   std::vector<std::string> session(const std::vector<std::string>& lines) {
     std::string input;
     for (const auto& line : lines) input += line + "\n";
-    last_ = test_support::runProgram(SOLVANE_TOOL, {"mcp"}, test_support::toolEnvironment(root_.path()), input);
+    last_ =
+        test_support::runProgram(SOLVANE_TOOL, {"mcp"}, test_support::toolEnvironment(root_.path()), input);
     EXPECT_TRUE(last_.exited);
     EXPECT_EQ(last_.status, 0);
     EXPECT_EQ(last_.err, "");

@@ -21,8 +21,8 @@ struct RecordingRegistry {
 
   ActionRegistry registry() {
     std::vector<AgentAction> actions;
-    for (const char* name :
-         {"keep_awake", "stop_keep_awake", "awake_status", "schedule_power", "battery_status", "cancel_schedule"}) {
+    for (const char* name : {"keep_awake", "stop_keep_awake", "awake_status", "schedule_power",
+                             "battery_status", "cancel_schedule"}) {
       actions.push_back({.name = name,
                          .title = name,
                          .description = "",
@@ -51,15 +51,21 @@ TEST(AppIntentsTest, EachIntentSendsItsActionWithTheArgumentsOfItsParameters) {
       {.name = "keep awake 30 minutes, then shut down",
        .intent = KeepAwakeIntent{.minutes = 30min, .then = WhenDone::shutdown},
        .action = "keep_awake",
-       .arguments = {{"duration", "30m"}, {"then", "shutdown"}, {"until_downloads_done", false}, {"while_agents", false}}},
+       .arguments = {{"duration", "30m"},
+                     {"then", "shutdown"},
+                     {"until_downloads_done", false},
+                     {"while_agents", false}}},
       {.name = "keep awake 90 minutes or downloads or agents, then sleep",
-       .intent = KeepAwakeIntent{.minutes = 90min, .downloads = true, .agents = true, .then = WhenDone::sleep},
+       .intent =
+           KeepAwakeIntent{.minutes = 90min, .downloads = true, .agents = true, .then = WhenDone::sleep},
        .action = "keep_awake",
-       .arguments = {{"duration", "90m"}, {"then", "sleep"}, {"until_downloads_done", true}, {"while_agents", true}}},
+       .arguments =
+           {{"duration", "90m"}, {"then", "sleep"}, {"until_downloads_done", true}, {"while_agents", true}}},
       {.name = "zero minutes is still a duration, for the action to judge",
        .intent = KeepAwakeIntent{.minutes = 0min},
        .action = "keep_awake",
-       .arguments = {{"duration", "0m"}, {"then", "none"}, {"until_downloads_done", false}, {"while_agents", false}}},
+       .arguments =
+           {{"duration", "0m"}, {"then", "none"}, {"until_downloads_done", false}, {"while_agents", false}}},
       {.name = "stop", .intent = StopKeepAwakeIntent{}, .action = "stop_keep_awake", .arguments = {}},
       {.name = "schedule a shutdown at 1am, the text unchanged",
        .intent = SchedulePowerIntent{.action = ScheduledAction::shutdown, .when = " 1am"},

@@ -28,15 +28,21 @@ TEST(DesktopActionsTest, ParametersFillTheIntentOrAreRefused) {
     const char* refusal = "";
   };
   const std::vector<Row> rows = {
-      {.name = "keep awake with no parameters takes the defaults", .action = "keep-awake", .intent = KeepAwakeIntent{}},
+      {.name = "keep awake with no parameters takes the defaults",
+       .action = "keep-awake",
+       .intent = KeepAwakeIntent{}},
       {.name = "keep awake 30 minutes then shut down",
        .action = "keep-awake",
        .parameters = {{"minutes", integer(30)}, {"then", text("shutdown")}},
        .intent = KeepAwakeIntent{.minutes = 30min, .then = WhenDone::shutdown}},
       {.name = "every keep-awake parameter, minutes as a 64-bit unsigned integer",
        .action = "keep-awake",
-       .parameters = {{"minutes", integer(90, "t")}, {"downloads", flag(true)}, {"agents", flag(true)}, {"then", text("sleep")}},
-       .intent = KeepAwakeIntent{.minutes = 90min, .downloads = true, .agents = true, .then = WhenDone::sleep}},
+       .parameters = {{"minutes", integer(90, "t")},
+                      {"downloads", flag(true)},
+                      {"agents", flag(true)},
+                      {"then", text("sleep")}},
+       .intent =
+           KeepAwakeIntent{.minutes = 90min, .downloads = true, .agents = true, .then = WhenDone::sleep}},
       {.name = "minutes as text",
        .action = "keep-awake",
        .parameters = {{"minutes", text("30")}},
@@ -48,7 +54,8 @@ TEST(DesktopActionsTest, ParametersFillTheIntentOrAreRefused) {
       {.name = "minutes beyond 64 signed bits",
        .action = "keep-awake",
        .parameters = {{"minutes", {"t", std::monostate{}}}},
-       .refusal = "The parameter \"minutes\" of keep-awake must be an integer, not an integer that is too large."},
+       .refusal =
+           "The parameter \"minutes\" of keep-awake must be an integer, not an integer that is too large."},
       {.name = "a flag given as a number",
        .action = "keep-awake",
        .parameters = {{"downloads", integer(1)}},
@@ -60,16 +67,19 @@ TEST(DesktopActionsTest, ParametersFillTheIntentOrAreRefused) {
       {.name = "then as a display name",
        .action = "keep-awake",
        .parameters = {{"then", text("Sleep")}},
-       .refusal = "The parameter \"then\" of keep-awake must be one of none, sleep or shutdown, not \"Sleep\"."},
+       .refusal =
+           "The parameter \"then\" of keep-awake must be one of none, sleep or shutdown, not \"Sleep\"."},
       {.name = "then as a list",
        .action = "keep-awake",
        .parameters = {{"then", {"as", std::monostate{}}}},
-       .refusal = "The parameter \"then\" of keep-awake must be one of none, sleep or shutdown, not a value of D-Bus "
-                  "type as."},
+       .refusal =
+           "The parameter \"then\" of keep-awake must be one of none, sleep or shutdown, not a value of D-Bus "
+           "type as."},
       {.name = "a misspelt key",
        .action = "keep-awake",
        .parameters = {{"minute", integer(30)}},
-       .refusal = "keep-awake has no parameter \"minute\"; its parameters are minutes, downloads, agents and then."},
+       .refusal =
+           "keep-awake has no parameter \"minute\"; its parameters are minutes, downloads, agents and then."},
       {.name = "stop", .action = "stop-keep-awake", .intent = StopKeepAwakeIntent{}},
       {.name = "stop with a parameter",
        .action = "stop-keep-awake",
@@ -93,13 +103,15 @@ TEST(DesktopActionsTest, ParametersFillTheIntentOrAreRefused) {
       {.name = "a time given as a number",
        .action = "schedule-power",
        .parameters = {{"when", integer(1)}},
-       .refusal = "The parameter \"when\" of schedule-power must be a string such as 23:30, 1am, 45m or 2h, not an "
-                  "integer."},
+       .refusal =
+           "The parameter \"when\" of schedule-power must be a string such as 23:30, 1am, 45m or 2h, not an "
+           "integer."},
       {.name = "status", .action = "awake-status", .intent = AwakeStatusIntent{}},
       {.name = "an action of the tool, not of the desktop",
        .action = "keep_awake",
-       .refusal = "There is no action \"keep_awake\"; the actions are keep-awake, stop-keep-awake, schedule-power and "
-                  "awake-status."},
+       .refusal =
+           "There is no action \"keep_awake\"; the actions are keep-awake, stop-keep-awake, schedule-power and "
+           "awake-status."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

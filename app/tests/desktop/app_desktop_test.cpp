@@ -141,10 +141,11 @@ class Desktop {
     settingsDaemon_ = std::make_unique<test_support::ChildProcess>(
         std::vector<std::string>{"/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"}, entries_);
     ASSERT_TRUE(test_support::waitUntil([&] { return sessionBus_.hasOwner("org.xfce.Xfconf"); }));
-    panel_ =
-        std::make_unique<test_support::ChildProcess>(std::vector<std::string>{"/usr/bin/xfce4-panel"}, entries_);
-    ASSERT_TRUE(test_support::waitUntil([&] { return sessionBus_.hasOwner("org.kde.StatusNotifierWatcher"); }))
-        << "the panel's status tray did not come up";
+    panel_ = std::make_unique<test_support::ChildProcess>(std::vector<std::string>{"/usr/bin/xfce4-panel"},
+                                                          entries_);
+    ASSERT_TRUE(test_support::waitUntil([&] {
+      return sessionBus_.hasOwner("org.kde.StatusNotifierWatcher");
+    })) << "the panel's status tray did not come up";
 
     static int argc = 5;
     static std::string displayArgument;
@@ -154,7 +155,8 @@ class Desktop {
         const_cast<char*>("-display"),          displayArgument.data(),         nullptr};
     qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(sessionBus_.address()));
     eyes_ = std::make_unique<QGuiApplication>(argc, argv);
-    ASSERT_TRUE(test_support::waitUntil([&] { return panelColour() == kDarkPanel; })) << "the panel is not shown";
+    ASSERT_TRUE(test_support::waitUntil([&] { return panelColour() == kDarkPanel; }))
+        << "the panel is not shown";
   }
 
   ~Desktop() {
@@ -206,7 +208,8 @@ class Desktop {
       command.insert(command.end(), {"-t", "double", "-s", std::to_string(component)});
     }
     ASSERT_EQ(run(command).status, 0);
-    ASSERT_TRUE(test_support::waitUntil([&] { return panelColour() == colour; })) << colour.name().toStdString();
+    ASSERT_TRUE(test_support::waitUntil([&] { return panelColour() == colour; }))
+        << colour.name().toStdString();
   }
 
   // The box of the panel's pixels that are not its background: the tray's icons.
@@ -369,8 +372,9 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
   QRect icon;
   desktop.settledIcon(&icon);
   auto click = [&](const char* button) {
-    return desktop.run({"/usr/bin/xdotool", "mousemove", std::to_string(icon.center().x()),
-                        std::to_string(icon.center().y()), "click", button})
+    return desktop
+        .run({"/usr/bin/xdotool", "mousemove", std::to_string(icon.center().x()),
+              std::to_string(icon.center().y()), "click", button})
         .status;
   };
   ASSERT_EQ(click("1"), 0);
@@ -411,8 +415,8 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
 
   // The window manager's close request on the warning counts as Cancel.
   std::optional<AppWindow> warning;
-  ASSERT_TRUE(
-      test_support::waitUntil([&] { return (warning = desktop.windowWhere(isWarning)).has_value(); }, seconds(15)))
+  ASSERT_TRUE(test_support::waitUntil([&] { return (warning = desktop.windowWhere(isWarning)).has_value(); },
+                                      seconds(15)))
       << "no warning panel";
   save(desktop.screen().copy(warning->geometry.adjusted(-8, -8, 8, 8)), "warning.png");
   save(desktop.screen(), "desktop-with-warning.png");

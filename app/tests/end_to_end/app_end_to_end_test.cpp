@@ -58,7 +58,9 @@ class AppHome {
   AppHome(const AppHome&) = delete;
   AppHome& operator=(const AppHome&) = delete;
 
-  void set(const char* name, const std::string& value) { environment_.insert(name, QString::fromStdString(value)); }
+  void set(const char* name, const std::string& value) {
+    environment_.insert(name, QString::fromStdString(value));
+  }
 
   const fs::path& root() const { return root_.path(); }
   const test_support::PrivateBus& bus() const { return bus_; }
@@ -121,7 +123,8 @@ TEST(AppEndToEndTest, RequestsAtOnceWithNoAppRunningLeaveOneAppThatAnswersEach) 
     AppHome home;
     std::vector<std::unique_ptr<QProcess>> running;
     for (int i = 0; i < callers; ++i) {
-      running.push_back(home.start(SOLVANE_TOOL_PROGRAM, {"keep_awake", "--reason", QString("caller %1").arg(i)}));
+      running.push_back(
+          home.start(SOLVANE_TOOL_PROGRAM, {"keep_awake", "--reason", QString("caller %1").arg(i)}));
     }
     for (int i = 0; i < callers; ++i) {
       ProgramRun done = test_support::finish(*running[i]);
@@ -186,9 +189,8 @@ TEST(AppEndToEndTest, UnderAnOpenUmaskEverythingTheProgramsCreateIsPrivate) {
   EXPECT_EQ(keep.status, 0) << keep.err;
   ASSERT_TRUE(home.mailbox().appIsServing());
   // The app writes its settings file at its first start.
-  EXPECT_TRUE(test_support::waitUntil([&] {
-    return fs::exists(home.root() / "config" / "com.fennick.solvane" / "Solvane.conf");
-  }));
+  EXPECT_TRUE(test_support::waitUntil(
+      [&] { return fs::exists(home.root() / "config" / "com.fennick.solvane" / "Solvane.conf"); }));
   int looked = 0;
   for (const auto& entry : fs::recursive_directory_iterator(home.root())) {
     const fs::perms mode = entry.symlink_status().permissions() & fs::perms::all;

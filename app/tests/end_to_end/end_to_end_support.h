@@ -30,7 +30,8 @@ inline ProgramRun finish(QProcess& process) {
           process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
 }
 
-inline ProgramRun run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+inline ProgramRun run(const QString& program, const QStringList& arguments,
+                      const QProcessEnvironment& environment) {
   QProcess process;
   process.setProcessEnvironment(environment);
   process.start(program, arguments);

@@ -45,8 +45,10 @@ class Staged {
   Staged() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DESTDIR");
-    status_ = test_support::run(CMAKE_PROGRAM, {"--install", SOLVANE_BINARY_DIR, "--prefix", QString::fromStdString(root().string())},
-                           environment)
+    status_ = test_support::run(
+                  CMAKE_PROGRAM,
+                  {"--install", SOLVANE_BINARY_DIR, "--prefix", QString::fromStdString(root().string())},
+                  environment)
                   .status;
   }
   int status() const { return status_; }
@@ -66,7 +68,7 @@ TEST(InstallTest, TheDesktopEntryValidatesAndListsTheFourActions) {
 
   test_support::ProgramRun validation =
       test_support::run("/usr/bin/desktop-file-validate", {QString::fromStdString(staged.entry().string())},
-                   QProcessEnvironment::systemEnvironment());
+                        QProcessEnvironment::systemEnvironment());
   EXPECT_EQ(validation.status, 0);
   EXPECT_EQ(validation.out, "") << "no errors and no warnings";
 
@@ -108,15 +110,18 @@ TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsAc
   {
     auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
     auto proxy = sdbus::createProxy(*connection, name, std::string(VelkInfo::busObjectPath));
-    Dictionary parameter{{"minutes", sdbus::Variant(int32_t{30})}, {"then", sdbus::Variant(std::string("shutdown"))}};
+    Dictionary parameter{{"minutes", sdbus::Variant(int32_t{30})},
+                         {"then", sdbus::Variant(std::string("shutdown"))}};
     proxy->callMethod("ActivateAction")
         .onInterface("org.freedesktop.Application")
-        .withArguments(std::string("keep-awake"), std::vector<sdbus::Variant>{sdbus::Variant(parameter)}, Dictionary{});
+        .withArguments(std::string("keep-awake"), std::vector<sdbus::Variant>{sdbus::Variant(parameter)},
+                       Dictionary{});
   }
   const std::optional<uint32_t> first = bus.ownerProcess(name);
   ASSERT_TRUE(first);
   guard.set(static_cast<pid_t>(*first));
-  ASSERT_TRUE(test_support::waitUntil([&] { return test_support::recordedNotices(bus.address()).size() == 1; }));
+  ASSERT_TRUE(
+      test_support::waitUntil([&] { return test_support::recordedNotices(bus.address()).size() == 1; }));
   test_support::RecordedNotice kept = test_support::recordedNotices(bus.address())[0];
   EXPECT_EQ(kept.title, "Keep Computer Awake");
   EXPECT_NE(kept.body.find(" awake until "), std::string::npos) << kept.body;
@@ -124,9 +129,11 @@ TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsAc
 
   // A launcher without D-Bus activation starts the app with the action; that copy hands it over.
   const QProcessEnvironment launched = test_support::processEnvironment(home.path().string(), bus.address());
-  test_support::ProgramRun second = test_support::run(QString::fromStdString(staged.app().string()), {"--action=awake-status"}, launched);
+  test_support::ProgramRun second =
+      test_support::run(QString::fromStdString(staged.app().string()), {"--action=awake-status"}, launched);
   EXPECT_EQ(second.status, 0);
-  ASSERT_TRUE(test_support::waitUntil([&] { return test_support::recordedNotices(bus.address()).size() == 2; }));
+  ASSERT_TRUE(
+      test_support::waitUntil([&] { return test_support::recordedNotices(bus.address()).size() == 2; }));
   test_support::RecordedNotice status = test_support::recordedNotices(bus.address())[1];
   EXPECT_EQ(status.title, "What's Keeping My Computer Awake");
   EXPECT_NE(status.body.find(" awake until "), std::string::npos) << status.body;
