@@ -4,6 +4,11 @@
 # Designated initialisers name the fields they set and leave the rest to their defaults; GCC 12 would
 # still warn about every field they leave out.
 set(SOLVANE_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+# GCC 12 reports overlapping copies inside libstdc++'s string concatenation at -O2 that cannot happen
+# (its bug 105329); the warning says nothing about our code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND SOLVANE_WARNINGS -Wno-restrict)
+endif()
 set(SOLVANE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
 
 function(solvane_sanitize target)

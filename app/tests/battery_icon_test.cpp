@@ -145,8 +145,9 @@ TEST(BatteryIconTest, TheTrayImageStaysLegibleInASquare) {
           const QImage image = BatteryIcon::trayImage(snapshot, style, 20, look, side);
           ASSERT_EQ(image.size(), QSize(side, side));
           // Squeezing the wide icon into the square left the number about 3 pixels tall.
-          if (style != Style::iconOnly && !(snapshot.percent <= 20))
+          if (style != Style::iconOnly && !(snapshot.percent <= 20)) {
             EXPECT_GE(digitHeight(image, look), side * 0.375);
+          }
           for (const QColor& panel : {QColor(0x32, 0x32, 0x32), QColor(0xF0, 0xF0, 0xF0)}) {
             EXPECT_GE(test_support::contrastingShare(test_support::onPanel(image, panel), panel),
                       test_support::kReadableShare)
