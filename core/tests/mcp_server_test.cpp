@@ -123,23 +123,20 @@ TEST_F(MCPServerTest, ToolsListDescribesEveryActionInOrder) {
   JSONValue toolsValue = result["tools"].value_or(nullptr);
   const JSONValue::Array* tools = toolsValue.asArray();
   ASSERT_NE(tools, nullptr);
-  ActionRegistry registry = test_support::testRegistry();
-  ASSERT_EQ(tools->size(), registry.actions().size());
-  for (size_t i = 0; i < tools->size(); ++i) {
-    SCOPED_TRACE(registry.actions()[i].name);
-    const AgentAction& action = registry.actions()[i];
-    EXPECT_EQ((*tools)[i], JSONValue::object({
-                               {"name", action.name},
-                               {"title", action.title},
-                               {"description", action.description},
-                               {"inputSchema", action.inputSchema},
-                               {"annotations", JSONValue::object({{"title", action.title},
-                                                                  {"readOnlyHint", action.readOnly},
-                                                                  {"destructiveHint", action.destructive},
-                                                                  {"openWorldHint", false}})},
-                           }))
-        << action.name;
+  std::vector<std::string> names;
+  for (const JSONValue& tool : *tools) {
+    const JSONValue name = tool["name"].value_or(nullptr);
+    names.push_back(name.asString() ? *name.asString() : "");
   }
+  EXPECT_EQ(names, (std::vector<std::string>{"echo", "fail", "plain", "listy"}));
+
+  // One tool in full: what a client reads, with the hints taken from the action's flags.
+  EXPECT_EQ((*tools)[1], JSONValue::parse(R"({
+      "name": "fail", "title": "Fail", "description": "Always fails.",
+      "inputSchema": {"type": "object", "properties": {}},
+      "annotations": {"title": "Fail", "readOnlyHint": false, "destructiveHint": true, "openWorldHint": false}
+  })"));
+  EXPECT_EQ((*tools)[0]["annotations"].value_or(nullptr)["readOnlyHint"], JSONValue(true));
 }
 
 TEST_F(MCPServerTest, ToolsListAnswerIsTheEnvelopeTextForEveryKindOfId) {
