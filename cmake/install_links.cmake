@@ -21,12 +21,17 @@ file(REMOVE "${solvane_link}")
 file(CREATE_LINK "${solvane_programs}/solvane" "${solvane_link}" SYMBOLIC)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${solvane_link}")
 
-# Exec quoting as desktop entries want it, needed only when the path holds a reserved character.
+# Exec quoting, needed only when the path holds a reserved character. The bus reads the service
+# file's Exec as a shell-like argument list; a desktop entry's value is first read as a string, which
+# takes one level of backslashes away, and a "%" there starts a field code.
 set(solvane_exec "${solvane_programs}/${SOLVANE_APP_PROGRAM}")
 if(solvane_exec MATCHES "[] \t\n\"'\\\\><~|&;$*?#()`[]")
   string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" solvane_exec "${solvane_exec}")
   set(solvane_exec "\"${solvane_exec}\"")
 endif()
+set(solvane_service_exec "${solvane_exec}")
+string(REPLACE "\\" "\\\\" solvane_exec "${solvane_exec}")
+string(REPLACE "%" "%%" solvane_exec "${solvane_exec}")
 # The icon theme folder the build drew (see app/CMakeLists.txt); a build without the app has none.
 set(solvane_icon_line "")
 if(SOLVANE_ICON_DIR AND IS_DIRECTORY "${SOLVANE_ICON_DIR}")
@@ -45,7 +50,7 @@ if(SOLVANE_DESKTOP_DIR AND EXISTS "${solvane_desktop_in}.actions.in")
   file(READ "${solvane_desktop_in}.actions.in" solvane_actions)
   string(REPLACE "@SOLVANE_EXEC@" "${solvane_exec}" solvane_actions "${solvane_actions}")
   file(READ "${solvane_desktop_in}.service.in" solvane_service)
-  string(REPLACE "@SOLVANE_EXEC@" "${solvane_exec}" solvane_service "${solvane_service}")
+  string(REPLACE "@SOLVANE_EXEC@" "${solvane_service_exec}" solvane_service "${solvane_service}")
   set(solvane_service_file "$ENV{DESTDIR}${solvane_links}/share/dbus-1/services/${SOLVANE_APP_ID}.service")
   message(STATUS "Installing: ${solvane_service_file}")
   file(WRITE "${solvane_service_file}" "${solvane_service}")

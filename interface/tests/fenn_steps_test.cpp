@@ -177,7 +177,9 @@ TEST(FennStepsTest, RowLooks) {
           fennStepRowLook(theme, {.id = "x", .title = "X", .done = c.done}, c.isCurrent);
       EXPECT_EQ(look.check, c.check);
       EXPECT_EQ(look.badgeFill.has_value(), c.done);
-      if (look.badgeFill) EXPECT_EQ(*look.badgeFill, theme.fill());
+      if (look.badgeFill) {
+        EXPECT_EQ(*look.badgeFill, theme.fill());
+      }
       EXPECT_NEAR(look.badge.alphaF(), theme.secondary().alphaF() * c.badgeAlpha, 0.01);
       EXPECT_EQ(look.number, c.number);
       EXPECT_EQ(look.titleSemibold, c.semibold);

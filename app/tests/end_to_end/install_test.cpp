@@ -42,7 +42,7 @@ Groups readGroups(const fs::path& file) {
 // This build, installed into a fresh staging folder.
 class Staged {
  public:
-  Staged() {
+  explicit Staged(std::string folder = "staging") : folderName_(std::move(folder)) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DESTDIR");
     status_ = test_support::run(
@@ -52,12 +52,13 @@ class Staged {
                   .status;
   }
   int status() const { return status_; }
-  fs::path root() const { return folder_.path() / "staging"; }
+  fs::path root() const { return folder_.path() / folderName_; }
   fs::path app() const { return root() / "Solvane.app/Contents/MacOS/Solvane"; }
   fs::path entry() const { return root() / "share/applications/com.fennick.solvane.desktop"; }
   fs::path services() const { return root() / "share/dbus-1/services"; }
 
  private:
+  std::string folderName_;
   test_support::ScratchFolder folder_;
   int status_ = -1;
 };
@@ -89,6 +90,28 @@ TEST(InstallTest, TheDesktopEntryValidatesAndListsTheFourActions) {
   EXPECT_EQ(service["D-BUS Service"]["Name"], VelkInfo::appID);
   EXPECT_EQ(service["D-BUS Service"]["Exec"], staged.app().string());
   EXPECT_EQ(access(staged.app().c_str(), X_OK), 0) << "the service's program is the installed app";
+}
+
+// The desktop entry's value is read as a string before it is split into words, and "%" starts a field
+// code there; the bus splits the service file's value directly.
+TEST(InstallTest, AnInstallFolderWithReservedCharactersIsQuotedForEachReader) {
+  Staged staged("Apps $HOME 100%");
+  ASSERT_EQ(staged.status(), 0);
+  const std::string scratch = staged.root().parent_path().string();
+  const std::string program = "/Apps \\$HOME 100%/Solvane.app/Contents/MacOS/Solvane";
+
+  test_support::ProgramRun validation =
+      test_support::run("/usr/bin/desktop-file-validate", {QString::fromStdString(staged.entry().string())},
+                        QProcessEnvironment::systemEnvironment());
+  EXPECT_EQ(validation.status, 0);
+  EXPECT_EQ(validation.out, "") << "no errors and no warnings";
+
+  Groups entry = readGroups(staged.entry());
+  const std::string forEntry = "\"" + scratch + "/Apps \\\\$HOME 100%%/Solvane.app/Contents/MacOS/Solvane\"";
+  EXPECT_EQ(entry["Desktop Entry"]["Exec"], forEntry);
+  EXPECT_EQ(entry["Desktop Action keep-awake"]["Exec"], forEntry + " --action=keep-awake");
+  Groups service = readGroups(staged.services() / "com.fennick.solvane.service");
+  EXPECT_EQ(service["D-BUS Service"]["Exec"], "\"" + scratch + program + "\"");
 }
 
 TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsActionOver) {
