@@ -63,15 +63,19 @@ class Staged {
   int status_ = -1;
 };
 
+void expectValidEntry(const fs::path& entry) {
+  test_support::ProgramRun validation =
+      test_support::run("/usr/bin/desktop-file-validate", {QString::fromStdString(entry.string())},
+                        QProcessEnvironment::systemEnvironment());
+  EXPECT_EQ(validation.status, 0);
+  EXPECT_EQ(validation.out, "") << "no errors and no warnings";
+}
+
 TEST(InstallTest, TheDesktopEntryValidatesAndListsTheFourActions) {
   Staged staged;
   ASSERT_EQ(staged.status(), 0);
 
-  test_support::ProgramRun validation =
-      test_support::run("/usr/bin/desktop-file-validate", {QString::fromStdString(staged.entry().string())},
-                        QProcessEnvironment::systemEnvironment());
-  EXPECT_EQ(validation.status, 0);
-  EXPECT_EQ(validation.out, "") << "no errors and no warnings";
+  expectValidEntry(staged.entry());
 
   Groups entry = readGroups(staged.entry());
   EXPECT_EQ(entry["Desktop Entry"]["DBusActivatable"], "true");
@@ -100,11 +104,7 @@ TEST(InstallTest, AnInstallFolderWithReservedCharactersIsQuotedForEachReader) {
   const std::string scratch = staged.root().parent_path().string();
   const std::string program = "/Apps \\$HOME 100%/Solvane.app/Contents/MacOS/Solvane";
 
-  test_support::ProgramRun validation =
-      test_support::run("/usr/bin/desktop-file-validate", {QString::fromStdString(staged.entry().string())},
-                        QProcessEnvironment::systemEnvironment());
-  EXPECT_EQ(validation.status, 0);
-  EXPECT_EQ(validation.out, "") << "no errors and no warnings";
+  expectValidEntry(staged.entry());
 
   Groups entry = readGroups(staged.entry());
   const std::string forEntry = "\"" + scratch + "/Apps \\\\$HOME 100%%/Solvane.app/Contents/MacOS/Solvane\"";
