@@ -18,7 +18,7 @@
 #include "engine/clock_texts.h"
 #include "engine/live_observations.h"
 #include "engine/mailbox.h"
-#include "engine/time_spec.h"
+#include "engine/time_texts.h"
 #include "engine/velk_info.h"
 #include "platform/app_instance.h"
 #include "platform/autostart_entry.h"

@@ -12,7 +12,7 @@
 #include <exception>
 
 #include "app/awake_model.h"
-#include "engine/time_spec.h"
+#include "engine/time_texts.h"
 #include "interface/fenn_banner.h"
 #include "interface/fenn_primary_button.h"
 #include "interface/fenn_text_style.h"

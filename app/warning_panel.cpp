@@ -7,7 +7,7 @@
 
 #include "app/awake_model.h"
 #include "app/floating_panel.h"
-#include "engine/time_spec.h"
+#include "engine/time_texts.h"
 #include "interface/fenn_icons.h"
 #include "interface/fenn_text_style.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/unicode_text.h"
-#include "engine/time_spec.h"
+#include "engine/time_texts.h"
 #include "platform/ascii_text.h"
 
 namespace solvane {

@@ -8,7 +8,7 @@
 #include "engine/assertion_name.h"
 #include "engine/clock_texts.h"
 #include "engine/stop_rules.h"
-#include "engine/time_spec.h"
+#include "engine/time_texts.h"
 #include "engine/velk_actions.h"
 
 namespace solvane {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/clock_texts.h"
-#include "engine/time_spec.h"
+#include "engine/time_texts.h"
 
 namespace solvane {
 

@@ -7,7 +7,7 @@
 #include "battery/battery_reader.h"
 #include "core/action_error.h"
 #include "engine/clock_texts.h"
-#include "engine/time_spec.h"
+#include "engine/time_texts.h"
 #include "platform/process_signal.h"
 
 namespace solvane {

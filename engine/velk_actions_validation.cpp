@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/app_match.h"
-#include "engine/time_spec.h"
+#include "engine/time_texts.h"
 #include "engine/velk_actions.h"
 #include "platform/ascii_text.h"
 #include "platform/process_table_reader.h"

@@ -6,8 +6,8 @@
 // Every function is pure: "now" and the calendar (which carries the user's time zone) are passed in,
 // so tests fix both. Texts that cannot be read, including numbers too large to become a point in
 // time ("inf", "1e300"), give nothing.
-#ifndef SOLVANE_ENGINE_TIME_SPEC_H_
-#define SOLVANE_ENGINE_TIME_SPEC_H_
+#ifndef SOLVANE_ENGINE_TIME_TEXTS_H_
+#define SOLVANE_ENGINE_TIME_TEXTS_H_
 
 #include <unicode/calendar.h>
 
@@ -41,4 +41,4 @@ std::unique_ptr<icu::Calendar> currentCalendar();
 
 }  // namespace solvane::TimeSpec
 
-#endif  // SOLVANE_ENGINE_TIME_SPEC_H_
+#endif  // SOLVANE_ENGINE_TIME_TEXTS_H_

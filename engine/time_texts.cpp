@@ -1,4 +1,4 @@
-#include "engine/time_spec.h"
+#include "engine/time_texts.h"
 
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
