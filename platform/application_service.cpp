@@ -15,11 +15,6 @@ constexpr const char* kInterface = "org.freedesktop.Application";
 constexpr const char* kInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
 using Dictionary = std::map<std::string, sdbus::Variant>;
 
-std::unique_ptr<sdbus::IConnection> connect(const std::optional<std::string>& address,
-                                            std::chrono::milliseconds timeout) {
-  return address ? openBusAt(*address, timeout) : openBus(Bus::session, timeout);
-}
-
 BusValue read(const sdbus::Variant& variant) {
   BusValue value{variant.peekValueType(), std::monostate{}};
   const std::string& s = value.signature;
@@ -98,7 +93,7 @@ std::unique_ptr<ApplicationService> ApplicationService::start(const std::string&
   auto state = std::make_unique<State>();
   state->busName = busName;
   try {
-    state->connection = connect(busAddress, timeout);
+    state->connection = openSessionBus(busAddress, timeout);
   } catch (const sdbus::Error& error) {
     throw std::runtime_error("no session bus (" + error.getMessage() + ")");
   }
@@ -149,7 +144,7 @@ void activateAction(const std::string& busName, const std::string& objectPath, c
     parameters.emplace_back(dictionary);
   }
   try {
-    auto connection = connect(busAddress, timeout);
+    auto connection = openSessionBus(busAddress, timeout);
     // The call itself would let the bus start the service; we only ever want the running owner.
     auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
     bool owned = false;

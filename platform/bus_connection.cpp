@@ -75,4 +75,8 @@ Connection openBusAt(const std::string& address, std::chrono::milliseconds limit
   return openWithin([address] { return sdbus::createSessionBusConnectionWithAddress(address); }, limit);
 }
 
+Connection openSessionBus(const std::optional<std::string>& address, std::chrono::milliseconds limit) {
+  return address ? openBusAt(*address, limit) : openBus(Bus::session, limit);
+}
+
 }  // namespace solvane::platform

@@ -29,6 +29,9 @@ inline constexpr std::chrono::milliseconds kBusOpenLimit{2000};
 std::unique_ptr<sdbus::IConnection> openBus(Bus bus, std::chrono::milliseconds limit = kBusOpenLimit);
 std::unique_ptr<sdbus::IConnection> openBusAt(const std::string& address,
                                               std::chrono::milliseconds limit = kBusOpenLimit);
+// The session bus, or the bus at `address` when one is given (tests hand in a private bus).
+std::unique_ptr<sdbus::IConnection> openSessionBus(const std::optional<std::string>& address,
+                                                   std::chrono::milliseconds limit = kBusOpenLimit);
 
 }  // namespace solvane::platform
 

@@ -19,11 +19,6 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 // Let the service choose how long the notification stays.
 constexpr int32_t kServerDefaultExpiry = -1;
 
-std::unique_ptr<sdbus::IConnection> connect(const std::optional<std::string>& address,
-                                            std::chrono::milliseconds limit) {
-  return address ? openBusAt(*address, limit) : openBus(Bus::session, limit);
-}
-
 }  // namespace
 
 SessionBusNotifications::SessionBusNotifications(std::optional<std::string> busAddress,
@@ -32,7 +27,7 @@ SessionBusNotifications::SessionBusNotifications(std::optional<std::string> busA
 
 bool SessionBusNotifications::available() {
   try {
-    auto connection = connect(busAddress_, timeout_);
+    auto connection = openSessionBus(busAddress_, timeout_);
     auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
     std::vector<std::string> capabilities;
     proxy->callMethod("GetCapabilities")
@@ -47,7 +42,7 @@ bool SessionBusNotifications::available() {
 
 bool SessionBusNotifications::deliver(const DesktopNotification& notification) {
   try {
-    auto connection = connect(busAddress_, timeout_);
+    auto connection = openSessionBus(busAddress_, timeout_);
     auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
     std::map<std::string, sdbus::Variant> hints;
     if (!notification.desktopEntry.empty())

@@ -36,7 +36,7 @@ std::optional<sdbus::Variant> readSetting(sdbus::IProxy& proxy, const std::strin
 std::unique_ptr<sdbus::IConnection> connectTo(const std::optional<std::string>& busAddress,
                                               std::chrono::milliseconds timeout) {
   try {
-    return busAddress ? openBusAt(*busAddress, timeout) : openBus(Bus::session, timeout);
+    return openSessionBus(busAddress, timeout);
   } catch (const sdbus::Error&) {
     return nullptr;
   }

@@ -19,7 +19,7 @@ constexpr const char* kInterface = "org.freedesktop.FileManager1";
 
 bool showItem(const std::string& uri, const RevealOptions& options) {
   try {
-    auto connection = options.busAddress ? openBusAt(*options.busAddress) : openBus(Bus::session);
+    auto connection = openSessionBus(options.busAddress);
     auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
     // No startup notification id: the window is raised by the file manager's own rules.
     proxy->callMethod("ShowItems")

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <system_error>
 
@@ -80,6 +81,22 @@ std::string describe(const fs::path& path, PathProblem problem) {
   return path.string();
 }
 
+// Reads to the end of the file, or until it has more than `limit` bytes.
+std::string readUpTo(const FileDescriptor& fd, const fs::path& file, std::size_t limit) {
+  std::string bytes;
+  char buffer[16384];
+  while (bytes.size() <= limit) {
+    ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot read file", file, errno);
+    }
+    if (count == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 void createPrivateFolders(const fs::path& folder) {
@@ -139,17 +156,7 @@ std::optional<std::string> readPrivateFile(const fs::path& file, std::size_t max
   if (static_cast<std::size_t>(info.st_size) > maxBytes) throw UntrustedPath(file, PathProblem::tooLarge);
 
   // The size may change while we read: one byte more than the bound tells a file that grew.
-  std::string bytes;
-  char buffer[16384];
-  while (bytes.size() <= maxBytes) {
-    ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot read file", file, errno);
-    }
-    if (count == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-  }
+  std::string bytes = readUpTo(fd, file, maxBytes);
   if (bytes.size() > maxBytes) throw UntrustedPath(file, PathProblem::tooLarge);
   return bytes;
 }
@@ -157,18 +164,7 @@ std::optional<std::string> readPrivateFile(const fs::path& file, std::size_t max
 std::string readWholeFile(const fs::path& file) {
   FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) fail("cannot open file", file, errno);
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot read file", file, errno);
-    }
-    if (count == 0) break;
-    bytes.append(buffer, static_cast<size_t>(count));
-  }
-  return bytes;
+  return readUpTo(fd, file, std::numeric_limits<std::size_t>::max());
 }
 
 void writeFileAtomically(const fs::path& target, std::string_view bytes, AtomicWriteMode mode) {

@@ -210,8 +210,4 @@ std::optional<std::string> installedApplicationName(const std::vector<DesktopEnt
   return std::nullopt;
 }
 
-std::optional<std::string> installedApplicationName(const std::string& id) {
-  return installedApplicationName(desktopEntries(applicationFolders(), preferredLanguages()), id);
-}
-
 }  // namespace solvane::platform

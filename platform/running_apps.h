@@ -50,8 +50,6 @@ std::vector<RunningApplication> runningApplications();
 // its entry's localised name. None when no entry has that id.
 std::optional<std::string> installedApplicationName(const std::vector<DesktopEntry>& entries,
                                                     const std::string& id);
-// The same over the installed entries, named in the user's preferred languages.
-std::optional<std::string> installedApplicationName(const std::string& id);
 
 }  // namespace solvane::platform
 

@@ -141,9 +141,10 @@ TEST_F(RunningAppsTest, InstalledApplicationNameIsTheEntrysLocalisedName) {
   test_support::ScopedEnvironment home("XDG_DATA_HOME", (data_.path() / "user").string());
   test_support::ScopedEnvironment dirs("XDG_DATA_DIRS", (data_.path() / "system").string());
   test_support::ScopedEnvironment language("LANGUAGE", "de");
+  const std::vector<DesktopEntry> installed = desktopEntries(applicationFolders(), preferredLanguages());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
-    EXPECT_EQ(installedApplicationName(c.id), c.name);
+    EXPECT_EQ(installedApplicationName(installed, c.id), c.name);
   }
   EXPECT_EQ(installedApplicationName(entries(), "launcher"), "Launched");
 }
