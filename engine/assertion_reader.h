@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/inhibitor_list.h"
@@ -17,24 +16,13 @@
 namespace solvane {
 
 struct PowerAssertionInfo {
-  PowerAssertionInfo() = default;
-  // Most holds are taken for no particular application, so it comes last and may be left out.
-  PowerAssertionInfo(int32_t pid, std::string process, std::string type, std::string name, std::string age,
-                     std::optional<std::string> application = std::nullopt)
-      : pid(pid),
-        process(std::move(process)),
-        type(std::move(type)),
-        name(std::move(name)),
-        age(std::move(age)),
-        application(std::move(application)) {}
-
   int32_t pid = 0;
   std::string process;
   std::string type;  // e.g. "PreventUserIdleSystemSleep"
   std::string name;  // as the holder named it; empty when none
   std::string age;   // as printed, e.g. "00:03:41"
   // The application the hold was taken for, where the system names it (a GNOME session
-  // inhibitor's application id).
+  // inhibitor's application id). Most holds are taken for none, so it comes last.
   std::optional<std::string> application;
 
   bool blocksSystemSleep() const;

@@ -11,8 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace solvane;
-  static const ActionRegistry registry =
-      fuzzing::checkingRegistry(parseISODate("2025-06-18T21:00:00Z").value());
+  static const ActionRegistry registry = fuzzing::checkingRegistry(fuzzing::fixedNow());
   std::vector<std::string> tokens(1);
   for (size_t i = 0; i < size; ++i) {
     if (data[i] == 0) {

@@ -60,6 +60,9 @@ inline Arguments withoutMachineLookups(const Arguments& arguments) {
   return Arguments(std::move(members));
 }
 
+// The moment every target runs its actions at.
+inline Date fixedNow() { return parseISODate("2025-06-18T21:00:00Z").value(); }
+
 // The registry of the tool with `now` fixed; the four actions that read or change the machine's state
 // answer without doing anything.
 inline ActionRegistry checkingRegistry(Date now) {
