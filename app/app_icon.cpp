@@ -7,8 +7,10 @@
 #include <filesystem>
 
 #include "core/fenn_brand.h"
+#include "engine/velk_info.h"
 #include "interface/fenn_theme.h"
 #include "platform/main_bundle.h"
+#include "platform/process_image.h"
 
 namespace solvane {
 
@@ -90,6 +92,12 @@ std::string appIconReference(std::string_view appID, const std::optional<std::st
     if (std::filesystem::is_regular_file(drawn, error)) return "file://" + drawn.string();
   }
   return name;
+}
+
+const std::string& ownIconReference() {
+  static const std::string reference =
+      appIconReference(VelkInfo::appID, platform::processImage().executablePath());
+  return reference;
 }
 
 }  // namespace solvane

@@ -22,6 +22,8 @@ QIcon appIcon();
 // theme has it (an installed app); else, for a bundle run from its build folder, the PNG the build
 // drew beside the bundle as a file:// address; else the identifier all the same.
 std::string appIconReference(std::string_view appID, const std::optional<std::string>& executable);
+// This program's reference, worked out once per process. Needs a QGuiApplication.
+const std::string& ownIconReference();
 
 }  // namespace solvane
 

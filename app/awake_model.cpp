@@ -117,8 +117,6 @@ AwakeModelSystem AwakeModelSystem::live() {
                                                 QString::fromStdString(appID), QStringLiteral("Solvane"));
   system.bundleIdentifier = platform::bundleIdentifierOf(platform::processImage().executablePath(), appID);
   system.runningApplications = [] { return platform::runningApplications(); };
-  // shared() answers from the mailbox's claim, taken before the engine touches the mailbox.
-  system.otherCopyRunning = [] { return false; };
   system.agentStatus = [] { return AgentWatchLive::shared().status(); };
   system.powerExecutor = [] { return std::make_unique<SystemPowerExecutor>(); };
   system.loginItemEnabled = [appID] { return platform::AutostartEntry::forUser(appID).enabled(); };
@@ -146,7 +144,7 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
   launchAtLogin_ = system_.loginItemEnabled();
 
   // The newly started copy is the one that quits, once its own start-up and first tick are done.
-  quitsAsSecondCopy_ = system_.otherCopyRunning();
+  quitsAsSecondCopy_ = system_.otherCopyRunning;
   if (quitsAsSecondCopy_) {
     QMetaObject::invokeMethod(
         this, [quit = system_.quit] { quit(); }, Qt::QueuedConnection);
@@ -194,7 +192,7 @@ AwakeModel& AwakeModel::shared() {
     const Mailbox shared{Mailbox::defaultBase()};
     // Held until the process ends.
     static MailboxClaim claim = claimMailbox(shared);
-    system.otherCopyRunning = [other = claim.otherCopyRunning] { return other; };
+    system.otherCopyRunning = claim.otherCopyRunning;
     Mailbox mailbox = mailboxForThisCopy(claim.lock.has_value(), shared);
     auto engine = std::make_unique<AwakeEngine>(std::move(mailbox), liveObservations(),
                                                 std::make_unique<SystemPowerExecutor>());

@@ -47,8 +47,9 @@ struct AwakeModelSystem {
   // The bundle identifier of this program; none outside the bundle.
   std::optional<std::string> bundleIdentifier;
   std::function<std::vector<platform::RunningApplication>()> runningApplications;
-  // Another copy of the app serves the mailbox; this one then quits after its first tick.
-  std::function<bool()> otherCopyRunning;
+  // Another copy of the app serves the mailbox; this one then quits after its first tick. shared()
+  // sets it from the mailbox's claim, taken before the engine touches the mailbox.
+  bool otherCopyRunning = false;
   std::function<AgentActivity::Sample()> agentStatus;
   // Performs the warning panel's "Sleep Now" and "Shut Down Now".
   std::function<std::unique_ptr<PowerExecutor>()> powerExecutor;

@@ -9,7 +9,6 @@
 #include "core/pallis_log.h"
 #include "engine/velk_actions.h"
 #include "engine/velk_info.h"
-#include "platform/process_image.h"
 
 namespace solvane {
 
@@ -26,7 +25,7 @@ DesktopActivationSystem DesktopActivationSystem::live() {
   DesktopActivationSystem system;
   system.registry = [] { return VelkActions::registry(); };
   system.notifications = &platform::defaultDesktopNotifications();
-  system.notificationIcon = appIconReference(VelkInfo::appID, platform::processImage().executablePath());
+  system.notificationIcon = ownIconReference();
   return system;
 }
 

@@ -73,7 +73,7 @@ void MenuBarExtra::rebuild() {
   shownBatteryLine_ = batteryLine_ ? batteryLine_() : std::nullopt;
   builtForColour_ = menuTextColour(*menu_);
   buildMenuContent(*menu_, model_, shownBatteryLine_, platform_);
-  buildContextMenu();
+  rebuildContextMenu();
   updateIcon();
 }
 
@@ -83,24 +83,27 @@ void MenuBarExtra::buildContextMenu() {
   for (QAction* action : contextMenu_->actions()) action->setShortcut(QKeySequence());
 }
 
+void MenuBarExtra::rebuildContextMenu() {
+  // The copy is only ever open as a widget where the tray is an XEmbed one; it is rebuilt on its next
+  // showing then.
+  if (contextMenu_->isVisible()) {
+    contextStale_ = true;
+  } else {
+    buildContextMenu();
+  }
+}
+
 void MenuBarExtra::update() {
   updatePending_ = false;
   shownBatteryLine_ = batteryLine_ ? batteryLine_() : std::nullopt;
-  // The copy is only ever open as a widget where the tray is an XEmbed one.
-  if (!updateMenuContent(*contextMenu_, model_, shownBatteryLine_)) {
-    if (contextMenu_->isVisible()) {
-      contextStale_ = true;
-    } else {
-      buildContextMenu();
-    }
-  }
   if (!updateMenuContent(*menu_, model_, shownBatteryLine_)) {
-    if (menu_->isVisible()) {
-      rebuildOnShow_ = true;
-    } else {
-      rebuild();
+    if (!menu_->isVisible()) {
+      rebuild();  // both menus and the icon
+      return;
     }
+    rebuildOnShow_ = true;
   }
+  if (!updateMenuContent(*contextMenu_, model_, shownBatteryLine_)) rebuildContextMenu();
   updateIcon();
 }
 

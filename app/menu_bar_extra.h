@@ -73,6 +73,7 @@ class MenuBarExtra : public QObject {
   void updateIcon();
   void aboutToShow();
   void buildContextMenu();
+  void rebuildContextMenu();
 
   AwakeModel& model_;
   MenuPlatform platform_;

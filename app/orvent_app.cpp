@@ -1,12 +1,12 @@
 #include "app/orvent_app.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include "app/app_info.h"
 #include "app/app_window.h"
 #include "app/awake_model.h"
 #include "app/desktop_activation.h"
+#include "app/desktop_scheme.h"
 #include "app/general_settings.h"
 #include "app/menu_bar_extra.h"
 #include "app/schedule_view.h"
@@ -18,7 +18,6 @@
 #include "interface/fenn_theme.h"
 #include "interface/pallis_settings_view.h"
 #include "interface/updater_model.h"
-#include "platform/desktop_settings.h"
 
 namespace solvane {
 
@@ -34,15 +33,10 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction) : model_(Aw
   platform.openSchedule = [this] { schedule_->open(); };
   platform.openSettings = [this] { settings_->open(); };
   platform.terminate = [] { QCoreApplication::quit(); };
-  // The portal is asked once: the tray symbol reads on either kind of panel, the scheme only picks
-  // which of its two colours is the ink.
-  const platform::ColorScheme scheme = platform::desktopColorScheme();
-  auto darkScheme = [scheme] {
-    if (scheme != platform::ColorScheme::noPreference) return scheme == platform::ColorScheme::dark;
-    return paletteIsDark(QGuiApplication::palette());
-  };
+  // The tray symbol reads on either kind of panel; the scheme only picks which of its two colours is
+  // the ink.
   extra_ = std::make_unique<MenuBarExtra>(
-      model_, std::move(platform), [this] { return battery_->line(); }, std::move(darkScheme));
+      model_, std::move(platform), [this] { return battery_->line(); }, desktopSchemeIsDark);
   QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
                    Qt::QueuedConnection);
 

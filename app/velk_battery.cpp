@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -17,15 +16,14 @@
 #include <chrono>
 
 #include "app/app_icon.h"
+#include "app/desktop_scheme.h"
 #include "app/floating_panel.h"
 #include "battery/battery_reader.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_icons.h"
 #include "interface/fenn_text_style.h"
 #include "interface/fenn_theme.h"
-#include "platform/desktop_settings.h"
 #include "platform/power_settings.h"
-#include "platform/process_image.h"
 
 namespace solvane {
 
@@ -166,16 +164,10 @@ BatteryModelSystem BatteryModelSystem::live() {
   system.powerSources = unowned<const platform::PowerSources>(platform::defaultPowerSources());
   system.notifications = unowned(platform::defaultDesktopNotifications());
   system.statusBarAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-  // The desktop's scheme when its portal says, else the application's palette, which a platform theme
-  // fills from the desktop.
-  system.trayLook = [scheme = platform::desktopColorScheme()] {
-    if (scheme != platform::ColorScheme::noPreference)
-      return scheme == platform::ColorScheme::dark ? TrayLook::dark : TrayLook::light;
-    return paletteIsDark(QGuiApplication::palette()) ? TrayLook::dark : TrayLook::light;
-  };
+  system.trayLook = [] { return desktopSchemeIsDark() ? TrayLook::dark : TrayLook::light; };
   system.openBatterySettings = [] { platform::openPowerSettings(); };
   system.batterySettingsInstalled = [] { return platform::powerSettingsInstalled(); };
-  system.notificationIcon = appIconReference(VelkInfo::appID, platform::processImage().executablePath());
+  system.notificationIcon = ownIconReference();
   system.beep = [] { QApplication::beep(); };
   return system;
 }

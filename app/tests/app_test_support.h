@@ -72,7 +72,7 @@ class ModelHarness {
     system.settings = settings_;
     system.bundleIdentifier = bundleIdentifier;
     system.runningApplications = [this] { return apps; };
-    system.otherCopyRunning = [this] { return otherCopy; };
+    system.otherCopyRunning = otherCopy;
     system.agentStatus = [this] { return agent; };
     system.powerExecutor = [this] {
       return std::make_unique<RecordingPowerExecutor>(panelPerformed, panelExecutorFails);
