@@ -9,6 +9,7 @@
 
 #include "app/velk_battery.h"
 #include "interface/fenn_text_style.h"
+#include "interface/fenn_theme.h"
 
 namespace solvane {
 
@@ -86,9 +87,7 @@ BatterySettings::BatterySettings(BatteryModel& battery, QWidget* parent)
                                  "Thông báo đang tắt — cảnh báo sẽ hiện thành cửa sổ.")));
   notificationsOff_->setFont(fennFont(FennTextStyle::callout));
   notificationsOff_->setWordWrap(true);
-  QPalette orange = notificationsOff_->palette();
-  orange.setColor(QPalette::WindowText, QColor(0xF0, 0x8A, 0x00));
-  notificationsOff_->setPalette(orange);
+  fennSetTextColour(notificationsOff_, QColor(0xF0, 0x8A, 0x00));
   send->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   testLine->addWidget(send, 0, Qt::AlignVCenter);
   testLine->addWidget(notificationsOff_, 1);

@@ -122,9 +122,7 @@ QWidget* BatteryAlertPanel::build(const BatteryAlert& alert, const AppLanguage& 
   body->setObjectName(QStringLiteral("body"));
   body->setFont(fennFont(FennTextStyle::callout));
   body->setWordWrap(true);
-  QPalette quiet = body->palette();
-  quiet.setColor(QPalette::WindowText, FennTheme::resolve(panel).secondary());
-  body->setPalette(quiet);
+  fennSetTextColour(body, FennTheme::resolve(panel).secondary());
   texts->addWidget(title);
   texts->addWidget(body);
   texts->addStretch(1);

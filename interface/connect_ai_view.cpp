@@ -111,11 +111,9 @@ ConnectAIView::ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget*
   if (blocked_) {
     // Dimmed and not selectable: a command for a vanishing path must not be copied.
     command->setTextInteractionFlags(Qt::NoTextInteraction);
-    QPalette dim = command->palette();
-    QColor tertiary = dim.color(QPalette::WindowText);
+    QColor tertiary = command->palette().color(QPalette::WindowText);
     tertiary.setAlphaF(0.3f);
-    dim.setColor(QPalette::WindowText, tertiary);
-    command->setPalette(dim);
+    fennSetTextColour(command, tertiary);
   } else {
     command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   }
@@ -140,10 +138,17 @@ ConnectAIView::ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget*
 
 void ConnectAIView::readRows() {
   const std::vector<MCPClientTarget> targets = MCPClientTarget::all();
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    rows_[i].connected = AIConnect::isInstalled(info_.mcpServerName, targets[i]);
+  }
+  showRows();
+}
+
+void ConnectAIView::showRows() {
+  const std::vector<MCPClientTarget> targets = MCPClientTarget::all();
   const FennResolved theme = FennTheme::resolve(this);
   for (size_t i = 0; i < rows_.size(); ++i) {
     ClientRow& client = rows_[i];
-    client.connected = AIConnect::isInstalled(info_.mcpServerName, targets[i]);
     client.row->setObjectName(q(targets[i].id + "-" + std::to_string(refresh_)));
     const QColor colour =
         client.connected ? fennColor(theme.status(FennStatusKind::success)) : theme.primary();
@@ -189,8 +194,8 @@ void ConnectAIView::showMessage() {
 }
 
 void ConnectAIView::changeEvent(QEvent* event) {
-  // The status colours follow the scheme.
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) readRows();
+  // The status colours follow the scheme; the files are read again only after an attempt.
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) showRows();
   QWidget::changeEvent(event);
 }
 

@@ -54,7 +54,9 @@ class ConnectAIView : public QWidget {
 
   std::string L(std::string_view english, std::string_view vietnamese,
                 const std::vector<std::string>& args = {}) const;
+  // Reads whether each client is connected, then shows the rows.
   void readRows();
+  void showRows();
   void copyCommand();
   void showMessage();
 

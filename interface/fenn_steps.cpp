@@ -32,12 +32,6 @@ constexpr double kCurrentBadgeAlpha = 0.25;
 constexpr double kOtherBadgeAlpha = 0.12;
 constexpr double kPopoverRadius = 8;
 
-void setTextColour(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  widget->setPalette(palette);
-}
-
 // The numbered or checked circle at the start of a row; drawn only, screen readers skip it.
 class StepBadge : public QWidget {
  public:
@@ -300,8 +294,8 @@ void FennStepRow::applyLook() {
   QFont titleFont = fennFont(FennTextStyle::body, font());
   if (look.titleSemibold) titleFont.setWeight(QFont::DemiBold);
   title_->setFont(titleFont);
-  setTextColour(title_, look.title);
-  if (done_) setTextColour(done_, look.tint);
+  fennSetTextColour(title_, look.title);
+  if (done_) fennSetTextColour(done_, look.tint);
   badge_->update();
 }
 

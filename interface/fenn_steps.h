@@ -109,7 +109,6 @@ class FennWhyPopover : public QWidget {
   // Opens pointing at anchor (global coordinates).
   void openAt(const QRect& anchor);
   QLabel* label() const { return label_; }
-  bool opensAbove() const { return placement_.above; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -71,6 +71,12 @@ QColor fennFaded(QColor colour, double opacity) {
   return colour;
 }
 
+void fennSetTextColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  widget->setPalette(palette);
+}
+
 QBrush fennFillBrush(const FennFill& fill, const QRectF& shape) {
   if (fill.solid) return QBrush(fennColor(fill.end));
   // Left-to-right reading order: leading is the left edge.

@@ -25,6 +25,8 @@ namespace solvane {
 QColor fennColor(const FennRGB& rgb, double alpha = 1);
 // colour at `opacity` of its own alpha ("the secondary colour at 0.18").
 QColor fennFaded(QColor colour, double opacity);
+// Gives a label (or any widget that draws its text in the window-text role) its own text colour.
+void fennSetTextColour(QWidget* widget, const QColor& colour);
 
 // The brand fill: a gradient from the top-leading to the bottom-trailing corner, or in high
 // contrast one solid colour (the palette's fillEnd).

@@ -73,11 +73,12 @@ FennToast::FennToast(QWidget* content, FennToastMessage* message, FennClock& clo
   animation_->setStartValue(0.0);
   animation_->setEndValue(1.0);
   connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    static const QEasingCurve easeOut = fennEaseOut();
     const double t = value.toDouble();
     const Seconds elapsed = t * std::chrono::milliseconds(animation_->duration());
     double share = t;
     if (curve_ == Curve::spring) share = fennCriticalSpring(elapsed, springResponse);
-    if (curve_ == Curve::easeOut) share = fennEaseOut().valueForProgress(t);
+    if (curve_ == Curve::easeOut) share = easeOut.valueForProgress(t);
     setPresence(from_ + (to_ - from_) * share);
   });
   connect(animation_, &QVariantAnimation::finished, this, [this] { setPresence(to_); });

@@ -23,6 +23,8 @@ namespace {
 // Drawings are made on a 24 x 24 canvas and scaled to the size asked for.
 constexpr double kCanvas = 24;
 constexpr QPointF kCentre(12, 12);
+// The pixel sizes an icon carries: those of menus, panels and trays.
+constexpr int kIconSides[] = {16, 22, 24, 32, 48, 64};
 
 struct SymbolEntry {
   std::string_view symbol;
@@ -445,30 +447,19 @@ QImage drawnSymbol(std::string_view symbol, int side, const QColor& colour) {
 
 QIcon symbolIcon(std::string_view symbol) {
   if (std::optional<QIcon> icon = themeIcon(symbol)) return *icon;
-  // Menus draw the same few symbols in the same colour again and again: each is drawn once.
-  // Icons live on the GUI thread only, so the cache needs no lock; it is never freed, as pixmaps must
-  // not outlive the application object.
-  static auto& drawn = *new QHash<QPair<QString, QRgb>, QIcon>;
-  const QColor colour = QApplication::palette().color(QPalette::WindowText);
-  const QPair<QString, QRgb> key(QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())),
-                                 colour.rgba());
-  if (auto found = drawn.constFind(key); found != drawn.constEnd()) return *found;
-  QIcon icon;
-  for (int side : {16, 22, 24, 32, 48, 64})
-    icon.addPixmap(QPixmap::fromImage(drawnSymbol(symbol, side, colour)));
-  drawn.insert(key, icon);
-  return icon;
+  return symbolIcon(symbol, QApplication::palette().color(QPalette::WindowText));
 }
 
 QIcon symbolIcon(std::string_view symbol, const QColor& colour) {
-  // As above: each symbol and colour is drawn once, on the GUI thread, and kept for the process.
+  // Menus draw the same few symbols in the same colour again and again: each is drawn once.
+  // Icons live on the GUI thread only, so the cache needs no lock; it is never freed, as pixmaps must
+  // not outlive the application object.
   static auto& made = *new QHash<QPair<QString, QRgb>, QIcon>;
   const QPair<QString, QRgb> key(QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())),
                                  colour.rgba());
   if (auto found = made.constFind(key); found != made.constEnd()) return *found;
   QIcon icon;
-  for (int side : {16, 22, 24, 32, 48, 64})
-    icon.addPixmap(QPixmap::fromImage(symbolImage(symbol, side, colour)));
+  for (int side : kIconSides) icon.addPixmap(QPixmap::fromImage(symbolImage(symbol, side, colour)));
   made.insert(key, icon);
   return icon;
 }
@@ -508,7 +499,7 @@ QIcon traySymbolIcon(std::string_view symbol, bool darkScheme) {
   const QColor ink = darkScheme ? QColor(Qt::white) : QColor(Qt::black);
   const QColor halo = darkScheme ? QColor(Qt::black) : QColor(Qt::white);
   QIcon icon;
-  for (int side : {16, 22, 24, 32, 48, 64}) {
+  for (int side : kIconSides) {
     // The menu's line drawings are thin for a tray: widen every stroke by about a pixel.
     const QImage thin = drawnSymbol(symbol, side, ink);
     QImage bold(thin.size(), QImage::Format_ARGB32_Premultiplied);
