@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <stdexcept>
@@ -162,7 +163,7 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
   };
 
   if (system_.watchCommands) {
-    timer_.setInterval(tickInterval);
+    timer_.setInterval(system_.tickInterval);
     connect(&timer_, &QTimer::timeout, this, &AwakeModel::tick);
     timer_.start();
     const platform::BusSignalName signal = platform::busSignalName(VelkInfo::commandNotification);
@@ -170,6 +171,7 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
     observer_ = platform::SessionSignalWatch::start(signal.interface, signal.member, [this] {
       QMetaObject::invokeMethod(this, &AwakeModel::tick, Qt::QueuedConnection);
     });
+    watchInbox();
     if (QCoreApplication* app = QCoreApplication::instance())
       connect(app, &QCoreApplication::aboutToQuit, this, &AwakeModel::stopWatching);
   }
@@ -255,10 +257,34 @@ void AwakeModel::setMinBattery(int percent) {
 
 void AwakeModel::stopWatching() {
   timer_.stop();
+  inboxNotifier_.reset();
   observer_.reset();
 }
 
+void AwakeModel::watchInbox() {
+  const Mailbox& mailbox = engine_->mailbox();
+  try {
+    mailbox.makeFolders();
+  } catch (const std::exception&) {
+    // Refused or not writable: the timer and the signal still tick, and the watch is tried again then.
+  }
+  inboxWatch_.emplace(mailbox.inbox(), ".json");
+  if (inboxWatch_->descriptor() < 0) return;
+  inboxNotifier_ = std::make_unique<QSocketNotifier>(inboxWatch_->descriptor(), QSocketNotifier::Read);
+  connect(inboxNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+    if (inboxWatch_->drain()) tick();
+  });
+}
+
 void AwakeModel::tick() {
+  // An inbox removed or replaced since is watched again (and made again when missing).
+  if (inboxWatch_ && inboxWatch_->descriptor() >= 0 && !inboxWatch_->watchAgain()) {
+    try {
+      engine_->mailbox().makeFolders();
+      inboxWatch_->watchAgain();
+    } catch (const std::exception&) {
+    }
+  }
   engine_->tick(system_.clock());
   refresh();
   // A flood of commands is worked off in batches, with the event loop running in between.

@@ -1,5 +1,6 @@
 // AwakeModel: the one model of the menu-bar app. It owns the process's AwakeEngine and drives it on a
-// 5-second timer and on every command signal from the tool, republishes the engine's state as ready
+// 5-second timer, on every command signal from the tool and on every command file arriving in the
+// inbox, republishes the engine's state as ready
 // translated lines for the menu and the windows, holds the keep-awake settings and the open-at-login
 // state, applies the single-instance rule and shows the one-time welcome panel and the one-minute
 // warning. The menu, the panels and the windows read it; everything runs on the GUI thread.
@@ -28,9 +29,11 @@
 #include "engine/mailbox.h"
 #include "engine/power_executor.h"
 #include "platform/file_lock.h"
+#include "platform/folder_watch.h"
 #include "platform/running_apps.h"
 
 class QSettings;
+class QSocketNotifier;
 
 namespace solvane {
 
@@ -57,8 +60,10 @@ struct AwakeModelSystem {
   std::function<void(bool)> setLoginItem;  // throws when the login item cannot be changed
   std::function<void()> beep;
   std::function<void()> quit;
-  // The 5-second timer and the command signal; tests tick by hand.
+  // The timer, the command signal and the inbox's arrivals; tests tick by hand.
   bool watchCommands = true;
+  // The timer's period; a test sets it beyond its own length to see what else wakes the model.
+  std::chrono::milliseconds tickInterval{std::chrono::seconds(5)};
   std::chrono::milliseconds welcomeDelay{1000};
 
   // The app's own: the process's language, QSettings of the app, the XDG autostart entry, the
@@ -79,8 +84,6 @@ class AwakeModel : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr std::chrono::seconds tickInterval{5};
-
   // Runs the start-up: single-instance rule, callbacks, welcome panel, timer, command signal, one tick.
   AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem system, QObject* parent = nullptr);
   ~AwakeModel() override;
@@ -129,8 +132,8 @@ class AwakeModel : public QObject {
 
   // Engine tick, then refresh.
   void tick();
-  // Stops the timer and the command signal's bus thread; the app calls it when it is about to quit,
-  // so no thread of the model outlives the application object.
+  // Stops the timer, the inbox watch and the command signal's bus thread; the app calls it when it is about
+  // to quit, so no thread of the model outlives the application object.
   void stopWatching();
   // Republishes the lines from the engine and closes a warning that has nothing left to warn about.
   void refresh();
@@ -158,6 +161,8 @@ class AwakeModel : public QObject {
 
  private:
   void showWelcomePanel(const std::function<void()>& enableLogin);
+  // Ticks whenever a command file arrives in the engine's inbox, made here if missing.
+  void watchInbox();
 
   std::unique_ptr<AwakeEngine> engine_;
   AwakeModelSystem system_;
@@ -171,6 +176,8 @@ class AwakeModel : public QObject {
   std::unique_ptr<WarningPanel> warning_;
   QTimer timer_;
   std::unique_ptr<platform::SessionSignalWatch> observer_;
+  std::optional<platform::FolderWatch> inboxWatch_;
+  std::unique_ptr<QSocketNotifier> inboxNotifier_;
   QPointer<QWidget> welcomePanel_;
   bool nextTickQueued_ = false;
 };

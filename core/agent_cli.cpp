@@ -74,17 +74,11 @@ void useEnglishForAgents(int& argc, char** argv, platform::ProcessImage& image) 
   if (endsWithEnglishMarker(arguments)) {
     argc -= static_cast<int>(kEnglishMarker.size());
     argv[argc] = nullptr;
-    useEnglish(image);
-    return;
+  } else {
+    // Before the switch below, while ICU and the environment still give the user's own.
+    image.setEnvironmentIfUnset("PALLIS_USER_LOCALE", icu::Locale::getDefault().getName());
+    image.setEnvironmentIfUnset("PALLIS_USER_LANGS", joined(platform::preferredLanguages(), ","));
   }
-  std::string path = image.executablePath().value_or(arguments.empty() ? std::string() : arguments.front());
-  image.setEnvironmentIfUnset("PALLIS_USER_LOCALE", icu::Locale::getDefault().getName());
-  image.setEnvironmentIfUnset("PALLIS_USER_LANGS", joined(platform::preferredLanguages(), ","));
-
-  std::vector<std::string> english = {path};
-  if (!arguments.empty()) english.insert(english.end(), arguments.begin() + 1, arguments.end());
-  english.insert(english.end(), kEnglishMarker.begin(), kEnglishMarker.end());
-  image.replace(path, english);
   useEnglish(image);
 }
 

@@ -26,19 +26,14 @@ class LinuxProcessImage final : public ProcessImage {
     setenv(name.c_str(), value.c_str(), 0);
   }
 
-  void replace(const std::string& path, const std::vector<std::string>& arguments) override {
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-  }
-
   void useEnglishLocale() override {
     // Not every machine has en_US generated; C.UTF-8 formats the same way for our purposes.
     if (std::setlocale(LC_ALL, "en_US.UTF-8") == nullptr && std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
       std::setlocale(LC_ALL, "C");
     }
+    // gettext honours LANGUAGE for any message category but "C": the libraries' messages (strerror
+    // among them) would otherwise come in the user's language.
+    std::setlocale(LC_MESSAGES, "C");
     overridePreferredLanguages({"en"});
   }
 };

@@ -45,6 +45,7 @@ class ModelHarness {
   int beeps = 0;
   int quits = 0;
   bool watchCommands = false;
+  std::chrono::milliseconds tickInterval = std::chrono::seconds(5);
   std::optional<std::string> bundleIdentifier;
 
   ModelHarness() : logHome_("XDG_STATE_HOME", folder_.path().string()) {}
@@ -85,6 +86,7 @@ class ModelHarness {
     system.beep = [this] { ++beeps; };
     system.quit = [this] { ++quits; };
     system.watchCommands = watchCommands;
+    system.tickInterval = tickInterval;
     system.welcomeDelay = std::chrono::milliseconds(0);
     return std::make_unique<AwakeModel>(std::move(engine), std::move(system));
   }

@@ -424,6 +424,44 @@ TEST(AwakeModelTest, ACommandSignalTicksTheEngine) {
   EXPECT_TRUE(reply->ok);
 }
 
+// No bus, and a timer that never fires within the test: only the files' arrival can wake the model,
+// also after the inbox was removed and made anew.
+TEST(AwakeModelTest, CommandsDroppedIntoTheInboxWakeTheModelWithoutASignal) {
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  ModelHarness harness;
+  harness.watchCommands = true;
+  harness.tickInterval = std::chrono::hours(1);
+  auto model = harness.make();
+  ASSERT_TRUE(std::filesystem::is_directory(harness.mailbox().inbox())) << "made for the watch";
+
+  auto answered = [&](const std::string& id) {
+    std::optional<VelkReply> reply;
+    EXPECT_TRUE(test_support::waitUntil([&] {
+      QCoreApplication::processEvents();
+      reply = harness.mailbox().takeReply(id);
+      return reply.has_value();
+    }));
+    return reply;
+  };
+  const std::string first = "33333333-3333-3333-3333-333333333333";
+  harness.mailbox().send(VelkCommand{first, "keep_awake", {}, kNow});
+  std::optional<VelkReply> reply = answered(first);
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->ok);
+  EXPECT_TRUE(model->isAwake());
+
+  // Removed: the next tick (here by hand, as the timer or a signal would) makes and watches it again.
+  std::filesystem::remove_all(harness.mailbox().inbox());
+  QCoreApplication::processEvents();
+  model->tick();
+  const std::string second = "44444444-4444-4444-4444-444444444444";
+  harness.mailbox().send(VelkCommand{second, "stop_keep_awake", {}, kNow});
+  reply = answered(second);
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->ok);
+  EXPECT_FALSE(model->isAwake());
+}
+
 TEST(AwakeModelTest, AFloodOfCommandsIsWorkedOffWhileTheEventLoopRuns) {
   test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
   ModelHarness harness;
