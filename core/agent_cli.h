@@ -4,9 +4,9 @@
 // command line. Everything printed here is English.
 //
 // English is set in place, in the one process image: the user's locale and languages are remembered in
-// PALLIS_USER_LOCALE and PALLIS_USER_LANGS, then ICU and the C library switch to en_US before anything
-// reads them. The environment otherwise stays the user's, so the app the tool starts speaks the user's
-// language.
+// PALLIS_USER_LOCALE and PALLIS_USER_LANGS, then ICU switches to en_US and the C library to English
+// before anything reads them. The environment otherwise stays the user's, so the app the tool starts
+// speaks the user's language.
 #ifndef SOLVANE_CORE_AGENT_CLI_H_
 #define SOLVANE_CORE_AGENT_CLI_H_
 

@@ -27,13 +27,10 @@ class LinuxProcessImage final : public ProcessImage {
   }
 
   void useEnglishLocale() override {
-    // Not every machine has en_US generated; C.UTF-8 formats the same way for our purposes.
-    if (std::setlocale(LC_ALL, "en_US.UTF-8") == nullptr && std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
-      std::setlocale(LC_ALL, "C");
-    }
-    // gettext honours LANGUAGE for any message category but "C": the libraries' messages (strerror
-    // among them) would otherwise come in the user's language.
-    std::setlocale(LC_MESSAGES, "C");
+    // The built-in "C" locale is English, loads no locale files, and is the one category value for
+    // which gettext ignores LANGUAGE: the libraries' messages (strerror among them) stay untranslated.
+    // The C library formats nothing else for us: texts and times go through our code and ICU.
+    std::setlocale(LC_ALL, "C");
     overridePreferredLanguages({"en"});
   }
 };

@@ -16,7 +16,7 @@ class ProcessImage {
   virtual std::optional<std::string> executablePath() const = 0;
   // Sets an environment variable unless it already exists (an existing value, even empty, stays).
   virtual void setEnvironmentIfUnset(const std::string& name, const std::string& value) = 0;
-  // Makes this process English: the C library formats as en_US, its messages are untranslated
+  // Makes this process English: the C library is in its own "C" locale, its messages untranslated
   // whatever LANGUAGE says, and the preferred languages become "en". The environment, and so child
   // processes, keep the user's locale.
   virtual void useEnglishLocale() = 0;

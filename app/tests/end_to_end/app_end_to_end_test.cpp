@@ -103,7 +103,9 @@ TEST(AppEndToEndTest, AnAgentRequestStartsTheAppAndASecondAppQuits) {
   // The first copy owns the app's bus name; started from the bundle beside it, the second copy quits
   // by itself and leaves the name where it was.
   const std::string name(VelkInfo::appID);
-  EXPECT_EQ(home.bus().ownerProcess(name), static_cast<uint32_t>(*state->appPID));
+  // The app may answer its first command before it has taken its bus name.
+  EXPECT_TRUE(test_support::waitUntil(
+      [&] { return home.bus().ownerProcess(name) == static_cast<uint32_t>(*state->appPID); }));
   ProgramRun second = home.run(SOLVANE_APP_PROGRAM, {});
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(kill(*state->appPID, 0), 0);
