@@ -60,6 +60,8 @@ ActionError unknownOption(const std::string& key, const std::string& action, con
   return ActionError(message + " Options: " + joined(names, ", "));
 }
 
+bool isVersionCommand(std::string_view command) { return command == "--version" || command == "version"; }
+
 }  // namespace
 
 namespace AgentCLI {
@@ -103,7 +105,7 @@ int main(const std::vector<std::string>& arguments, const std::string& serverNam
     printUsage(serverName, registry, out);
     return 0;
   }
-  if (command == "--version" || command == "version") {
+  if (isVersionCommand(command)) {
     out << version << '\n';
     return 0;
   }
@@ -135,8 +137,13 @@ int main(const std::vector<std::string>& arguments, const std::string& serverNam
 }
 
 int main(const std::vector<std::string>& arguments, const std::string& serverName, const std::string& version,
-         const std::optional<std::string>& instructions, const ActionRegistry& registry) {
-  return main(arguments, serverName, version, instructions, registry, std::cin, std::cout, std::cerr);
+         const std::optional<std::string>& instructions,
+         const std::function<ActionRegistry()>& makeRegistry) {
+  if (!arguments.empty() && isVersionCommand(arguments.front())) {
+    std::cout << version << '\n';
+    return 0;
+  }
+  return main(arguments, serverName, version, instructions, makeRegistry(), std::cin, std::cout, std::cerr);
 }
 
 JSONValue::Object parseArguments(const std::vector<std::string>& tokens, const std::string& action,

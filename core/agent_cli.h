@@ -11,6 +11,7 @@
 #define SOLVANE_CORE_AGENT_CLI_H_
 
 #include <array>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -45,9 +46,10 @@ void useEnglishForAgents(int& argc, char** argv, platform::ProcessImage& image =
 int main(const std::vector<std::string>& arguments, const std::string& serverName, const std::string& version,
          const std::optional<std::string>& instructions, const ActionRegistry& registry, std::istream& in,
          std::ostream& out, std::ostream& err);
-// The same over the process's standard streams.
+// The same over the process's standard streams, with the registry made only for a command that uses
+// it: the version print starts nothing of the actions.
 int main(const std::vector<std::string>& arguments, const std::string& serverName, const std::string& version,
-         const std::optional<std::string>& instructions, const ActionRegistry& registry);
+         const std::optional<std::string>& instructions, const std::function<ActionRegistry()>& makeRegistry);
 
 // Turns option tokens ("--key value" pairs typed by the action's schema, or one JSON object) into
 // the argument object of action. Throws ActionError or JSONParseError with the user-facing message.

@@ -276,6 +276,35 @@ TEST(AgentCLITest, FailuresGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(runCLI({"echo", "{\"when\":1}", "--json"}).status, 0);
 }
 
+// Over the standard streams the registry is made for the commands that use it, and not for the version.
+TEST(AgentCLITest, TheVersionAloneMakesNoRegistry) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int made;
+  };
+  const Case cases[] = {
+      {.arguments = {"--version"}, .made = 0},
+      {.arguments = {"version", "ignored"}, .made = 0},
+      {.arguments = {"list"}, .made = 1},
+      {.arguments = {}, .made = 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    int made = 0;
+    ::testing::internal::CaptureStdout();
+    const int status = AgentCLI::main(c.arguments, "solvane", "1.2.3", std::nullopt, [&] {
+      ++made;
+      return test_support::testRegistry();
+    });
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(made, c.made);
+    if (c.made == 0) {
+      EXPECT_EQ(out, "1.2.3\n");
+    }
+  }
+}
+
 using test_support::FakeProcessImage;
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
