@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the real solvane tool and Solvane app of a build folder ($1) and prints medians, each beside a
 # reference measured in the same run, with their ratio:
-# - `solvane --version` against `systemd-inhibit --version` (a C program on the same libsystemd);
+# - `solvane --version` against `systemd-inhibit --version` (a C program on the same libsystemd; the
+#   row is skipped where systemd is not installed);
 # - spawn to the MCP "initialize" answer against a server made with the official MCP TypeScript SDK
 #   (installed with npm into <build>/mcp-sdk on first use; the row is skipped, saying why, where node,
 #   npm or the package is not to be had), and 1000 tools/list requests in one session;
@@ -172,13 +173,18 @@ def round_trips(bus_address, inotify, runs):
 
 try:
     timed_run([tool, "--version"])  # warm the page cache
-    timed_run(["/usr/bin/systemd-inhibit", "--version"])
-    ours, theirs = alternating(lambda: timed_run([tool, "--version"]),
-                               lambda: timed_run(["/usr/bin/systemd-inhibit", "--version"]), 50)
-    ratio = median(ours) / median(theirs)
-    line("solvane --version", f"median {median(ours):7.2f} ms")
-    line("  systemd-inhibit --version (reference)", f"median {median(theirs):7.2f} ms")
-    line("  ratio solvane / systemd-inhibit", f"{ratio:7.2f}     (target <= 1.0)  {verdict(ratio <= 1.0)}")
+    inhibit = shutil.which("systemd-inhibit", path=env["PATH"])
+    if inhibit is None:
+        line("solvane --version", f"median {median([timed_run([tool, '--version']) for _ in range(50)]):7.2f} ms")
+        line("  systemd-inhibit --version (reference)", "skipped: systemd-inhibit is not installed")
+    else:
+        timed_run([inhibit, "--version"])
+        ours, theirs = alternating(lambda: timed_run([tool, "--version"]),
+                                   lambda: timed_run([inhibit, "--version"]), 50)
+        ratio = median(ours) / median(theirs)
+        line("solvane --version", f"median {median(ours):7.2f} ms")
+        line("  systemd-inhibit --version (reference)", f"median {median(theirs):7.2f} ms")
+        line("  ratio solvane / systemd-inhibit", f"{ratio:7.2f}     (target <= 1.0)  {verdict(ratio <= 1.0)}")
 
     ours = [initialize_run([tool, "mcp"]) for _ in range(30)]
     line("solvane mcp: spawn to initialize answered", f"median {median(ours):7.2f} ms")
