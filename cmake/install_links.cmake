@@ -1,10 +1,10 @@
 # Install step run by `cmake --install`: links the tool into a bin folder and writes the app's desktop
 # entry, with the app's icon when the build drew one and, when the build made the app, its desktop
-# actions and the D-Bus service file that lets the session bus start it. A prefix under /opt is a package folder that
-# neither the search path nor the desktop looks into, so these then go below /usr/local; any other
-# prefix (/usr, /usr/local, ~/.local, a staging folder) gets them below itself. SOLVANE_LINK_PREFIX, when set at configure time, overrides this;
-# the same name in the environment of the install overrides both (the package build sets it to /usr:
-# a package owns /usr, never /usr/local).
+# actions, the D-Bus service file that lets the session bus start it and its AppStream record. A prefix
+# under /opt is a package folder that neither the search path nor the desktop looks into, so these then
+# go below /usr/local; any other prefix (/usr, /usr/local, ~/.local, a staging folder) gets them below
+# itself. SOLVANE_LINK_PREFIX, when set at configure time, overrides this; the same name in the
+# install's environment overrides both (the Debian package sets /usr: a package never owns /usr/local).
 set(solvane_bundle "${CMAKE_INSTALL_PREFIX}/${SOLVANE_BUNDLE_NAME}")
 set(solvane_programs "${solvane_bundle}/${SOLVANE_BUNDLE_PROGRAMS}")
 if(NOT "$ENV{SOLVANE_LINK_PREFIX}" STREQUAL "")
