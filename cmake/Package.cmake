@@ -1,6 +1,7 @@
-# The Debian package (included by app/CMakeLists.txt: there is none without the app), built by CPack's DEB generator from the install rules: the bundle at
+# The Debian package, built by CPack's DEB generator from the install rules: the bundle at
 # /opt/Solvane.app, the tool's link, the desktop entry, the D-Bus service file, the icons and the
-# AppStream record below /usr. `make package` runs it on a release build; a test runs it on the test build.
+# AppStream record below /usr. `make package` runs it on a release build, the DebianPackage test on the
+# test build. Included by app/CMakeLists.txt: there is no package without the app.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME solvane)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -18,8 +19,14 @@ set(CPACK_STRIP_FILES ON)
 # (logind's inhibitor locks), the session bus (its own name, desktop actions), systemctl (sleep and
 # shut down), Qt's display plugins, and the icon theme that holds its icon.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "default-dbus-system-bus | dbus-system-bus, default-dbus-session-bus | dbus-session-bus, systemd, default-logind | logind, qt6-qpa-plugins, hicolor-icon-theme")
+set(solvane_depends
+    "default-dbus-system-bus | dbus-system-bus"
+    "default-dbus-session-bus | dbus-session-bus"
+    systemd
+    "default-logind | logind"
+    qt6-qpa-plugins
+    hicolor-icon-theme)
+list(JOIN solvane_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Without a notification service the app shows its answers and alerts in a small window instead.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS notification-daemon)
 # No maintainer scripts: the icon cache, the desktop database and the AppStream cache are refreshed by
