@@ -29,10 +29,10 @@ set(solvane_depends
 list(JOIN solvane_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Without a notification service the app shows its answers and alerts in a small window instead.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS notification-daemon)
-# No maintainer scripts: the icon cache, the desktop database and the AppStream cache are refreshed by
-# the file triggers of hicolor-icon-theme, desktop-file-utils and appstream when dpkg adds or removes
-# files in their folders. Removing or purging the package leaves the user's mailbox, settings and log in
-# the home folder alone.
+# No maintainer scripts: the icon cache and the desktop database are refreshed by the file triggers of
+# hicolor-icon-theme (/usr/share/icons/hicolor) and desktop-file-utils (/usr/share/applications) when
+# dpkg adds or removes files there; software centres read /usr/share/metainfo themselves. Removing or
+# purging the package leaves the user's mailbox, settings and log in the home folder alone.
 
 # The links, the entry and the rest go below /usr in a package (see cmake/install_links.cmake).
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/package/project_config.cmake")
