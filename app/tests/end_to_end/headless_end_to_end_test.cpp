@@ -1,8 +1,9 @@
 // The real tool and app of this build where no desktop runs, as in an SSH session: no DISPLAY, no
 // WAYLAND_DISPLAY, no QT_QPA_PLATFORM and no session bus, with python3-dbusmock's logind on a private
-// system bus. The tool starts the app, which runs headless and holds logind's lock; a scheduled sleep
-// is announced in the log and performed (a dry run) after its minute, or cancelled; and what `make run`
-// starts says in one line why it runs without a desktop.
+// system bus. The tool starts the app, which runs headless and holds logind's lock, and a desktop app
+// started later leaves the mailbox to it; a scheduled sleep is announced in the log and performed (a
+// dry run) after its minute, or cancelled; and what `make run` starts says in one line why it runs
+// without a desktop.
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
@@ -116,6 +117,14 @@ TEST(HeadlessEndToEndTest, OverARemoteLoginTheToolKeepsTheComputerAwakeThroughAH
   EXPECT_TRUE(waitUntil([&] {
     return home.inhibitors() == std::vector<Inhibitor>{{"idle", "Solvane", "block"}};
   }));
+
+  // A desktop app of the same user, started later, finds the mailbox served and leaves it alone.
+  QProcessEnvironment desktop = home.environment();
+  desktop.insert("QT_QPA_PLATFORM", "offscreen");
+  ProgramRun second = test_support::run(SOLVANE_APP_PROGRAM, {}, desktop);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(home.apps(), std::set<pid_t>{app});
+  EXPECT_EQ(home.mailbox().loadState()->appPID, state->appPID);
 
   ProgramRun stop = home.tool({"stop_keep_awake"});
   EXPECT_EQ(stop.status, 0) << stop.err;
