@@ -37,8 +37,9 @@ std::optional<std::string> missingDisplay() {
   const std::optional<std::string> x = set("DISPLAY");
   const std::optional<std::string> wayland = set("WAYLAND_DISPLAY");
   if (!x && !wayland) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
-  if (x && xServerAnswers(*x)) return std::nullopt;
+  // The compositor first: connecting to an X server may start Xwayland on demand.
   if (wayland && compositorAnswers(*wayland)) return std::nullopt;
+  if (x && xServerAnswers(*x)) return std::nullopt;
   if (x && wayland)
     return "neither the X display " + *x + " nor the Wayland display " + *wayland + " answers";
   if (x) return "the X display " + *x + " does not answer";
