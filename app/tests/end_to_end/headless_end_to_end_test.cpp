@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tests/end_to_end/end_to_end_support.h"
@@ -113,7 +114,8 @@ TEST(HeadlessEndToEndTest, OverARemoteLoginTheToolKeepsTheComputerAwakeThroughAH
   ASSERT_TRUE(state && state->appPID && state->session);
   const pid_t app = static_cast<pid_t>(*state->appPID);
   EXPECT_EQ(home.apps(), std::set<pid_t>{app});
-  EXPECT_TRUE(home.logLine(kNoDisplayLine)) << "no line saying the app runs without a desktop";
+  EXPECT_TRUE(waitUntil([&] { return home.logLine(kNoDisplayLine).has_value(); }))
+      << "no line saying the app runs without a desktop";
   EXPECT_TRUE(waitUntil([&] {
     return home.inhibitors() == std::vector<Inhibitor>{{"idle", "Solvane", "block"}};
   }));
@@ -161,8 +163,8 @@ TEST(HeadlessEndToEndTest, AScheduledSleepIsAnnouncedInTheLogAndPerformedAfterIt
   ASSERT_TRUE(state);
   EXPECT_FALSE(state->schedule);
 
-  // Past the cancelled one's time and one more tick of the app's timer.
-  while (std::chrono::steady_clock::now() - scheduled < 61s + 6s) std::this_thread::sleep_for(200ms);
+  // Past the cancelled one's time, one more tick of the app's timer and some slack.
+  while (std::chrono::steady_clock::now() - scheduled < 61s + 8s) std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(cancelled.logLine(dryRun)) << "a cancelled sleep was performed";
   EXPECT_EQ(cancelled.apps().size(), 1u);
   EXPECT_EQ(performed.apps().size(), 1u);
@@ -199,8 +201,9 @@ TEST(HeadlessEndToEndTest, TheProgramSaysInOneLineWhyItRunsWithoutADesktop) {
     QProcess app;
     app.setProcessEnvironment(environment);
     app.start(row.program, row.arguments);
-    EXPECT_TRUE(waitUntil([&] { return home.mailbox().appIsServing(); })) << "the app does not serve";
-    EXPECT_TRUE(home.logLine(row.line));
+    // The app writes its line once it has taken the mailbox.
+    EXPECT_TRUE(waitUntil([&] { return home.mailbox().appIsServing() && home.logLine(row.line); }))
+        << "the app does not serve";
     app.terminate();
     EXPECT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.readAllStandardError().toStdString(), row.line + "\n");
