@@ -98,6 +98,12 @@ std::string upcomingLine(const PowerSchedule& upcoming, Date now, const AppLangu
          remaining(now, upcoming.at) + ")";
 }
 
+std::string warningLogLine(PowerAction action, Date at, Date now) {
+  const std::string verb = action == PowerAction::shutdown ? "shut down" : "sleep";
+  return "The computer will " + verb + " at " + ClockTexts::shortTime(at) + " (in " + remaining(now, at) +
+         "). No screen shows this warning; solvane cancel_schedule cancels it.";
+}
+
 std::string menuSymbolFor(bool isAwake, const std::optional<AwakeSession>& session, bool hasUpcoming) {
   if (isAwake && session) {
     if (session->request.whileAgents == true) return "sparkles";
@@ -155,11 +161,14 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
   engine_->onChange = [self] {
     if (self) self->refresh();
   };
-  showWelcomeIfNeeded([self] {
-    if (self) self->setLaunchAtLogin(true);
-  });
+  // Without a desktop nobody was welcomed: the panel waits for the first start on one.
+  if (system_.desktop) {
+    showWelcomeIfNeeded([self] {
+      if (self) self->setLaunchAtLogin(true);
+    });
+  }
   engine_->onWarning = [self](PowerAction action, Date at) {
-    if (self) self->warning_->show(action, at, self.data());
+    if (self) self->announce(action, at);
   };
 
   if (system_.watchCommands) {
@@ -188,9 +197,10 @@ AwakeModel::~AwakeModel() {
   if (welcomePanel_) delete welcomePanel_.data();
 }
 
-AwakeModel& AwakeModel::shared() {
-  static AwakeModel* model = [] {
+AwakeModel& AwakeModel::shared(bool desktop) {
+  static AwakeModel* model = [desktop] {
     AwakeModelSystem system = AwakeModelSystem::live();
+    system.desktop = desktop;
     const Mailbox shared{Mailbox::defaultBase()};
     // Held until the process ends.
     static MailboxClaim claim = claimMailbox(shared);
@@ -370,6 +380,14 @@ void AwakeModel::showWelcomeIfNeeded(std::function<void()> enableLogin) {
   system_.settings->sync();
   QTimer::singleShot(system_.welcomeDelay, this,
                      [this, enableLogin = std::move(enableLogin)] { showWelcomePanel(enableLogin); });
+}
+
+void AwakeModel::announce(PowerAction action, Date at) {
+  if (!system_.desktop) {
+    PallisLog::write(warningLogLine(action, at, system_.clock()), VelkInfo::appID);
+    return;
+  }
+  warning_->show(action, at, this);
 }
 
 void AwakeModel::showWelcomePanel(const std::function<void()>& enableLogin) {

@@ -29,25 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ProgramRun;
 
-// The app processes of this build that serve `mailbox`, found by their program and environment.
-std::set<pid_t> appsOn(const fs::path& mailbox) {
-  const fs::path program = fs::canonical(SOLVANE_APP_PROGRAM);
-  const std::string marker = "ORVENT_HOME=" + mailbox.string();
-  std::set<pid_t> pids;
-  std::error_code error;
-  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code gone;
-    if (fs::read_symlink(it->path() / "exe", gone) != program) continue;
-    std::ifstream environ(it->path() / "environ", std::ios::binary);
-    for (std::string entry; std::getline(environ, entry, '\0');) {
-      if (entry == marker) pids.insert(static_cast<pid_t>(std::stoi(name)));
-    }
-  }
-  return pids;
-}
-
 // A home of its own for the programs: scratch XDG folders and mailbox, a private session bus, no
 // system bus. Every app the tool starts there is ended with it: none is our child.
 class AppHome {
@@ -68,7 +49,7 @@ class AppHome {
   const fs::path& root() const { return root_.path(); }
   const test_support::PrivateBus& bus() const { return bus_; }
   Mailbox mailbox() const { return Mailbox{root_.path() / "mailbox"}; }
-  std::set<pid_t> apps() const { return appsOn(mailbox().base); }
+  std::set<pid_t> apps() const { return test_support::appsOn(mailbox().base); }
 
   std::unique_ptr<QProcess> start(const QString& program, const QStringList& arguments) const {
     auto process = std::make_unique<QProcess>();
