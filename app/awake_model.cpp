@@ -79,15 +79,22 @@ std::string sessionText(const AwakeSession& session, Date now, const AppLanguage
       request.keepDisplayOn
           ? L("Keeping the computer and display awake %@", "Đang giữ máy và màn hình thức %1$@", {condition})
           : L("Keeping the computer awake %@", "Đang giữ máy thức %1$@", {condition});
+  std::string sentence;
   switch (request.then) {
     case PowerAction::sleep:
-      return L("%@, then sleep.", "%1$@, xong thì ngủ.", {wrapped});
+      sentence = L("%@, then sleep.", "%1$@, xong thì ngủ.", {wrapped});
+      break;
     case PowerAction::shutdown:
-      return L("%@, then shut down.", "%1$@, xong thì tắt máy.", {wrapped});
+      sentence = L("%@, then shut down.", "%1$@, xong thì tắt máy.", {wrapped});
+      break;
     case PowerAction::none:
+      sentence = L("%@.", "%1$@.", {wrapped});
       break;
   }
-  return L("%@.", "%1$@.", {wrapped});
+  if (!session.holdRefused) return sentence;
+  sentence.pop_back();  // the full stop, in both languages
+  return L("%@, but the system refused to hold it: %@.", "%1$@, nhưng hệ thống không cho giữ thức: %2$@.",
+           {sentence, *session.holdRefused});
 }
 
 std::string upcomingLine(const PowerSchedule& upcoming, Date now, const AppLanguage& L) {

@@ -175,7 +175,8 @@ class AwakeModel : public QObject {
   bool nextTickQueued_ = false;
 };
 
-// The status sentence of a running session, e.g. "Keeping the computer awake until 9:30 PM (1h 05m left)."
+// The status sentence of a running session, e.g. "Keeping the computer awake until 9:30 PM (1h 05m left).",
+// with the system's refusal added while the session holds nothing.
 std::string sessionText(const AwakeSession& session, Date now,
                         const AppLanguage& language = AppLanguage::process());
 // "Sleep at 9:30 PM (in 5m)": the upcoming power action.

@@ -5,6 +5,7 @@
 #ifndef SOLVANE_ENGINE_ASSERTION_HOLDER_H_
 #define SOLVANE_ENGINE_ASSERTION_HOLDER_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,13 @@ class AssertionHolder {
   bool hold(bool display, const std::string& reason);
   // Releases every held assertion in creation order.
   void release();
+  // Why the last hold() could not take the system assertion; none when it holds it or holds nothing.
+  const std::optional<std::string>& systemRefusal() const { return systemRefusal_; }
 
  private:
   platform::PowerHolds& holds_;
   std::vector<platform::PowerHold> held_;  // in creation order, at most two
+  std::optional<std::string> systemRefusal_;
 };
 
 }  // namespace solvane

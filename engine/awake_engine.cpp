@@ -42,6 +42,10 @@ std::optional<PowerSchedule> AwakeEngine::upcoming() const {
 std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now) {
   AwakeSession session(services_.newID(), now, request);
   holder_.hold(request.keepDisplayOn, assertionName(request, now));
+  // The session runs all the same, and the hold is tried again on every tick.
+  session.holdRefused = holder_.systemRefusal();
+  if (session.holdRefused)
+    services_.log("Solvane could not hold the computer awake: " + *session.holdRefused);
   state_.session = std::move(session);
   pendingAfter_.reset();
   persist();
@@ -99,6 +103,7 @@ void AwakeEngine::tick(Date now) {
       persist();
     }
   }
+  if (state_.session && state_.session->holdRefused) holdAgain();
 
   const std::optional<PowerSchedule> next = upcoming();
   if (!next) return;
@@ -122,6 +127,16 @@ void AwakeEngine::tick(Date now) {
     warned_ = next->at;
     if (onWarning) onWarning(next->action, next->at);
   }
+}
+
+void AwakeEngine::holdAgain() {
+  AwakeSession& session = *state_.session;
+  holder_.hold(session.request.keepDisplayOn, assertionName(session.request, session.started));
+  const std::optional<std::string> refusal = holder_.systemRefusal();
+  if (refusal == session.holdRefused) return;
+  if (!refusal) services_.log("Solvane now holds the computer awake.");
+  session.holdRefused = refusal;
+  persist();
 }
 
 VelkReply AwakeEngine::handle(const VelkCommand& command, Date now) {

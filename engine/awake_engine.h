@@ -42,7 +42,8 @@ struct EngineServices {
   int32_t processID = platform::ownProcessID();
   // A new session's id.
   std::function<std::string()> newID = platform::newUUIDString;
-  // One line into the app's log: a power action that failed, a state file or reply not written.
+  // One line into the app's log: a power action that failed, a hold the system refused, a state file or
+  // reply not written.
   std::function<void(const std::string&)> log = [](const std::string& line) {
     PallisLog::write(line, VelkInfo::appID);
   };
@@ -67,7 +68,8 @@ class AwakeEngine {
   std::optional<PowerSchedule> upcoming() const;
 
   // Starts a session, replacing a running one, and drops a pending after-action. Returns the new
-  // session's summary. The session runs even when its assertions could not be taken.
+  // session's summary. The session runs even when its assertions could not be taken; a system hold
+  // that was refused is logged, recorded in the session and tried again on every tick.
   std::string start(const KeepAwakeRequest& request, Date now);
   // Ends the running session; a reason other than the user's arms the request's after-action one
   // minute after `now`. Returns what happened.
@@ -102,6 +104,8 @@ class AwakeEngine {
  private:
   // Writes a reply into the outbox; one that cannot be written leaves one line in the log.
   void reply(const VelkReply& reply);
+  // Tries again to take the running session's hold that the system refused.
+  void holdAgain();
 
   AwakeState state_;
   Mailbox mailbox_;

@@ -78,6 +78,21 @@ TEST(SessionTextTest, BuildsTheSentenceInBothLanguages) {
   }
 }
 
+TEST(SessionTextTest, ASessionTheSystemWouldNotHoldSaysWhy) {
+  KeepAwakeRequest request;
+  request.until = kNow + seconds(3600);
+  request.then = PowerAction::sleep;
+  AwakeSession session = sessionWith(request);
+  session.holdRefused = "logind is not running";
+  const std::string t = ClockTexts::shortTime(*request.until);
+  EXPECT_EQ(sessionText(session, kNow, AppLanguage(false)),
+            "Keeping the computer awake until " + t +
+                " (1h 00m left), then sleep, but the system refused to hold it: logind is not running.");
+  EXPECT_EQ(sessionText(session, kNow, AppLanguage(true)),
+            "Đang giữ máy thức tới " + t +
+                " (còn 1h 00m), xong thì ngủ, nhưng hệ thống không cho giữ thức: logind is not running.");
+}
+
 TEST(UpcomingLineTest, NamesTheActionTimeAndWhatIsLeft) {
   const Date at = kNow + seconds(300);
   const std::string t = ClockTexts::shortTime(at);

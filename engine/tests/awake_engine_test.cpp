@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "engine/clock_texts.h"
 #include "engine/testing/fake_observations.h"
 #include "engine/testing/recording_power_executor.h"
+#include "engine/velk_actions.h"
 #include "platform/process_signal.h"
 #include "platform/testing/fake_power_holds.h"
 #include "platform/testing/scoped_environment.h"
@@ -400,6 +402,44 @@ TEST_F(AwakeEngineTest, TickWritesAChangedSessionOnlyWhenItChanged) {
   before = changes_;
   engine->tick(at(10));
   EXPECT_EQ(changes_, before);
+}
+
+TEST_F(AwakeEngineTest, ARefusedHoldIsLoggedShownAndTakenOnATickOnceTheSystemAllowsIt) {
+  holds_.failing = {"system"};
+  auto engine = makeEngine();
+  KeepAwakeRequest request;
+  request.reason = "Nightly build";
+  const std::string reply = engine->start(request, kT);
+  // The reply is the plain summary; the session runs without its hold.
+  EXPECT_EQ(reply, "Keeping the computer awake indefinitely \u2014 Nightly build.");
+  EXPECT_TRUE(engine->isAwake());
+  EXPECT_THAT(logged_, ElementsAre("Solvane could not hold the computer awake: no system hold here"));
+  const std::string refused =
+      "Keeping the computer awake indefinitely \u2014 Nightly build, but the system refused to hold it: no "
+      "system hold here.";
+  EXPECT_EQ(mailbox().loadState()->session->holdRefused, "no system hold here");
+  EXPECT_EQ(engine->state().session->status(kT), refused);
+  EXPECT_THAT(VelkActions::status(mailbox(), kT, {}).text, ::testing::StartsWith(refused + "\n"));
+
+  // Every tick tries again, without a new log line while the refusal stays the same.
+  engine->tick(at(5));
+  engine->tick(at(10));
+  EXPECT_EQ(std::count(holds_.events.begin(), holds_.events.end(), "fail system"), 3);
+  EXPECT_EQ(logged_.size(), 1u);
+
+  holds_.failing.clear();
+  engine->tick(at(15));
+  EXPECT_EQ(holds_.active(), 1);
+  EXPECT_EQ(holds_.taken().back(), "system " + AwakeEngine::assertionName(request, kT));
+  EXPECT_EQ(engine->state().session->holdRefused, std::nullopt);
+  EXPECT_EQ(mailbox().loadState()->session->holdRefused, std::nullopt);
+  EXPECT_THAT(VelkActions::status(mailbox(), at(15), {}).text,
+              ::testing::StartsWith("Keeping the computer awake indefinitely \u2014 Nightly build.\n"));
+  EXPECT_EQ(logged_.back(), "Solvane now holds the computer awake.");
+  // Once held, ticks leave the hold alone.
+  const size_t events = holds_.events.size();
+  engine->tick(at(20));
+  EXPECT_EQ(holds_.events.size(), events);
 }
 
 TEST_F(AwakeEngineTest, FailedPowerActionIsLoggedOnceAndNotRetried) {
