@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,11 @@ struct AwakeModelSystem {
   // The app's own: the process's language, QSettings of the app, the XDG autostart entry, the
   // session bus, the real power programs.
   static AwakeModelSystem live();
+  // The settings in `file`, an INI file the app owns: a link, a FIFO, a file of another user or a
+  // huge one is refused with one line to `log`, and the settings then live in a scratch file until
+  // the app quits, so the app never waits on the file nor writes through a link.
+  static std::shared_ptr<QSettings> settingsAt(const std::filesystem::path& file,
+                                               const std::function<void(const std::string&)>& log);
 };
 
 // What a menu choice asks a new session to wait for; what is left out is not asked for. The other
