@@ -20,10 +20,17 @@ constexpr uint32_t kGnomeInhibitSuspend = 4;
 
 using Connection = std::unique_ptr<sdbus::IConnection>;
 
-// The bus's own words for a failed call, without a closing full stop.
+// The bus's own words for a failed call, without a closing full stop and at most about 500 bytes.
 std::string busErrorText(const sdbus::Error& error) {
   std::string text = error.getMessage().empty() ? error.getName() : error.getMessage();
   while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  // It goes into the state file and the status texts: a service's long message is cut at a character.
+  constexpr size_t kMaxBytes = 500;
+  if (text.size() > kMaxBytes) {
+    size_t end = kMaxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text = text.substr(0, end) + "\u2026";
+  }
   return text.empty() ? "the bus gave no reason" : text;
 }
 

@@ -442,6 +442,27 @@ TEST_F(AwakeEngineTest, ARefusedHoldIsLoggedShownAndTakenOnATickOnceTheSystemAll
   EXPECT_EQ(holds_.events.size(), events);
 }
 
+TEST_F(AwakeEngineTest, TheLongestAcceptedReasonRoundTripsThroughTheStateFile) {
+  // The costliest characters to write: each becomes a 12-byte escape pair or a 6-byte escape.
+  std::string reason;
+  for (size_t i = 0; reason.size() < 4 * VelkActions::maxTextCharacters; ++i)
+    reason += i % 2 ? "\U0001F600" : "\x01\"\\/";
+  while (std::count_if(reason.begin(), reason.end(), [](char c) { return (c & 0xC0) != 0x80; }) >
+         static_cast<std::ptrdiff_t>(VelkActions::maxTextCharacters))
+    reason.pop_back();
+  auto engine = makeEngine();
+  const VelkReply reply =
+      engine->handle(VelkCommand{"C0FFEE00-0000-4000-8000-000000000002", "keep_awake",
+                                 *JSONValue::object({{"reason", reason}}).objectValue(), kT},
+                     kT);
+  ASSERT_TRUE(reply.ok) << reply.text;
+  EXPECT_LT(fs::file_size(mailbox().stateURL()), Mailbox::maxFileBytes);
+  const std::optional<AwakeState> read = mailbox().readState();
+  ASSERT_TRUE(read && read->session);
+  EXPECT_EQ(read->session->request.reason, reason);
+  EXPECT_THAT(VelkActions::status(mailbox(), kT, {}).text, ::testing::HasSubstr(reason));
+}
+
 TEST_F(AwakeEngineTest, FailedPowerActionIsLoggedOnceAndNotRetried) {
   auto engine = makeEngine(/*failingExecutor=*/true);
   engine->schedule(PowerAction::sleep, at(30), kT);
