@@ -89,6 +89,8 @@ std::string AwakeEngine::cancelSchedule() {
 }
 
 void AwakeEngine::tick(Date now) {
+  // A state file that could not be written (a full disk) is written as soon as it can be.
+  if (unsavedBecause_) persist();
   Mailbox::CommandBatch batch = mailbox_.takeCommands(now);
   for (const VelkCommand& command : batch.commands) reply(handle(command, now));
   for (const std::string& id : batch.unreadable) reply({id, false, "Solvane could not read this command."});
@@ -156,11 +158,14 @@ VelkReply AwakeEngine::handle(const VelkCommand& command, Date now) {
       reply.text = cancelSchedule();
     } else if (name == "ping") {
       reply.text = "pong";
+      reply.ok = true;
+      return reply;
     } else {
       reply.text = "Unknown command " + name + ".";
       return reply;
     }
     reply.ok = true;
+    if (unsavedBecause_) reply.text += " (not saved: " + *unsavedBecause_ + ")";
   } catch (...) {
     reply.text = failureSentence("Solvane could not carry out " + command.name);
   }
@@ -173,8 +178,16 @@ void AwakeEngine::persist() {
   if (pendingAfter_) written.schedule = pendingAfter_;
   try {
     mailbox_.saveState(written);
+    unsavedBecause_.reset();
   } catch (...) {
-    services_.log(failureSentence("Solvane could not write the state file " + mailbox_.stateURL().string()));
+    const std::string failed = "Solvane could not write the state file " + mailbox_.stateURL().string();
+    const std::string sentence = failureSentence(failed);
+    // Once per failure, not on every tick that tries again.
+    if (!unsavedBecause_) services_.log(sentence);
+    // "<failed>: <why>." gives the why.
+    std::string why = sentence.size() > failed.size() + 2 ? sentence.substr(failed.size() + 2) : "";
+    if (!why.empty() && why.back() == '.') why.pop_back();
+    unsavedBecause_ = why.empty() ? "an unexpected error occurred" : why;
   }
   if (onChange) onChange();
 }

@@ -90,7 +90,8 @@ class AwakeEngine {
   VelkReply handle(const VelkCommand& command, Date now);
 
   // Writes the state file, with the upcoming action as its schedule, and calls onChange. A state
-  // file that cannot be written leaves one line in the log.
+  // file that cannot be written leaves one line in the log, is written again on every tick until it
+  // succeeds, and until then each reply to a change says "(not saved: <why>)".
   void persist();
 
   // Called after every write of the state file.
@@ -116,6 +117,8 @@ class AwakeEngine {
   std::optional<PowerSchedule> pendingAfter_;
   std::optional<Date> warned_;
   bool commandsWaiting_ = false;
+  // Why the last write of the state file failed; none once it is written.
+  std::optional<std::string> unsavedBecause_;
 };
 
 }  // namespace solvane

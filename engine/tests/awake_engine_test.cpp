@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -515,6 +516,63 @@ TEST_F(AwakeEngineTest, AStateFileOrReplyThatCannotBeWrittenLeavesOneLogLine) {
     EXPECT_TRUE(engine->isAwake());
     EXPECT_EQ(changes_, before + 1);
   }
+}
+
+// A small file system mounted for one test, unmounted at its end.
+class ScopedTmpfs {
+ public:
+  ScopedTmpfs(const fs::path& where, const std::string& size) : where_(where) {
+    fs::create_directories(where);
+    const std::string options = "size=" + size + ",mode=0700";
+    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~ScopedTmpfs() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+// Writes to `file` until the file system has no room left.
+void fillUp(const fs::path& file) {
+  std::ofstream out(file, std::ios::binary);
+  const std::string block(4096, 'x');
+  while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+  }
+}
+
+TEST_F(AwakeEngineTest, OnAFullDiskTheReplySaysNotSavedAndTheStateIsWrittenOnceThereIsRoom) {
+  // The mailbox on a tiny file system and its outbox on another, so replies still get through.
+  ScopedTmpfs disk(mailbox().base, "64k");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  fs::create_directories(mailbox().outbox());
+  ScopedTmpfs outbox(mailbox().outbox(), "1m");
+  ASSERT_TRUE(outbox.mounted());
+  auto engine = makeEngine();
+  const fs::path filler = mailbox().base / "filler";
+  fillUp(filler);
+  logged_.clear();
+
+  const std::string id = "C0FFEE00-0000-4000-8000-000000000003";
+  const VelkReply reply = engine->handle(VelkCommand{id, "keep_awake", {}, kT}, kT);
+  EXPECT_TRUE(reply.ok);
+  EXPECT_EQ(reply.text, "Keeping the computer awake indefinitely. (not saved: the disk is full)");
+  EXPECT_FALSE(mailbox().loadState()->session);
+  EXPECT_EQ(logged_.size(), 1u);
+  // Ticks try again while the disk stays full, without a new log line each time.
+  engine->tick(at(5));
+  EXPECT_FALSE(mailbox().loadState()->session);
+  EXPECT_EQ(logged_.size(), 1u);
+
+  fs::remove(filler);
+  engine->tick(at(10));
+  ASSERT_TRUE(mailbox().loadState()->session);
+  EXPECT_EQ(mailbox().loadState()->session->id, engine->state().session->id);
+  EXPECT_EQ(engine->handle(VelkCommand{id, "stop_keep_awake", {}, kT}, at(15)).text,
+            "Stopped keeping the computer awake: stopped.");
 }
 
 TEST_F(AwakeEngineTest, ALibraryErrorInACommandIsAnsweredInTheEnginesWords) {
