@@ -91,6 +91,11 @@ std::string AwakeEngine::cancelSchedule() {
 void AwakeEngine::tick(Date now) {
   // A state file that could not be written (a full disk) is written as soon as it can be.
   if (unsavedBecause_) persist();
+  if (!lastReplySweep_ || timeBetween(*lastReplySweep_, now) >= Mailbox::replyLifetime ||
+      now < *lastReplySweep_) {
+    lastReplySweep_ = now;
+    mailbox_.removeUncollectedReplies();
+  }
   Mailbox::CommandBatch batch = mailbox_.takeCommands(now);
   for (const VelkCommand& command : batch.commands) reply(handle(command, now));
   for (const std::string& id : batch.unreadable) reply({id, false, "Solvane could not read this command."});

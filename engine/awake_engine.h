@@ -81,7 +81,7 @@ class AwakeEngine {
 
   // Answers the waiting commands (a bounded batch, oldest first; a command file that cannot be read
   // gets a failed reply), applies the stop rules, then warns about or performs the upcoming power
-  // action.
+  // action. About once a minute it also removes the replies nobody collected.
   void tick(Date now);
   // The last tick left commands in the mailbox for the next one.
   bool commandsWaiting() const { return commandsWaiting_; }
@@ -119,6 +119,8 @@ class AwakeEngine {
   bool commandsWaiting_ = false;
   // Why the last write of the state file failed; none once it is written.
   std::optional<std::string> unsavedBecause_;
+  // When the outbox was last cleared of replies nobody collected.
+  std::optional<Date> lastReplySweep_;
 };
 
 }  // namespace solvane

@@ -277,4 +277,21 @@ void Mailbox::removeStaleTemporaryFiles() const noexcept {
   }
 }
 
+void Mailbox::removeUncollectedReplies() const noexcept {
+  try {
+    const fs::path folder = outbox();
+    if (!secureFolders(*this, &folder, MissingFolder::leave)) return;
+    // File times, so the age does not depend on any clock of the writer's.
+    const fs::file_time_type oldest = fs::file_time_type::clock::now() - replyLifetime;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      std::error_code ignored;
+      if (it->path().extension() != ".json" || !it->is_regular_file(ignored)) continue;
+      const fs::file_time_type written = fs::last_write_time(it->path(), ignored);
+      if (!ignored && written < oldest) fs::remove(it->path(), ignored);
+    }
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace solvane

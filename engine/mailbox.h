@@ -13,6 +13,7 @@
 #ifndef SOLVANE_ENGINE_MAILBOX_H_
 #define SOLVANE_ENGINE_MAILBOX_H_
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -117,6 +118,11 @@ struct Mailbox {
   bool appIsServing() const noexcept;
   // Removes the temporary files of writers (app or tool) that died in the middle of a write.
   void removeStaleTemporaryFiles() const noexcept;
+  // How long a reply waits in the outbox for its requester, far beyond the requester's own wait.
+  static constexpr std::chrono::seconds replyLifetime{60};
+  // Removes the replies written longer than replyLifetime ago: their requester was killed or gave up,
+  // and nobody else collects them. Never throws; a refused outbox is left alone.
+  void removeUncollectedReplies() const noexcept;
 
   friend bool operator==(const Mailbox&, const Mailbox&) = default;
 };

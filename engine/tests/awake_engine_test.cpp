@@ -464,6 +464,37 @@ TEST_F(AwakeEngineTest, TheLongestAcceptedReasonRoundTripsThroughTheStateFile) {
   EXPECT_THAT(VelkActions::status(mailbox(), kT, {}).text, ::testing::HasSubstr(reason));
 }
 
+TEST_F(AwakeEngineTest, RepliesNobodyCollectedAreRemovedAfterAMinute) {
+  auto engine = makeEngine();
+  const auto fileNow = fs::file_time_type::clock::now();
+  struct Reply {
+    std::string id;
+    seconds age;
+    bool kept;
+  };
+  const Reply replies[] = {
+      {.id = "00000000-0000-4000-8000-000000000001", .age = seconds(3600), .kept = false},
+      {.id = "00000000-0000-4000-8000-000000000002", .age = seconds(61), .kept = false},
+      {.id = "00000000-0000-4000-8000-000000000003", .age = seconds(50), .kept = true},
+      {.id = "00000000-0000-4000-8000-000000000004", .age = seconds(0), .kept = true},
+  };
+  for (const Reply& r : replies) {
+    mailbox().reply({r.id, true, "done"});
+    fs::last_write_time(mailbox().outbox() / (r.id + ".json"), fileNow - r.age);
+  }
+  // Not a reply: left alone whatever its age.
+  const fs::path other = mailbox().outbox() / "notes.txt";
+  std::ofstream(other) << "x";
+  fs::last_write_time(other, fileNow - seconds(3600));
+
+  engine->tick(at(120));
+  for (const Reply& r : replies) {
+    SCOPED_TRACE(r.id);
+    EXPECT_EQ(fs::exists(mailbox().outbox() / (r.id + ".json")), r.kept);
+  }
+  EXPECT_TRUE(fs::exists(other));
+}
+
 TEST_F(AwakeEngineTest, FailedPowerActionIsLoggedOnceAndNotRetried) {
   auto engine = makeEngine(/*failingExecutor=*/true);
   engine->schedule(PowerAction::sleep, at(30), kT);

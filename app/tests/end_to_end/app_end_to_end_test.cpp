@@ -97,10 +97,13 @@ TEST(AppEndToEndTest, AnAgentRequestStartsTheAppAndASecondAppQuits) {
   EXPECT_EQ(status.status, 0);
   EXPECT_TRUE(status.out.starts_with("Keeping the computer awake until ")) << status.out;
 
-  // The first copy owns the app's bus name; started from the bundle beside it, the second copy quits
-  // by itself and leaves the name where it was.
+  // The first copy owns the app's bus name (taken while it already serves the mailbox, so on a busy
+  // machine a moment after the first answer); started from the bundle beside it, the second copy
+  // quits by itself and leaves the name where it was.
   const std::string name(VelkInfo::appID);
-  EXPECT_EQ(home.bus().ownerProcess(name), static_cast<uint32_t>(*state->appPID));
+  EXPECT_TRUE(test_support::waitUntil(
+      [&] { return home.bus().ownerProcess(name) == static_cast<uint32_t>(*state->appPID); },
+      std::chrono::seconds(10)));
   ProgramRun second = home.run(SOLVANE_APP_PROGRAM, {});
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(kill(*state->appPID, 0), 0);
