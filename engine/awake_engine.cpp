@@ -96,7 +96,7 @@ void AwakeEngine::tick(Date now) {
     lastReplySweep_ = now;
     mailbox_.removeUncollectedReplies();
   }
-  Mailbox::CommandBatch batch = mailbox_.takeCommands(now);
+  Mailbox::CommandBatch batch = mailbox_.takeCommands(now, &backlog_);
   for (const VelkCommand& command : batch.commands) reply(handle(command, now));
   for (const std::string& id : batch.unreadable) reply({id, false, "Solvane could not read this command."});
   commandsWaiting_ = batch.moreWaiting;

@@ -119,6 +119,8 @@ class AwakeEngine {
   bool commandsWaiting_ = false;
   // Why the last write of the state file failed; none once it is written.
   std::optional<std::string> unsavedBecause_;
+  // Command files listed but not yet taken.
+  Mailbox::Backlog backlog_;
   // When the outbox was last cleared of replies nobody collected.
   std::optional<Date> lastReplySweep_;
 };

@@ -197,7 +197,7 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, AtomicW
     }
     written += static_cast<size_t>(count);
   }
-  if (::fsync(fd) != 0) abandon("cannot flush file", errno);
+  if (mode.durable && ::fsync(fd) != 0) abandon("cannot flush file", errno);
   if (file.close() != 0) abandon("cannot write file", errno);
   if (::rename(temporary.c_str(), target.c_str()) != 0) abandon("cannot replace file", errno);
 }

@@ -74,10 +74,13 @@ std::string readWholeFile(const std::filesystem::path& file);
 struct AtomicWriteMode {
   mode_t newFile = 0600;        // less the umask
   bool keepTargetMode = false;  // a replaced file keeps its permissions
+  // Flushed to disk before the rename, to survive a crash. A file only meant for a program running
+  // now (a command, a reply) needs no flush: the rename alone keeps readers from seeing a part.
+  bool durable = true;
 };
 
 // Writes a temporary file beside the target (a hidden name that never ends in ".json", so a reader
-// that lists the folder for ".json" files skips it), flushes it to disk and renames it over the
+// that lists the folder for ".json" files skips it), flushes it to disk when durable and renames it over the
 // target. The parent folder must exist. Throws std::filesystem::filesystem_error; the temporary
 // file is removed on failure.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, AtomicWriteMode mode);

@@ -464,7 +464,8 @@ TEST(AwakeModelTest, AFloodOfCommandsIsWorkedOffWhileTheEventLoopRuns) {
   // event loop runs: the app answers its menu and the signal of a newer command meanwhile.
   EXPECT_EQ(answered(), Mailbox::commandBatch);
   // A few turns of the loop, far less than the 5-second timer would need.
-  for (int turn = 0; turn < 20 && answered() < kFlood; ++turn) QCoreApplication::processEvents();
+  for (int turn = 0; turn < 20 && (answered() < kFlood || model->engine().commandsWaiting()); ++turn)
+    QCoreApplication::processEvents();
   EXPECT_EQ(answered(), kFlood);
   EXPECT_FALSE(model->engine().commandsWaiting());
 }

@@ -386,8 +386,12 @@ TEST_F(AwakeEngineTest, AFloodOfCommandsIsWorkedOffInBatchesOldestFirst) {
       EXPECT_EQ(mailbox().takeReply(ids[i]).has_value(), i < left && i >= left - batch) << i;
     }
     left -= batch;
-    EXPECT_EQ(engine->commandsWaiting(), left > 0);
+    // Also after the last batch: commands may have come since the flood was listed.
+    EXPECT_TRUE(engine->commandsWaiting());
   }
+  // One more tick lists the inbox again and finds nothing.
+  engine->tick(kT);
+  EXPECT_FALSE(engine->commandsWaiting());
 }
 
 TEST_F(AwakeEngineTest, TickWritesAChangedSessionOnlyWhenItChanged) {

@@ -9,6 +9,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "app/tests/end_to_end/end_to_end_support.h"
 #include "engine/mailbox.h"
+#include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
 #include "platform/testing/private_bus.h"
 
@@ -144,6 +146,35 @@ TEST(AppEndToEndTest, RequestsAtOnceWithNoAppRunningLeaveOneAppThatAnswersEach) 
     EXPECT_TRUE(fs::is_empty(home.mailbox().inbox()));
     EXPECT_TRUE(fs::is_empty(home.mailbox().outbox())) << "a reply nobody collected";
   }
+}
+
+// A flood is worked off with the event loop turning between batches, so a request sent meanwhile is
+// answered within the tool's own wait of ten seconds.
+TEST(AppEndToEndTest, ARequestSentDuringAFloodOfCommandsIsAnsweredInTime) {
+  AppHome home;
+  ProgramRun first = home.tool({"keep_awake", "--reason", "before the flood"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const Mailbox mailbox = home.mailbox();
+  // Written beside the inbox and moved in at once, so the app meets the whole flood on its next tick.
+  const fs::path staging = mailbox.base / "staging";
+  fs::create_directories(staging);
+  constexpr size_t kFlood = 10'000;
+  const Date now = currentDate();
+  for (size_t i = 0; i < kFlood; ++i) {
+    char id[40];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", i);
+    std::ofstream(staging / (std::string(id) + ".json"))
+        << mailbox_coder::encode(VelkCommand{id, "ping", {}, now});
+  }
+  for (const auto& entry : fs::directory_iterator(staging)) {
+    fs::rename(entry.path(), mailbox.inbox() / entry.path().filename());
+  }
+
+  ProgramRun stop = home.tool({"stop_keep_awake"});
+  EXPECT_EQ(stop.status, 0) << stop.err;
+  EXPECT_EQ(stop.out, "Stopped keeping the computer awake: stopped.\n");
+  EXPECT_TRUE(
+      test_support::waitUntil([&] { return fs::is_empty(mailbox.inbox()); }, std::chrono::seconds(60)));
 }
 
 TEST(AppEndToEndTest, FilesThatAreNotFilesStallNeitherTheToolNorTheApp) {
