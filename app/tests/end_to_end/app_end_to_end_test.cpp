@@ -2,6 +2,7 @@
 // request starts the app, which answers; the status then reports the session; a second app quits.
 // Many requests at once with no app running leave one app that answers them all; files that are not
 // files, a hung system bus and an open umask neither stall the programs nor loosen what they create.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -175,6 +176,37 @@ TEST(AppEndToEndTest, ARequestSentDuringAFloodOfCommandsIsAnsweredInTime) {
   EXPECT_EQ(stop.out, "Stopped keeping the computer awake: stopped.\n");
   EXPECT_TRUE(
       test_support::waitUntil([&] { return fs::is_empty(mailbox.inbox()); }, std::chrono::seconds(60)));
+}
+
+// A program the app starts must not inherit the logind lock or anything else of the app's.
+TEST(AppEndToEndTest, EveryDescriptorTheAppHoldsIsClosedOnExec) {
+  AppHome home;
+  test_support::PrivateBus systemBus;
+  test_support::DBusMock logind(systemBus, "logind", "org.freedesktop.login1");
+  home.set("DBUS_SYSTEM_BUS_ADDRESS", systemBus.address());
+  ProgramRun keep = home.tool({"keep_awake", "--reason", "held"});
+  ASSERT_EQ(keep.status, 0) << keep.err;
+  std::optional<AwakeState> state = home.mailbox().loadState();
+  ASSERT_TRUE(state && state->appPID && state->session);
+  ASSERT_FALSE(state->session->holdRefused);
+
+  const fs::path fds = "/proc/" + std::to_string(*state->appPID) + "/fd";
+  int looked = 0;
+  for (const auto& entry : fs::directory_iterator(fds)) {
+    const int fd = std::stoi(entry.path().filename().string());
+    if (fd <= STDERR_FILENO) continue;
+    std::ifstream info("/proc/" + std::to_string(*state->appPID) + "/fdinfo/" + std::to_string(fd));
+    std::string key;
+    std::string flags;
+    while (info >> key && key != "flags:") info.ignore(1 << 10, '\n');
+    info >> flags;
+    if (flags.empty()) continue;  // closed meanwhile
+    ++looked;
+    std::error_code ignored;
+    EXPECT_NE(std::stoul(flags, nullptr, 8) & O_CLOEXEC, 0u)
+        << fd << " -> " << fs::read_symlink(entry.path(), ignored).string();
+  }
+  EXPECT_GT(looked, 0);
 }
 
 TEST(AppEndToEndTest, FilesThatAreNotFilesStallNeitherTheToolNorTheApp) {
