@@ -23,6 +23,18 @@ bool AssertionHolder::hold(bool display, const std::string& reason) {
   return created;
 }
 
+bool AssertionHolder::holdSystemAgain(const std::string& reason) {
+  if (!systemRefusal_) return true;
+  platform::PowerHold system = holds_.holdSystem(reason);
+  if (!system) {
+    systemRefusal_ = system.refusal().empty() ? "no reason given" : system.refusal();
+    return false;
+  }
+  systemRefusal_.reset();
+  held_.push_back(std::move(system));
+  return true;
+}
+
 void AssertionHolder::release() {
   for (auto& hold : held_) hold.release();
   held_.clear();

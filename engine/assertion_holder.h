@@ -24,6 +24,9 @@ class AssertionHolder {
   // assertion, both named `reason`. True when every assertion was created; one that fails does not
   // keep the other from being taken.
   bool hold(bool display, const std::string& reason);
+  // Takes the system assertion that the last hold() could not take, leaving the others as they are.
+  // True when the system assertion is held afterwards.
+  bool holdSystemAgain(const std::string& reason);
   // Releases every held assertion in creation order.
   void release();
   // Why the last hold() could not take the system assertion; none when it holds it or holds nothing.

@@ -138,7 +138,7 @@ void AwakeEngine::tick(Date now) {
 
 void AwakeEngine::holdAgain() {
   AwakeSession& session = *state_.session;
-  holder_.hold(session.request.keepDisplayOn, assertionName(session.request, session.started));
+  holder_.holdSystemAgain(assertionName(session.request, session.started));
   const std::optional<std::string> refusal = holder_.systemRefusal();
   if (refusal == session.holdRefused) return;
   if (!refusal) services_.log("Solvane now holds the computer awake.");

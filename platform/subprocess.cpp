@@ -1,7 +1,6 @@
 #include "platform/subprocess.h"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
