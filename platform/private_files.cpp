@@ -167,6 +167,19 @@ std::string readWholeFile(const fs::path& file) {
   return readUpTo(fd, file, std::numeric_limits<std::size_t>::max());
 }
 
+std::optional<std::string> readTextFile(const fs::path& file, std::size_t maxBytes) noexcept {
+  try {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::string bytes = readUpTo(fd, file, maxBytes);
+    if (bytes.size() > maxBytes) return std::nullopt;
+    return bytes;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 void writeFileAtomically(const fs::path& target, std::string_view bytes, AtomicWriteMode mode) {
   fs::path temporary;
   int fd = -1;

@@ -71,6 +71,11 @@ std::optional<std::string> readPrivateFile(const std::filesystem::path& file, st
 // The whole file. Throws std::filesystem::filesystem_error.
 std::string readWholeFile(const std::filesystem::path& file);
 
+// The text of a file the system or the user keeps (a desktop entry, os-release, a /proc or /sys
+// file), links followed: none when it is missing, not a regular file (a FIFO is never waited on),
+// larger than `maxBytes` or unreadable. Never throws.
+std::optional<std::string> readTextFile(const std::filesystem::path& file, std::size_t maxBytes) noexcept;
+
 struct AtomicWriteMode {
   mode_t newFile = 0600;        // less the umask
   bool keepTargetMode = false;  // a replaced file keeps its permissions
