@@ -15,6 +15,9 @@ namespace solvane {
 
 namespace {
 
+// As often as the app's timer ticks.
+constexpr std::chrono::seconds kHoldRetryInterval{5};
+
 std::string actionWord(PowerAction action) { return action == PowerAction::shutdown ? "shutdown" : "sleep"; }
 
 }  // namespace
@@ -110,7 +113,12 @@ void AwakeEngine::tick(Date now) {
       persist();
     }
   }
-  if (state_.session && state_.session->holdRefused) holdAgain();
+  // Not on the extra ticks of a flood: on a hung bus each try waits for its time-out.
+  if (state_.session && state_.session->holdRefused &&
+      (!lastHoldTry_ || timeBetween(*lastHoldTry_, now) >= kHoldRetryInterval || now < *lastHoldTry_)) {
+    lastHoldTry_ = now;
+    holdAgain();
+  }
 
   const std::optional<PowerSchedule> next = upcoming();
   if (!next) return;

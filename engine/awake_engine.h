@@ -69,7 +69,8 @@ class AwakeEngine {
 
   // Starts a session, replacing a running one, and drops a pending after-action. Returns the new
   // session's summary. The session runs even when its assertions could not be taken; a system hold
-  // that was refused is logged, recorded in the session and tried again on every tick.
+  // that was refused is logged, recorded in the session and tried again on the ticks that follow, at
+  // most every five seconds.
   std::string start(const KeepAwakeRequest& request, Date now);
   // Ends the running session; a reason other than the user's arms the request's after-action one
   // minute after `now`. Returns what happened.
@@ -119,6 +120,8 @@ class AwakeEngine {
   bool commandsWaiting_ = false;
   // Why the last write of the state file failed; none once it is written.
   std::optional<std::string> unsavedBecause_;
+  // When a refused system hold was last tried again.
+  std::optional<Date> lastHoldTry_;
   // Command files listed but not yet taken.
   Mailbox::Backlog backlog_;
   // When the outbox was last cleared of replies nobody collected.

@@ -426,9 +426,11 @@ TEST_F(AwakeEngineTest, ARefusedHoldIsLoggedShownAndTakenOnATickOnceTheSystemAll
   EXPECT_EQ(engine->state().session->status(kT), refused);
   EXPECT_THAT(VelkActions::status(mailbox(), kT, {}).text, ::testing::StartsWith(refused + "\n"));
 
-  // Every tick tries again, without a new log line while the refusal stays the same.
+  // Every tick tries again, without a new log line while the refusal stays the same; the extra ticks
+  // of a flood, a moment apart, do not.
   engine->tick(at(5));
   engine->tick(at(10));
+  engine->tick(at(11));
   EXPECT_EQ(std::count(holds_.events.begin(), holds_.events.end(), "fail system"), 3);
   EXPECT_EQ(logged_.size(), 1u);
 
