@@ -50,6 +50,7 @@ class ModelHarness {
   ModelHarness() : logHome_("XDG_STATE_HOME", folder_.path().string()) {}
 
   Mailbox mailbox() const { return Mailbox{folder_.path() / "mailbox"}; }
+  test_support::FakePowerHolds& holds() { return holds_; }
   std::shared_ptr<QSettings> settings() const { return settings_; }
 
   struct Options {

@@ -27,6 +27,7 @@ class FakePowerHolds : public platform::PowerHolds {
 
   std::vector<std::string> events;
   std::set<std::string> failing;  // the kinds ("system", "display") whose holds cannot be created
+  std::string refusal;            // the system's reason for those; empty: "no <kind> hold here"
 
   platform::PowerHold holdSystem(const std::string& name) override { return take("system", name); }
   platform::PowerHold holdDisplay(const std::string& name) override { return take("display", name); }
@@ -61,7 +62,7 @@ class FakePowerHolds : public platform::PowerHolds {
   platform::PowerHold take(const std::string& kind, const std::string& name) {
     if (failing.count(kind)) {
       events.push_back("fail " + kind);
-      return platform::PowerHold::refused("no " + kind + " hold here");
+      return platform::PowerHold::refused(refusal.empty() ? "no " + kind + " hold here" : refusal);
     }
     events.push_back("take " + kind + " " + name);
     return platform::PowerHold(std::make_unique<Token>(*this, kind + " " + name));
