@@ -9,11 +9,14 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstddef>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/floating_panel.h"
 #include "app/warning_panel.h"
 #include "app/welcome_panel.h"
+#include "core/action_error.h"
 #include "core/ai_connect.h"
 #include "core/pallis_log.h"
 #include "engine/clock_texts.h"
@@ -28,6 +31,7 @@
 #include "platform/process_image.h"
 #include "platform/process_signal.h"
 #include "platform/session_signal_watch.h"
+#include "platform/user_folders.h"
 
 namespace solvane {
 
@@ -37,6 +41,24 @@ constexpr const char* kKeepDisplayOn = "keepDisplayOn";
 constexpr const char* kThenAction = "thenAction";
 constexpr const char* kMinBattery = "minBattery";
 constexpr const char* kWelcomed = "welcomed";
+// Far beyond the few keys the app writes; QSettings would read a larger file whole.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+
+std::string refusalReason(platform::PathProblem problem) {
+  switch (problem) {
+    case platform::PathProblem::otherOwner:
+      return "it belongs to another user";
+    case platform::PathProblem::othersCanWrite:
+      return "other users can write to it";
+    case platform::PathProblem::link:
+      return "it is a symbolic link";
+    case platform::PathProblem::notRegularFile:
+      return "it is not a regular file";
+    case platform::PathProblem::tooLarge:
+      return "it is larger than 1 MiB";
+  }
+  return "it cannot be used";
+}
 
 std::string remaining(Date now, Date until) { return TimeSpec::shortDuration(timeBetween(now, until)); }
 
@@ -80,15 +102,22 @@ std::string sessionText(const AwakeSession& session, Date now, const AppLanguage
       request.keepDisplayOn
           ? L("Keeping the computer and display awake %@", "Đang giữ máy và màn hình thức %1$@", {condition})
           : L("Keeping the computer awake %@", "Đang giữ máy thức %1$@", {condition});
+  std::string sentence;
   switch (request.then) {
     case PowerAction::sleep:
-      return L("%@, then sleep.", "%1$@, xong thì ngủ.", {wrapped});
+      sentence = L("%@, then sleep.", "%1$@, xong thì ngủ.", {wrapped});
+      break;
     case PowerAction::shutdown:
-      return L("%@, then shut down.", "%1$@, xong thì tắt máy.", {wrapped});
+      sentence = L("%@, then shut down.", "%1$@, xong thì tắt máy.", {wrapped});
+      break;
     case PowerAction::none:
+      sentence = L("%@.", "%1$@.", {wrapped});
       break;
   }
-  return L("%@.", "%1$@.", {wrapped});
+  if (!session.holdRefused) return sentence;
+  sentence.pop_back();  // the full stop, in both languages
+  return L("%@, but the system refused to hold it: %@.", "%1$@, nhưng hệ thống không cho giữ thức: %2$@.",
+           {sentence, *session.holdRefused});
 }
 
 std::string upcomingLine(const PowerSchedule& upcoming, Date now, const AppLanguage& L) {
@@ -120,8 +149,9 @@ bool precedesByName(const std::string& a, const std::string& b) {
 AwakeModelSystem AwakeModelSystem::live() {
   AwakeModelSystem system;
   const std::string appID(VelkInfo::appID);
-  system.settings = std::make_shared<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                QString::fromStdString(appID), QStringLiteral("Solvane"));
+  // Where QSettings keeps an organisation's application settings on Linux.
+  system.settings = settingsAt(std::filesystem::path(platform::configHome()) / appID / "Solvane.conf",
+                               [](const std::string& line) { PallisLog::write(line, VelkInfo::appID); });
   system.bundleIdentifier = platform::bundleIdentifierOf(platform::processImage().executablePath(), appID);
   system.runningApplications = [] { return platform::runningApplications(); };
   system.agentStatus = [] { return AgentWatchLive::shared().status(); };
@@ -140,6 +170,23 @@ AwakeModelSystem AwakeModelSystem::live() {
   system.beep = [] { QApplication::beep(); };
   system.quit = [] { QCoreApplication::quit(); };
   return system;
+}
+
+std::shared_ptr<QSettings> AwakeModelSystem::settingsAt(const std::filesystem::path& file,
+                                                        const std::function<void(const std::string&)>& log) {
+  try {
+    platform::checkOwnFile(file, kMaxSettingsBytes);
+    return std::make_shared<QSettings>(QString::fromStdString(file.string()), QSettings::IniFormat);
+  } catch (const platform::UntrustedPath& refused) {
+    log("Solvane will not use " + file.string() + ": " + refusalReason(refused.problem()) +
+        ". Settings last until the app quits.");
+  } catch (const std::exception&) {
+    log(failureSentence("Solvane could not read the settings file " + file.string()) +
+        " Settings last until the app quits.");
+  }
+  // Removed when the process ends.
+  static QTemporaryDir scratch(QDir::tempPath() + "/solvane-settings-XXXXXX");
+  return std::make_shared<QSettings>(scratch.filePath(QStringLiteral("Solvane.conf")), QSettings::IniFormat);
 }
 
 AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem system, QObject* parent)

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +74,11 @@ struct AwakeModelSystem {
   // The app's own: the process's language, QSettings of the app, the XDG autostart entry, the
   // session bus, the real power programs.
   static AwakeModelSystem live();
+  // The settings in `file`, an INI file the app owns: a link, a FIFO, a file of another user or a
+  // huge one is refused with one line to `log`, and the settings then live in a scratch file until
+  // the app quits, so the app never waits on the file nor writes through a link.
+  static std::shared_ptr<QSettings> settingsAt(const std::filesystem::path& file,
+                                               const std::function<void(const std::string&)>& log);
 };
 
 // What a menu choice asks a new session to wait for; what is left out is not asked for. The other
@@ -189,7 +195,8 @@ class AwakeModel : public QObject {
   bool nextTickQueued_ = false;
 };
 
-// The status sentence of a running session, e.g. "Keeping the computer awake until 9:30 PM (1h 05m left)."
+// The status sentence of a running session, e.g. "Keeping the computer awake until 9:30 PM (1h 05m left).",
+// with the system's refusal added while the session holds nothing.
 std::string sessionText(const AwakeSession& session, Date now,
                         const AppLanguage& language = AppLanguage::process());
 // "Sleep at 9:30 PM (in 5m)": the upcoming power action.

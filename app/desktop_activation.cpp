@@ -36,7 +36,13 @@ DesktopActivation::~DesktopActivation() {
   // No new call arrives once the bus thread is gone.
   service_.reset();
   if (prompt_) delete prompt_->window();
-  waitForIntents();
+  // The intents already queued still run (each ends within its client's time-out).
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
 }
 
 bool DesktopActivation::offer() {
@@ -74,7 +80,9 @@ void DesktopActivation::activate(const std::string& action, const platform::BusD
         this, [this, schedule = *schedule, action] { ask(schedule, action); }, Qt::QueuedConnection);
     return;
   }
-  runInBackground(std::move(intent), action);
+  if (!runInBackground(std::move(intent), action)) {
+    throw platform::ActivationBusy("Solvane is busy with earlier desktop actions. Try again in a moment.");
+  }
 }
 
 void DesktopActivation::ask(SchedulePowerIntent intent, std::string action) {
@@ -85,48 +93,59 @@ void DesktopActivation::ask(SchedulePowerIntent intent, std::string action) {
       [self, intent, action](std::string when) mutable {
         if (!self) return;
         intent.when = std::move(when);
-        self->runInBackground(intent, action);
+        if (!self->runInBackground(intent, action))
+          log("Desktop action " + action + " dropped: too many waiting.");
       },
       [] {});
   prompt_->present();
 }
 
-void DesktopActivation::runInBackground(AnyIntent intent, std::string action) {
-  auto finished = std::make_shared<std::atomic<bool>>(false);
-  auto work = [intent = std::move(intent), action = std::move(action), registry = system_.registry,
-               notifications = system_.notifications, icon = system_.notificationIcon, finished] {
-    std::string text;
-    try {
-      text = perform(intent, registry()).dialog;
-    } catch (const std::exception& error) {
-      text = error.what();
-    }
-    const bool shown = notifications->deliver({.appName = std::string(VelkInfo::appName),
-                                               .desktopEntry = std::string(VelkInfo::appID),
-                                               .identifier = action,
-                                               .title = std::string(intentTitle(intent)),
-                                               .body = text,
-                                               .icon = icon});
-    if (!shown) log("Desktop action " + action + " (no notification service): " + text);
-    *finished = true;
-  };
-  std::lock_guard lock(workersMutex_);
-  // Finished workers are joined here, so the list stays as short as the intents still running.
-  std::erase_if(workers_, [](Worker& worker) {
-    if (!*worker.finished) return false;
-    worker.thread.join();
-    return true;
-  });
-  workers_.push_back({std::thread(std::move(work)), finished});
+bool DesktopActivation::runInBackground(AnyIntent intent, std::string action) {
+  {
+    std::lock_guard lock(mutex_);
+    if (waiting_.size() >= maxWaitingIntents) return false;
+    waiting_.push_back({std::move(intent), std::move(action)});
+    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+  }
+  changed_.notify_all();
+  return true;
+}
+
+void DesktopActivation::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;  // stopping, with nothing left to do
+    Job job = std::move(waiting_.front());
+    waiting_.pop_front();
+    running_ = true;
+    lock.unlock();
+    runJob(job);
+    lock.lock();
+    running_ = false;
+    changed_.notify_all();
+  }
+}
+
+void DesktopActivation::runJob(const Job& job) const {
+  std::string text;
+  try {
+    text = solvane::perform(job.intent, system_.registry()).dialog;
+  } catch (const std::exception& error) {
+    text = error.what();
+  }
+  const bool shown = system_.notifications->deliver({.appName = std::string(VelkInfo::appName),
+                                                     .desktopEntry = std::string(VelkInfo::appID),
+                                                     .identifier = job.action,
+                                                     .title = std::string(intentTitle(job.intent)),
+                                                     .body = text,
+                                                     .icon = system_.notificationIcon});
+  if (!shown) log("Desktop action " + job.action + " (no notification service): " + text);
 }
 
 void DesktopActivation::waitForIntents() {
-  std::vector<Worker> running;
-  {
-    std::lock_guard lock(workersMutex_);
-    running.swap(workers_);
-  }
-  for (Worker& worker : running) worker.thread.join();
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return waiting_.empty() && !running_; });
 }
 
 void handOverDesktopAction(const std::string& action) {

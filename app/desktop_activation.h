@@ -1,8 +1,10 @@
 // DesktopActivation: the app's side of its desktop actions. It owns the app's name on the session bus
 // with the org.freedesktop.Application object (platform/application_service.h), turns each
-// ActivateAction call into an intent, asks for a missing time with the WhenPrompt, and runs each
-// intent on a worker thread of its own: the intent goes through the mailbox like any outside agent's
-// command, and the GUI thread must stay free to answer it. The result text, or the error's message,
+// ActivateAction call into an intent, asks for a missing time with the WhenPrompt, and runs the
+// intents one at a time, oldest first, on one worker thread: the intent goes through the mailbox like
+// any outside agent's command, and the GUI thread must stay free to answer it. Only a few intents wait
+// their turn; a call beyond them is refused at once with a D-Bus error saying the app is busy, so a
+// flood of calls costs no threads, connections or memory. The result text, or the error's message,
 // becomes a desktop notification titled with the intent's title; nothing is retried. A call that
 // names no action of ours, or gives a parameter of the wrong type, goes back to its caller as a D-Bus
 // error and runs nothing.
@@ -14,7 +16,9 @@
 
 #include <QObject>
 #include <QPointer>
-#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,8 +60,12 @@ class DesktopActivation : public QObject {
   // Takes the app's bus name and serves the actions. False, with a line in the log, when there is no
   // session bus or another process owns the name (which then keeps it).
   bool offer();
+  // How many intents may wait for the worker.
+  static constexpr std::size_t maxWaitingIntents = 16;
+
   // Runs one desktop action with its parameters, as a call from the bus does; may be called from any
-  // thread. Throws ActionError, running nothing, for an action or parameter it cannot take.
+  // thread. Throws ActionError, running nothing, for an action or parameter it cannot take, and
+  // platform::ActivationBusy when maxWaitingIntents intents are waiting already.
   void activate(const std::string& action, const platform::BusDictionary& parameters);
 
   // The prompt asking for a time, while one is open.
@@ -66,19 +74,26 @@ class DesktopActivation : public QObject {
   void waitForIntents();
 
  private:
-  void ask(SchedulePowerIntent intent, std::string action);
-  void runInBackground(AnyIntent intent, std::string action);
-
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> finished;
+  struct Job {
+    AnyIntent intent;
+    std::string action;
   };
+
+  void ask(SchedulePowerIntent intent, std::string action);
+  // Queues the intent for the worker, started on first use; false when the queue is full.
+  bool runInBackground(AnyIntent intent, std::string action);
+  void work();
+  void runJob(const Job& job) const;
 
   DesktopActivationSystem system_;
   std::unique_ptr<platform::ApplicationService> service_;
   QPointer<WhenPrompt> prompt_;
-  std::mutex workersMutex_;
-  std::vector<Worker> workers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;  // a job queued or done, or the worker asked to stop
+  std::deque<Job> waiting_;
+  bool running_ = false;  // the worker is performing a job
+  bool stopping_ = false;
+  std::thread worker_;
 };
 
 // A second copy started by a launcher's action hands the action to the copy that owns the bus name,

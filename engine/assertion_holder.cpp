@@ -17,13 +17,28 @@ bool AssertionHolder::hold(bool display, const std::string& reason) {
     }
   };
   if (display) keep(holds_.holdDisplay(reason));
-  keep(holds_.holdSystem(reason));
+  platform::PowerHold system = holds_.holdSystem(reason);
+  if (!system) systemRefusal_ = system.refusal().empty() ? "no reason given" : system.refusal();
+  keep(std::move(system));
   return created;
+}
+
+bool AssertionHolder::holdSystemAgain(const std::string& reason) {
+  if (!systemRefusal_) return true;
+  platform::PowerHold system = holds_.holdSystem(reason);
+  if (!system) {
+    systemRefusal_ = system.refusal().empty() ? "no reason given" : system.refusal();
+    return false;
+  }
+  systemRefusal_.reset();
+  held_.push_back(std::move(system));
+  return true;
 }
 
 void AssertionHolder::release() {
   for (auto& hold : held_) hold.release();
   held_.clear();
+  systemRefusal_.reset();
 }
 
 }  // namespace solvane

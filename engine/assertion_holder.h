@@ -5,6 +5,7 @@
 #ifndef SOLVANE_ENGINE_ASSERTION_HOLDER_H_
 #define SOLVANE_ENGINE_ASSERTION_HOLDER_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,18 @@ class AssertionHolder {
   // assertion, both named `reason`. True when every assertion was created; one that fails does not
   // keep the other from being taken.
   bool hold(bool display, const std::string& reason);
+  // Takes the system assertion that the last hold() could not take, leaving the others as they are.
+  // True when the system assertion is held afterwards.
+  bool holdSystemAgain(const std::string& reason);
   // Releases every held assertion in creation order.
   void release();
+  // Why the last hold() could not take the system assertion; none when it holds it or holds nothing.
+  const std::optional<std::string>& systemRefusal() const { return systemRefusal_; }
 
  private:
   platform::PowerHolds& holds_;
   std::vector<platform::PowerHold> held_;  // in creation order, at most two
+  std::optional<std::string> systemRefusal_;
 };
 
 }  // namespace solvane

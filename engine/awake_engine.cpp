@@ -15,6 +15,9 @@ namespace solvane {
 
 namespace {
 
+// As often as the app's timer ticks.
+constexpr std::chrono::seconds kHoldRetryInterval{5};
+
 std::string actionWord(PowerAction action) { return action == PowerAction::shutdown ? "shutdown" : "sleep"; }
 
 }  // namespace
@@ -42,6 +45,10 @@ std::optional<PowerSchedule> AwakeEngine::upcoming() const {
 std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now) {
   AwakeSession session(services_.newID(), now, request);
   holder_.hold(request.keepDisplayOn, assertionName(request, now));
+  // The session runs all the same, and the hold is tried again on every tick.
+  session.holdRefused = holder_.systemRefusal();
+  if (session.holdRefused)
+    services_.log("Solvane could not hold the computer awake: " + *session.holdRefused);
   state_.session = std::move(session);
   pendingAfter_.reset();
   persist();
@@ -85,7 +92,14 @@ std::string AwakeEngine::cancelSchedule() {
 }
 
 void AwakeEngine::tick(Date now) {
-  Mailbox::CommandBatch batch = mailbox_.takeCommands(now);
+  // A state file that could not be written (a full disk) is written as soon as it can be.
+  if (unsavedBecause_) persist();
+  if (!lastReplySweep_ || timeBetween(*lastReplySweep_, now) >= Mailbox::replyLifetime ||
+      now < *lastReplySweep_) {
+    lastReplySweep_ = now;
+    mailbox_.removeUncollectedReplies();
+  }
+  Mailbox::CommandBatch batch = mailbox_.takeCommands(now, &backlog_);
   for (const VelkCommand& command : batch.commands) reply(handle(command, now));
   for (const std::string& id : batch.unreadable) reply({id, false, "Solvane could not read this command."});
   commandsWaiting_ = batch.moreWaiting;
@@ -98,6 +112,12 @@ void AwakeEngine::tick(Date now) {
       state_.session = std::move(checked);
       persist();
     }
+  }
+  // Not on the extra ticks of a flood: on a hung bus each try waits for its time-out.
+  if (state_.session && state_.session->holdRefused &&
+      (!lastHoldTry_ || timeBetween(*lastHoldTry_, now) >= kHoldRetryInterval || now < *lastHoldTry_)) {
+    lastHoldTry_ = now;
+    holdAgain();
   }
 
   const std::optional<PowerSchedule> next = upcoming();
@@ -124,6 +144,16 @@ void AwakeEngine::tick(Date now) {
   }
 }
 
+void AwakeEngine::holdAgain() {
+  AwakeSession& session = *state_.session;
+  holder_.holdSystemAgain(assertionName(session.request, session.started));
+  const std::optional<std::string> refusal = holder_.systemRefusal();
+  if (refusal == session.holdRefused) return;
+  if (!refusal) services_.log("Solvane now holds the computer awake.");
+  session.holdRefused = refusal;
+  persist();
+}
+
 VelkReply AwakeEngine::handle(const VelkCommand& command, Date now) {
   VelkReply reply;
   reply.id = command.id;
@@ -141,11 +171,14 @@ VelkReply AwakeEngine::handle(const VelkCommand& command, Date now) {
       reply.text = cancelSchedule();
     } else if (name == "ping") {
       reply.text = "pong";
+      reply.ok = true;
+      return reply;
     } else {
       reply.text = "Unknown command " + name + ".";
       return reply;
     }
     reply.ok = true;
+    if (unsavedBecause_) reply.text += " (not saved: " + *unsavedBecause_ + ")";
   } catch (...) {
     reply.text = failureSentence("Solvane could not carry out " + command.name);
   }
@@ -158,8 +191,16 @@ void AwakeEngine::persist() {
   if (pendingAfter_) written.schedule = pendingAfter_;
   try {
     mailbox_.saveState(written);
+    unsavedBecause_.reset();
   } catch (...) {
-    services_.log(failureSentence("Solvane could not write the state file " + mailbox_.stateURL().string()));
+    const std::string failed = "Solvane could not write the state file " + mailbox_.stateURL().string();
+    const std::string sentence = failureSentence(failed);
+    // Once per failure, not on every tick that tries again.
+    if (!unsavedBecause_) services_.log(sentence);
+    // "<failed>: <why>." gives the why.
+    std::string why = sentence.size() > failed.size() + 2 ? sentence.substr(failed.size() + 2) : "";
+    if (!why.empty() && why.back() == '.') why.pop_back();
+    unsavedBecause_ = why.empty() ? "an unexpected error occurred" : why;
   }
   if (onChange) onChange();
 }

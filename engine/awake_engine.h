@@ -42,7 +42,8 @@ struct EngineServices {
   int32_t processID = platform::ownProcessID();
   // A new session's id.
   std::function<std::string()> newID = platform::newUUIDString;
-  // One line into the app's log: a power action that failed, a state file or reply not written.
+  // One line into the app's log: a power action that failed, a hold the system refused, a state file or
+  // reply not written.
   std::function<void(const std::string&)> log = [](const std::string& line) {
     PallisLog::write(line, VelkInfo::appID);
   };
@@ -67,7 +68,9 @@ class AwakeEngine {
   std::optional<PowerSchedule> upcoming() const;
 
   // Starts a session, replacing a running one, and drops a pending after-action. Returns the new
-  // session's summary. The session runs even when its assertions could not be taken.
+  // session's summary. The session runs even when its assertions could not be taken; a system hold
+  // that was refused is logged, recorded in the session and tried again on the ticks that follow, at
+  // most every five seconds.
   std::string start(const KeepAwakeRequest& request, Date now);
   // Ends the running session; a reason other than the user's arms the request's after-action one
   // minute after `now`. Returns what happened.
@@ -79,7 +82,7 @@ class AwakeEngine {
 
   // Answers the waiting commands (a bounded batch, oldest first; a command file that cannot be read
   // gets a failed reply), applies the stop rules, then warns about or performs the upcoming power
-  // action.
+  // action. About once a minute it also removes the replies nobody collected.
   void tick(Date now);
   // The mailbox whose commands it answers.
   const Mailbox& mailbox() const { return mailbox_; }
@@ -90,7 +93,8 @@ class AwakeEngine {
   VelkReply handle(const VelkCommand& command, Date now);
 
   // Writes the state file, with the upcoming action as its schedule, and calls onChange. A state
-  // file that cannot be written leaves one line in the log.
+  // file that cannot be written leaves one line in the log, is written again on every tick until it
+  // succeeds, and until then each reply to a change says "(not saved: <why>)".
   void persist();
 
   // Called after every write of the state file.
@@ -104,6 +108,8 @@ class AwakeEngine {
  private:
   // Writes a reply into the outbox; one that cannot be written leaves one line in the log.
   void reply(const VelkReply& reply);
+  // Tries again to take the running session's hold that the system refused.
+  void holdAgain();
 
   AwakeState state_;
   Mailbox mailbox_;
@@ -114,6 +120,14 @@ class AwakeEngine {
   std::optional<PowerSchedule> pendingAfter_;
   std::optional<Date> warned_;
   bool commandsWaiting_ = false;
+  // Why the last write of the state file failed; none once it is written.
+  std::optional<std::string> unsavedBecause_;
+  // When a refused system hold was last tried again.
+  std::optional<Date> lastHoldTry_;
+  // Command files listed but not yet taken.
+  Mailbox::Backlog backlog_;
+  // When the outbox was last cleared of replies nobody collected.
+  std::optional<Date> lastReplySweep_;
 };
 
 }  // namespace solvane

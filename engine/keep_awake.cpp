@@ -67,6 +67,13 @@ std::string AwakeSession::summary(Date now) const {
   return sentence;
 }
 
+std::string AwakeSession::status(Date now) const {
+  std::string sentence = summary(now);
+  if (!holdRefused) return sentence;
+  sentence.pop_back();  // the summary's full stop
+  return sentence + ", but the system refused to hold it: " + *holdRefused + ".";
+}
+
 std::string StopReason::text() const {
   struct Texts {
     std::string operator()(const AppQuit& r) const { return r.app + " quit"; }

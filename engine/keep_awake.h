@@ -53,12 +53,17 @@ struct AwakeSession {
   std::optional<Date> downloadsQuietSince;
   bool sawDownloadActivity = false;
   std::optional<Date> agentsQuietSince;
+  // Why the system refused the session's hold; none while the computer is held awake.
+  std::optional<std::string> holdRefused;
 
   AwakeSession() = default;
   AwakeSession(std::string id, Date started, KeepAwakeRequest request);
 
   // The English sentence describing the session, e.g. "Keeping the computer awake indefinitely."
   std::string summary(Date now) const;
+  // The summary, plus the system's refusal while nothing holds the computer awake: "Keeping the
+  // computer awake indefinitely, but the system refused to hold it: <why>."
+  std::string status(Date now) const;
 
   friend bool operator==(const AwakeSession&, const AwakeSession&) = default;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -22,6 +23,9 @@ using platform::UntrustedPath;
 namespace {
 
 constexpr platform::AtomicWriteMode kFileMode{.newFile = 0600, .keepTargetMode = false};
+// Commands and replies live for seconds; a flood of them must not wait for the disk once per file.
+constexpr platform::AtomicWriteMode kPassingFileMode{
+    .newFile = 0600, .keepTargetMode = false, .durable = false};
 
 // A command sent this long ago has lost its meaning: it is dropped unanswered.
 constexpr std::chrono::seconds kCommandLifetime{120};
@@ -69,11 +73,11 @@ bool secureFolders(const Mailbox& mailbox, const fs::path* inside, MissingFolder
   return inside == nullptr || platform::securePrivateFolder(*inside, FolderLink::refuse, missing);
 }
 
-void writeEncoded(const std::string& bytes, const fs::path& to) {
+void writeEncoded(const std::string& bytes, const fs::path& to, platform::AtomicWriteMode mode) {
   refusingUntrusted([&] {
     return platform::securePrivateFolder(to.parent_path(), FolderLink::follow, MissingFolder::create);
   });
-  platform::writeFileAtomically(to, bytes, kFileMode);
+  platform::writeFileAtomically(to, bytes, mode);
 }
 
 // The id becomes a file name inside inbox or outbox; one holding a slash would reach outside them.
@@ -116,15 +120,15 @@ fs::path Mailbox::defaultBase() {
 }
 
 void Mailbox::write(const VelkCommand& command, const fs::path& to) const {
-  writeEncoded(mailbox_coder::encode(command), to);
+  writeEncoded(mailbox_coder::encode(command), to, kPassingFileMode);
 }
 
 void Mailbox::write(const VelkReply& reply, const fs::path& to) const {
-  writeEncoded(mailbox_coder::encode(reply), to);
+  writeEncoded(mailbox_coder::encode(reply), to, kPassingFileMode);
 }
 
 void Mailbox::write(const AwakeState& state, const fs::path& to) const {
-  writeEncoded(mailbox_coder::encode(state), to);
+  writeEncoded(mailbox_coder::encode(state), to, kFileMode);
 }
 
 void Mailbox::send(const VelkCommand& command) const {
@@ -133,15 +137,10 @@ void Mailbox::send(const VelkCommand& command) const {
   write(command, fileNamed(folder, command.id));
 }
 
-Mailbox::CommandBatch Mailbox::takeCommands(Date now) const {
-  CommandBatch batch;
-  const fs::path folder = inbox();
-  try {
-    if (!secureFolders(*this, &folder, MissingFolder::leave)) return batch;
-  } catch (const std::exception&) {
-    return batch;  // refused or unreadable: nothing is taken from it
-  }
+namespace {
 
+// The command files in `folder`, oldest first, the first `count` of them sorted.
+Mailbox::Backlog listOldestFirst(const fs::path& folder, std::size_t count) {
   // Oldest files first: the file's time stands for its command's, which is only known once read.
   struct Waiting {
     fs::file_time_type written;
@@ -160,15 +159,40 @@ Mailbox::CommandBatch Mailbox::takeCommands(Date now) const {
     if (unknown) written = fs::file_time_type::min();
     waiting.push_back({written, std::move(file)});
   }
-  const size_t count = std::min(waiting.size(), commandBatch);
-  std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(count), waiting.end(),
+  const size_t sorted = std::min(waiting.size(), count);
+  std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(sorted), waiting.end(),
                     [](const Waiting& a, const Waiting& b) {
                       return a.written != b.written ? a.written < b.written : a.file < b.file;
                     });
-  batch.moreWaiting = waiting.size() > count;
+  Mailbox::Backlog backlog;
+  backlog.moreUnlisted = waiting.size() > sorted;
+  for (size_t i = 0; i < sorted; ++i) backlog.files.push_back(std::move(waiting[i].file));
+  return backlog;
+}
 
-  for (size_t i = 0; i < count; ++i) {
-    const fs::path& file = waiting[i].file;
+}  // namespace
+
+Mailbox::CommandBatch Mailbox::takeCommands(Date now, Backlog* backlog) const {
+  CommandBatch batch;
+  const fs::path folder = inbox();
+  try {
+    if (!secureFolders(*this, &folder, MissingFolder::leave)) return batch;
+  } catch (const std::exception&) {
+    return batch;  // refused or unreadable: nothing is taken from it
+  }
+
+  Backlog listed;
+  Backlog& files = backlog ? *backlog : listed;
+  const bool listedBefore = files.next < files.files.size();
+  if (!listedBefore) {
+    files = listOldestFirst(folder, backlog ? std::numeric_limits<std::size_t>::max() : commandBatch);
+  }
+  const size_t end = std::min(files.files.size(), files.next + commandBatch);
+  // Commands may have arrived since an earlier listing: the next take lists again to find them.
+  batch.moreWaiting = end < files.files.size() || files.moreUnlisted || listedBefore;
+
+  for (; files.next < end; ++files.next) {
+    const fs::path& file = files.files[files.next];
     std::optional<std::string> bytes;
     bool gone = false;
     try {
@@ -281,6 +305,23 @@ void Mailbox::removeStaleTemporaryFiles() const noexcept {
       if (platform::securePrivateFolder(folder, FolderLink::refuse, MissingFolder::leave)) {
         platform::removeStaleTemporaryFiles(folder);
       }
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void Mailbox::removeUncollectedReplies() const noexcept {
+  try {
+    const fs::path folder = outbox();
+    if (!secureFolders(*this, &folder, MissingFolder::leave)) return;
+    // File times, so the age does not depend on any clock of the writer's.
+    const fs::file_time_type oldest = fs::file_time_type::clock::now() - replyLifetime;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      std::error_code ignored;
+      if (it->path().extension() != ".json" || !it->is_regular_file(ignored)) continue;
+      const fs::file_time_type written = fs::last_write_time(it->path(), ignored);
+      if (!ignored && written < oldest) fs::remove(it->path(), ignored);
     }
   } catch (const std::exception&) {
   }

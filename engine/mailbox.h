@@ -13,6 +13,7 @@
 #ifndef SOLVANE_ENGINE_MAILBOX_H_
 #define SOLVANE_ENGINE_MAILBOX_H_
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -57,8 +58,9 @@ class MailboxRefused : public ActionError {
 struct Mailbox {
   // The largest command, reply or state file that is read; a larger one is broken.
   static constexpr std::size_t maxFileBytes = 1 << 20;
-  // The most command files one take handles; the rest wait for the next.
-  static constexpr std::size_t commandBatch = 32;
+  // The most command files one take handles; the rest wait for the next, so the event loop turns
+  // often while a flood is worked off.
+  static constexpr std::size_t commandBatch = 128;
 
   // The mailbox folder; it need not exist yet. Nothing is touched on disk until a write.
   std::filesystem::path base;
@@ -91,9 +93,18 @@ struct Mailbox {
     // Command files beyond this batch wait for the next take.
     bool moreWaiting = false;
   };
-  // Reads and deletes up to commandBatch command files, the oldest files first. Never throws; a
-  // stale or broken file is deleted, and a refused inbox gives an empty batch.
-  CommandBatch takeCommands(Date now) const;
+  // The command files listed by one take and not yet taken, oldest first; the taker keeps it
+  // between takes so that a flood is listed once rather than once per batch. Commands that arrive
+  // meanwhile wait until it is worked off: they are newer than all of it.
+  struct Backlog {
+    std::vector<std::filesystem::path> files;
+    std::size_t next = 0;       // the first file not yet taken
+    bool moreUnlisted = false;  // the listing had more files than it kept
+  };
+  // Reads and deletes up to commandBatch command files, the oldest files first: from `backlog` while
+  // it lasts, else from a new listing (which refills a given backlog). Never throws; a stale or
+  // broken file is deleted, and a refused inbox gives an empty batch.
+  CommandBatch takeCommands(Date now, Backlog* backlog = nullptr) const;
   // Writes outbox/<id>.json; failures are thrown like send's.
   void reply(const VelkReply& reply) const;
   // Creates the inbox and the outbox ahead of their first file, so the app and a requester can watch
@@ -120,6 +131,11 @@ struct Mailbox {
   bool appIsServing() const noexcept;
   // Removes the temporary files of writers (app or tool) that died in the middle of a write.
   void removeStaleTemporaryFiles() const noexcept;
+  // How long a reply waits in the outbox for its requester, far beyond the requester's own wait.
+  static constexpr std::chrono::seconds replyLifetime{60};
+  // Removes the replies written longer than replyLifetime ago: their requester was killed or gave up,
+  // and nobody else collects them. Never throws; a refused outbox is left alone.
+  void removeUncollectedReplies() const noexcept;
 
   friend bool operator==(const Mailbox&, const Mailbox&) = default;
 };

@@ -185,6 +185,7 @@ AwakeSession readSession(const ObjectReader& in) {
   session.downloadsQuietSince = in.optional<Date>("downloadsQuietSince");
   session.sawDownloadActivity = in.required<bool>("sawDownloadActivity");
   session.agentsQuietSince = in.optional<Date>("agentsQuietSince");
+  session.holdRefused = in.optional<std::string>("holdRefused");
   return session;
 }
 
@@ -272,6 +273,7 @@ std::string encode(const AwakeSession& session) {
       .addIfPresent("downloadsQuietSince", session.downloadsQuietSince)
       .add("sawDownloadActivity", ObjectWriter::encodeField(session.sawDownloadActivity))
       .addIfPresent("agentsQuietSince", session.agentsQuietSince)
+      .addIfPresent("holdRefused", session.holdRefused)
       .text();
 }
 

@@ -195,7 +195,7 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
   const bool running = state && state->appPID && platform::nullSignalSucceeds(*state->appPID);
   const bool active = running && state->session;
 
-  std::string text = active ? state->session->summary(now) : "Solvane is not keeping the computer awake.";
+  std::string text = active ? state->session->status(now) : "Solvane is not keeping the computer awake.";
   if (running && state->schedule && state->schedule->at > now) {
     text += " Scheduled " + std::string(power_action::rawValue(state->schedule->action)) + " at " +
             ClockTexts::scheduleTime(state->schedule->at) + " (in " +

@@ -10,6 +10,7 @@
 #ifndef SOLVANE_ENGINE_VELK_ACTIONS_H_
 #define SOLVANE_ENGINE_VELK_ACTIONS_H_
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,12 +25,17 @@
 
 namespace solvane::VelkActions {
 
+// The longest text an action takes (a reason, an app name, a time), in characters: far more than
+// anyone types, and small enough that the state file holding it stays well within what is read back.
+inline constexpr std::size_t maxTextCharacters = 500;
+
 // The request that "keep_awake" asks for. Arguments are read in a fixed order and the first bad one
-// throws ActionError. Asks for the running applications when "while_app" is given.
+// throws ActionError; so does a text longer than maxTextCharacters. Asks for the running applications when
+// "while_app" is given.
 KeepAwakeRequest request(const Arguments& arguments, Date now);
 
-// The action and time that "schedule_power" asks for; throws ActionError. A time in the past is not
-// refused here.
+// The action and time that "schedule_power" asks for; throws ActionError, also for a text longer
+// than maxTextCharacters. A time in the past is not refused here.
 std::pair<PowerAction, Date> scheduleArgs(const Arguments& arguments, Date now);
 
 // The server instructions, one paragraph.

@@ -35,13 +35,34 @@ std::string minutesText(double minutes) {
   return text;
 }
 
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+// Every text an agent passes ends up in replies, the log or the state file, which must stay readable.
+std::string checkedLength(std::string_view key, std::string text) {
+  if (characterCount(text) > maxTextCharacters) {
+    throw ActionError(std::string(key) + " is too long (at most " + std::to_string(maxTextCharacters) +
+                      " characters).");
+  }
+  return text;
+}
+
+std::optional<std::string> optionalText(const Arguments& arguments, std::string_view key) {
+  std::optional<std::string> text = arguments.optionalString(key);
+  if (text) return checkedLength(key, std::move(*text));
+  return text;
+}
+
 }  // namespace
 
 KeepAwakeRequest request(const Arguments& arguments, Date now) {
   KeepAwakeRequest request;
 
   std::optional<double> minutes = arguments.numberIfPresent("minutes");
-  std::optional<std::string> durationText = arguments.optionalString("duration");
+  std::optional<std::string> durationText = optionalText(arguments, "duration");
   if (!durationText && minutes) durationText = minutesText(*minutes) + "m";
   if (durationText) {
     std::optional<Seconds> span = TimeSpec::duration(*durationText);
@@ -53,7 +74,7 @@ KeepAwakeRequest request(const Arguments& arguments, Date now) {
     request.until = until;
   }
 
-  if (auto untilText = arguments.optionalString("until")) {
+  if (auto untilText = optionalText(arguments, "until")) {
     std::optional<Date> deadline = readDeadline(*untilText, now);
     if (!deadline) {
       throw ActionError("Could not read time '" + *untilText + "'. Use e.g. 23:30, 6:00 tomorrow, 7am.");
@@ -61,7 +82,7 @@ KeepAwakeRequest request(const Arguments& arguments, Date now) {
     request.until = request.until ? std::min(*request.until, *deadline) : *deadline;
   }
 
-  if (auto app = arguments.optionalString("while_app"); app && !app->empty()) {
+  if (auto app = optionalText(arguments, "while_app"); app && !app->empty()) {
     if (!AppMatch::running(*app)) {
       throw ActionError("No running app matches '" + *app +
                         "'. Use its name as shown in the Dock or its bundle id.");
@@ -94,7 +115,7 @@ KeepAwakeRequest request(const Arguments& arguments, Date now) {
 
   request.keepDisplayOn = arguments.boolean("keep_display_on", false);
 
-  if (auto then = arguments.optionalString("then")) {
+  if (auto then = optionalText(arguments, "then")) {
     // The words compared here hold no letter that a non-ASCII capital lower-cases into.
     std::string word = platform::asciiLower(*then);
     if (word == "none") {
@@ -111,12 +132,12 @@ KeepAwakeRequest request(const Arguments& arguments, Date now) {
     }
   }
 
-  request.reason = arguments.optionalString("reason");
+  request.reason = optionalText(arguments, "reason");
   return request;
 }
 
 std::pair<PowerAction, Date> scheduleArgs(const Arguments& arguments, Date now) {
-  std::string action = platform::asciiLower(arguments.string("action"));
+  std::string action = platform::asciiLower(checkedLength("action", arguments.string("action")));
   PowerAction powerAction;
   if (action == "wake") {
     throw ActionError("Scheduled wake needs Solvane's helper, which is not available in this version.");
@@ -128,7 +149,7 @@ std::pair<PowerAction, Date> scheduleArgs(const Arguments& arguments, Date now) 
     throw ActionError("action must be sleep or shutdown.");
   }
 
-  std::string at = arguments.string("at");
+  std::string at = checkedLength("at", arguments.string("at"));
   std::optional<Date> when = readDeadline(at, now);
   if (!when) throw ActionError("Could not read time '" + at + "'. Use e.g. 23:30, in 45m, 2h.");
   return {powerAction, *when};

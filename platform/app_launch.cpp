@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 
+#include "platform/private_files.h"
 #include "platform/user_folders.h"
 
 namespace solvane::platform {
@@ -64,8 +65,9 @@ std::optional<std::string> withoutFieldCodes(const std::string& word) {
 }
 
 std::optional<std::string> execValue(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) return std::nullopt;
+  std::optional<std::string> text = readTextFile(file, 1 << 20);
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
   std::string line;
   bool inMainGroup = false;
   while (std::getline(in, line)) {

@@ -118,6 +118,8 @@ std::unique_ptr<ApplicationService> ApplicationService::start(const std::string&
           if (activateAction) activateAction(action, parameter);
         } catch (const ActivationRefused& refusal) {
           throw sdbus::Error(kInvalidArgs, refusal.what());
+        } catch (const ActivationBusy& busy) {
+          throw sdbus::Error("org.freedesktop.DBus.Error.LimitsExceeded", busy.what());
         } catch (const std::exception& failure) {
           // Anything else escaping here would end the bus thread, and the app with it.
           throw sdbus::Error("org.freedesktop.DBus.Error.Failed", failure.what());

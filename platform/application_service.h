@@ -41,6 +41,13 @@ class ActivationRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown by a handler that has too much work waiting already: the caller gets
+// org.freedesktop.DBus.Error.LimitsExceeded with the message, at once.
+class ActivationBusy : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 struct ApplicationHandlers {
   // Activate: the app was started or brought up without an action.
   std::function<void()> activate;

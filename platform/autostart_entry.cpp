@@ -1,9 +1,8 @@
 #include "platform/autostart_entry.h"
 
-#include <cerrno>
-#include <fstream>
+#include <cstddef>
+#include <optional>
 #include <sstream>
-#include <system_error>
 
 #include "platform/private_files.h"
 #include "platform/user_folders.h"
@@ -11,6 +10,12 @@
 namespace solvane::platform {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kMaxEntryBytes = 64 * 1024;
+
+}  // namespace
 
 AutostartEntry::AutostartEntry(fs::path folder, std::string appID)
     : folder_(std::move(folder)), appID_(std::move(appID)) {}
@@ -20,8 +25,15 @@ AutostartEntry AutostartEntry::forUser(std::string appID) {
 }
 
 bool AutostartEntry::enabled() const {
-  std::ifstream in(file());
-  if (!in) return false;
+  // Read like the mailbox's files: a link, a FIFO or a huge file is not our entry.
+  std::optional<std::string> text;
+  try {
+    text = readPrivateFile(file(), kMaxEntryBytes);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!text) return false;
+  std::istringstream in(*text);
   bool inMainGroup = false;
   std::string line;
   while (std::getline(in, line)) {
@@ -62,21 +74,9 @@ void AutostartEntry::enable(const std::string& program, const std::string& name)
        << "Exec=" << execValue(program) << "\n"
        << "Terminal=false\n"
        << "X-GNOME-Autostart-enabled=true\n";
-  fs::path target = file();
-  fs::path temporary = target;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    // Whatever the umask, the entry names a program to run at login: nobody else may change it.
-    fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write);
-    out << text.str();
-    out.flush();
-    if (!out) {
-      throw fs::filesystem_error("cannot write the autostart entry", temporary,
-                                 std::error_code(errno ? errno : EIO, std::generic_category()));
-    }
-  }
-  fs::rename(temporary, target);
+  // Whatever the umask, the entry names a program to run at login: nobody else may change it. The
+  // rename replaces a link or a FIFO in its place instead of writing into it.
+  writeFileAtomically(file(), text.str(), AtomicWriteMode{.newFile = 0600, .keepTargetMode = false});
 }
 
 void AutostartEntry::disable() const { fs::remove(file()); }

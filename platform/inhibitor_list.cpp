@@ -3,9 +3,9 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include "platform/bus_connection.h"
+#include "platform/private_files.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 
 namespace solvane::platform {
@@ -112,9 +112,10 @@ std::vector<Inhibitor> listInhibitors(std::chrono::milliseconds budget) {
 
 std::optional<std::string> processName(uint32_t pid) {
   if (pid == 0) return std::nullopt;
-  std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  if (!file || !std::getline(file, name) || name.empty()) return std::nullopt;
+  std::optional<std::string> text = readTextFile("/proc/" + std::to_string(pid) + "/comm", 4096);
+  if (!text) return std::nullopt;
+  std::string name = text->substr(0, text->find('\n'));
+  if (name.empty()) return std::nullopt;
   return name;
 }
 

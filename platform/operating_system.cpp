@@ -3,10 +3,10 @@
 #include <sys/utsname.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/ascii_text.h"
+#include "platform/private_files.h"
 
 namespace solvane::platform {
 
@@ -50,11 +50,9 @@ std::optional<std::string> osReleaseValue(std::string_view text, std::string_vie
 
 std::string operatingSystemName(const std::string& root) {
   for (const char* file : {"etc/os-release", "usr/lib/os-release"}) {
-    std::ifstream in(std::filesystem::path(root) / file);
-    if (!in) continue;
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::optional<std::string> name = osReleaseValue(text.str(), "PRETTY_NAME");
+    std::optional<std::string> text = readTextFile(std::filesystem::path(root) / file, 64 * 1024);
+    if (!text) continue;
+    std::optional<std::string> name = osReleaseValue(*text, "PRETTY_NAME");
     if (name && !name->empty()) return *name;
     // The first file that exists is the one in force, even without a name.
     break;

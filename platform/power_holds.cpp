@@ -2,7 +2,10 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <fcntl.h>
+
 #include "platform/bus_connection.h"
+#include "platform/file_descriptor.h"
 
 #include <cstdint>
 #include <utility>
@@ -16,6 +19,20 @@ constexpr const char* kWho = "Solvane";
 constexpr uint32_t kGnomeInhibitSuspend = 4;
 
 using Connection = std::unique_ptr<sdbus::IConnection>;
+
+// The bus's own words for a failed call, without a closing full stop and at most about 500 bytes.
+std::string busErrorText(const sdbus::Error& error) {
+  std::string text = error.getMessage().empty() ? error.getName() : error.getMessage();
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\n')) text.pop_back();
+  // It goes into the state file and the status texts: a service's long message is cut at a character.
+  constexpr size_t kMaxBytes = 500;
+  if (text.size() > kMaxBytes) {
+    size_t end = kMaxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text = text.substr(0, end) + "\u2026";
+  }
+  return text.empty() ? "the bus gave no reason" : text;
+}
 
 // A cookie-based inhibit on the session bus (GNOME session manager, screen saver). Both services
 // drop an inhibit when its caller's connection closes, so the connection lives as long as the hold.
@@ -47,14 +64,15 @@ class CookieInhibit : public PowerHold::Token {
   std::chrono::milliseconds timeout_;
 };
 
-// The logind lock is the file descriptor logind handed out; closing it ends the lock.
+// The logind lock is the file descriptor logind handed out; closing it ends the lock. Every copy of
+// it must be closed, so no program this process starts may inherit one.
 class SystemHold : public PowerHold::Token {
  public:
-  SystemHold(sdbus::UnixFd lock, std::unique_ptr<PowerHold::Token> gnome)
+  SystemHold(FileDescriptor lock, std::unique_ptr<PowerHold::Token> gnome)
       : lock_(std::move(lock)), gnome_(std::move(gnome)) {}
 
  private:
-  sdbus::UnixFd lock_;
+  FileDescriptor lock_;
   std::unique_ptr<PowerHold::Token> gnome_;
 };
 
@@ -63,8 +81,9 @@ class LinuxPowerHolds : public PowerHolds {
   explicit LinuxPowerHolds(std::chrono::milliseconds callTimeout) : callTimeout_(callTimeout) {}
 
   PowerHold holdSystem(const std::string& name) override {
-    sdbus::UnixFd lock;
+    FileDescriptor lock;
     try {
+      sdbus::UnixFd handedOut;
       auto connection = openBus(Bus::system, callTimeout_);
       auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
       // "idle" only: a "sleep" lock would also block a sleep the user or this program asks for.
@@ -72,11 +91,13 @@ class LinuxPowerHolds : public PowerHolds {
           .onInterface("org.freedesktop.login1.Manager")
           .withTimeout(callTimeout_)
           .withArguments("idle", kWho, name, "block")
-          .storeResultsTo(lock);
-    } catch (const sdbus::Error&) {
-      return {};
+          .storeResultsTo(handedOut);
+      // sdbus-c++ keeps a plain dup() of the received descriptor, which a started program would inherit.
+      if (handedOut.isValid()) lock = FileDescriptor(::fcntl(handedOut.get(), F_DUPFD_CLOEXEC, 3));
+    } catch (const sdbus::Error& error) {
+      return PowerHold::refused(busErrorText(error));
     }
-    if (!lock.isValid()) return {};
+    if (!lock.valid()) return PowerHold::refused("logind handed out no lock");
     return PowerHold(std::make_unique<SystemHold>(std::move(lock), gnomeInhibit(name)));
   }
 

@@ -16,8 +16,8 @@
 
 namespace solvane::platform {
 
-// One taken hold, or none (an empty PowerHold: the hold could not be created). Move-only; the hold
-// ends when release() is called or the object is destroyed.
+// One taken hold, or none (an empty PowerHold: the hold could not be created, with the reason when
+// the system gave one). Move-only; the hold ends when release() is called or the object is destroyed.
 class PowerHold {
  public:
   // Whatever keeps the hold in place; its destructor gives the hold back and never throws.
@@ -28,15 +28,24 @@ class PowerHold {
 
   PowerHold() = default;
   explicit PowerHold(std::unique_ptr<Token> token) : token_(std::move(token)) {}
+  // A hold the system refused, and why (the bus's words).
+  static PowerHold refused(std::string why) {
+    PowerHold hold;
+    hold.refusal_ = std::move(why);
+    return hold;
+  }
   PowerHold(PowerHold&&) noexcept = default;
   PowerHold& operator=(PowerHold&&) noexcept = default;
 
   bool held() const { return token_ != nullptr; }
   explicit operator bool() const { return held(); }
   void release() { token_.reset(); }
+  // Why an empty hold could not be taken; empty when it was taken or no reason is known.
+  const std::string& refusal() const { return refusal_; }
 
  private:
   std::unique_ptr<Token> token_;
+  std::string refusal_;
 };
 
 class PowerHolds {

@@ -4,8 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "platform/private_files.h"
 
 namespace solvane::platform {
 
@@ -47,9 +48,9 @@ class Supply {
   explicit Supply(fs::path folder) : folder_(std::move(folder)) {}
 
   std::optional<std::string> text(const char* attribute) const {
-    std::ifstream file(folder_ / attribute);
-    std::string line;
-    if (!file || !std::getline(file, line)) return std::nullopt;
+    std::optional<std::string> text = readTextFile(folder_ / attribute, 4096);
+    if (!text) return std::nullopt;
+    std::string line = text->substr(0, text->find('\n'));
     while (!line.empty() && (line.back() == '\n' || line.back() == ' ' || line.back() == '\r'))
       line.pop_back();
     return line;

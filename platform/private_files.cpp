@@ -167,6 +167,19 @@ std::string readWholeFile(const fs::path& file) {
   return readUpTo(fd, file, std::numeric_limits<std::size_t>::max());
 }
 
+std::optional<std::string> readTextFile(const fs::path& file, std::size_t maxBytes) noexcept {
+  try {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::string bytes = readUpTo(fd, file, maxBytes);
+    if (bytes.size() > maxBytes) return std::nullopt;
+    return bytes;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 void writeFileAtomically(const fs::path& target, std::string_view bytes, AtomicWriteMode mode) {
   fs::path temporary;
   int fd = -1;
@@ -197,7 +210,7 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, AtomicW
     }
     written += static_cast<size_t>(count);
   }
-  if (::fsync(fd) != 0) abandon("cannot flush file", errno);
+  if (mode.durable && ::fsync(fd) != 0) abandon("cannot flush file", errno);
   if (file.close() != 0) abandon("cannot write file", errno);
   if (::rename(temporary.c_str(), target.c_str()) != 0) abandon("cannot replace file", errno);
 }
@@ -212,17 +225,54 @@ void removeStaleTemporaryFiles(const fs::path& folder) noexcept {
   }
 }
 
-bool appendToFile(const fs::path& file, std::string_view bytes) noexcept {
+namespace {
+
+// The log's own file, opened for appending; invalid when it is not a regular file of this user.
+FileDescriptor openForAppending(const fs::path& file) {
+  // O_NONBLOCK: a FIFO with no reader then fails at once instead of waiting for one.
+  FileDescriptor fd(::open(
+      file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+  struct stat info {};
+  if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+    return FileDescriptor();
+  return fd;
+}
+
+}  // namespace
+
+bool appendToFile(const fs::path& file, std::string_view bytes, std::size_t rotateAt) noexcept {
   try {
     createPrivateFolders(file.parent_path());
   } catch (const std::exception&) {
     return false;
   }
-  FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  FileDescriptor fd = openForAppending(file);
   if (!fd.valid()) return false;
+  struct stat info {};
+  if (rotateAt > 0 && ::fstat(fd.get(), &info) == 0 && static_cast<std::size_t>(info.st_size) >= rotateAt) {
+    fs::path previous = file;
+    previous += ".1";
+    // Another writer may have rotated first; whichever file the name leads to now gets the line.
+    if (::rename(file.c_str(), previous.c_str()) == 0 || errno == ENOENT) fd = openForAppending(file);
+    if (!fd.valid()) return false;
+  }
   // One write with O_APPEND: the bytes land whole at the end even with other writers.
   const ssize_t written = ::write(fd.get(), bytes.data(), bytes.size());
   return written == static_cast<ssize_t>(bytes.size()) && fd.close() == 0;
+}
+
+bool checkOwnFile(const fs::path& file, std::size_t maxBytes) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) {
+    if (errno == ENOENT) return false;
+    fail("cannot look at file", file, errno);
+  }
+  if (S_ISLNK(info.st_mode)) throw UntrustedPath(file, PathProblem::link);
+  if (!S_ISREG(info.st_mode)) throw UntrustedPath(file, PathProblem::notRegularFile);
+  if (info.st_uid != ::geteuid()) throw UntrustedPath(file, PathProblem::otherOwner);
+  if ((info.st_mode & 022) != 0) throw UntrustedPath(file, PathProblem::othersCanWrite);
+  if (static_cast<std::size_t>(info.st_size) > maxBytes) throw UntrustedPath(file, PathProblem::tooLarge);
+  return true;
 }
 
 void makeNewFilesPrivate() { ::umask(077); }

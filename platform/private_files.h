@@ -71,13 +71,21 @@ std::optional<std::string> readPrivateFile(const std::filesystem::path& file, st
 // The whole file. Throws std::filesystem::filesystem_error.
 std::string readWholeFile(const std::filesystem::path& file);
 
+// The text of a file the system or the user keeps (a desktop entry, os-release, a /proc or /sys
+// file), links followed: none when it is missing, not a regular file (a FIFO is never waited on),
+// larger than `maxBytes` or unreadable. Never throws.
+std::optional<std::string> readTextFile(const std::filesystem::path& file, std::size_t maxBytes) noexcept;
+
 struct AtomicWriteMode {
   mode_t newFile = 0600;        // less the umask
   bool keepTargetMode = false;  // a replaced file keeps its permissions
+  // Flushed to disk before the rename, to survive a crash. A file only meant for a program running
+  // now (a command, a reply) needs no flush: the rename alone keeps readers from seeing a part.
+  bool durable = true;
 };
 
 // Writes a temporary file beside the target (a hidden name that never ends in ".json", so a reader
-// that lists the folder for ".json" files skips it), flushes it to disk and renames it over the
+// that lists the folder for ".json" files skips it), flushes it to disk when durable and renames it over the
 // target. The parent folder must exist. Throws std::filesystem::filesystem_error; the temporary
 // file is removed on failure.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, AtomicWriteMode mode);
@@ -88,9 +96,17 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
 void removeStaleTemporaryFiles(const std::filesystem::path& folder) noexcept;
 
 // Appends `bytes` to `file` in one write, creating the file 0600 and its missing folders 0700, so
-// that concurrent writers, in this process or another, never interleave. False when the folder or
-// the file cannot be made or written; never throws.
-bool appendToFile(const std::filesystem::path& file, std::string_view bytes) noexcept;
+// that concurrent writers, in this process or another, never interleave. A link, a FIFO or anything
+// else that is not a regular file of this user is never written to. With `rotateAt`, a file that has
+// reached that many bytes is first renamed to "<file>.1" (replacing the previous one) and a new one
+// begun. False when the folder or the file cannot be made or written; never throws.
+bool appendToFile(const std::filesystem::path& file, std::string_view bytes,
+                  std::size_t rotateAt = 0) noexcept;
+
+// Checks a file the program owns before a library opens it by name: a file that is missing is fine;
+// one that is a link, not a regular file, not this user's, writable by others or larger than
+// `maxBytes` throws UntrustedPath. Returns whether the file exists. Never waits on a FIFO.
+bool checkOwnFile(const std::filesystem::path& file, std::size_t maxBytes);
 
 // From now on every file and folder this process creates is private (umask 077): a file opened with
 // 0666 becomes 0600, a folder made with 0777 becomes 0700, whatever the user's umask. It covers what

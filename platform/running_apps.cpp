@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/ascii_text.h"
 #include "platform/main_bundle.h"
+#include "platform/private_files.h"
 #include "platform/user_folders.h"
 
 namespace solvane::platform {
@@ -78,9 +79,13 @@ struct ParsedEntry {
   bool hidden = false;
 };
 
+// Far beyond any real desktop entry; a larger file is not read.
+constexpr std::size_t kMaxEntryBytes = 1 << 20;
+
 std::optional<ParsedEntry> parseEntry(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) return std::nullopt;
+  std::optional<std::string> text = readTextFile(file, kMaxEntryBytes);
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
   ParsedEntry entry;
   bool inMainGroup = false;
   std::string line;

@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <system_error>
 
 extern char** environ;
@@ -26,6 +30,21 @@ std::vector<char*> argumentVector(const std::string& program, const std::vector<
   return argv;
 }
 
+// Closes every descriptor from `first` up to `last`, both included. Async-signal-safe.
+void closeDescriptors(unsigned first, unsigned last) {
+  if (first > last) return;
+  if (::syscall(SYS_close_range, first, last, 0) == 0) return;
+  // Kernels before 5.9: one by one up to the descriptor limit.
+  struct rlimit limit {};
+  unsigned highest = 1023;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 0) {
+    highest = static_cast<unsigned>(std::min<rlim_t>(limit.rlim_cur - 1, INT_MAX));
+  }
+  for (unsigned fd = first; fd <= std::min(last, highest); ++fd) ::close(static_cast<int>(fd));
+}
+
+// Every child starts with standard input, output and error only: a descriptor this process holds (a
+// power hold's lock above all) must not live on in a program that outlasts the hold.
 class FileActions {
  public:
   FileActions() { posix_spawn_file_actions_init(&actions_); }
@@ -33,16 +52,24 @@ class FileActions {
   FileActions(const FileActions&) = delete;
   FileActions& operator=(const FileActions&) = delete;
   posix_spawn_file_actions_t* get() { return &actions_; }
+  // The actions, with the closing of everything above standard error as the last one.
+  posix_spawn_file_actions_t* complete() {
+    if (closeAtEnd_) {
+      posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+      closeAtEnd_ = false;
+    }
+    return &actions_;
+  }
 
  private:
   posix_spawn_file_actions_t actions_;
+  bool closeAtEnd_ = true;
 };
 
-pid_t spawn(const std::string& program, const std::vector<std::string>& arguments, FileActions* actions) {
+pid_t spawn(const std::string& program, const std::vector<std::string>& arguments, FileActions& actions) {
   auto argv = argumentVector(program, arguments);
   pid_t pid = 0;
-  int error =
-      posix_spawn(&pid, program.c_str(), actions ? actions->get() : nullptr, nullptr, argv.data(), environ);
+  int error = posix_spawn(&pid, program.c_str(), actions.complete(), nullptr, argv.data(), environ);
   if (error != 0) throw std::system_error(error, std::generic_category(), program);
   return pid;
 }
@@ -60,7 +87,8 @@ int waitForExit(pid_t pid) {
 }  // namespace
 
 int runAndWait(const std::string& program, const std::vector<std::string>& arguments) {
-  return waitForExit(spawn(program, arguments, nullptr));
+  FileActions actions;
+  return waitForExit(spawn(program, arguments, actions));
 }
 
 ProcessOutput runAndCapture(const std::string& program, const std::vector<std::string>& arguments) {
@@ -73,7 +101,7 @@ ProcessOutput runAndCapture(const std::string& program, const std::vector<std::s
   posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDOUT_FILENO);
   posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = spawn(program, arguments, &actions);
+  pid_t pid = spawn(program, arguments, actions);
   // Only the child may hold the write end now, or reading would never see the end of its output.
   writeEnd.close();
 
@@ -120,6 +148,10 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
       dup2(devNull, STDERR_FILENO);
       if (devNull > STDERR_FILENO) close(devNull);
     }
+    // Only the error pipe stays open until the exec, which closes it.
+    const auto pipeEnd = static_cast<unsigned>(writeEnd.get());
+    closeDescriptors(STDERR_FILENO + 1, pipeEnd - 1);
+    closeDescriptors(pipeEnd + 1, ~0U);
     execve(program.c_str(), argv.data(), environ);
     int error = errno;
     ssize_t ignored = write(writeEnd.get(), &error, sizeof error);

@@ -1,6 +1,7 @@
 // Running other programs: the power executor's systemctl, the probes' helpers and the tool's launch
 // of the app. A program is always named by its full path and given an argument vector; nothing goes
-// through a shell, so no text a user or an agent typed is ever interpreted as a command line.
+// through a shell, so no text a user or an agent typed is ever interpreted as a command line. A
+// started program gets standard input, output and error and no other descriptor of this process.
 #ifndef SOLVANE_PLATFORM_SUBPROCESS_H_
 #define SOLVANE_PLATFORM_SUBPROCESS_H_
 

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
+#include <sstream>
+
+#include "platform/private_files.h"
 
 namespace solvane::platform {
 
@@ -20,7 +22,7 @@ std::string xdgFolder(const char* variable, const char* fallbackBelowHome) {
 
 // Reads XDG_DOWNLOAD_DIR="$HOME/Downloads" from user-dirs.dirs; none when absent or malformed.
 std::optional<std::string> userDirsDownload() {
-  std::ifstream file(configHome() + "/user-dirs.dirs");
+  std::istringstream file(readTextFile(configHome() + "/user-dirs.dirs", 64 * 1024).value_or(""));
   std::string line;
   const std::string key = "XDG_DOWNLOAD_DIR=";
   while (std::getline(file, line)) {

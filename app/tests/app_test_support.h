@@ -56,6 +56,7 @@ class ModelHarness {
   Mailbox mailbox() const { return Mailbox{folder_.path() / "mailbox"}; }
   // The app's log, in the harness's own state folder.
   std::string log() const { return readFile(PallisLog::fileURL(VelkInfo::appID)); }
+  test_support::FakePowerHolds& holds() { return holds_; }
   std::shared_ptr<QSettings> settings() const { return settings_; }
 
   struct Options {

@@ -1,7 +1,9 @@
 #include "app/awake_model.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
+#include <sys/stat.h>
 
 #include <QPushButton>
 #include <filesystem>
@@ -77,6 +79,21 @@ TEST(SessionTextTest, BuildsTheSentenceInBothLanguages) {
     EXPECT_EQ(sessionText(sessionWith(c.request), kNow, AppLanguage(false)), c.english);
     EXPECT_EQ(sessionText(sessionWith(c.request), kNow, AppLanguage(true)), c.vietnamese);
   }
+}
+
+TEST(SessionTextTest, ASessionTheSystemWouldNotHoldSaysWhy) {
+  KeepAwakeRequest request;
+  request.until = kNow + seconds(3600);
+  request.then = PowerAction::sleep;
+  AwakeSession session = sessionWith(request);
+  session.holdRefused = "logind is not running";
+  const std::string t = ClockTexts::shortTime(*request.until);
+  EXPECT_EQ(sessionText(session, kNow, AppLanguage(false)),
+            "Keeping the computer awake until " + t +
+                " (1h 00m left), then sleep, but the system refused to hold it: logind is not running.");
+  EXPECT_EQ(sessionText(session, kNow, AppLanguage(true)),
+            "Đang giữ máy thức tới " + t +
+                " (còn 1h 00m), xong thì ngủ, nhưng hệ thống không cho giữ thức: logind is not running.");
 }
 
 TEST(UpcomingLineTest, NamesTheActionTimeAndWhatIsLeft) {
@@ -531,9 +548,55 @@ TEST(AwakeModelTest, AFloodOfCommandsIsWorkedOffWhileTheEventLoopRuns) {
   // event loop runs: the app answers its menu and the signal of a newer command meanwhile.
   EXPECT_EQ(answered(), Mailbox::commandBatch);
   // A few turns of the loop, far less than the 5-second timer would need.
-  for (int turn = 0; turn < 20 && answered() < kFlood; ++turn) QCoreApplication::processEvents();
+  for (int turn = 0; turn < 20 && (answered() < kFlood || model->engine().commandsWaiting()); ++turn)
+    QCoreApplication::processEvents();
   EXPECT_EQ(answered(), kFlood);
   EXPECT_FALSE(model->engine().commandsWaiting());
+}
+
+TEST(AwakeModelTest, TheSettingsFileIsRefusedWhenALinkOrAFifoTakesItsPlace) {
+  test_support::ScratchFolder folder;
+  const fs::path file = folder.path() / "Solvane.conf";
+  const fs::path target = folder.path() / "notes.txt";
+  struct Case {
+    const char* label;
+    std::function<void()> prepare;
+    std::string logged;  // empty: the file itself is used
+  };
+  const Case cases[] = {
+      {.label = "a regular file", .prepare = [] {}, .logged = ""},
+      {.label = "a link",
+       .prepare = [&] { fs::create_symlink(target, file); },
+       .logged = "Solvane will not use " + file.string() +
+                 ": it is a symbolic link. Settings last until the app quits."},
+      {.label = "a FIFO",
+       .prepare = [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       .logged = "Solvane will not use " + file.string() +
+                 ": it is not a regular file. Settings last until the app quits."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(file);
+    std::ofstream(target, std::ios::trunc) << "my own notes\n";
+    c.prepare();
+    std::vector<std::string> logged;
+    // Never waits on a FIFO, never writes through the link.
+    auto settings =
+        AwakeModelSystem::settingsAt(file, [&](const std::string& line) { logged.push_back(line); });
+    settings->setValue("keepDisplayOn", true);
+    settings->sync();
+    EXPECT_EQ(settings->value("keepDisplayOn").toBool(), true);
+    EXPECT_EQ(test_support::readFile(target), "my own notes\n");
+    if (c.logged.empty()) {
+      EXPECT_TRUE(logged.empty());
+      EXPECT_EQ(fs::path(settings->fileName().toStdString()), file);
+      EXPECT_NE(test_support::readFile(file).find("keepDisplayOn=true"), std::string::npos);
+    } else {
+      EXPECT_THAT(logged, ::testing::ElementsAre(c.logged));
+      EXPECT_NE(fs::path(settings->fileName().toStdString()), file);
+      EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file)));
+    }
+  }
 }
 
 TEST(AwakeModelTest, TheCopyThatClaimsTheMailboxServesItAndClearsLeftovers) {

@@ -14,6 +14,10 @@
 #include <QPushButton>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "app/tests/app_test_support.h"
 #include "app/when_prompt.h"
@@ -242,6 +246,79 @@ TEST_F(DesktopActivationTest, WithNoAppAnsweringTheClientsTimeOutIsNotified) {
   EXPECT_EQ(notice.title, "Keep Computer Awake");
   EXPECT_EQ(notice.body, kTimeOut);
   EXPECT_FALSE(model_->engine().state().session);
+}
+
+// Entries of a /proc/self folder: the process's threads or its open descriptors.
+size_t countEntries(const char* folder) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST_F(DesktopActivationTest, AFloodOfCallsIsServedByOneWorkerAndTheExcessRefusedAsBusy) {
+  // Every intent waits for an app that never answers, so the worker stays busy and calls pile up.
+  const Mailbox silent{scratch_.path() / "silent"};
+  const std::optional<platform::FileLock> claim = silent.claimForApp();
+  ASSERT_TRUE(claim);
+  DesktopActivation& desktop = activation([silent] {
+    return ActionRegistry(VelkActions::all(VelkClient(silent, std::chrono::milliseconds(100))));
+  });
+  call("stop-keep-awake");  // the worker runs from here on
+  desktop.waitForIntents();
+  const size_t threadsBefore = countEntries("/proc/self/task");
+  const size_t descriptorsBefore = countEntries("/proc/self/fd");
+
+  auto connection = sdbus::createSessionBusConnectionWithAddress(bus_.address());
+  auto proxy =
+      sdbus::createProxy(*connection, std::string(VelkInfo::appID), std::string(VelkInfo::busObjectPath));
+  connection->enterEventLoopAsync();
+  std::mutex mutex;
+  size_t accepted = 0;
+  size_t busy = 0;
+  std::vector<std::string> otherErrors;
+  constexpr size_t kCalls = 1000;
+  constexpr size_t kWave = 100;  // below the bus's own limit of calls waiting on one connection
+  for (size_t sent = 0; sent < kCalls; sent += kWave) {
+    size_t answered = 0;
+    for (size_t i = 0; i < kWave; ++i) {
+      proxy->callMethodAsync("ActivateAction")
+          .onInterface("org.freedesktop.Application")
+          .withArguments(std::string("stop-keep-awake"), std::vector<sdbus::Variant>{},
+                         std::map<std::string, sdbus::Variant>{})
+          .uponReplyInvoke([&](const sdbus::Error* error) {
+            std::lock_guard lock(mutex);
+            ++answered;
+            if (!error) {
+              ++accepted;
+            } else if (error->getName() == "org.freedesktop.DBus.Error.LimitsExceeded" &&
+                       error->getMessage() ==
+                           "Solvane is busy with earlier desktop actions. Try again in a moment.") {
+              ++busy;
+            } else {
+              otherErrors.push_back(error->getName() + ": " + error->getMessage());
+            }
+          });
+    }
+    ASSERT_TRUE(test_support::waitUntil(
+        [&] {
+          std::lock_guard lock(mutex);
+          return answered == kWave;
+        },
+        std::chrono::seconds(30)));
+  }
+  connection->leaveEventLoop();
+  proxy.reset();
+  connection.reset();
+  EXPECT_TRUE(otherErrors.empty()) << otherErrors.front();
+  EXPECT_EQ(accepted + busy, kCalls);
+  EXPECT_GT(busy, 0u);
+  EXPECT_GE(accepted, DesktopActivation::maxWaitingIntents);
+
+  // The accepted intents run one after another on the one worker; nothing piles up meanwhile.
+  EXPECT_LE(countEntries("/proc/self/task"), threadsBefore);
+  desktop.waitForIntents();
+  EXPECT_EQ(countEntries("/proc/self/task"), threadsBefore);
+  EXPECT_LE(countEntries("/proc/self/fd"), descriptorsBefore);
+  // And the app still answers its mailbox.
+  EXPECT_NO_THROW(call("awake-status"));
 }
 
 TEST_F(DesktopActivationTest, AMissingTimeIsAskedForAndTheTypedTextRuns) {

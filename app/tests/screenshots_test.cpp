@@ -87,6 +87,21 @@ void savePage(QWidget& tab, const fs::path& file) {
   EXPECT_TRUE(page->grab().toImage().save(QString::fromStdString(file.string()))) << file;
 }
 
+TEST(ScreenshotsTest, WritesTheMenuOfASessionTheSystemWouldNotHold) {
+  const fs::path folder = fs::path(SOLVANE_BINARY_DIR) / "screenshots";
+  fs::create_directories(folder);
+  for (bool vietnamese : {false, true}) {
+    ModelHarness harness;
+    harness.holds().failing = {"system"};
+    harness.holds().refusal = "The name org.freedesktop.login1 was not provided by any .service files";
+    auto model = harness.make({.vietnamese = vietnamese});
+    model->start({.duration = std::chrono::minutes(120)});
+    QMenu menu;
+    buildMenuContent(menu, *model, std::nullopt, {});
+    save(menu, folder / (std::string("menu-hold-refused-") + (vietnamese ? "vi" : "en") + ".png"));
+  }
+}
+
 TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
   const fs::path folder = fs::path(SOLVANE_BINARY_DIR) / "screenshots";
   fs::create_directories(folder);

@@ -43,6 +43,12 @@ TEST_F(PallisLogTest, LinesAndEscapedBreaks) {
       {.message = "a\r\n2025-06-18T21:00:01Z forged",
        .line = "2025-06-18T21:00:00Z a\\r\\n2025-06-18T21:00:01Z forged\n"},
       {.message = "Đã tắt", .line = "2025-06-18T21:00:00Z Đã tắt\n"},
+      {.message = "tab\there", .line = "2025-06-18T21:00:00Z tab\\there\n"},
+      {.message = "\x1b[31mred\x1b[0m\x7f", .line = "2025-06-18T21:00:00Z \\x1b[31mred\\x1b[0m\\x7f\n"},
+      {.message = "c1 \xc2\x9b"
+                  "2J",
+       .line = "2025-06-18T21:00:00Z c1 \\u009b2J\n"},
+      {.message = "not utf-8 \xff\xc3(", .line = "2025-06-18T21:00:00Z not utf-8 \\xff\\xc3(\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -77,6 +83,67 @@ TEST_F(PallisLogTest, UnwritablePlaceIsIgnored) {
       PallisLog::writeTo((root_ / "plain-file" / "sub" / "app.log").string(), "lost", currentDate()));
   EXPECT_FALSE(fs::exists(root_ / "plain-file" / "sub"));
   EXPECT_NO_THROW(PallisLog::writeTo(root_.string(), "a folder, not a file", currentDate()));
+}
+
+TEST_F(PallisLogTest, AHugeMessageIsCutAtACharacterWithAnEllipsis) {
+  const Date now = dateFromSeconds(0);
+  const std::string stamp = "1970-01-01T00:00:00Z ";
+  // 10 MB of a when-text from a caller: escapes and two-byte characters at the cut.
+  std::string huge;
+  while (huge.size() < 10'000'000) huge += "\x1b[2J\u0111";
+  const std::string cut = PallisLog::line(huge, now);
+  EXPECT_LE(cut.size(), stamp.size() + PallisLog::maxMessageBytes + std::string("\u2026\n").size());
+  EXPECT_TRUE(cut.ends_with("\u2026\n"));
+  EXPECT_TRUE(cut.starts_with(stamp + "\\x1b[2J\u0111\\x1b[2J"));
+  EXPECT_EQ(cut.find('\x1b'), std::string::npos);
+  // Whole pieces only: the text before the ellipsis ends after a full escape or character.
+  const std::string kept =
+      cut.substr(stamp.size(), cut.size() - stamp.size() - std::string("\u2026\n").size());
+  EXPECT_TRUE(kept.ends_with("\u0111") || kept.ends_with("[2J") || kept.ends_with("\\x1b"));
+
+  const std::string exact(PallisLog::maxMessageBytes, 'a');
+  EXPECT_EQ(PallisLog::line(exact, now), stamp + exact + "\n");
+  EXPECT_EQ(PallisLog::line(exact + "b", now), stamp + exact + "\u2026\n");
+}
+
+TEST_F(PallisLogTest, TheLogRotatesKeepingOnePreviousFile) {
+  const fs::path file = root_ / "app.log";
+  const fs::path previous = root_ / "app.log.1";
+  const std::string message(1000, 'x');
+  const size_t lineBytes = PallisLog::line(message, dateFromSeconds(0)).size();
+  const size_t perFile = (PallisLog::rotationBytes + lineBytes - 1) / lineBytes;
+  for (size_t i = 0; i < perFile; ++i) PallisLog::writeTo(file.string(), message, dateFromSeconds(0));
+  EXPECT_FALSE(fs::exists(previous));
+  EXPECT_GE(fs::file_size(file), PallisLog::rotationBytes);
+
+  PallisLog::writeTo(file.string(), "first of the new file", dateFromSeconds(0));
+  EXPECT_EQ(fs::file_size(previous), perFile * lineBytes);
+  EXPECT_EQ(readFile(file), "1970-01-01T00:00:00Z first of the new file\n");
+
+  // The next rotation replaces the previous file: never more than two.
+  for (size_t i = 0, before = 0; i <= perFile && fs::file_size(file) >= before; ++i) {
+    before = fs::file_size(file);
+    PallisLog::writeTo(file.string(), message, dateFromSeconds(0));
+  }
+  EXPECT_TRUE(readFile(previous).starts_with("1970-01-01T00:00:00Z first of the new file\n"));
+  EXPECT_EQ(fs::file_size(file), lineBytes);
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 2);
+}
+
+TEST_F(PallisLogTest, AFifoOrALinkInPlaceOfTheLogIsLeftAlone) {
+  const fs::path file = root_ / "app.log";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  // Without a reader an open for writing would wait; the line is dropped at once instead.
+  PallisLog::writeTo(file.string(), "not into a FIFO", currentDate());
+  EXPECT_TRUE(fs::is_fifo(file));
+  fs::remove(file);
+
+  const fs::path target = root_ / "target.txt";
+  std::ofstream(target) << "someone else's text\n";
+  fs::create_symlink(target, file);
+  PallisLog::writeTo(file.string(), "not through a link", currentDate());
+  EXPECT_EQ(readFile(target), "someone else's text\n");
+  EXPECT_TRUE(fs::is_symlink(file));
 }
 
 TEST_F(PallisLogTest, ConcurrentWritersNeverInterleave) {

@@ -63,5 +63,22 @@ TEST(AssertionHolderTest, HoldAgainReleasesFirstAndDestructionReleasesTheRest) {
                           "take display b", "take system b", "release display b", "release system b"));
 }
 
+TEST(AssertionHolderTest, ARefusedSystemAssertionIsTakenAgainWithoutTouchingTheDisplay) {
+  FakePowerHolds holds({"system"});
+  AssertionHolder holder(holds);
+  EXPECT_FALSE(holder.hold(true, "n"));
+  EXPECT_EQ(holder.systemRefusal(), "no system hold here");
+  EXPECT_FALSE(holder.holdSystemAgain("n"));
+  EXPECT_EQ(holder.systemRefusal(), "no system hold here");
+
+  holds.failing.clear();
+  EXPECT_TRUE(holder.holdSystemAgain("n"));
+  EXPECT_EQ(holder.systemRefusal(), std::nullopt);
+  EXPECT_TRUE(holder.holdSystemAgain("n"));  // held: nothing more is taken
+  holder.release();
+  EXPECT_THAT(holds.events, ElementsAre("take display n", "fail system", "fail system", "take system n",
+                                        "release display n", "release system n"));
+}
+
 }  // namespace
 }  // namespace solvane

@@ -2,8 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "engine/clock_texts.h"
 #include "engine/testing/fake_observations.h"
 #include "engine/testing/recording_power_executor.h"
+#include "engine/velk_actions.h"
 #include "platform/process_signal.h"
 #include "platform/testing/fake_power_holds.h"
 #include "platform/testing/scoped_environment.h"
@@ -383,8 +386,12 @@ TEST_F(AwakeEngineTest, AFloodOfCommandsIsWorkedOffInBatchesOldestFirst) {
       EXPECT_EQ(mailbox().takeReply(ids[i]).has_value(), i < left && i >= left - batch) << i;
     }
     left -= batch;
-    EXPECT_EQ(engine->commandsWaiting(), left > 0);
+    // Also after the last batch: commands may have come since the flood was listed.
+    EXPECT_TRUE(engine->commandsWaiting());
   }
+  // One more tick lists the inbox again and finds nothing.
+  engine->tick(kT);
+  EXPECT_FALSE(engine->commandsWaiting());
 }
 
 TEST_F(AwakeEngineTest, TickWritesAChangedSessionOnlyWhenItChanged) {
@@ -400,6 +407,98 @@ TEST_F(AwakeEngineTest, TickWritesAChangedSessionOnlyWhenItChanged) {
   before = changes_;
   engine->tick(at(10));
   EXPECT_EQ(changes_, before);
+}
+
+TEST_F(AwakeEngineTest, ARefusedHoldIsLoggedShownAndTakenOnATickOnceTheSystemAllowsIt) {
+  holds_.failing = {"system"};
+  auto engine = makeEngine();
+  KeepAwakeRequest request;
+  request.reason = "Nightly build";
+  const std::string reply = engine->start(request, kT);
+  // The reply is the plain summary; the session runs without its hold.
+  EXPECT_EQ(reply, "Keeping the computer awake indefinitely \u2014 Nightly build.");
+  EXPECT_TRUE(engine->isAwake());
+  EXPECT_THAT(logged_, ElementsAre("Solvane could not hold the computer awake: no system hold here"));
+  const std::string refused =
+      "Keeping the computer awake indefinitely \u2014 Nightly build, but the system refused to hold it: no "
+      "system hold here.";
+  EXPECT_EQ(mailbox().loadState()->session->holdRefused, "no system hold here");
+  EXPECT_EQ(engine->state().session->status(kT), refused);
+  EXPECT_THAT(VelkActions::status(mailbox(), kT, {}).text, ::testing::StartsWith(refused + "\n"));
+
+  // Every tick tries again, without a new log line while the refusal stays the same; the extra ticks
+  // of a flood, a moment apart, do not.
+  engine->tick(at(5));
+  engine->tick(at(10));
+  engine->tick(at(11));
+  EXPECT_EQ(std::count(holds_.events.begin(), holds_.events.end(), "fail system"), 3);
+  EXPECT_EQ(logged_.size(), 1u);
+
+  holds_.failing.clear();
+  engine->tick(at(15));
+  EXPECT_EQ(holds_.active(), 1);
+  EXPECT_EQ(holds_.taken().back(), "system " + AwakeEngine::assertionName(request, kT));
+  EXPECT_EQ(engine->state().session->holdRefused, std::nullopt);
+  EXPECT_EQ(mailbox().loadState()->session->holdRefused, std::nullopt);
+  EXPECT_THAT(VelkActions::status(mailbox(), at(15), {}).text,
+              ::testing::StartsWith("Keeping the computer awake indefinitely \u2014 Nightly build.\n"));
+  EXPECT_EQ(logged_.back(), "Solvane now holds the computer awake.");
+  // Once held, ticks leave the hold alone.
+  const size_t events = holds_.events.size();
+  engine->tick(at(20));
+  EXPECT_EQ(holds_.events.size(), events);
+}
+
+TEST_F(AwakeEngineTest, TheLongestAcceptedReasonRoundTripsThroughTheStateFile) {
+  // The costliest characters to write: each becomes a 12-byte escape pair or a 6-byte escape.
+  std::string reason;
+  for (size_t i = 0; reason.size() < 4 * VelkActions::maxTextCharacters; ++i)
+    reason += i % 2 ? "\U0001F600" : "\x01\"\\/";
+  while (std::count_if(reason.begin(), reason.end(), [](char c) { return (c & 0xC0) != 0x80; }) >
+         static_cast<std::ptrdiff_t>(VelkActions::maxTextCharacters))
+    reason.pop_back();
+  auto engine = makeEngine();
+  const VelkReply reply =
+      engine->handle(VelkCommand{"C0FFEE00-0000-4000-8000-000000000002", "keep_awake",
+                                 *JSONValue::object({{"reason", reason}}).objectValue(), kT},
+                     kT);
+  ASSERT_TRUE(reply.ok) << reply.text;
+  EXPECT_LT(fs::file_size(mailbox().stateURL()), Mailbox::maxFileBytes);
+  const std::optional<AwakeState> read = mailbox().readState();
+  ASSERT_TRUE(read && read->session);
+  EXPECT_EQ(read->session->request.reason, reason);
+  EXPECT_THAT(VelkActions::status(mailbox(), kT, {}).text, ::testing::HasSubstr(reason));
+}
+
+TEST_F(AwakeEngineTest, RepliesNobodyCollectedAreRemovedAfterAMinute) {
+  auto engine = makeEngine();
+  const auto fileNow = fs::file_time_type::clock::now();
+  struct Reply {
+    std::string id;
+    seconds age;
+    bool kept;
+  };
+  const Reply replies[] = {
+      {.id = "00000000-0000-4000-8000-000000000001", .age = seconds(3600), .kept = false},
+      {.id = "00000000-0000-4000-8000-000000000002", .age = seconds(61), .kept = false},
+      {.id = "00000000-0000-4000-8000-000000000003", .age = seconds(50), .kept = true},
+      {.id = "00000000-0000-4000-8000-000000000004", .age = seconds(0), .kept = true},
+  };
+  for (const Reply& r : replies) {
+    mailbox().reply({r.id, true, "done"});
+    fs::last_write_time(mailbox().outbox() / (r.id + ".json"), fileNow - r.age);
+  }
+  // Not a reply: left alone whatever its age.
+  const fs::path other = mailbox().outbox() / "notes.txt";
+  std::ofstream(other) << "x";
+  fs::last_write_time(other, fileNow - seconds(3600));
+
+  engine->tick(at(120));
+  for (const Reply& r : replies) {
+    SCOPED_TRACE(r.id);
+    EXPECT_EQ(fs::exists(mailbox().outbox() / (r.id + ".json")), r.kept);
+  }
+  EXPECT_TRUE(fs::exists(other));
 }
 
 TEST_F(AwakeEngineTest, FailedPowerActionIsLoggedOnceAndNotRetried) {
@@ -454,6 +553,63 @@ TEST_F(AwakeEngineTest, AStateFileOrReplyThatCannotBeWrittenLeavesOneLogLine) {
     EXPECT_TRUE(engine->isAwake());
     EXPECT_EQ(changes_, before + 1);
   }
+}
+
+// A small file system mounted for one test, unmounted at its end.
+class ScopedTmpfs {
+ public:
+  ScopedTmpfs(const fs::path& where, const std::string& size) : where_(where) {
+    fs::create_directories(where);
+    const std::string options = "size=" + size + ",mode=0700";
+    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~ScopedTmpfs() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+// Writes to `file` until the file system has no room left.
+void fillUp(const fs::path& file) {
+  std::ofstream out(file, std::ios::binary);
+  const std::string block(4096, 'x');
+  while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+  }
+}
+
+TEST_F(AwakeEngineTest, OnAFullDiskTheReplySaysNotSavedAndTheStateIsWrittenOnceThereIsRoom) {
+  // The mailbox on a tiny file system and its outbox on another, so replies still get through.
+  ScopedTmpfs disk(mailbox().base, "64k");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  fs::create_directories(mailbox().outbox());
+  ScopedTmpfs outbox(mailbox().outbox(), "1m");
+  ASSERT_TRUE(outbox.mounted());
+  auto engine = makeEngine();
+  const fs::path filler = mailbox().base / "filler";
+  fillUp(filler);
+  logged_.clear();
+
+  const std::string id = "C0FFEE00-0000-4000-8000-000000000003";
+  const VelkReply reply = engine->handle(VelkCommand{id, "keep_awake", {}, kT}, kT);
+  EXPECT_TRUE(reply.ok);
+  EXPECT_EQ(reply.text, "Keeping the computer awake indefinitely. (not saved: the disk is full)");
+  EXPECT_FALSE(mailbox().loadState()->session);
+  EXPECT_EQ(logged_.size(), 1u);
+  // Ticks try again while the disk stays full, without a new log line each time.
+  engine->tick(at(5));
+  EXPECT_FALSE(mailbox().loadState()->session);
+  EXPECT_EQ(logged_.size(), 1u);
+
+  fs::remove(filler);
+  engine->tick(at(10));
+  ASSERT_TRUE(mailbox().loadState()->session);
+  EXPECT_EQ(mailbox().loadState()->session->id, engine->state().session->id);
+  EXPECT_EQ(engine->handle(VelkCommand{id, "stop_keep_awake", {}, kT}, at(15)).text,
+            "Stopped keeping the computer awake: stopped.");
 }
 
 TEST_F(AwakeEngineTest, ALibraryErrorInACommandIsAnsweredInTheEnginesWords) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
@@ -145,6 +146,36 @@ TEST_F(MailboxTest, CommandsComeBackOldestFirst) {
   EXPECT_EQ(taken[0].id, "10:00:01");
   EXPECT_EQ(taken[1].id, "10:00:03");
   EXPECT_EQ(taken[2].id, "10:00:05");
+}
+
+TEST_F(MailboxTest, ABacklogIsListedOnceAndWorkedOffBeforeNewerCommands) {
+  const Date now = at("2025-06-18T10:00:10Z");
+  const size_t flood = Mailbox::commandBatch + 2;
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < flood; ++i) {
+    ids.push_back("flood-" + std::to_string(1000 + i));
+    mailbox_.send(command(ids.back(), now));
+  }
+  Mailbox::Backlog backlog;
+  Mailbox::CommandBatch first = mailbox_.takeCommands(now, &backlog);
+  EXPECT_EQ(first.commands.size(), Mailbox::commandBatch);
+  EXPECT_TRUE(first.moreWaiting);
+  EXPECT_EQ(backlog.files.size(), flood);
+
+  // A newer command waits behind the backlog; a listed file that went away is skipped.
+  mailbox_.send(command("newer", now));
+  fs::remove(mailbox_.inbox() / (ids.back() + ".json"));
+  Mailbox::CommandBatch second = mailbox_.takeCommands(now, &backlog);
+  ASSERT_EQ(second.commands.size(), 1u);
+  EXPECT_TRUE(second.unreadable.empty());
+  // Worked off, the backlog asks for one more take that lists the inbox again.
+  EXPECT_TRUE(second.moreWaiting);
+
+  Mailbox::CommandBatch third = mailbox_.takeCommands(now, &backlog);
+  ASSERT_EQ(third.commands.size(), 1u);
+  EXPECT_EQ(third.commands[0].id, "newer");
+  EXPECT_FALSE(third.moreWaiting);
+  EXPECT_TRUE(fs::is_empty(mailbox_.inbox()));
 }
 
 TEST_F(MailboxTest, MissingInboxAndStateGiveNothing) {

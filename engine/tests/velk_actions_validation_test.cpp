@@ -79,6 +79,12 @@ TEST(KeepAwakeArgumentsTest, Messages) {
       {.arguments = args({{"then", "sleep"}}), .message = "'then: sleep" + kNeedsCondition},
       {.arguments = args({{"then", "SHUTDOWN"}, {"keep_display_on", true}, {"stop_below_battery", 20}}),
        .message = "'then: shutdown" + kNeedsCondition},
+      {.arguments = args({{"reason", std::string(VelkActions::maxTextCharacters + 1, 'r')}}),
+       .message = "reason is too long (at most 500 characters)."},
+      {.arguments = args({{"while_app", std::string(1'000'000, 'a')}}),
+       .message = "while_app is too long (at most 500 characters)."},
+      {.arguments = args({{"until", std::string(10'000'000, '1')}}),
+       .message = "until is too long (at most 500 characters)."},
       // Arguments are read in a fixed order: the duration comes first.
       {.arguments = args({{"then", "hibernate"}, {"duration", "soon"}}),
        .message = "Could not read duration 'soon'. Use e.g. 90m, 2h, 1h30m."},
@@ -87,6 +93,16 @@ TEST(KeepAwakeArgumentsTest, Messages) {
     SCOPED_TRACE(JSONValue(c.arguments.raw()).jsonLine());
     EXPECT_EQ(failure([&] { VelkActions::request(c.arguments, kNow); }), c.message);
   }
+}
+
+TEST(KeepAwakeArgumentsTest, TheLimitCountsCharactersNotBytes) {
+  std::string longest;
+  for (size_t i = 0; i < VelkActions::maxTextCharacters; ++i) longest += "\U0001F600";
+  EXPECT_EQ(VelkActions::request(args({{"reason", longest}}), kNow).reason, longest);
+  EXPECT_EQ(failure([&] {
+              VelkActions::request(args({{"reason", longest + "!"}}), kNow);
+            }),
+            "reason is too long (at most 500 characters).");
 }
 
 TEST(KeepAwakeArgumentsTest, ValidRequests) {
@@ -171,6 +187,8 @@ TEST(ScheduleArgumentsTest, MessagesAndResults) {
       {.arguments = args({{"action", "sleep"}}), .message = "Missing required string argument 'at'."},
       {.arguments = args({{"action", "sleep"}, {"at", "someday"}}),
        .message = "Could not read time 'someday'. Use e.g. 23:30, in 45m, 2h."},
+      {.arguments = args({{"action", "sleep"}, {"at", std::string(10'000'000, '1')}}),
+       .message = "at is too long (at most 500 characters)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

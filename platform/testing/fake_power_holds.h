@@ -14,8 +14,8 @@
 namespace solvane::test_support {
 
 // Records every hold in `events`, in order: "take system <name>" or "take display <name>", "fail
-// <kind>" for a kind listed in `failing` (its hold is empty), and "release <kind> <name>" when a hold
-// ends. Its holds refer to it, so it outlives them. Not for use from two threads at once.
+// <kind>" for a kind listed in `failing` (its hold is refused: "no <kind> hold here"), and "release <kind>
+// <name>" when a hold ends. Its holds refer to it, so it outlives them. Not for use from two threads at once.
 class FakePowerHolds : public platform::PowerHolds {
  public:
   // Every kind: holds that can never be taken, as on a machine without logind or a session bus.
@@ -27,6 +27,7 @@ class FakePowerHolds : public platform::PowerHolds {
 
   std::vector<std::string> events;
   std::set<std::string> failing;  // the kinds ("system", "display") whose holds cannot be created
+  std::string refusal;            // the system's reason for those; empty: "no <kind> hold here"
 
   platform::PowerHold holdSystem(const std::string& name) override { return take("system", name); }
   platform::PowerHold holdDisplay(const std::string& name) override { return take("display", name); }
@@ -61,7 +62,7 @@ class FakePowerHolds : public platform::PowerHolds {
   platform::PowerHold take(const std::string& kind, const std::string& name) {
     if (failing.count(kind)) {
       events.push_back("fail " + kind);
-      return {};
+      return platform::PowerHold::refused(refusal.empty() ? "no " + kind + " hold here" : refusal);
     }
     events.push_back("take " + kind + " " + name);
     return platform::PowerHold(std::make_unique<Token>(*this, kind + " " + name));

@@ -1,6 +1,7 @@
 #include "platform/autostart_entry.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -56,6 +57,28 @@ TEST(AutostartEntryTest, ExecValueQuotesReservedCharacters) {
   EXPECT_EQ(AutostartEntry::execValue("/home/an/My Apps/Solvane"), "\"/home/an/My Apps/Solvane\"");
   EXPECT_EQ(AutostartEntry::execValue("/a\"b$c`d\\e"), "\"/a\\\\\"b\\\\$c\\\\`d\\\\\\\\e\"");
   EXPECT_EQ(AutostartEntry::execValue("/a%b"), "\"/a%%b\"");
+}
+
+TEST(AutostartEntryTest, AFifoOrALinkInPlaceOfTheEntryIsNeitherReadNorWrittenThrough) {
+  test_support::ScratchFolder folder;
+  AutostartEntry entry(folder.path(), "app");
+  const fs::path target = folder.path() / "elsewhere.desktop";
+  std::ofstream(target) << "[Desktop Entry]\nExec=x\n";
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "link");
+    fs::remove(entry.file());
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(entry.file().c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(target, entry.file());
+    }
+    // Reading neither waits for a writer nor follows the link.
+    EXPECT_FALSE(entry.enabled());
+    entry.enable("/bin/true", "Solvane");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(entry.file())));
+    EXPECT_TRUE(entry.enabled());
+    EXPECT_EQ(readFile(target), "[Desktop Entry]\nExec=x\n");
+  }
 }
 
 TEST(AutostartEntryTest, AnUnwritableFolderThrows) {

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,13 +19,16 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/subprocess.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane::platform {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // The desktop session's inhibit services, served from this process on a private session bus.
@@ -222,7 +230,10 @@ TEST(PowerHoldsTest, MissingLogindFailsTheSystemHoldAndKeepsNoSessionInhibit) {
 
   const PowerHold display = desktop.holds().holdDisplay("no logind");
   EXPECT_TRUE(display);
-  EXPECT_FALSE(desktop.holds().holdSystem("no logind"));
+  const PowerHold system = desktop.holds().holdSystem("no logind");
+  EXPECT_FALSE(system);
+  // The bus's own reason, for the log and the status text.
+  EXPECT_THAT(system.refusal(), HasSubstr("org.freedesktop.login1"));
   EXPECT_THAT(desktop.session().screenSaverInhibits(),
               ElementsAre(FakeSessionServices::Inhibit{"Solvane", "no logind", 0}));
   EXPECT_THAT(desktop.session().gnomeInhibits(), IsEmpty());
@@ -238,8 +249,43 @@ TEST(PowerHoldsTest, MissingBusesFailWithoutWaitingForTheCallTimeout) {
 
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(holds->holdDisplay("nobody listens"));
-  EXPECT_FALSE(holds->holdSystem("nobody listens"));
+  const PowerHold held = holds->holdSystem("nobody listens");
+  EXPECT_FALSE(held);
+  EXPECT_FALSE(held.refusal().empty());
   EXPECT_LT(std::chrono::steady_clock::now() - start, timeout);
+}
+
+// A program started while a hold is taken must not keep the lock alive once the hold is given back.
+TEST(PowerHoldsTest, AStartedProgramHoldsNoLockAndTheReleasedHoldLeavesLogind) {
+  PrivateDesktop desktop({.logind = true, .screenSaver = false, .gnome = false});
+  PowerHold system = desktop.holds().holdSystem("while a program runs");
+  ASSERT_TRUE(system);
+
+  test_support::ScratchFolder folder;
+  const std::string pidFile = (folder.path() / "pid").string();
+  ASSERT_TRUE(startDetached("/bin/sh", {"-c", "echo $$ > " + pidFile + ".tmp; mv " + pidFile + ".tmp " +
+                                                  pidFile + "; exec sleep 30"}));
+  ASSERT_TRUE(test_support::waitUntil([&] { return std::filesystem::exists(pidFile); }));
+  pid_t child = 0;
+  std::ifstream(pidFile) >> child;
+  ASSERT_GT(child, 0);
+  // The shell has become sleep once the pid file is in place and its exec is done.
+  ASSERT_TRUE(test_support::waitUntil([&] {
+    std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+    std::string name;
+    return comm >> name && name == "sleep";
+  }));
+
+  std::vector<std::string> descriptors;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd")) {
+    descriptors.push_back(entry.path().filename().string());
+  }
+  std::sort(descriptors.begin(), descriptors.end());
+  EXPECT_THAT(descriptors, ElementsAre("0", "1", "2"));
+
+  system.release();
+  EXPECT_TRUE(desktop.logindSettlesOn({}));
+  ::kill(child, SIGKILL);
 }
 
 }  // namespace

@@ -176,6 +176,35 @@ TEST(PrivateFilesTest, OnlyRegularFilesOfOursAreReadAndOnlyUpToTheBound) {
   }
 }
 
+TEST(PrivateFilesTest, ASystemTextFileIsReadThroughLinksButNeverFromAFifoOrPastTheBound) {
+  test_support::ScratchFolder folder;
+  const fs::path file = folder.path() / "entry.desktop";
+  std::ofstream(file) << "[Desktop Entry]\n";
+  const fs::path link = folder.path() / "link.desktop";
+  fs::create_symlink(file, link);
+  const fs::path fifo = folder.path() / "fifo.desktop";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    fs::path file;
+    std::size_t maxBytes;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {.file = file, .maxBytes = 16, .text = "[Desktop Entry]\n"},
+      {.file = link, .maxBytes = 16, .text = "[Desktop Entry]\n"},
+      {.file = file, .maxBytes = 15, .text = std::nullopt},
+      {.file = fifo, .maxBytes = 16, .text = std::nullopt},
+      {.file = folder.path(), .maxBytes = 16, .text = std::nullopt},
+      {.file = folder.path() / "missing", .maxBytes = 16, .text = std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    EXPECT_EQ(readTextFile(c.file, c.maxBytes), c.text);
+  }
+  // /proc files report no size and are read to their end.
+  EXPECT_TRUE(readTextFile("/proc/self/comm", 4096).has_value());
+}
+
 TEST(PrivateFilesTest, AnotherUsersFileIsRefused) {
   if (!test_support::canGiveAway()) GTEST_SKIP() << "needs root to give a file away";
   test_support::ScratchFolder root;

@@ -5,8 +5,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "platform/testing/scratch_folder.h"
@@ -93,6 +97,31 @@ TEST(SubprocessTest, StartDetachedRunsTheProgramInItsOwnSessionOutsideOurChildre
   std::ifstream(report) >> ppid >> sid >> pid;
   EXPECT_EQ(sid, pid);
   EXPECT_NE(ppid, getpid());
+}
+
+TEST(SubprocessTest, EveryStartedProgramHasOnlyStandardInputOutputAndError) {
+  // Inheritable on purpose, like the descriptor a library hands out without close-on-exec.
+  const int inheritable = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(inheritable, 0);
+  ScratchFolder folder;
+  const std::string report = (folder.path() / "report").string();
+  // The shell lists its own descriptors from a child; the subshell takes the redirection, which dash
+  // would otherwise make in itself, keeping its standard output in a spare descriptor.
+  const std::string listing = "(ls /proc/$$/fd) > " + report + ".tmp; mv " + report + ".tmp " + report;
+  auto reported = [&] {
+    EXPECT_TRUE(waitUntil([&] { return access(report.c_str(), F_OK) == 0; }));
+    std::ifstream in(report);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(report);
+    return text;
+  };
+
+  EXPECT_EQ(runAndCapture("/bin/sh", {"-c", "ls /proc/$$/fd; :"}).output, "0\n1\n2\n");
+  EXPECT_EQ(runAndWait("/bin/sh", {"-c", listing}), 0);
+  EXPECT_EQ(reported(), "0\n1\n2\n");
+  ASSERT_TRUE(startDetached("/bin/sh", {"-c", listing}));
+  EXPECT_EQ(reported(), "0\n1\n2\n");
+  ::close(inheritable);
 }
 
 TEST(SubprocessTest, StartDetachedReportsAProgramThatCannotBeExecuted) {

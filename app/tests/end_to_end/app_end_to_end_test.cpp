@@ -3,6 +3,7 @@
 // Many requests at once with no app running leave one app that answers them all; files that are not
 // files, a hung system bus and an open umask neither stall the programs nor loosen what they create.
 // A Vietnamese user's tool answers in English while the app it starts speaks Vietnamese.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +21,7 @@
 
 #include "app/tests/end_to_end/end_to_end_support.h"
 #include "engine/mailbox.h"
+#include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/private_bus.h"
@@ -81,12 +84,13 @@ TEST(AppEndToEndTest, AnAgentRequestStartsTheAppAndASecondAppQuits) {
   EXPECT_EQ(status.status, 0);
   EXPECT_TRUE(status.out.starts_with("Keeping the computer awake until ")) << status.out;
 
-  // The first copy owns the app's bus name; started from the bundle beside it, the second copy quits
-  // by itself and leaves the name where it was.
+  // The first copy owns the app's bus name (taken while it already serves the mailbox, so on a busy
+  // machine a moment after the first answer); started from the bundle beside it, the second copy
+  // quits by itself and leaves the name where it was.
   const std::string name(VelkInfo::appID);
-  // The app may answer its first command before it has taken its bus name.
   EXPECT_TRUE(test_support::waitUntil(
-      [&] { return home.bus().ownerProcess(name) == static_cast<uint32_t>(*state->appPID); }));
+      [&] { return home.bus().ownerProcess(name) == static_cast<uint32_t>(*state->appPID); },
+      std::chrono::seconds(10)));
   ProgramRun second = home.run(SOLVANE_APP_PROGRAM, {});
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(kill(*state->appPID, 0), 0);
@@ -127,6 +131,66 @@ TEST(AppEndToEndTest, RequestsAtOnceWithNoAppRunningLeaveOneAppThatAnswersEach) 
     EXPECT_TRUE(fs::is_empty(home.mailbox().inbox()));
     EXPECT_TRUE(fs::is_empty(home.mailbox().outbox())) << "a reply nobody collected";
   }
+}
+
+// A flood is worked off with the event loop turning between batches, so a request sent meanwhile is
+// answered within the tool's own wait of ten seconds.
+TEST(AppEndToEndTest, ARequestSentDuringAFloodOfCommandsIsAnsweredInTime) {
+  AppHome home;
+  ProgramRun first = home.tool({"keep_awake", "--reason", "before the flood"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const Mailbox mailbox = home.mailbox();
+  // Written beside the inbox and moved in at once, so the app meets the whole flood on its next tick.
+  const fs::path staging = mailbox.base / "staging";
+  fs::create_directories(staging);
+  constexpr size_t kFlood = 10'000;
+  const Date now = currentDate();
+  for (size_t i = 0; i < kFlood; ++i) {
+    char id[40];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", i);
+    std::ofstream(staging / (std::string(id) + ".json"))
+        << mailbox_coder::encode(VelkCommand{id, "ping", {}, now});
+  }
+  for (const auto& entry : fs::directory_iterator(staging)) {
+    fs::rename(entry.path(), mailbox.inbox() / entry.path().filename());
+  }
+
+  ProgramRun stop = home.tool({"stop_keep_awake"});
+  EXPECT_EQ(stop.status, 0) << stop.err;
+  EXPECT_EQ(stop.out, "Stopped keeping the computer awake: stopped.\n");
+  EXPECT_TRUE(
+      test_support::waitUntil([&] { return fs::is_empty(mailbox.inbox()); }, std::chrono::seconds(60)));
+}
+
+// A program the app starts must not inherit the logind lock or anything else of the app's.
+TEST(AppEndToEndTest, EveryDescriptorTheAppHoldsIsClosedOnExec) {
+  AppHome home;
+  test_support::PrivateBus systemBus;
+  test_support::DBusMock logind(systemBus, "logind", "org.freedesktop.login1");
+  home.set("DBUS_SYSTEM_BUS_ADDRESS", systemBus.address());
+  ProgramRun keep = home.tool({"keep_awake", "--reason", "held"});
+  ASSERT_EQ(keep.status, 0) << keep.err;
+  std::optional<AwakeState> state = home.mailbox().loadState();
+  ASSERT_TRUE(state && state->appPID && state->session);
+  ASSERT_FALSE(state->session->holdRefused);
+
+  const fs::path fds = "/proc/" + std::to_string(*state->appPID) + "/fd";
+  int looked = 0;
+  for (const auto& entry : fs::directory_iterator(fds)) {
+    const int fd = std::stoi(entry.path().filename().string());
+    if (fd <= STDERR_FILENO) continue;
+    std::ifstream info("/proc/" + std::to_string(*state->appPID) + "/fdinfo/" + std::to_string(fd));
+    std::string key;
+    std::string flags;
+    while (info >> key && key != "flags:") info.ignore(1 << 10, '\n');
+    info >> flags;
+    if (flags.empty()) continue;  // closed meanwhile
+    ++looked;
+    std::error_code ignored;
+    EXPECT_NE(std::stoul(flags, nullptr, 8) & O_CLOEXEC, 0u)
+        << fd << " -> " << fs::read_symlink(entry.path(), ignored).string();
+  }
+  EXPECT_GT(looked, 0);
 }
 
 TEST(AppEndToEndTest, FilesThatAreNotFilesStallNeitherTheToolNorTheApp) {
