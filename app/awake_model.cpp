@@ -282,7 +282,7 @@ void AwakeModel::refresh() {
       state.session ? sessionText(*state.session, now, L) : L("Not keeping awake", "Không giữ thức");
   std::optional<std::string> upcomingText;
   if (upcoming) upcomingText = solvane::upcomingLine(*upcoming, now, L);
-  if (!upcoming) warning_->close();
+  warning_->follow(upcoming, now);
   std::optional<std::string> agent;
   if (state.session && state.session->request.whileAgents == true) {
     AgentActivity::Sample sample = system_.agentStatus();
