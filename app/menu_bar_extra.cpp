@@ -79,6 +79,7 @@ void MenuBarExtra::rebuild() {
 
 void MenuBarExtra::buildContextMenu() {
   contextStale_ = false;
+  setMenuDrawnByHost(*contextMenu_, darkScheme_ ? darkScheme_() : paletteIsDark(QGuiApplication::palette()));
   buildMenuContent(*contextMenu_, model_, shownBatteryLine_, platform_);
   for (QAction* action : contextMenu_->actions()) action->setShortcut(QKeySequence());
 }

@@ -9,6 +9,7 @@
 
 #include "app/menu_bar_extra.h"
 #include "app/tests/app_test_support.h"
+#include "interface/testing/icon_contrast.h"
 
 namespace solvane {
 namespace {
@@ -206,6 +207,72 @@ TEST(MenuAppsTest, AnAppWithoutIdentifierIsStartedByName) {
   EXPECT_EQ(entries(*apps), (std::vector<Entry>{{"Blender", "", true}}));
   apps->actions().front()->trigger();
   EXPECT_EQ(model->engine().state().session->request.whileApp, "Blender");
+  settle();
+}
+
+// Both copies of the menu list the apps running when they open, also apps started after the menu was
+// built, and say so when there is none to offer.
+TEST(MenuAppsTest, BothCopiesListTheAppsRunningWhenTheyOpen) {
+  ModelHarness harness;
+  auto model = harness.make();
+  MenuBarExtra extra(*model, MenuPlatform{});
+  for (QMenu* top : {&extra.menu(), &extra.contextMenu()}) {
+    SCOPED_TRACE(top == &extra.menu() ? "left-click menu" : "exported menu");
+    harness.apps = {};
+    QMenu* keep = submenu(*top, "Keep Awake");
+    ASSERT_NE(keep, nullptr);
+    QMenu* apps = submenu(*keep, "While an App Is Open");
+    ASSERT_NE(apps, nullptr);
+    EXPECT_EQ(entries(*apps), (std::vector<Entry>{{"No Apps Open", "", false}}));
+
+    // Started after the menu was built: listed as soon as the menu above opens.
+    harness.apps = {{40, "firefox", "Firefox", true}};
+    keep->popup(QPoint(0, 0));
+    EXPECT_EQ(entries(*apps), (std::vector<Entry>{{"Firefox", "", true}}));
+    harness.apps = {{40, "firefox", "Firefox", true}, {41, "org.gnome.Nautilus", "Files", true}};
+    apps->popup(QPoint(0, 0));
+    EXPECT_EQ(entries(*apps), (std::vector<Entry>{{"Files", "", true}, {"Firefox", "", true}}));
+    apps->hide();
+    keep->hide();
+
+    harness.apps = {};
+    keep->popup(QPoint(0, 0));
+    EXPECT_EQ(entries(*apps), (std::vector<Entry>{{"No Apps Open", "", false}}));
+    keep->hide();
+  }
+  settle();
+}
+
+// The copy a tray host draws may be dark or light whatever the app's palette says: every symbol in it,
+// submenus included, reads on both, for either scheme.
+TEST(MenuHostCopyTest, SymbolsOfTheHostsCopyReadOnDarkAndLightMenus) {
+  ModelHarness harness;
+  auto model = harness.make();
+  for (bool darkScheme : {false, true}) {
+    SCOPED_TRACE(darkScheme ? "dark scheme" : "light scheme");
+    MenuBarExtra extra(*model, MenuPlatform{}, {}, [darkScheme] { return darkScheme; });
+    std::vector<QAction*> withSymbols;
+    std::vector<const QMenu*> pending{&extra.contextMenu()};
+    while (!pending.empty()) {
+      const QMenu* menu = pending.back();
+      pending.pop_back();
+      for (QAction* action : menu->actions()) {
+        if (!action->property("symbol").toString().isEmpty()) withSymbols.push_back(action);
+        if (action->menu() != nullptr) pending.push_back(action->menu());
+      }
+    }
+    ASSERT_GT(withSymbols.size(), 15u);
+    for (QAction* action : withSymbols) {
+      SCOPED_TRACE(action->property("symbol").toString().toStdString());
+      const QImage icon = action->icon().pixmap(16).toImage();
+      for (const QColor& menu :
+           {QColor(0x2d, 0x2d, 0x2d), QColor(0x35, 0x35, 0x35), QColor(0xf6, 0xf5, 0xf4)}) {
+        EXPECT_GE(test_support::contrastingShare(test_support::onPanel(icon, menu), menu),
+                  test_support::kReadableShare)
+            << menu.name().toStdString();
+      }
+    }
+  }
   settle();
 }
 
