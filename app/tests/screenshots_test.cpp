@@ -47,7 +47,8 @@ WhySources busyDesktop() {
   return {{
               {own, "Solvane", "PreventUserIdleSystemSleep",
                "Solvane: keep awake for 2h (until 23:00), then sleep", ""},
-              {2211, "systemd-inhibit", "PreventUserIdleSystemSleep", "make -j8 release", ""},
+              {2211, "systemd-inhibit", "PreventUserIdleSystemSleep", "make -j8 release", "", std::nullopt,
+               "Release build"},
               {1302, "pipewire", "PreventUserIdleSystemSleep", "Playing audio", ""},
               {1790, "packagekitd", "PreventSystemSleep", "Installing updates", ""},
               {3120, "firefox-esr", "PreventUserIdleDisplaySleep", "video-playing", "", "firefox-esr"},
