@@ -49,8 +49,8 @@ BatterySettings::BatterySettings(BatteryModel& battery, QWidget* parent)
   setObjectName(QStringLiteral("battery"));
   const AppLanguage& L = battery_.language();
 
-  addRow(L("Show a classic battery icon in the menu bar (easy to read)",
-           "Hiện biểu tượng pin kiểu cũ trên thanh menu (dễ đọc)"),
+  addRow(L("Show a classic battery icon in the system tray (easy to read)",
+           "Hiện biểu tượng pin kiểu cũ trong khay hệ thống (dễ đọc)"),
          showIcon_)
       ->setObjectName(QStringLiteral("showIcon"));
   connect(showIcon_, &PallisSwitch::clicked, this, [this](bool on) { battery_.setShowIcon(on); });

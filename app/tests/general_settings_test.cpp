@@ -304,7 +304,7 @@ TEST_F(GeneralSettingsTest, TextsInVietnamese) {
                         "Khi phiên giữ thức kết thúc",
                         "Đang dùng pin, dừng khi còn",
                         "Mở Solvane cùng máy",
-                        "Hiện biểu tượng pin kiểu cũ trên thanh menu (dễ đọc)",
+                        "Hiện biểu tượng pin kiểu cũ trong khay hệ thống (dễ đọc)",
                         "Kiểu biểu tượng",
                         "Cảnh báo pin",
                         "Báo khi pin còn 20%",
