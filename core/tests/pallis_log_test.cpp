@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
 #include "platform/user_folders.h"
 
@@ -77,6 +78,21 @@ TEST_F(PallisLogTest, UnwritablePlaceIsIgnored) {
       PallisLog::writeTo((root_ / "plain-file" / "sub" / "app.log").string(), "lost", currentDate()));
   EXPECT_FALSE(fs::exists(root_ / "plain-file" / "sub"));
   EXPECT_NO_THROW(PallisLog::writeTo(root_.string(), "a folder, not a file", currentDate()));
+}
+
+// The file shown to the user exists even before the first line, private, and what was logged stays.
+TEST_F(PallisLogTest, TheShownFileExistsAndKeepsItsLines) {
+  test_support::ScopedEnvironment state("XDG_STATE_HOME", (root_ / "state").string());
+  const fs::path file = root_ / "state" / "com.fennick.solvane" / "app.log";
+  EXPECT_EQ(PallisLog::shownFileURL("com.fennick.solvane"), file.string());
+  ASSERT_TRUE(fs::is_regular_file(file));
+  EXPECT_EQ(readFile(file), "");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  PallisLog::writeTo(file.string(), "first", dateFromSeconds(0));
+  PallisLog::shownFileURL("com.fennick.solvane");
+  EXPECT_EQ(readFile(file), "1970-01-01T00:00:00Z first\n");
 }
 
 TEST_F(PallisLogTest, ConcurrentWritersNeverInterleave) {

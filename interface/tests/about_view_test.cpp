@@ -157,9 +157,14 @@ TEST_F(AboutViewTest, LinksAndLogsOpenWithTheDesktop) {
                                             "https://fennick.com/solvane/", "mailto:support@fennick.com",
                                             "https://fennick.com/terms.html"}));
 
+  // Before anything was logged: the folder and the file exist by the time the file manager looks.
+  const fs::path log = folder_.path() / "state/com.fennick.solvane/app.log";
+  ASSERT_FALSE(fs::exists(log.parent_path()));
   child<QPushButton>(*view, "showLogs")->click();
   EXPECT_EQ(shown_, std::vector<std::string>{PallisLog::fileURL("com.fennick.solvane")});
-  EXPECT_EQ(shown_[0], (folder_.path() / "state/com.fennick.solvane/app.log").string());
+  EXPECT_EQ(shown_[0], log.string());
+  EXPECT_TRUE(fs::is_regular_file(log));
+  EXPECT_EQ(fs::file_size(log), 0u);
 }
 
 TEST_F(AboutViewTest, TheLicencesOpenOnRequest) {
