@@ -297,12 +297,18 @@ void AwakeModel::refresh() {
     }
   }
 
-  bool differs =
-      isAwake != isAwake_ || status != statusLine_ || upcomingText != upcomingLine_ || agent != agentLine_;
+  std::optional<std::string> lastEnded;
+  // The engine's own words, English in both languages like its other messages.
+  if (!state.session && state.lastEnded)
+    lastEnded = L("Last ended: %@", "Lần dừng gần nhất: %1$@", {*state.lastEnded});
+
+  bool differs = isAwake != isAwake_ || status != statusLine_ || upcomingText != upcomingLine_ ||
+                 agent != agentLine_ || lastEnded != lastEndedLine_;
   isAwake_ = isAwake;
   statusLine_ = std::move(status);
   upcomingLine_ = std::move(upcomingText);
   agentLine_ = std::move(agent);
+  lastEndedLine_ = std::move(lastEnded);
   std::string symbol = menuSymbol();
   differs = differs || symbol != shownSymbol_;
   shownSymbol_ = std::move(symbol);

@@ -54,6 +54,7 @@ std::string MenuBarExtra::accessibilityLabel() const {
 QString MenuBarExtra::toolTip() const {
   std::string text = accessibilityLabel() + "\n" + model_.statusLine();
   if (model_.upcomingLine()) text += "\n" + *model_.upcomingLine();
+  if (model_.lastEndedLine()) text += "\n" + *model_.lastEndedLine();
   return QString::fromStdString(text);
 }
 

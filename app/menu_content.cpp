@@ -159,6 +159,7 @@ std::vector<QString> expectedRoles(AwakeModel& model, const std::optional<std::s
   if (model.agentLine()) roles.emplace_back(QStringLiteral("agent"));
   if (batteryLine) roles.emplace_back(QStringLiteral("battery"));
   if (model.upcomingLine()) roles.emplace_back(QStringLiteral("upcoming"));
+  if (model.lastEndedLine()) roles.emplace_back(QStringLiteral("lastEnded"));
   if (model.isAwake()) roles.emplace_back(QStringLiteral("stop"));
   roles.emplace_back(QStringLiteral("whenDone"));
   roles.emplace_back(QStringLiteral("display"));
@@ -202,6 +203,7 @@ void buildMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::s
   if (model.agentLine()) addInfoRow(menu, *model.agentLine(), "sparkles", "agent");
   if (batteryLine) addInfoRow(menu, *batteryLine, "battery.75percent", "battery");
   if (model.upcomingLine()) addInfoRow(menu, *model.upcomingLine(), "clock", "upcoming");
+  if (model.lastEndedLine()) addInfoRow(menu, *model.lastEndedLine(), "info.circle", "lastEnded");
   menu.addSeparator();
 
   if (awake) {
@@ -265,6 +267,7 @@ bool updateMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::
   }
   if (model.agentLine()) setText(byRole.at(QStringLiteral("agent")), *model.agentLine());
   if (batteryLine) setText(byRole.at(QStringLiteral("battery")), *batteryLine);
+  if (model.lastEndedLine()) setText(byRole.at(QStringLiteral("lastEnded")), *model.lastEndedLine());
   if (model.upcomingLine()) {
     setText(byRole.at(QStringLiteral("upcoming")), *model.upcomingLine());
     setText(byRole.at(QStringLiteral("cancel")), cancelTitle(model));

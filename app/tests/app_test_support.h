@@ -50,6 +50,8 @@ class ModelHarness {
   ModelHarness() : logHome_("XDG_STATE_HOME", folder_.path().string()) {}
 
   Mailbox mailbox() const { return Mailbox{folder_.path() / "mailbox"}; }
+  // What the engine's stop rules see of the machine (the battery, apps, processes).
+  FakeObservations& machine() { return machine_; }
   std::shared_ptr<QSettings> settings() const { return settings_; }
 
   struct Options {

@@ -9,6 +9,7 @@
 
 #include "app/menu_bar_extra.h"
 #include "app/tests/app_test_support.h"
+#include "engine/clock_texts.h"
 #include "interface/testing/icon_contrast.h"
 
 namespace solvane {
@@ -433,6 +434,38 @@ TEST(MenuBarExtraTest, AnOpenMenuIsUpdatedInPlaceAndRebuiltOnlyWhenItNextShows) 
   EXPECT_NE(extra.toolTip().indexOf("Shut down at"), -1) << extra.toolTip().toStdString();
   extra.menu().hide();
   settle();
+}
+
+// A session the battery floor ended says so in the menu and the tooltip, in the engine's words, until
+// the next session starts.
+TEST(MenuBarExtraTest, TheBatteryFloorNamesItselfAsTheReasonASessionEnded) {
+  ModelHarness harness;
+  auto model = harness.make();
+  MenuBarExtra extra(*model, MenuPlatform{});
+  model->start({.duration = std::chrono::minutes(120)});
+  settle();
+  EXPECT_EQ(model->lastEndedLine(), std::nullopt);
+
+  harness.machine().battery = BatteryReading{.percent = 8, .onBattery = true};
+  harness.clock = kNow + seconds(5);
+  model->tick();
+  settle();
+  ASSERT_FALSE(model->isAwake());
+  const std::string expected = "Last ended: " + ClockTexts::shortTime(harness.clock) +
+                               ": battery low (8%) \u2014 stopped to save power";
+  EXPECT_EQ(model->lastEndedLine(), expected);
+  for (QMenu* menu : {&extra.menu(), &extra.contextMenu()}) {
+    QAction* row = find(*menu, expected);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->isEnabled());
+  }
+  EXPECT_NE(extra.toolTip().indexOf(QString::fromStdString(expected)), -1) << extra.toolTip().toStdString();
+
+  harness.machine().battery.reset();
+  model->start({});
+  settle();
+  EXPECT_EQ(model->lastEndedLine(), std::nullopt);
+  EXPECT_EQ(extra.toolTip().indexOf("Last ended"), -1);
 }
 
 TEST(MenuBarExtraTest, ShortcutsWorkWhileTheMenuIsOpen) {
