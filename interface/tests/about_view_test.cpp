@@ -128,6 +128,10 @@ TEST_F(AboutViewTest, TextsInBothLanguagesAndNoUpdateControls) {
       headers.push_back(header->text().toStdString());
     EXPECT_EQ(headers, c.headers);
     for (const auto& [name, expected] : c.texts) EXPECT_EQ(text(*view, name), expected) << name;
+    // The terms link shows its "&" as text: no hidden Alt shortcut, and read out as written.
+    auto* terms = child<QAbstractButton>(*view, "terms");
+    EXPECT_TRUE(terms->shortcut().isEmpty());
+    EXPECT_EQ(terms->accessibleName(), terms->text());
     for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
       EXPECT_FALSE(button->text().contains(QStringLiteral("pdate"))) << "no update controls without updates";
       EXPECT_FALSE(button->text().contains(QStringLiteral("cập nhật")));
