@@ -87,7 +87,10 @@ BatterySettings::BatterySettings(BatteryModel& battery, QWidget* parent)
                                  "Thông báo đang tắt — cảnh báo sẽ hiện thành cửa sổ.")));
   notificationsOff_->setFont(fennFont(FennTextStyle::callout));
   notificationsOff_->setWordWrap(true);
-  fennSetTextColour(notificationsOff_, QColor(0xF0, 0x8A, 0x00));
+  // The warning colour of the scheme, which reads on the form in both.
+  fennFollowTextColour(notificationsOff_, [](const FennResolved& theme) {
+    return fennColor(theme.status(FennStatusKind::warning));
+  });
   send->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   testLine->addWidget(send, 0, Qt::AlignVCenter);
   testLine->addWidget(notificationsOff_, 1);
