@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/desktop_settings.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -230,11 +231,13 @@ bool systemHighContrast() {
     return true;
   }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
-  return QGuiApplication::styleHints()->accessibility()->contrastPreference() ==
-         Qt::ContrastPreference::HighContrast;
-#else
-  return false;
+  if (QGuiApplication::styleHints()->accessibility()->contrastPreference() ==
+      Qt::ContrastPreference::HighContrast)
+    return true;
 #endif
+  // The desktop's own setting, which this Qt may not pass on; asked once, on the GUI thread.
+  static const bool desktop = platform::desktopPrefersHighContrast().value_or(false);
+  return desktop;
 }
 
 FennTheme::FennTheme(QWidget* root, const FennBrand& brand) : QObject(root), root_(root), brand_(brand) {

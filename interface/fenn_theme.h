@@ -93,8 +93,8 @@ std::optional<FennAppearanceName> forced();
 QPalette fennPalette(FennAppearanceName appearance);
 // A palette is dark when its text is lighter than its window.
 bool paletteIsDark(const QPalette& palette);
-// The increased-contrast setting: a forced high-contrast appearance, or the system's setting where
-// Qt can tell it.
+// The increased-contrast setting: a forced high-contrast appearance, or the desktop's setting (through
+// Qt where it can tell, else the desktop portal's "contrast" key or GNOME's high-contrast switch).
 bool systemHighContrast();
 
 // The brand of one window or panel root and everything inside it (the root of the kit's theming).
