@@ -1,6 +1,6 @@
 // Writes pictures of the menu, the two panels, the why and schedule windows and the settings
-// window's tabs, in English and Vietnamese, light and dark, into <build>/screenshots for a person to
-// look at.
+// window's tabs, in English and Vietnamese, light, dark and high contrast, into <build>/screenshots
+// for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -62,6 +62,10 @@ WhySources busyDesktop() {
           }};
 }
 
+// Light, dark and their high-contrast forms, as PALLIS_APPEARANCE forces them; in that order, since
+// a forced appearance stays until another is forced.
+constexpr const char* kAppearances[] = {"light", "dark", "light-hc", "dark-hc"};
+
 // A window as it opens, at the size it opens with.
 void saveWindow(QWidget& window, const fs::path& file) {
   window.show();
@@ -94,11 +98,11 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
   const QPalette original = QApplication::palette();
   // As the app's main sets it: the welcome panel shows it.
   QApplication::setWindowIcon(appIcon());
-  for (bool dark : {false, true}) {
+  for (const char* appearance : kAppearances) {
+    test_support::ScopedEnvironment forced("PALLIS_APPEARANCE", appearance);
+    FennAppearance::applyOverride();
     for (bool vietnamese : {false, true}) {
-      QApplication::setPalette(fennPalette(dark ? FennAppearanceName::dark : FennAppearanceName::light));
-      const std::string suffix =
-          std::string(vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png";
+      const std::string suffix = std::string(vietnamese ? "vi" : "en") + "-" + appearance + ".png";
       SCOPED_TRACE(suffix);
       ModelHarness harness;
       harness.agent = {true, true};
@@ -160,12 +164,12 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
   std::ofstream(bundle / "Contents/Info.json")
       << R"({"CFBundleShortVersionString": "1.0.0", "CFBundleVersion": "1"})";
 
-  for (bool dark : {false, true}) {
+  for (const char* appearance : kAppearances) {
+    test_support::ScopedEnvironment forced("PALLIS_APPEARANCE", appearance);
+    FennAppearance::applyOverride();
     for (bool vietnamese : {false, true}) {
       for (bool withBattery : {false, true}) {
-        QApplication::setPalette(fennPalette(dark ? FennAppearanceName::dark : FennAppearanceName::light));
-        const std::string suffix =
-            std::string(vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png";
+        const std::string suffix = std::string(vietnamese ? "vi" : "en") + "-" + appearance + ".png";
         removeBattery();
         if (withBattery) {
           setBattery(64, test_support::Power::battery,
@@ -204,7 +208,8 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
   // A location that will not last: the banner, and Connect and the command held back.
   {
     test_support::RecordingDesktop desktop;
-    QApplication::setPalette(fennPalette(FennAppearanceName::light));
+    test_support::ScopedEnvironment forced("PALLIS_APPEARANCE", "light");
+    FennAppearance::applyOverride();
     UpdaterModel updater;
     PallisSettingsView view(
         AppInfo::make(AppLanguage(false)), updater, [] { return new QWidget; },
