@@ -200,6 +200,19 @@ class Desktop {
     ASSERT_TRUE(app_->waitForStarted(10000));
   }
   QProcess& app() { return *app_; }
+
+  // An application the desktop knows, started now: a desktop entry and a program of its own name
+  // (a copy of sleep), so that no other process on the machine passes for it.
+  void startKnownApp(const std::string& name) {
+    const std::string program = home_ + "/bin/probe-viewer";
+    fs::create_directories(home_ + "/bin");
+    fs::copy_file("/usr/bin/sleep", program);
+    fs::create_directories(home_ + "/data/applications");
+    std::ofstream(home_ + "/data/applications/org.example.Probe.desktop")
+        << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << program << " 600\n";
+    knownApp_ =
+        std::make_unique<test_support::ChildProcess>(std::vector<std::string>{program, "600"}, entries_);
+  }
   Mailbox mailbox() const { return Mailbox{home_ + "/mailbox"}; }
 
   QImage screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
@@ -316,6 +329,7 @@ class Desktop {
   std::unique_ptr<test_support::ChildProcess> settingsDaemon_;
   std::unique_ptr<test_support::ChildProcess> panel_;
   std::unique_ptr<QProcess> app_;
+  std::unique_ptr<test_support::ChildProcess> knownApp_;
   std::unique_ptr<QGuiApplication> eyes_;
 };
 
@@ -466,6 +480,41 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
     return state && !state->schedule;
   })) << "closing the warning left the sleep armed";
   EXPECT_TRUE(test_support::waitUntil([&] { return !desktop.windowWhere(isWarning).has_value(); }));
+
+  // An app started after Solvane is listed when the left-click menu's "While an App Is Open" opens.
+  desktop.startKnownApp("Probe Viewer");
+  ASSERT_EQ(click("1"), 0);
+  ASSERT_TRUE(test_support::waitUntil([&] { return desktop.windowWhere(isMenu).has_value(); }, seconds(10)));
+  ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "mousemove", "1000", "700"}).status, 0);
+  // The status row, then Keep Awake; into it, up to its last entry, and into that.
+  ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "key", "--delay", "200", "Down", "Down", "Right", "Up", "Right"})
+                .status,
+            0);
+  // The submenu furthest right; entering it selects its first entry, which only an app can be (the
+  // line saying there is none is disabled).
+  EXPECT_TRUE(test_support::waitUntil(
+      [&] {
+        std::optional<AppWindow> apps;
+        for (const AppWindow& window : desktop.appWindows()) {
+          if (window.popup && (!apps || window.geometry.x() > apps->geometry.x())) apps = window;
+        }
+        if (!apps || apps->geometry.x() < 300) return false;
+        const QImage shot = desktop.screen().copy(apps->geometry);
+        int selected = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+          for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            selected += c.blue() > c.red() + 60 && c.blue() > c.green() + 20;
+          }
+        }
+        return selected > 100;
+      },
+      seconds(10)))
+      << "the app started after Solvane is not offered";
+  save(desktop.screen().copy(QRect(0, 0, 1024, 500)), "menu-while-an-app-is-open.png");
+  ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "key", "--delay", "100", "Escape", "Escape", "Escape"}).status,
+            0);
+  ASSERT_TRUE(test_support::waitUntil([&] { return !desktop.windowWhere(isMenu).has_value(); }, seconds(10)));
 
   // The Schedule window opened from the menu by keyboard takes what is typed at once, no click first.
   ASSERT_EQ(click("1"), 0);
