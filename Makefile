@@ -3,7 +3,7 @@ JOBS       ?= $(shell nproc)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps run build test bench fuzz clean
+.PHONY: all deps run build package test bench fuzz clean
 
 all: build
 
@@ -13,6 +13,11 @@ deps:
 build: deps
 	@cmake -S . -B build $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOLVANE_TESTS=OFF >/dev/null
 	@cmake --build build -j $(JOBS)
+
+# The Debian package of the release build: build/package/solvane_<version>_<arch>.deb.
+package: build
+	@cpack --config build/CPackConfig.cmake -B build/package
+	@rm -rf build/package/_CPack_Packages
 
 run: build
 	@scripts/run build

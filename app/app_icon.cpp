@@ -27,10 +27,8 @@ QPainterPath steam(double x) {
 
 }  // namespace
 
-QImage appIconImage(int side) {
-  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
+void paintAppIcon(QPainter& p, double side) {
+  p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.scale(side / kGrid, side / kGrid);
 
@@ -66,6 +64,14 @@ QImage appIconImage(int side) {
 
   p.setPen(QPen(QColor(255, 255, 255, 220), 4, Qt::SolidLine, Qt::RoundCap));
   for (double x : {35.0, 45.0, 55.0}) p.drawPath(steam(x));
+  p.restore();
+}
+
+QImage appIconImage(int side) {
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  paintAppIcon(p, side);
   return image;
 }
 

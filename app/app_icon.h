@@ -1,6 +1,6 @@
 // The application's own icon: a coffee cup with rising steam, white on a rounded square in the Orvent
 // brand gradient. Drawn with QPainter, so the app needs no image files: main() sets it as the window
-// icon (which FennAppIcon shows), and a build step writes PNGs of it for the desktop entry.
+// icon (which FennAppIcon shows), and a build step writes PNGs and an SVG of it for the icon theme.
 #ifndef SOLVANE_APP_APP_ICON_H_
 #define SOLVANE_APP_APP_ICON_H_
 
@@ -10,7 +10,13 @@
 #include <string>
 #include <string_view>
 
+class QPainter;
+
 namespace solvane {
+
+// Paints the icon into the square (0, 0, side, side) of the painter's device: the one drawing behind
+// the pixel images and the icon theme's scalable picture.
+void paintAppIcon(QPainter& painter, double side);
 
 // The icon at side x side pixels, on a transparent background. Needs no QGuiApplication.
 QImage appIconImage(int side);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <stdexcept>
@@ -97,6 +98,12 @@ std::string upcomingLine(const PowerSchedule& upcoming, Date now, const AppLangu
          remaining(now, upcoming.at) + ")";
 }
 
+std::string warningLogLine(PowerAction action, Date at, Date now) {
+  const std::string verb = action == PowerAction::shutdown ? "shut down" : "sleep";
+  return "The computer will " + verb + " at " + ClockTexts::shortTime(at) + " (in " + remaining(now, at) +
+         "). No screen shows this warning; solvane cancel_schedule cancels it.";
+}
+
 std::string menuSymbolFor(bool isAwake, const std::optional<AwakeSession>& session, bool hasUpcoming) {
   if (isAwake && session) {
     if (session->request.whileAgents == true) return "sparkles";
@@ -154,15 +161,18 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
   engine_->onChange = [self] {
     if (self) self->refresh();
   };
-  showWelcomeIfNeeded([self] {
-    if (self) self->setLaunchAtLogin(true);
-  });
+  // Without a desktop nobody was welcomed: the panel waits for the first start on one.
+  if (system_.desktop) {
+    showWelcomeIfNeeded([self] {
+      if (self) self->setLaunchAtLogin(true);
+    });
+  }
   engine_->onWarning = [self](PowerAction action, Date at) {
-    if (self) self->warning_->show(action, at, self.data());
+    if (self) self->announce(action, at);
   };
 
   if (system_.watchCommands) {
-    timer_.setInterval(tickInterval);
+    timer_.setInterval(system_.tickInterval);
     connect(&timer_, &QTimer::timeout, this, &AwakeModel::tick);
     timer_.start();
     const platform::BusSignalName signal = platform::busSignalName(VelkInfo::commandNotification);
@@ -170,6 +180,7 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
     observer_ = platform::SessionSignalWatch::start(signal.interface, signal.member, [this] {
       QMetaObject::invokeMethod(this, &AwakeModel::tick, Qt::QueuedConnection);
     });
+    watchInbox();
     if (QCoreApplication* app = QCoreApplication::instance())
       connect(app, &QCoreApplication::aboutToQuit, this, &AwakeModel::stopWatching);
   }
@@ -186,9 +197,10 @@ AwakeModel::~AwakeModel() {
   if (welcomePanel_) delete welcomePanel_.data();
 }
 
-AwakeModel& AwakeModel::shared() {
-  static AwakeModel* model = [] {
+AwakeModel& AwakeModel::shared(bool desktop) {
+  static AwakeModel* model = [desktop] {
     AwakeModelSystem system = AwakeModelSystem::live();
+    system.desktop = desktop;
     const Mailbox shared{Mailbox::defaultBase()};
     // Held until the process ends.
     static MailboxClaim claim = claimMailbox(shared);
@@ -255,10 +267,34 @@ void AwakeModel::setMinBattery(int percent) {
 
 void AwakeModel::stopWatching() {
   timer_.stop();
+  inboxNotifier_.reset();
   observer_.reset();
 }
 
+void AwakeModel::watchInbox() {
+  const Mailbox& mailbox = engine_->mailbox();
+  try {
+    mailbox.makeFolders();
+  } catch (const std::exception&) {
+    // Refused or not writable: the timer and the signal still tick, and the watch is tried again then.
+  }
+  inboxWatch_.emplace(mailbox.inbox(), ".json");
+  if (inboxWatch_->descriptor() < 0) return;
+  inboxNotifier_ = std::make_unique<QSocketNotifier>(inboxWatch_->descriptor(), QSocketNotifier::Read);
+  connect(inboxNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+    if (inboxWatch_->drain()) tick();
+  });
+}
+
 void AwakeModel::tick() {
+  // An inbox removed or replaced since is watched again (and made again when missing).
+  if (inboxWatch_ && inboxWatch_->descriptor() >= 0 && !inboxWatch_->watchAgain()) {
+    try {
+      engine_->mailbox().makeFolders();
+      inboxWatch_->watchAgain();
+    } catch (const std::exception&) {
+    }
+  }
   engine_->tick(system_.clock());
   refresh();
   // A flood of commands is worked off in batches, with the event loop running in between.
@@ -350,6 +386,14 @@ void AwakeModel::showWelcomeIfNeeded(std::function<void()> enableLogin) {
   system_.settings->sync();
   QTimer::singleShot(system_.welcomeDelay, this,
                      [this, enableLogin = std::move(enableLogin)] { showWelcomePanel(enableLogin); });
+}
+
+void AwakeModel::announce(PowerAction action, Date at) {
+  if (!system_.desktop) {
+    PallisLog::write(warningLogLine(action, at, system_.clock()), VelkInfo::appID);
+    return;
+  }
+  warning_->show(action, at, this);
 }
 
 void AwakeModel::showWelcomePanel(const std::function<void()>& enableLogin) {

@@ -1,8 +1,10 @@
 // AwakeModel: the one model of the menu-bar app. It owns the process's AwakeEngine and drives it on a
-// 5-second timer and on every command signal from the tool, republishes the engine's state as ready
-// translated lines for the menu and the windows, holds the keep-awake settings and the open-at-login
-// state, applies the single-instance rule and shows the one-time welcome panel and the one-minute
-// warning. The menu, the panels and the windows read it; everything runs on the GUI thread.
+// 5-second timer, on every command signal from the tool and on every command file arriving in the
+// inbox, republishes the engine's state as ready translated lines for the menu and the windows, holds
+// the keep-awake settings and the open-at-login state, applies the single-instance rule and shows the
+// one-time welcome panel and the one-minute warning. The menu, the panels and the windows read it; everything
+// runs on the GUI thread. Where the app runs without a desktop, the warning is a line in the log and no panel
+// is ever made.
 //
 // What it needs from the system besides the engine comes in an AwakeModelSystem, so tests give it a
 // settings file, fake running applications, a recording power executor and a fixed language.
@@ -28,9 +30,11 @@
 #include "engine/mailbox.h"
 #include "engine/power_executor.h"
 #include "platform/file_lock.h"
+#include "platform/folder_watch.h"
 #include "platform/running_apps.h"
 
 class QSettings;
+class QSocketNotifier;
 
 namespace solvane {
 
@@ -57,9 +61,14 @@ struct AwakeModelSystem {
   std::function<void(bool)> setLoginItem;  // throws when the login item cannot be changed
   std::function<void()> beep;
   std::function<void()> quit;
-  // The 5-second timer and the command signal; tests tick by hand.
+  // The timer, the command signal and the inbox's arrivals; tests tick by hand.
   bool watchCommands = true;
+  // The timer's period; a test sets it beyond its own length to see what else wakes the model.
+  std::chrono::milliseconds tickInterval{std::chrono::seconds(5)};
   std::chrono::milliseconds welcomeDelay{1000};
+  // False where the app runs without a desktop: no welcome panel, and the one-minute warning goes to
+  // the log. The action still waits its minute, and cancelling it works as ever.
+  bool desktop = true;
 
   // The app's own: the process's language, QSettings of the app, the XDG autostart entry, the
   // session bus, the real power programs.
@@ -79,15 +88,14 @@ class AwakeModel : public QObject {
   Q_OBJECT
 
  public:
-  static constexpr std::chrono::seconds tickInterval{5};
-
   // Runs the start-up: single-instance rule, callbacks, welcome panel, timer, command signal, one tick.
   AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem system, QObject* parent = nullptr);
   ~AwakeModel() override;
 
   // The app's model, created on first use with the engine on the default mailbox, the live
-  // observations and the system power executor. Needs a QApplication.
-  static AwakeModel& shared();
+  // observations and the system power executor. Needs a QApplication, or without a desktop
+  // (`desktop` false, see AwakeModelSystem) a QCoreApplication; the first call decides.
+  static AwakeModel& shared(bool desktop = true);
   // The mailbox this copy's engine works on: the shared one only for the copy that holds its claim.
   // Any other copy gets a private scratch folder: a second copy only starts up and quits, and must
   // neither rewrite the running copy's state file nor take commands that its short-lived session
@@ -132,8 +140,8 @@ class AwakeModel : public QObject {
 
   // Engine tick, then refresh.
   void tick();
-  // Stops the timer and the command signal's bus thread; the app calls it when it is about to quit,
-  // so no thread of the model outlives the application object.
+  // Stops the timer, the inbox watch and the command signal's bus thread; the app calls it when it is about
+  // to quit, so no thread of the model outlives the application object.
   void stopWatching();
   // Republishes the lines from the engine and closes a warning that has nothing left to warn about.
   void refresh();
@@ -161,6 +169,10 @@ class AwakeModel : public QObject {
 
  private:
   void showWelcomePanel(const std::function<void()>& enableLogin);
+  // The engine's one-minute warning: the panel on a desktop, else the log.
+  void announce(PowerAction action, Date at);
+  // Ticks whenever a command file arrives in the engine's inbox, made here if missing.
+  void watchInbox();
 
   std::unique_ptr<AwakeEngine> engine_;
   AwakeModelSystem system_;
@@ -175,6 +187,8 @@ class AwakeModel : public QObject {
   std::unique_ptr<WarningPanel> warning_;
   QTimer timer_;
   std::unique_ptr<platform::SessionSignalWatch> observer_;
+  std::optional<platform::FolderWatch> inboxWatch_;
+  std::unique_ptr<QSocketNotifier> inboxNotifier_;
   QPointer<QWidget> welcomePanel_;
   bool nextTickQueued_ = false;
 };
@@ -185,6 +199,9 @@ std::string sessionText(const AwakeSession& session, Date now,
 // "Sleep at 9:30 PM (in 5m)": the upcoming power action.
 std::string upcomingLine(const PowerSchedule& upcoming, Date now,
                          const AppLanguage& language = AppLanguage::process());
+// The log's one-minute warning where no screen shows one: "The computer will sleep at 9:30 PM (in 1m).
+// No screen shows this warning; solvane cancel_schedule cancels it." English, as the log is.
+std::string warningLogLine(PowerAction action, Date at, Date now);
 // The menu-bar symbol for a published awake flag, the engine's session and whether an action is upcoming.
 std::string menuSymbolFor(bool isAwake, const std::optional<AwakeSession>& session, bool hasUpcoming);
 // Plain order of names: code points of the canonically composed forms (case-sensitive, not by locale).

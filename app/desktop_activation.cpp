@@ -64,6 +64,11 @@ bool DesktopActivation::offer() {
 void DesktopActivation::activate(const std::string& action, const platform::BusDictionary& parameters) {
   AnyIntent intent = DesktopActions::intent(action, parameters);
   if (const auto* schedule = std::get_if<SchedulePowerIntent>(&intent); schedule && !schedule->when) {
+    if (!system_.desktop) {
+      throw ActionError(action +
+                        " needs the parameter \"when\" here: Solvane runs without a desktop and cannot ask "
+                        "for the time.");
+    }
     // The time is required: ask for it on the GUI thread, as the system would.
     QMetaObject::invokeMethod(
         this, [this, schedule = *schedule, action] { ask(schedule, action); }, Qt::QueuedConnection);

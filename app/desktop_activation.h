@@ -38,6 +38,9 @@ struct DesktopActivationSystem {
   platform::DesktopNotifications* notifications = nullptr;  // must outlive the DesktopActivation
   std::string notificationIcon;                             // see appIconReference
   std::optional<std::string> busAddress;                    // none: the user's session bus
+  // False where the app runs without a desktop: no window can ask for a missing time, so an action
+  // that lacks one is refused.
+  bool desktop = true;
 
   // The default mailbox with the 10-second client, the session bus's notification service.
   static DesktopActivationSystem live();

@@ -1,11 +1,15 @@
 # Install step run by `cmake --install`: links the tool into a bin folder and writes the app's desktop
 # entry, with the app's icon when the build drew one and, when the build made the app, its desktop
-# actions and the D-Bus service file that lets the session bus start it. A prefix under /opt is a package folder that
-# neither the search path nor the desktop looks into, so these then go below /usr/local; any other
-# prefix (/usr, /usr/local, ~/.local, a staging folder) gets them below itself. SOLVANE_LINK_PREFIX, when set at configure time, overrides this.
+# actions, the D-Bus service file that lets the session bus start it and its AppStream record. A prefix
+# under /opt is a package folder that neither the search path nor the desktop looks into, so these then
+# go below /usr/local; any other prefix (/usr, /usr/local, ~/.local, a staging folder) gets them below
+# itself. SOLVANE_LINK_PREFIX, when set at configure time, overrides this; the same name in the
+# install's environment overrides both (the Debian package sets /usr: a package never owns /usr/local).
 set(solvane_bundle "${CMAKE_INSTALL_PREFIX}/${SOLVANE_BUNDLE_NAME}")
 set(solvane_programs "${solvane_bundle}/${SOLVANE_BUNDLE_PROGRAMS}")
-if(SOLVANE_LINK_PREFIX)
+if(NOT "$ENV{SOLVANE_LINK_PREFIX}" STREQUAL "")
+  set(solvane_links "$ENV{SOLVANE_LINK_PREFIX}")
+elseif(SOLVANE_LINK_PREFIX)
   set(solvane_links "${SOLVANE_LINK_PREFIX}")
 elseif(CMAKE_INSTALL_PREFIX MATCHES "^/opt(/|$)")
   set(solvane_links /usr/local)
@@ -37,7 +41,7 @@ set(solvane_icon_line "")
 if(SOLVANE_ICON_DIR AND IS_DIRECTORY "${SOLVANE_ICON_DIR}")
   # file(INSTALL) adds DESTDIR and the manifest entries itself.
   file(INSTALL "${SOLVANE_ICON_DIR}/" DESTINATION "${solvane_links}/share/icons/hicolor"
-       FILES_MATCHING PATTERN "*.png")
+       FILES_MATCHING PATTERN "*.png" PATTERN "*.svg")
   set(solvane_icon_line "Icon=${SOLVANE_APP_ID}\n")
 endif()
 
@@ -56,6 +60,10 @@ if(SOLVANE_DESKTOP_DIR AND EXISTS "${solvane_desktop_in}.actions.in")
   file(WRITE "${solvane_service_file}" "${solvane_service}")
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${solvane_service_file}")
 endif()
+# The AppStream record, for software centres.
+if(SOLVANE_DESKTOP_DIR AND EXISTS "${solvane_desktop_in}.metainfo.xml")
+  file(INSTALL "${solvane_desktop_in}.metainfo.xml" DESTINATION "${solvane_links}/share/metainfo")
+endif()
 
 set(solvane_entry "$ENV{DESTDIR}${solvane_links}/share/applications/${SOLVANE_APP_ID}.desktop")
 message(STATUS "Installing: ${solvane_entry}")
@@ -66,5 +74,6 @@ Comment=Keeps the computer awake for as long as a task needs
 Exec=${solvane_exec}
 ${solvane_icon_line}Terminal=false
 Categories=Utility;
+Keywords=caffeine;inhibit;sleep;awake;MCP;
 ${solvane_actions}")
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${solvane_entry}")

@@ -60,6 +60,8 @@ ActionError unknownOption(const std::string& key, const std::string& action, con
   return ActionError(message + " Options: " + joined(names, ", "));
 }
 
+bool isVersionCommand(std::string_view command) { return command == "--version" || command == "version"; }
+
 }  // namespace
 
 namespace AgentCLI {
@@ -74,17 +76,11 @@ void useEnglishForAgents(int& argc, char** argv, platform::ProcessImage& image) 
   if (endsWithEnglishMarker(arguments)) {
     argc -= static_cast<int>(kEnglishMarker.size());
     argv[argc] = nullptr;
-    useEnglish(image);
-    return;
+  } else {
+    // Before the switch below, while ICU and the environment still give the user's own.
+    image.setEnvironmentIfUnset("PALLIS_USER_LOCALE", icu::Locale::getDefault().getName());
+    image.setEnvironmentIfUnset("PALLIS_USER_LANGS", joined(platform::preferredLanguages(), ","));
   }
-  std::string path = image.executablePath().value_or(arguments.empty() ? std::string() : arguments.front());
-  image.setEnvironmentIfUnset("PALLIS_USER_LOCALE", icu::Locale::getDefault().getName());
-  image.setEnvironmentIfUnset("PALLIS_USER_LANGS", joined(platform::preferredLanguages(), ","));
-
-  std::vector<std::string> english = {path};
-  if (!arguments.empty()) english.insert(english.end(), arguments.begin() + 1, arguments.end());
-  english.insert(english.end(), kEnglishMarker.begin(), kEnglishMarker.end());
-  image.replace(path, english);
   useEnglish(image);
 }
 
@@ -109,7 +105,7 @@ int main(const std::vector<std::string>& arguments, const std::string& serverNam
     printUsage(serverName, registry, out);
     return 0;
   }
-  if (command == "--version" || command == "version") {
+  if (isVersionCommand(command)) {
     out << version << '\n';
     return 0;
   }
@@ -141,8 +137,13 @@ int main(const std::vector<std::string>& arguments, const std::string& serverNam
 }
 
 int main(const std::vector<std::string>& arguments, const std::string& serverName, const std::string& version,
-         const std::optional<std::string>& instructions, const ActionRegistry& registry) {
-  return main(arguments, serverName, version, instructions, registry, std::cin, std::cout, std::cerr);
+         const std::optional<std::string>& instructions,
+         const std::function<ActionRegistry()>& makeRegistry) {
+  if (!arguments.empty() && isVersionCommand(arguments.front())) {
+    std::cout << version << '\n';
+    return 0;
+  }
+  return main(arguments, serverName, version, instructions, makeRegistry(), std::cin, std::cout, std::cerr);
 }
 
 JSONValue::Object parseArguments(const std::vector<std::string>& tokens, const std::string& action,

@@ -3,13 +3,15 @@
 // prints the usage or the version, serves MCP for "mcp", or runs one action with options from the
 // command line. Everything printed here is English.
 //
-// English comes from one re-execution: the first image remembers the user's locale and languages in
-// PALLIS_USER_LOCALE and PALLIS_USER_LANGS, then restarts itself with the English marker appended;
-// the second image finds the marker, strips it and switches ICU and the C library to en_US.
+// English is set in place, in the one process image: the user's locale and languages are remembered in
+// PALLIS_USER_LOCALE and PALLIS_USER_LANGS, then ICU switches to en_US and the C library to English
+// before anything reads them. The environment otherwise stays the user's, so the app the tool starts
+// speaks the user's language.
 #ifndef SOLVANE_CORE_AGENT_CLI_H_
 #define SOLVANE_CORE_AGENT_CLI_H_
 
 #include <array>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -26,17 +28,17 @@ namespace solvane {
 
 namespace AgentCLI {
 
-// Appended to the arguments of the re-executed image, in this order.
+// The English marker of a re-executed image (the macOS build restarts itself with it appended, in this
+// order); a process started with it drops it.
 inline const std::array<std::string_view, 4> kEnglishMarker = {"-AppleLanguages", "(en)", "-AppleLocale",
                                                                "en_US"};
 
 // True when arguments (program name first) has more than four elements and ends with the marker.
 bool endsWithEnglishMarker(const std::vector<std::string>& arguments);
 
-// Makes the process run in English. With the marker at the end of argv it removes the marker
-// (argc shrinks by four, argv[argc] becomes null), switches to English and returns. Otherwise it
-// records the user's locale and languages and replaces the process image with itself plus the
-// marker; only when that fails does it switch this process to English and return.
+// Makes this process run in English, without replacing its image. With the marker at the end of argv
+// it removes the marker (argc shrinks by four, argv[argc] becomes null); otherwise it first records
+// the user's locale and languages, each only when not already set.
 void useEnglishForAgents(int& argc, char** argv, platform::ProcessImage& image = platform::processImage());
 
 // The whole command line, arguments without the program name. Returns the exit status, 0 or 1.
@@ -44,9 +46,10 @@ void useEnglishForAgents(int& argc, char** argv, platform::ProcessImage& image =
 int main(const std::vector<std::string>& arguments, const std::string& serverName, const std::string& version,
          const std::optional<std::string>& instructions, const ActionRegistry& registry, std::istream& in,
          std::ostream& out, std::ostream& err);
-// The same over the process's standard streams.
+// The same over the process's standard streams, with the registry made only for a command that uses
+// it: the version print starts nothing of the actions.
 int main(const std::vector<std::string>& arguments, const std::string& serverName, const std::string& version,
-         const std::optional<std::string>& instructions, const ActionRegistry& registry);
+         const std::optional<std::string>& instructions, const std::function<ActionRegistry()>& makeRegistry);
 
 // Turns option tokens ("--key value" pairs typed by the action's schema, or one JSON object) into
 // the argument object of action. Throws ActionError or JSONParseError with the user-facing message.

@@ -81,6 +81,8 @@ class AwakeEngine {
   // gets a failed reply), applies the stop rules, then warns about or performs the upcoming power
   // action.
   void tick(Date now);
+  // The mailbox whose commands it answers.
+  const Mailbox& mailbox() const { return mailbox_; }
   // The last tick left commands in the mailbox for the next one.
   bool commandsWaiting() const { return commandsWaiting_; }
   // Answers one command; never throws. A failure becomes a reply with ok false and its message; an

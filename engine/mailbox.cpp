@@ -198,6 +198,15 @@ void Mailbox::reply(const VelkReply& reply) const {
   write(reply, fileNamed(folder, reply.id));
 }
 
+void Mailbox::makeFolders() const {
+  const fs::path in = inbox();
+  const fs::path out = outbox();
+  refusingUntrusted([&] {
+    return secureFolders(*this, &in, MissingFolder::create) &&
+           secureFolders(*this, &out, MissingFolder::create);
+  });
+}
+
 std::optional<VelkReply> Mailbox::takeReply(std::string_view id) const noexcept {
   try {
     const fs::path folder = outbox();

@@ -96,6 +96,9 @@ struct Mailbox {
   CommandBatch takeCommands(Date now) const;
   // Writes outbox/<id>.json; failures are thrown like send's.
   void reply(const VelkReply& reply) const;
+  // Creates the inbox and the outbox ahead of their first file, so the app and a requester can watch
+  // them; throws like send.
+  void makeFolders() const;
   // Reads, decodes and deletes outbox/<id>.json; a reply that does not decode stays where it is.
   std::optional<VelkReply> takeReply(std::string_view id) const noexcept;
 

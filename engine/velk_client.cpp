@@ -1,11 +1,12 @@
 #include "engine/velk_client.h"
 
-#include <thread>
+#include <algorithm>
 
 #include "core/action_error.h"
 #include "core/date.h"
 #include "engine/velk_info.h"
 #include "platform/bus_signal.h"
+#include "platform/folder_watch.h"
 #include "platform/uuid.h"
 
 namespace solvane {
@@ -18,6 +19,15 @@ platform::WakeSignal commandSignal() {
   return {.objectPath = std::string(VelkInfo::busObjectPath),
           .interface = std::move(name.interface),
           .member = std::move(name.member)};
+}
+
+platform::FolderWatch watchReplies(const Mailbox& mailbox) {
+  try {
+    mailbox.makeFolders();
+  } catch (...) {
+    // A refused or unwritable mailbox: takeReply finds nothing there either way.
+  }
+  return platform::FolderWatch(mailbox.outbox(), ".json");
 }
 
 }  // namespace
@@ -49,13 +59,18 @@ ActionResult VelkClient::send(const std::string& name, const JSONValue::Object& 
     rethrowAsActionError("Solvane could not wake the app");
   }
 
+  // Watched from before the first look, so a reply written after it wakes the wait below. Without a
+  // watch (no outbox to be had, no inotify) the wait is the plain poll.
+  platform::FolderWatch replies = watchReplies(mailbox);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     if (std::optional<VelkReply> reply = mailbox.takeReply(command.id)) {
       if (!reply->ok) throw ActionError(reply->text);
       return ActionResult(reply->text);
     }
-    std::this_thread::sleep_for(pollInterval);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    replies.wait(std::min(pollInterval, left));
   }
   throw ActionError("Solvane app did not respond. Open Solvane from Applications and try again.");
 }

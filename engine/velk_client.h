@@ -1,8 +1,8 @@
 // VelkClient: forwards one agent action to the running Solvane app through the mailbox and waits for
 // its answer. The tool's agent actions and the desktop actions use it; the app's engine answers.
 // It writes the command, makes sure the app runs (starting it when no app holds the mailbox's claim),
-// wakes it with the command signal and polls for the reply. It reaches the app only through the
-// AppControl it is given.
+// wakes it with the command signal and polls for the reply; a reply file arriving in the outbox ends
+// a poll's wait at once. It reaches the app only through the AppControl it is given.
 //
 // A plain value: it keeps nothing between calls and holds no lock, so several clients may send at
 // once, each waiting only for its own reply file. send blocks its caller while it polls.
@@ -22,11 +22,12 @@ namespace solvane {
 
 struct VelkClient {
   static constexpr std::chrono::milliseconds defaultTimeout{std::chrono::seconds(10)};
-  // How often send looks for the reply.
-  static constexpr std::chrono::milliseconds pollInterval{150};
+  // How often send looks for the reply when no arrival wakes it sooner.
+  static constexpr std::chrono::milliseconds defaultPollInterval{150};
 
   Mailbox mailbox;
   std::chrono::milliseconds timeout = defaultTimeout;  // how long send waits for a reply
+  std::chrono::milliseconds pollInterval = defaultPollInterval;
   // Where this program lies, for finding the bundle to start the app from; none means the running
   // executable.
   std::optional<std::string> toolPath;

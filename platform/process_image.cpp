@@ -26,19 +26,11 @@ class LinuxProcessImage final : public ProcessImage {
     setenv(name.c_str(), value.c_str(), 0);
   }
 
-  void replace(const std::string& path, const std::vector<std::string>& arguments) override {
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-  }
-
   void useEnglishLocale() override {
-    // Not every machine has en_US generated; C.UTF-8 formats the same way for our purposes.
-    if (std::setlocale(LC_ALL, "en_US.UTF-8") == nullptr && std::setlocale(LC_ALL, "C.UTF-8") == nullptr) {
-      std::setlocale(LC_ALL, "C");
-    }
+    // The built-in "C" locale is English, loads no locale files, and is the one category value for
+    // which gettext ignores LANGUAGE: the libraries' messages (strerror among them) stay untranslated.
+    // The C library formats nothing else for us: texts and times go through our code and ICU.
+    std::setlocale(LC_ALL, "C");
     overridePreferredLanguages({"en"});
   }
 };

@@ -1,11 +1,10 @@
-// The running program's own image: where its executable lives, its environment and replacing it with
-// a fresh image. The agent command line uses it to restart itself once in English; tests pass a fake.
+// The running program's own image: where its executable lives, its environment and its language. The
+// agent command line uses it to make itself English in place; tests pass a fake.
 #ifndef SOLVANE_PLATFORM_PROCESS_IMAGE_H_
 #define SOLVANE_PLATFORM_PROCESS_IMAGE_H_
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace solvane::platform {
 
@@ -17,11 +16,9 @@ class ProcessImage {
   virtual std::optional<std::string> executablePath() const = 0;
   // Sets an environment variable unless it already exists (an existing value, even empty, stays).
   virtual void setEnvironmentIfUnset(const std::string& name, const std::string& value) = 0;
-  // Replaces the process image with path, passing arguments as the whole argument vector (program
-  // name first) and the environment unchanged. Returns only when the replacement failed.
-  virtual void replace(const std::string& path, const std::vector<std::string>& arguments) = 0;
-  // Makes this process English: the C library formats as en_US and the preferred languages become
-  // "en". The environment, and so child processes, keep the user's locale.
+  // Makes this process English: the C library is in its own "C" locale, its messages untranslated
+  // whatever LANGUAGE says, and the preferred languages become "en". The environment, and so child
+  // processes, keep the user's locale.
   virtual void useEnglishLocale() = 0;
 };
 

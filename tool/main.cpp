@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
   if (argc > 1) arguments.assign(argv + 1, argv + argc);
   return solvane::AgentCLI::main(arguments, std::string(solvane::VelkInfo::serverName),
                                  std::string(solvane::VelkInfo::version),
-                                 solvane::VelkActions::instructions(), solvane::VelkActions::registry());
+                                 solvane::VelkActions::instructions(), solvane::VelkActions::registry);
 }

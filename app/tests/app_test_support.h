@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "app/awake_model.h"
+#include "core/pallis_log.h"
 #include "engine/awake_engine.h"
 #include "engine/mailbox.h"
 #include "engine/testing/fake_observations.h"
 #include "engine/testing/recording_power_executor.h"
+#include "engine/velk_info.h"
 #include "platform/testing/fake_power_holds.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
@@ -45,6 +47,8 @@ class ModelHarness {
   int beeps = 0;
   int quits = 0;
   bool watchCommands = false;
+  std::chrono::milliseconds tickInterval = std::chrono::seconds(5);
+  bool desktop = true;
   std::optional<std::string> bundleIdentifier;
 
   ModelHarness() : logHome_("XDG_STATE_HOME", folder_.path().string()) {}
@@ -52,6 +56,8 @@ class ModelHarness {
   Mailbox mailbox() const { return Mailbox{folder_.path() / "mailbox"}; }
   // What the engine's stop rules see of the machine (the battery, apps, processes).
   FakeObservations& machine() { return machine_; }
+  // The app's log, in the harness's own state folder.
+  std::string log() const { return readFile(PallisLog::fileURL(VelkInfo::appID)); }
   std::shared_ptr<QSettings> settings() const { return settings_; }
 
   struct Options {
@@ -87,7 +93,9 @@ class ModelHarness {
     system.beep = [this] { ++beeps; };
     system.quit = [this] { ++quits; };
     system.watchCommands = watchCommands;
+    system.tickInterval = tickInterval;
     system.welcomeDelay = std::chrono::milliseconds(0);
+    system.desktop = desktop;
     return std::make_unique<AwakeModel>(std::move(engine), std::move(system));
   }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "app/tests/app_test_support.h"
 #include "app/warning_panel.h"
@@ -386,6 +387,51 @@ TEST(AwakeModelTest, WelcomeNotNowAndACloseRequestOnlyClose) {
   }
 }
 
+TEST(AwakeModelTest, WithoutADesktopTheWarningIsALogLineAndTheActionStillWaitsItsMinute) {
+  ModelHarness harness;
+  harness.desktop = false;
+  auto model = harness.make({.welcomed = false});
+  settle();
+  EXPECT_EQ(model->welcomePanel(), nullptr);
+  EXPECT_FALSE(harness.settings()->value("welcomed").toBool()) << "kept for the first start on a desktop";
+
+  auto warnings = [&] {
+    std::vector<std::string> lines;
+    std::istringstream log(harness.log());
+    for (std::string line; std::getline(log, line);) {
+      if (line.find(" will ") != std::string::npos) lines.push_back(line.substr(line.find(' ') + 1));
+    }
+    return lines;
+  };
+  model->engine().schedule(PowerAction::sleep, kNow + 30s, kNow);
+  model->tick();
+  harness.clock = kNow + 5s;
+  model->tick();
+  EXPECT_EQ(warnings(),
+            std::vector<std::string>{"The computer will sleep at " + ClockTexts::shortTime(kNow + 30s) +
+                                     " (in 30s). No screen shows this warning; solvane "
+                                     "cancel_schedule cancels it."});
+  EXPECT_EQ(model->warning().panel(), nullptr);
+  EXPECT_EQ(harness.beeps, 0);
+  EXPECT_TRUE(harness.enginePerformed.empty()) << "performed before its time";
+  harness.clock = kNow + 30s;
+  model->tick();
+  EXPECT_EQ(harness.enginePerformed, std::vector<PowerAction>{PowerAction::sleep});
+
+  // A cancelled shutdown is announced the same way and then never performed.
+  model->engine().schedule(PowerAction::shutdown, kNow + 75s, kNow + 30s);
+  harness.clock = kNow + 40s;
+  model->tick();
+  ASSERT_EQ(warnings().size(), 2u);
+  EXPECT_TRUE(warnings()[1].starts_with("The computer will shut down at ")) << warnings()[1];
+  EXPECT_TRUE(warnings()[1].find("(in 35s)") != std::string::npos) << warnings()[1];
+  model->engine().cancelSchedule();
+  harness.clock = kNow + 80s;
+  model->tick();
+  EXPECT_EQ(harness.enginePerformed, std::vector<PowerAction>{PowerAction::sleep});
+  EXPECT_EQ(model->warning().panel(), nullptr);
+}
+
 TEST(AwakeModelTest, AFailedLoginItemChangeBeepsAndShowsTheRealState) {
   ModelHarness harness;
   harness.loginFails = true;
@@ -422,6 +468,44 @@ TEST(AwakeModelTest, ACommandSignalTicksTheEngine) {
   std::optional<VelkReply> reply = harness.mailbox().takeReply(id);
   ASSERT_TRUE(reply);
   EXPECT_TRUE(reply->ok);
+}
+
+// No bus, and a timer that never fires within the test: only the files' arrival can wake the model,
+// also after the inbox was removed and made anew.
+TEST(AwakeModelTest, CommandsDroppedIntoTheInboxWakeTheModelWithoutASignal) {
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  ModelHarness harness;
+  harness.watchCommands = true;
+  harness.tickInterval = std::chrono::hours(1);
+  auto model = harness.make();
+  ASSERT_TRUE(std::filesystem::is_directory(harness.mailbox().inbox())) << "made for the watch";
+
+  auto answered = [&](const std::string& id) {
+    std::optional<VelkReply> reply;
+    EXPECT_TRUE(test_support::waitUntil([&] {
+      QCoreApplication::processEvents();
+      reply = harness.mailbox().takeReply(id);
+      return reply.has_value();
+    }));
+    return reply;
+  };
+  const std::string first = "33333333-3333-3333-3333-333333333333";
+  harness.mailbox().send(VelkCommand{first, "keep_awake", {}, kNow});
+  std::optional<VelkReply> reply = answered(first);
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->ok);
+  EXPECT_TRUE(model->isAwake());
+
+  // Removed: the next tick (here by hand, as the timer or a signal would) makes and watches it again.
+  std::filesystem::remove_all(harness.mailbox().inbox());
+  QCoreApplication::processEvents();
+  model->tick();
+  const std::string second = "44444444-4444-4444-4444-444444444444";
+  harness.mailbox().send(VelkCommand{second, "stop_keep_awake", {}, kNow});
+  reply = answered(second);
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->ok);
+  EXPECT_FALSE(model->isAwake());
 }
 
 TEST(AwakeModelTest, AFloodOfCommandsIsWorkedOffWhileTheEventLoopRuns) {

@@ -60,10 +60,11 @@ class DesktopActivationTest : public ::testing::Test {
   }
 
   // The app's own desktop actions, with the default registry unless a test gives another.
-  DesktopActivation& activation(std::function<ActionRegistry()> registry = [] {
-    return VelkActions::registry();
-  }) {
+  DesktopActivation& activation(
+      std::function<ActionRegistry()> registry = [] { return VelkActions::registry(); },
+      bool desktop = true) {
     DesktopActivationSystem system;
+    system.desktop = desktop;
     system.language = AppLanguage(false);
     system.registry = std::move(registry);
     system.notifications = &notifications_;
@@ -266,6 +267,26 @@ TEST_F(DesktopActivationTest, AMissingTimeIsAskedForAndTheTypedTextRuns) {
   EXPECT_EQ(model_->engine().upcoming()->at, kNow + std::chrono::minutes(45));
   test_support::settle();
   EXPECT_EQ(desktop.prompt(), nullptr);
+}
+
+TEST_F(DesktopActivationTest, WithoutADesktopAMissingTimeIsRefusedAndAGivenOneRuns) {
+  DesktopActivation& desktop = activation([] { return VelkActions::registry(); }, false);
+  try {
+    call("schedule-power", {{"action", BusValue{"s", std::string("shutdown")}}});
+    ADD_FAILURE() << "accepted";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "schedule-power needs the parameter \"when\" here: Solvane runs without a desktop and cannot "
+              "ask for the time.");
+  }
+  test_support::settle();
+  EXPECT_EQ(desktop.prompt(), nullptr);
+  EXPECT_TRUE(inboxEmpty());
+
+  call("schedule-power",
+       {{"action", BusValue{"s", std::string("shutdown")}}, {"when", BusValue{"s", std::string("45m")}}});
+  const Notice notice = nextNotice();
+  EXPECT_TRUE(notice.body.starts_with("Scheduled shutdown at ")) << notice.body;
 }
 
 TEST_F(DesktopActivationTest, ACancelledPromptRunsNothing) {

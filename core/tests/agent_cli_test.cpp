@@ -276,6 +276,35 @@ TEST(AgentCLITest, FailuresGoToStandardErrorWithStatusOne) {
   EXPECT_EQ(runCLI({"echo", "{\"when\":1}", "--json"}).status, 0);
 }
 
+// Over the standard streams the registry is made for the commands that use it, and not for the version.
+TEST(AgentCLITest, TheVersionAloneMakesNoRegistry) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int made;
+  };
+  const Case cases[] = {
+      {.arguments = {"--version"}, .made = 0},
+      {.arguments = {"version", "ignored"}, .made = 0},
+      {.arguments = {"list"}, .made = 1},
+      {.arguments = {}, .made = 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    int made = 0;
+    ::testing::internal::CaptureStdout();
+    const int status = AgentCLI::main(c.arguments, "solvane", "1.2.3", std::nullopt, [&] {
+      ++made;
+      return test_support::testRegistry();
+    });
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(made, c.made);
+    if (c.made == 0) {
+      EXPECT_EQ(out, "1.2.3\n");
+    }
+  }
+}
+
 using test_support::FakeProcessImage;
 
 std::vector<std::string> argumentsOf(int argc, char** argv) {
@@ -283,55 +312,31 @@ std::vector<std::string> argumentsOf(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-TEST(AgentCLITest, FirstImageRestartsItselfWithTheMarker) {
-  std::vector<std::string> typed = {"solvane", "keep_awake", "--duration", "2h"};
-  std::vector<char*> argv;
-  for (auto& argument : typed) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int argc = static_cast<int>(typed.size());
-
-  FakeProcessImage image;
-  AgentCLI::useEnglishForAgents(argc, argv.data(), image);
-  ASSERT_TRUE(image.replaced);
-  EXPECT_EQ(image.replaced->first, "/opt/Solvane.app/Contents/MacOS/solvane");
-  EXPECT_EQ(image.replaced->second,
-            (std::vector<std::string>{"/opt/Solvane.app/Contents/MacOS/solvane", "keep_awake", "--duration",
-                                      "2h", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"}));
-  ASSERT_EQ(image.environment.size(), 2u);
-  EXPECT_EQ(image.environment[0].first, "PALLIS_USER_LOCALE");
-  EXPECT_EQ(image.environment[1].first, "PALLIS_USER_LANGS");
-  // The fake "fails" to replace the image, so this process goes on in English, arguments unchanged.
-  EXPECT_TRUE(image.english);
-  EXPECT_EQ(argumentsOf(argc, argv.data()), typed);
-
-  // Without a readable executable path the first argument is the program.
-  FakeProcessImage lost;
-  lost.path = std::nullopt;
-  AgentCLI::useEnglishForAgents(argc, argv.data(), lost);
-  ASSERT_TRUE(lost.replaced);
-  EXPECT_EQ(lost.replaced->first, "solvane");
-  EXPECT_EQ(lost.replaced->second.front(), "solvane");
-}
-
-TEST(AgentCLITest, SecondImageStripsTheMarkerAndStaysPut) {
+// One image: the process records the user's locale and languages and turns English in place; a process
+// started with the marker drops it and records nothing.
+TEST(AgentCLITest, EnglishInPlaceRecordsTheUserAndDropsOnlyATrailingMarker) {
   struct Case {
     std::vector<std::string> arguments;
-    bool restarts;
+    bool records;
     std::vector<std::string> seen;
   };
   const Case cases[] = {
+      {.arguments = {"solvane", "keep_awake", "--duration", "2h"},
+       .records = true,
+       .seen = {"solvane", "keep_awake", "--duration", "2h"}},
+      {.arguments = {"solvane"}, .records = true, .seen = {"solvane"}},
       {.arguments = {"solvane", "--version", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"},
-       .restarts = false,
+       .records = false,
        .seen = {"solvane", "--version"}},
       {.arguments = {"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_US"},
-       .restarts = false,
+       .records = false,
        .seen = {"solvane"}},
       // Four elements are not enough: the program name comes first.
       {.arguments = {"-AppleLanguages", "(en)", "-AppleLocale", "en_US"},
-       .restarts = true,
+       .records = true,
        .seen = {"-AppleLanguages", "(en)", "-AppleLocale", "en_US"}},
       {.arguments = {"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_GB"},
-       .restarts = true,
+       .records = true,
        .seen = {"solvane", "-AppleLanguages", "(en)", "-AppleLocale", "en_GB"}},
   };
   for (const auto& c : cases) {
@@ -343,10 +348,13 @@ TEST(AgentCLITest, SecondImageStripsTheMarkerAndStaysPut) {
     int argc = static_cast<int>(storage.size());
     FakeProcessImage image;
     AgentCLI::useEnglishForAgents(argc, argv.data(), image);
-    EXPECT_EQ(image.replaced.has_value(), c.restarts) << c.arguments.back();
     EXPECT_TRUE(image.english);
     EXPECT_EQ(argumentsOf(argc, argv.data()), c.seen);
-    if (!c.restarts) {
+    if (c.records) {
+      ASSERT_EQ(image.environment.size(), 2u);
+      EXPECT_EQ(image.environment[0].first, "PALLIS_USER_LOCALE");
+      EXPECT_EQ(image.environment[1].first, "PALLIS_USER_LANGS");
+    } else {
       EXPECT_TRUE(image.environment.empty());
     }
   }

@@ -38,18 +38,18 @@ using test_support::ScopedEnvironment;
 using test_support::ScratchFolder;
 using ::testing::ElementsAre;
 
-// The app's engine on a quiet machine, ticking on its own thread the way the app's timer would, only
-// faster. Like the app, it holds the mailbox's claim.
+// The app's engine on a quiet machine, ticking on its own thread the way the app's timer would (every
+// period, the first tick one period after the start). Like the app, it holds the mailbox's claim.
 class EngineLoop {
  public:
-  EngineLoop(const Mailbox& mailbox, platform::PowerHolds& holds)
+  EngineLoop(const Mailbox& mailbox, platform::PowerHolds& holds, std::chrono::milliseconds period = 20ms)
       : claim_(mailbox.claimForApp()),
         engine_(mailbox, machine_.observations(), std::make_unique<test_support::RecordingPowerExecutor>(),
                 holds),
-        thread_([this] {
+        thread_([this, period] {
           while (!stop_) {
+            std::this_thread::sleep_for(period);
             engine_.tick(currentDate());
-            std::this_thread::sleep_for(20ms);
           }
         }) {}
   ~EngineLoop() {
@@ -120,6 +120,17 @@ TEST_F(VelkClientTest, RepliesOfARunningEngineComeBack) {
   EXPECT_EQ(started.text, "Keeping the computer and display awake indefinitely.");
   EXPECT_FALSE(started.data.has_value());
   EXPECT_EQ(client.send("stop_keep_awake", {}).text, "Stopped keeping the computer awake: stopped.");
+}
+
+// No bus carries a signal here, and the poll is set beyond the time-out: only the reply file's arrival
+// can end the wait with an answer. The engine ticks late enough that the client's first look, right
+// after sending, finds nothing.
+TEST_F(VelkClientTest, AReplyIsSeenAsItArrivesWithoutASignal) {
+  EngineLoop app(mailbox(), holds_, 300ms);
+  VelkClient client(mailbox(), 60s);
+  client.pollInterval = 1h;
+  EXPECT_EQ(client.send("ping", {}).text, "pong");
+  EXPECT_EQ(failureOf(client, "wake_up", {}), "Unknown command wake_up.");
 }
 
 TEST_F(VelkClientTest, AFailedReplyBecomesTheEnginesMessage) {

@@ -1,5 +1,5 @@
-// Test support for the process image: records what the agent command line's English restart asks of
-// the process instead of doing it. replace() returns, as a failed exec would.
+// Test support for the process image: records what the agent command line's English switch asks of
+// the process instead of doing it.
 #ifndef SOLVANE_PLATFORM_TESTING_FAKE_PROCESS_IMAGE_H_
 #define SOLVANE_PLATFORM_TESTING_FAKE_PROCESS_IMAGE_H_
 
@@ -16,15 +16,11 @@ class FakeProcessImage : public platform::ProcessImage {
  public:
   std::optional<std::string> path = "/opt/Solvane.app/Contents/MacOS/solvane";  // the executable
   std::vector<std::pair<std::string, std::string>> environment;                 // each setEnvironmentIfUnset
-  std::optional<std::pair<std::string, std::vector<std::string>>> replaced;     // the last replace
   bool english = false;  // whether useEnglishLocale was called
 
   std::optional<std::string> executablePath() const override { return path; }
   void setEnvironmentIfUnset(const std::string& name, const std::string& value) override {
     environment.emplace_back(name, value);
-  }
-  void replace(const std::string& file, const std::vector<std::string>& arguments) override {
-    replaced.emplace(file, arguments);
   }
   void useEnglishLocale() override { english = true; }
 };

@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/testing/scoped_environment.h"
 #include "platform/user_folders.h"
@@ -28,25 +32,6 @@ TEST(ProcessImageTest, SetEnvironmentKeepsAnExistingValue) {
   EXPECT_EQ(environment("SOLVANE_TEST_EMPTY"), "");
 }
 
-TEST(ProcessImageTest, ReplaceRunsTheNewImageWithItsArgumentsAndEnvironment) {
-  test_support::ScopedEnvironment code("SOLVANE_TEST_CODE", "7");
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    processImage().replace("/bin/sh", {"sh", "-c", "exit $(($SOLVANE_TEST_CODE + $0))", "2"});
-    _exit(99);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 9);
-}
-
-TEST(ProcessImageTest, FailedReplaceReturns) {
-  processImage().replace("/nonexistent/solvane", {"solvane"});
-  SUCCEED();
-}
-
 // The switch lasts for the whole process, so it runs in a child.
 TEST(ProcessImageTest, EnglishProcessPrefersEnglishButKeepsTheEnvironment) {
   pid_t child = fork();
@@ -56,8 +41,11 @@ TEST(ProcessImageTest, EnglishProcessPrefersEnglishButKeepsTheEnvironment) {
     setenv("LANG", "vi_VN.UTF-8", 1);
     processImage().useEnglishLocale();
     bool english = preferredLanguages() == std::vector<std::string>{"en"};
-    bool kept = environment("LANG") == "vi_VN.UTF-8";
-    _exit(english && kept ? 0 : 1);
+    // With LANGUAGE=vi the C library would say "Không có tập tin hoặc thư mục như vậy" where its
+    // Vietnamese messages are installed.
+    bool libraryEnglish = std::string(strerror(ENOENT)) == "No such file or directory";
+    bool kept = environment("LANG") == "vi_VN.UTF-8" && environment("LANGUAGE") == "vi";
+    _exit(english && libraryEnglish && kept ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

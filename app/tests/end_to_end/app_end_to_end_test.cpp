@@ -2,6 +2,7 @@
 // request starts the app, which answers; the status then reports the session; a second app quits.
 // Many requests at once with no app running leave one app that answers them all; files that are not
 // files, a hung system bus and an open umask neither stall the programs nor loosen what they create.
+// A Vietnamese user's tool answers in English while the app it starts speaks Vietnamese.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include "app/tests/end_to_end/end_to_end_support.h"
 #include "engine/mailbox.h"
 #include "engine/velk_info.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/private_bus.h"
 
 namespace solvane {
@@ -26,25 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::ProgramRun;
-
-// The app processes of this build that serve `mailbox`, found by their program and environment.
-std::set<pid_t> appsOn(const fs::path& mailbox) {
-  const fs::path program = fs::canonical(SOLVANE_APP_PROGRAM);
-  const std::string marker = "ORVENT_HOME=" + mailbox.string();
-  std::set<pid_t> pids;
-  std::error_code error;
-  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code gone;
-    if (fs::read_symlink(it->path() / "exe", gone) != program) continue;
-    std::ifstream environ(it->path() / "environ", std::ios::binary);
-    for (std::string entry; std::getline(environ, entry, '\0');) {
-      if (entry == marker) pids.insert(static_cast<pid_t>(std::stoi(name)));
-    }
-  }
-  return pids;
-}
 
 // A home of its own for the programs: scratch XDG folders and mailbox, a private session bus, no
 // system bus. Every app the tool starts there is ended with it: none is our child.
@@ -61,11 +44,12 @@ class AppHome {
   void set(const char* name, const std::string& value) {
     environment_.insert(name, QString::fromStdString(value));
   }
+  void unset(const char* name) { environment_.remove(name); }
 
   const fs::path& root() const { return root_.path(); }
   const test_support::PrivateBus& bus() const { return bus_; }
   Mailbox mailbox() const { return Mailbox{root_.path() / "mailbox"}; }
-  std::set<pid_t> apps() const { return appsOn(mailbox().base); }
+  std::set<pid_t> apps() const { return test_support::appsOn(mailbox().base); }
 
   std::unique_ptr<QProcess> start(const QString& program, const QStringList& arguments) const {
     auto process = std::make_unique<QProcess>();
@@ -100,7 +84,9 @@ TEST(AppEndToEndTest, AnAgentRequestStartsTheAppAndASecondAppQuits) {
   // The first copy owns the app's bus name; started from the bundle beside it, the second copy quits
   // by itself and leaves the name where it was.
   const std::string name(VelkInfo::appID);
-  EXPECT_EQ(home.bus().ownerProcess(name), static_cast<uint32_t>(*state->appPID));
+  // The app may answer its first command before it has taken its bus name.
+  EXPECT_TRUE(test_support::waitUntil(
+      [&] { return home.bus().ownerProcess(name) == static_cast<uint32_t>(*state->appPID); }));
   ProgramRun second = home.run(SOLVANE_APP_PROGRAM, {});
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(kill(*state->appPID, 0), 0);
@@ -203,6 +189,63 @@ TEST(AppEndToEndTest, UnderAnOpenUmaskEverythingTheProgramsCreateIsPrivate) {
     }
   }
   EXPECT_GE(looked, 8);  // mailbox, its folders, lock and state, the settings folder and file
+}
+
+// The tooltip of the tray icon an app shows as a StatusNotifierItem through the watcher on `bus`: its
+// title, the app's accessibility label and status line. Empty until an item has registered.
+std::string trayToolTip(const test_support::PrivateBus& bus) {
+  try {
+    auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
+    auto watcher = sdbus::createProxy(*connection, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher");
+    const auto items = watcher->getProperty("RegisteredStatusNotifierItems")
+                           .onInterface("org.kde.StatusNotifierWatcher")
+                           .get<std::vector<std::string>>();
+    if (items.empty()) return "";
+    auto item = sdbus::createProxy(*connection, items.front(), "/StatusNotifierItem");
+    using Pixmap = sdbus::Struct<int32_t, int32_t, std::vector<uint8_t>>;
+    const auto tip = item->getProperty("ToolTip")
+                         .onInterface("org.kde.StatusNotifierItem")
+                         .get<sdbus::Struct<std::string, std::vector<Pixmap>, std::string, std::string>>();
+    return std::get<2>(tip);
+  } catch (const sdbus::Error&) {
+    return "";
+  }
+}
+
+// Under LANG=vi_VN.UTF-8 the tool's own texts are English: the status's clock time in the en_US form
+// ("5:30 PM", where Vietnamese writes "17:30"). The app it starts inherits the user's environment and
+// speaks Vietnamese: its tray icon (a StatusNotifierItem on a virtual X server) says so.
+TEST(AppEndToEndTest, AVietnameseUsersToolAnswersInEnglishAndTheAppItStartsSpeaksVietnamese) {
+  if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "/usr/bin/Xvfb is not installed (scripts/install-deps)";
+  test_support::ChildProcess xserver(
+      {"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"}, {},
+      true);
+  AppHome home;
+  test_support::DBusMock watcher(
+      home.bus(), SOLVANE_SOURCE_DIR "/app/tests/end_to_end/status_notifier_watcher_template.py",
+      "org.kde.StatusNotifierWatcher");
+  home.set("DISPLAY", ":" + xserver.firstLine());
+  home.set("QT_QPA_PLATFORM", "xcb");
+  home.set("LANG", "vi_VN.UTF-8");
+  home.unset("LANGUAGE");
+
+  ProgramRun keep = home.tool({"keep_awake", "--duration", "2h"});
+  ASSERT_EQ(keep.status, 0) << keep.err;
+  ProgramRun status = home.tool({"awake_status"});
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_TRUE(status.out.starts_with("Keeping the computer awake until ")) << status.out;
+  EXPECT_TRUE(status.out.find("\u202fAM (") != std::string::npos ||
+              status.out.find("\u202fPM (") != std::string::npos)
+      << status.out;
+
+  std::string tip;
+  EXPECT_TRUE(test_support::waitUntil(
+      [&] {
+        tip = trayToolTip(home.bus());
+        return tip.starts_with("Solvane: đang giữ máy thức");
+      },
+      std::chrono::seconds(30)))
+      << "the tray says: " << tip;
 }
 
 }  // namespace

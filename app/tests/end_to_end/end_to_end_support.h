@@ -1,6 +1,7 @@
-// Test support for the tests that run this build's real programs: a program run to its end, a guard
-// that ends an app the test started in the background, and the environment that keeps such an app in
-// a scratch home with its own mailbox, dry-run power, the offscreen platform and no system bus.
+// Test support for the tests that run this build's real programs: a program run to its end, the apps
+// that serve a mailbox, a guard that ends an app the test started in the background, and the
+// environment that keeps such an app in a scratch home with its own mailbox, dry-run power, the
+// offscreen platform and no system bus.
 #ifndef SOLVANE_APP_TESTS_END_TO_END_END_TO_END_SUPPORT_H_
 #define SOLVANE_APP_TESTS_END_TO_END_END_TO_END_SUPPORT_H_
 
@@ -9,6 +10,9 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +40,26 @@ inline ProgramRun run(const QString& program, const QStringList& arguments,
   process.setProcessEnvironment(environment);
   process.start(program, arguments);
   return finish(process);
+}
+
+// The app processes of this build that serve `mailbox`, found by their program and environment.
+inline std::set<pid_t> appsOn(const std::filesystem::path& mailbox) {
+  namespace fs = std::filesystem;
+  const fs::path program = fs::canonical(SOLVANE_APP_PROGRAM);
+  const std::string marker = "ORVENT_HOME=" + mailbox.string();
+  std::set<pid_t> pids;
+  std::error_code error;
+  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code gone;
+    if (fs::read_symlink(it->path() / "exe", gone) != program) continue;
+    std::ifstream environ(it->path() / "environ", std::ios::binary);
+    for (std::string entry; std::getline(environ, entry, '\0');) {
+      if (entry == marker) pids.insert(static_cast<pid_t>(std::stoi(name)));
+    }
+  }
+  return pids;
 }
 
 // Ends the app the test started in the background, whatever the test's outcome.

@@ -1,0 +1,73 @@
+#include "app/headless_app.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "app/awake_model.h"
+#include "app/desktop_activation.h"
+#include "core/action_error.h"
+#include "core/pallis_log.h"
+#include "engine/velk_actions.h"
+#include "engine/velk_info.h"
+#include "platform/desktop_notifications.h"
+
+namespace solvane {
+
+namespace {
+
+// Qt reads QT_QPA_PLATFORM as a list of platforms tried in turn, each with options after a colon.
+bool onlyDisplayPlatforms(std::string_view list) {
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = std::min(list.find(';', start), list.size());
+    std::string_view entry = list.substr(start, end - start);
+    const std::string_view name = entry.substr(0, entry.find(':'));
+    if (!name.empty() && name != "xcb" && !name.starts_with("wayland")) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> headlessReason(const std::vector<std::string>& arguments,
+                                          const std::optional<std::string>& qtPlatform,
+                                          const std::function<std::optional<std::string>()>& missingDisplay) {
+  if (std::find(arguments.begin(), arguments.end(), "--headless") != arguments.end()) return "--headless";
+  if (qtPlatform && !onlyDisplayPlatforms(*qtPlatform)) return std::nullopt;
+  return missingDisplay();
+}
+
+std::string headlessLine(const std::string& reason) {
+  return "Solvane runs without a desktop (" + reason +
+         "): no tray icon or windows; it serves agents through the solvane tool.";
+}
+
+HeadlessApp::HeadlessApp(const std::string& reason, const std::optional<std::string>& launchAction)
+    : model_(AwakeModel::shared(false)) {
+  // The bus name belongs to the copy that stays, never to one about to quit.
+  if (model_.quitsAsSecondCopy()) {
+    if (launchAction) handOverDesktopAction(*launchAction);
+    return;
+  }
+  PallisLog::write(headlessLine(reason), VelkInfo::appID);
+  DesktopActivationSystem system;
+  system.registry = [] { return VelkActions::registry(); };
+  system.notifications = &platform::defaultDesktopNotifications();
+  // The installed theme icon: finding the drawn one of a build folder takes a GUI application.
+  system.notificationIcon = std::string(VelkInfo::appID);
+  system.desktop = false;
+  activation_ = std::make_unique<DesktopActivation>(std::move(system));
+  activation_->offer();
+  if (launchAction) {
+    try {
+      activation_->activate(*launchAction, {});
+    } catch (const ActionError& error) {
+      PallisLog::write("Desktop action " + *launchAction + " refused: " + error.message(), VelkInfo::appID);
+    }
+  }
+}
+
+HeadlessApp::~HeadlessApp() = default;
+
+}  // namespace solvane

@@ -1,0 +1,54 @@
+// The app where no desktop runs (an SSH session, a server, a container), or where `--headless` asks
+// for it, say on a machine whose desktop belongs to someone else. It is the awake model, and with it
+// the engine, mailbox, state file and power holds exactly as on a desktop; there is no tray icon,
+// window or panel, and what a screen would show goes to the log. Where a session bus runs, the
+// desktop actions are offered on it as the desktop app offers them.
+//
+// The choice is made before Qt starts: Qt ends the process when the display it picked cannot be
+// reached, so the app asks first and then runs as a core application, which loads no platform.
+#ifndef SOLVANE_APP_HEADLESS_APP_H_
+#define SOLVANE_APP_HEADLESS_APP_H_
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace solvane {
+
+class AwakeModel;
+class DesktopActivation;
+
+// Why the app runs without a desktop, for its one line; none when it runs with one. "--headless"
+// among the arguments asks for it. Otherwise it is headless when `missingDisplay` (asked only then)
+// finds no display and Qt would need one: QT_QPA_PLATFORM (`qtPlatform`) is unset, empty, or names
+// only platforms that draw through an X server or a Wayland compositor. A platform that needs no
+// display ("offscreen", as tests run the app) is left to Qt.
+std::optional<std::string> headlessReason(const std::vector<std::string>& arguments,
+                                          const std::optional<std::string>& qtPlatform,
+                                          const std::function<std::optional<std::string>()>& missingDisplay);
+
+// "Solvane runs without a desktop (<reason>): no tray icon or windows; it serves agents through the
+// solvane tool." Printed at start and written to the log.
+std::string headlessLine(const std::string& reason);
+
+class HeadlessApp {
+ public:
+  // Needs a QCoreApplication; nothing here makes a widget or touches the GUI. `reason`: from headlessReason,
+  // for the log; `launchAction`: the desktop action a launcher started the app for.
+  HeadlessApp(const std::string& reason, const std::optional<std::string>& launchAction = std::nullopt);
+  ~HeadlessApp();
+  HeadlessApp(const HeadlessApp&) = delete;
+  HeadlessApp& operator=(const HeadlessApp&) = delete;
+
+  AwakeModel& model() { return model_; }
+
+ private:
+  AwakeModel& model_;
+  std::unique_ptr<DesktopActivation> activation_;
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_APP_HEADLESS_APP_H_

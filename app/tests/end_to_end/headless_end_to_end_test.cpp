@@ -1,0 +1,215 @@
+// The real tool and app of this build where no desktop runs, as in an SSH session: no DISPLAY, no
+// WAYLAND_DISPLAY, no QT_QPA_PLATFORM and no session bus, with python3-dbusmock's logind on a private
+// system bus. The tool starts the app, which runs headless and holds logind's lock, and a desktop app
+// started later leaves the mailbox to it; a scheduled sleep is announced in the log and performed (a
+// dry run) after its minute, or cancelled; and what `make run` starts says in one line why it runs
+// without a desktop.
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+#include <signal.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/tests/end_to_end/end_to_end_support.h"
+#include "engine/mailbox.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scratch_folder.h"
+
+namespace solvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::ProgramRun;
+using test_support::waitUntil;
+
+constexpr const char* kNoDisplayLine =
+    "Solvane runs without a desktop (neither DISPLAY nor WAYLAND_DISPLAY is set): no tray icon or windows; "
+    "it serves agents through the solvane tool.";
+
+struct Inhibitor {
+  std::string what;
+  std::string who;
+  std::string mode;
+  friend bool operator==(const Inhibitor&, const Inhibitor&) = default;
+};
+
+// A home as a remote login gives one: the scratch folders and mailbox of the other end-to-end tests,
+// but no display, no Qt platform and no session bus (XDG_RUNTIME_DIR holds none). The system bus is a
+// private one, with logind when the test asks for it. Every app started there is ended with it.
+class RemoteHome {
+ public:
+  explicit RemoteHome(bool logind = false)
+      : environment_(test_support::processEnvironment(root_.path().string(), "")) {
+    environment_.remove("QT_QPA_PLATFORM");
+    environment_.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment_.insert("DBUS_SYSTEM_BUS_ADDRESS", QString::fromStdString(systemBus_.address()));
+    if (logind)
+      logind_ = std::make_unique<test_support::DBusMock>(systemBus_, "logind", "org.freedesktop.login1");
+  }
+  ~RemoteHome() {
+    for (pid_t pid : apps()) kill(pid, SIGTERM);
+    waitUntil([&] { return apps().empty(); });
+  }
+  RemoteHome(const RemoteHome&) = delete;
+  RemoteHome& operator=(const RemoteHome&) = delete;
+
+  const QProcessEnvironment& environment() const { return environment_; }
+  Mailbox mailbox() const { return Mailbox{root_.path() / "mailbox"}; }
+  std::set<pid_t> apps() const { return test_support::appsOn(mailbox().base); }
+  ProgramRun tool(const QStringList& arguments) const {
+    return test_support::run(SOLVANE_TOOL_PROGRAM, arguments, environment_);
+  }
+
+  // The app's log lines without their time stamps.
+  std::vector<std::string> log() const {
+    std::istringstream file(
+        test_support::readFile(root_.path() / "state" / "com.fennick.solvane" / "app.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line.substr(line.find(' ') + 1));
+    return lines;
+  }
+  // The index of the first log line that starts with `start`; none when no line does.
+  std::optional<size_t> logLine(const std::string& start) const {
+    const std::vector<std::string> lines = log();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].starts_with(start)) return i;
+    }
+    return std::nullopt;
+  }
+
+  std::vector<Inhibitor> inhibitors() const {
+    auto connection = sdbus::createSessionBusConnectionWithAddress(systemBus_.address());
+    auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+    std::vector<sdbus::Struct<std::string, std::string, std::string, std::string, uint32_t, uint32_t>> listed;
+    proxy->callMethod("ListInhibitors").onInterface("org.freedesktop.login1.Manager").storeResultsTo(listed);
+    std::vector<Inhibitor> result;
+    for (const auto& entry : listed) result.push_back({entry.get<0>(), entry.get<1>(), entry.get<3>()});
+    return result;
+  }
+
+ private:
+  test_support::ScratchFolder root_;
+  test_support::PrivateBus systemBus_;
+  std::unique_ptr<test_support::DBusMock> logind_;
+  QProcessEnvironment environment_;
+};
+
+TEST(HeadlessEndToEndTest, OverARemoteLoginTheToolKeepsTheComputerAwakeThroughAHeadlessApp) {
+  RemoteHome home(true);
+  ProgramRun keep = home.tool({"keep_awake", "--duration", "2h"});
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  EXPECT_TRUE(keep.out.starts_with("Keeping the computer awake until ")) << keep.out;
+  const std::optional<AwakeState> state = home.mailbox().loadState();
+  ASSERT_TRUE(state && state->appPID && state->session);
+  const pid_t app = static_cast<pid_t>(*state->appPID);
+  EXPECT_EQ(home.apps(), std::set<pid_t>{app});
+  EXPECT_TRUE(waitUntil([&] { return home.logLine(kNoDisplayLine).has_value(); }))
+      << "no line saying the app runs without a desktop";
+  EXPECT_TRUE(waitUntil([&] {
+    return home.inhibitors() == std::vector<Inhibitor>{{"idle", "Solvane", "block"}};
+  }));
+
+  // A desktop app of the same user, started later, finds the mailbox served and leaves it alone.
+  QProcessEnvironment desktop = home.environment();
+  desktop.insert("QT_QPA_PLATFORM", "offscreen");
+  ProgramRun second = test_support::run(SOLVANE_APP_PROGRAM, {}, desktop);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(home.apps(), std::set<pid_t>{app});
+  EXPECT_EQ(home.mailbox().loadState()->appPID, state->appPID);
+
+  ProgramRun stop = home.tool({"stop_keep_awake"});
+  EXPECT_EQ(stop.status, 0) << stop.err;
+  EXPECT_EQ(stop.out, "Stopped keeping the computer awake: stopped.\n");
+  EXPECT_TRUE(waitUntil([&] { return home.inhibitors().empty(); }));
+  EXPECT_EQ(home.apps(), std::set<pid_t>{app}) << "the app stays to serve the next request";
+}
+
+// Both cases run side by side in homes of their own, so the one real minute is waited once.
+TEST(HeadlessEndToEndTest, AScheduledSleepIsAnnouncedInTheLogAndPerformedAfterItsMinuteUnlessCancelled) {
+  RemoteHome performed;
+  RemoteHome cancelled;
+  const auto scheduled = std::chrono::steady_clock::now();
+  for (RemoteHome* home : {&performed, &cancelled}) {
+    ProgramRun schedule = home->tool({"schedule_power", "--action", "sleep", "--at", "61s"});
+    EXPECT_EQ(schedule.status, 0) << schedule.err;
+    EXPECT_TRUE(schedule.out.starts_with("Scheduled sleep at ")) << schedule.out;
+  }
+  const std::string warning = "The computer will sleep at ";
+  for (RemoteHome* home : {&performed, &cancelled}) {
+    EXPECT_TRUE(waitUntil([&] { return home->logLine(warning).has_value(); }, 15s))
+        << "no warning in the log";
+  }
+  ProgramRun status = performed.tool({"awake_status"});
+  EXPECT_NE(status.out.find(" Scheduled sleep at "), std::string::npos) << status.out;
+  ProgramRun cancel = cancelled.tool({"cancel_schedule"});
+  EXPECT_EQ(cancel.out, "Cancelled the scheduled sleep.\n") << cancel.err;
+
+  const std::string dryRun = "DRY RUN: would sleep";
+  ASSERT_TRUE(waitUntil([&] { return performed.logLine(dryRun).has_value(); }, 90s)) << "not performed";
+  EXPECT_GE(std::chrono::steady_clock::now() - scheduled, 60s) << "performed before its minute was up";
+  EXPECT_LT(*performed.logLine(warning), *performed.logLine(dryRun));
+  const std::optional<AwakeState> state = performed.mailbox().loadState();
+  ASSERT_TRUE(state);
+  EXPECT_FALSE(state->schedule);
+
+  // Past the cancelled one's time, one more tick of the app's timer and some slack.
+  while (std::chrono::steady_clock::now() - scheduled < 61s + 8s) std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(cancelled.logLine(dryRun)) << "a cancelled sleep was performed";
+  EXPECT_EQ(cancelled.apps().size(), 1u);
+  EXPECT_EQ(performed.apps().size(), 1u);
+}
+
+// What `make run` starts with no display, and the app forced headless where Qt would use a display
+// that is not there: one line on standard error and nothing from Qt, and the app serves its mailbox.
+TEST(HeadlessEndToEndTest, TheProgramSaysInOneLineWhyItRunsWithoutADesktop) {
+  struct Row {
+    const char* name;
+    QString program;
+    QStringList arguments;
+    std::vector<std::pair<QString, QString>> environment;
+    std::string line;
+  };
+  const Row rows[] = {
+      {.name = "make run",
+       .program = SOLVANE_SOURCE_DIR "/scripts/run",
+       .arguments = {SOLVANE_BINARY_DIR},
+       .environment = {},
+       .line = kNoDisplayLine},
+      {.name = "--headless",
+       .program = SOLVANE_APP_PROGRAM,
+       .arguments = {"--headless"},
+       .environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":4242"}},
+       .line = "Solvane runs without a desktop (--headless): no tray icon or windows; it serves agents "
+               "through the solvane tool."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RemoteHome home;
+    QProcessEnvironment environment = home.environment();
+    for (const auto& [name, value] : row.environment) environment.insert(name, value);
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(row.program, row.arguments);
+    // The app writes its line once it has taken the mailbox.
+    EXPECT_TRUE(waitUntil([&] { return home.mailbox().appIsServing() && home.logLine(row.line); }))
+        << "the app does not serve";
+    app.terminate();
+    EXPECT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.readAllStandardError().toStdString(), row.line + "\n");
+    EXPECT_EQ(app.readAllStandardOutput().toStdString(), "");
+  }
+}
+
+}  // namespace
+}  // namespace solvane

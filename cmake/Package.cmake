@@ -1,0 +1,58 @@
+# The Debian package, built by CPack's DEB generator from the install rules: the bundle at
+# /opt/Solvane.app, the tool's link, the desktop entry, the D-Bus service file, the icons and the
+# AppStream record below /usr. `make package` runs it on a release build, the DebianPackage test on the
+# test build. Included by app/CMakeLists.txt: there is no package without the app.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME solvane)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_CONTACT "Fennick <${SOLVANE_SUPPORT_EMAIL}>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeps the computer awake while a task, or an AI agent, needs it")
+set(CPACK_PACKAGE_DESCRIPTION_FILE "${PROJECT_SOURCE_DIR}/cmake/package/description")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SOLVANE_WEBSITE_URL}")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /opt)
+set(CPACK_STRIP_FILES ON)
+# The libraries come from the programs; the rest is what the app calls while it runs: the system bus
+# (logind's inhibitor locks), the session bus (its own name, desktop actions), systemctl (sleep and
+# shut down), Qt's display plugins, and the icon theme that holds its icon.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(solvane_depends
+    "default-dbus-system-bus | dbus-system-bus"
+    "default-dbus-session-bus | dbus-session-bus"
+    systemd
+    "default-logind | logind"
+    qt6-qpa-plugins
+    hicolor-icon-theme)
+list(JOIN solvane_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# Without a notification service the app shows its answers and alerts in a small window instead.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS notification-daemon)
+# No maintainer scripts: the icon cache and the desktop database are refreshed by the file triggers of
+# hicolor-icon-theme (/usr/share/icons/hicolor) and desktop-file-utils (/usr/share/applications) when
+# dpkg adds or removes files there; software centres read /usr/share/metainfo themselves. Removing or
+# purging the package leaves the user's mailbox, settings and log in the home folder alone.
+
+# The links, the entry and the rest go below /usr in a package (see cmake/install_links.cmake).
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/package/project_config.cmake")
+# What only a package carries: the copyright file, the changelog, the tool's manual page and lintian's
+# overrides.
+set(solvane_package_files "${CMAKE_BINARY_DIR}/package-files")
+string(SUBSTRING "${SOLVANE_RELEASE_DATE}" 0 4 SOLVANE_RELEASE_YEAR)
+configure_file("${PROJECT_SOURCE_DIR}/cmake/package/copyright.in" "${solvane_package_files}/copyright" @ONLY)
+execute_process(COMMAND date -u -R -d "${SOLVANE_RELEASE_DATE} 12:00" OUTPUT_VARIABLE SOLVANE_RELEASE_TIME
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+configure_file("${PROJECT_SOURCE_DIR}/cmake/package/changelog.in" "${solvane_package_files}/changelog" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/cmake/package/solvane.1.in" "${solvane_package_files}/solvane.1" @ONLY)
+# Debian wants the changelog and the manual page compressed, without a time stamp so that the same
+# sources give the same package.
+foreach(text changelog solvane.1)
+  execute_process(COMMAND gzip -9nc "${solvane_package_files}/${text}"
+                  OUTPUT_FILE "${solvane_package_files}/${text}.gz" COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+set(CPACK_SOLVANE_PACKAGE_FILES "${solvane_package_files}")
+set(CPACK_SOLVANE_LINTIAN_OVERRIDES "${PROJECT_SOURCE_DIR}/cmake/package/lintian-overrides")
+set(CPACK_INSTALL_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/package/package_files.cmake")
+
+include(CPack)
