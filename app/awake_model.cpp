@@ -365,7 +365,7 @@ void AwakeModel::refresh() {
       state.session ? sessionText(*state.session, now, L) : L("Not keeping awake", "Không giữ thức");
   std::optional<std::string> upcomingText;
   if (upcoming) upcomingText = solvane::upcomingLine(*upcoming, now, L);
-  if (!upcoming) warning_->close();
+  warning_->follow(upcoming, now);
   std::optional<std::string> agent;
   if (state.session && state.session->request.whileAgents == true) {
     AgentActivity::Sample sample = system_.agentStatus();
@@ -380,12 +380,18 @@ void AwakeModel::refresh() {
     }
   }
 
-  bool differs =
-      isAwake != isAwake_ || status != statusLine_ || upcomingText != upcomingLine_ || agent != agentLine_;
+  std::optional<std::string> lastEnded;
+  // The engine's own words, English in both languages like its other messages.
+  if (!state.session && state.lastEnded)
+    lastEnded = L("Last ended: %@", "Lần dừng gần nhất: %1$@", {*state.lastEnded});
+
+  bool differs = isAwake != isAwake_ || status != statusLine_ || upcomingText != upcomingLine_ ||
+                 agent != agentLine_ || lastEnded != lastEndedLine_;
   isAwake_ = isAwake;
   statusLine_ = std::move(status);
   upcomingLine_ = std::move(upcomingText);
   agentLine_ = std::move(agent);
+  lastEndedLine_ = std::move(lastEnded);
   std::string symbol = menuSymbol();
   differs = differs || symbol != shownSymbol_;
   shownSymbol_ = std::move(symbol);

@@ -131,6 +131,9 @@ class AwakeModel : public QObject {
   const std::string& statusLine() const { return statusLine_; }
   const std::optional<std::string>& upcomingLine() const { return upcomingLine_; }
   const std::optional<std::string>& agentLine() const { return agentLine_; }
+  // While nothing keeps the computer awake: how the last session or power action ended, as the
+  // engine recorded it ("Last ended: 9:42 PM: battery low (8%) — stopped to save power").
+  const std::optional<std::string>& lastEndedLine() const { return lastEndedLine_; }
   bool launchAtLogin() const { return launchAtLogin_; }
 
   // Settings, read from and written to the settings store on every use.
@@ -184,6 +187,7 @@ class AwakeModel : public QObject {
   std::string statusLine_;
   std::optional<std::string> upcomingLine_;
   std::optional<std::string> agentLine_;
+  std::optional<std::string> lastEndedLine_;
   std::string shownSymbol_;
   bool launchAtLogin_ = false;
   std::unique_ptr<WarningPanel> warning_;

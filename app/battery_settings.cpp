@@ -49,8 +49,8 @@ BatterySettings::BatterySettings(BatteryModel& battery, QWidget* parent)
   setObjectName(QStringLiteral("battery"));
   const AppLanguage& L = battery_.language();
 
-  addRow(L("Show a classic battery icon in the menu bar (easy to read)",
-           "Hiện biểu tượng pin kiểu cũ trên thanh menu (dễ đọc)"),
+  addRow(L("Show a classic battery icon in the system tray (easy to read)",
+           "Hiện biểu tượng pin kiểu cũ trong khay hệ thống (dễ đọc)"),
          showIcon_)
       ->setObjectName(QStringLiteral("showIcon"));
   connect(showIcon_, &PallisSwitch::clicked, this, [this](bool on) { battery_.setShowIcon(on); });
@@ -87,7 +87,10 @@ BatterySettings::BatterySettings(BatteryModel& battery, QWidget* parent)
                                  "Thông báo đang tắt — cảnh báo sẽ hiện thành cửa sổ.")));
   notificationsOff_->setFont(fennFont(FennTextStyle::callout));
   notificationsOff_->setWordWrap(true);
-  fennSetTextColour(notificationsOff_, QColor(0xF0, 0x8A, 0x00));
+  // The warning colour of the scheme, which reads on the form in both.
+  fennFollowTextColour(notificationsOff_, [](const FennResolved& theme) {
+    return fennColor(theme.status(FennStatusKind::warning));
+  });
   send->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   testLine->addWidget(send, 0, Qt::AlignVCenter);
   testLine->addWidget(notificationsOff_, 1);

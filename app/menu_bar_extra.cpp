@@ -54,6 +54,7 @@ std::string MenuBarExtra::accessibilityLabel() const {
 QString MenuBarExtra::toolTip() const {
   std::string text = accessibilityLabel() + "\n" + model_.statusLine();
   if (model_.upcomingLine()) text += "\n" + *model_.upcomingLine();
+  if (model_.lastEndedLine()) text += "\n" + *model_.lastEndedLine();
   return QString::fromStdString(text);
 }
 
@@ -79,6 +80,7 @@ void MenuBarExtra::rebuild() {
 
 void MenuBarExtra::buildContextMenu() {
   contextStale_ = false;
+  setMenuDrawnByHost(*contextMenu_, darkScheme_ ? darkScheme_() : paletteIsDark(QGuiApplication::palette()));
   buildMenuContent(*contextMenu_, model_, shownBatteryLine_, platform_);
   for (QAction* action : contextMenu_->actions()) action->setShortcut(QKeySequence());
 }

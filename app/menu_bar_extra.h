@@ -50,7 +50,7 @@ class MenuBarExtra : public QObject {
   QSystemTrayIcon* tray() const { return tray_; }
   // The icon's spoken label: "Solvane: keeping the computer awake" or "Solvane: off".
   std::string accessibilityLabel() const;
-  // The tray's tooltip: the label, the status line and the upcoming action.
+  // The tray's tooltip: the label, the status line, the upcoming action and how the last session ended.
   QString toolTip() const;
 
   // Rebuilds the menu and the icon from the models now.

@@ -14,13 +14,29 @@ namespace solvane {
 
 namespace {
 
+constexpr const char* kDrawnByHost = "solvaneDrawnByHost";  // the scheme's darkness, when set
+
+// The menu or the menu it belongs to as a submenu, whichever is marked as drawn by the host.
+std::optional<bool> hostScheme(const QMenu& menu) {
+  for (const QObject* at = &menu; at != nullptr; at = at->parent()) {
+    const QVariant mark = at->property(kDrawnByHost);
+    if (mark.isValid()) return mark.toBool();
+    if (qobject_cast<const QMenu*>(at->parent()) == nullptr) break;
+  }
+  return std::nullopt;
+}
+
 // Symbols are drawn for the menu's own palette: a desktop may give menus a darker look than the rest.
-QColor symbolColour(const QMenu& menu) { return menu.palette().color(QPalette::WindowText); }
+// A host draws its copy on a palette of its own, so there they carry the tray icon's halo.
+QIcon entryIcon(const QMenu& menu, const char* symbol) {
+  if (std::optional<bool> dark = hostScheme(menu)) return traySymbolIcon(symbol, *dark);
+  return symbolIcon(symbol, menu.palette().color(QPalette::WindowText));
+}
 
 QAction* addEntry(QMenu& menu, const std::string& title, const char* symbol, const char* role = nullptr) {
   QAction* action = menu.addAction(QString::fromStdString(title));
   action->setProperty("symbol", QString::fromLatin1(symbol));
-  action->setIcon(symbolIcon(symbol, symbolColour(menu)));
+  action->setIcon(entryIcon(menu, symbol));
   if (role != nullptr) action->setProperty("role", QString::fromLatin1(role));
   return action;
 }
@@ -32,7 +48,7 @@ QAction* addInfoRow(QMenu& menu, const std::string& title, const char* symbol, c
 }
 
 QMenu* addSubmenu(QMenu& menu, const std::string& title, const char* symbol, const char* role = nullptr) {
-  QMenu* sub = menu.addMenu(symbolIcon(symbol, symbolColour(menu)), QString::fromStdString(title));
+  QMenu* sub = menu.addMenu(entryIcon(menu, symbol), QString::fromStdString(title));
   sub->menuAction()->setProperty("symbol", QString::fromLatin1(symbol));
   if (role != nullptr) sub->menuAction()->setProperty("role", QString::fromLatin1(role));
   return sub;
@@ -48,9 +64,30 @@ void bindWindow(QAction* action, const std::function<void()>& open) {
   QObject::connect(action, &QAction::triggered, action, [open] { open(); });
 }
 
+// The running apps as the submenu lists them: by process number and title.
+std::vector<std::pair<int32_t, QString>> listedApps(const QMenu& menu) {
+  std::vector<std::pair<int32_t, QString>> listed;
+  for (const QAction* action : menu.actions()) {
+    if (action->isEnabled()) listed.emplace_back(action->data().toInt(), action->text());
+  }
+  return listed;
+}
+
 void fillAppsMenu(QMenu& menu, AwakeModel& model) {
+  const std::vector<platform::RunningApplication> apps = model.runningApps();
+  std::vector<std::pair<int32_t, QString>> wanted;
+  for (const auto& app : apps)
+    wanted.emplace_back(app.pid, QString::fromStdString(app.localizedName.value_or("?")));
+  // Unchanged entries stay, so a menu on its way to the screen is not resized under the pointer.
+  if (!menu.actions().isEmpty() && listedApps(menu) == wanted) return;
   menu.clear();
-  for (const auto& app : model.runningApps()) {
+  if (apps.empty()) {
+    // A disabled line rather than an empty sliver of a menu.
+    const AppLanguage& L = model.language();
+    menu.addAction(QString::fromStdString(L("No Apps Open", "Không có app nào đang mở")))->setEnabled(false);
+    return;
+  }
+  for (const auto& app : apps) {
     QAction* action = menu.addAction(QString::fromStdString(app.localizedName.value_or("?")));
     action->setData(app.pid);
     const std::string target = app.bundleIdentifier ? *app.bundleIdentifier : app.localizedName.value_or("?");
@@ -75,8 +112,11 @@ void fillKeepAwakeMenu(QMenu& menu, AwakeModel& model) {
                    &QAction::triggered, &menu, [&model] { model.start({.untilDownloadsDone = true}); });
   QMenu* apps = addSubmenu(menu, L("While an App Is Open", "Khi một app còn mở"), "macwindow");
   fillAppsMenu(*apps, model);
-  // The running applications change while the menu sits closed; take them anew when it opens.
+  // The running applications change while the menu sits closed; take them anew when it opens, and
+  // already when the menu above it opens: an open menu places a submenu by the submenu's size before
+  // the submenu's own aboutToShow is answered, and a tray host may ask for both layouts at once.
   QObject::connect(apps, &QMenu::aboutToShow, apps, [apps, &model] { fillAppsMenu(*apps, model); });
+  QObject::connect(&menu, &QMenu::aboutToShow, apps, [apps, &model] { fillAppsMenu(*apps, model); });
 }
 
 void fillWhenDoneMenu(QMenu& menu, AwakeModel& model) {
@@ -119,6 +159,7 @@ std::vector<QString> expectedRoles(AwakeModel& model, const std::optional<std::s
   if (model.agentLine()) roles.emplace_back(QStringLiteral("agent"));
   if (batteryLine) roles.emplace_back(QStringLiteral("battery"));
   if (model.upcomingLine()) roles.emplace_back(QStringLiteral("upcoming"));
+  if (model.lastEndedLine()) roles.emplace_back(QStringLiteral("lastEnded"));
   if (model.isAwake()) roles.emplace_back(QStringLiteral("stop"));
   roles.emplace_back(QStringLiteral("whenDone"));
   roles.emplace_back(QStringLiteral("display"));
@@ -132,6 +173,8 @@ void setText(QAction* action, const std::string& text) {
 }
 
 }  // namespace
+
+void setMenuDrawnByHost(QMenu& menu, bool darkScheme) { menu.setProperty(kDrawnByHost, darkScheme); }
 
 std::vector<AfterActionChoice> afterActionChoices(const AppLanguage& L, std::string_view noneTitle,
                                                   std::string_view shutdownTitle) {
@@ -160,6 +203,7 @@ void buildMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::s
   if (model.agentLine()) addInfoRow(menu, *model.agentLine(), "sparkles", "agent");
   if (batteryLine) addInfoRow(menu, *batteryLine, "battery.75percent", "battery");
   if (model.upcomingLine()) addInfoRow(menu, *model.upcomingLine(), "clock", "upcoming");
+  if (model.lastEndedLine()) addInfoRow(menu, *model.lastEndedLine(), "info.circle", "lastEnded");
   menu.addSeparator();
 
   if (awake) {
@@ -219,10 +263,11 @@ bool updateMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::
   const char* symbol = statusSymbol(model.isAwake());
   if (status->property("symbol").toString() != QLatin1String(symbol)) {
     status->setProperty("symbol", QString::fromLatin1(symbol));
-    status->setIcon(symbolIcon(symbol, symbolColour(menu)));
+    status->setIcon(entryIcon(menu, symbol));
   }
   if (model.agentLine()) setText(byRole.at(QStringLiteral("agent")), *model.agentLine());
   if (batteryLine) setText(byRole.at(QStringLiteral("battery")), *batteryLine);
+  if (model.lastEndedLine()) setText(byRole.at(QStringLiteral("lastEnded")), *model.lastEndedLine());
   if (model.upcomingLine()) {
     setText(byRole.at(QStringLiteral("upcoming")), *model.upcomingLine());
     setText(byRole.at(QStringLiteral("cancel")), cancelTitle(model));

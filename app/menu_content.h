@@ -51,10 +51,15 @@ std::vector<AfterActionChoice> afterActionChoices(const AppLanguage& language, s
 // "For 15 minutes", "For 1 hour", "For 2 hours".
 std::string durationTitle(std::chrono::minutes duration, const AppLanguage& language);
 
+// Marks a menu whose symbols must read on a background the app cannot know: the copy a tray host
+// draws with a palette of its own. Its symbols, also those of its submenus, are drawn like the tray
+// icon, in the scheme's ink with a halo of the other colour. Takes effect at the next build.
+void setMenuDrawnByHost(QMenu& menu, bool darkScheme);
+
 // Clears `menu` and fills it from the models. `batteryLine` is the battery model's line: none on a
 // machine without a battery. Each action carries its symbol name in the property "symbol", and the
 // entries that come and go or change with the models their part in the property "role". Symbols are
-// drawn for the menu's palette.
+// drawn for the menu's palette, or with a halo in a menu drawn by the host.
 void buildMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::string>& batteryLine,
                       const MenuPlatform& platform);
 // Brings the texts, symbols and check marks of a menu that buildMenuContent filled up to date with

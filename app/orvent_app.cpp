@@ -25,13 +25,14 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction) : model_(Aw
   FennAppearance::applyOverride();
   // After the override, so the battery icon is first drawn for the tray's forced look.
   battery_ = &BatteryModel::shared();
-  why_ = std::make_unique<AppWindow>([this] { return new WhyView(model_); });
-  schedule_ = std::make_unique<AppWindow>([this] { return new ScheduleView(model_); });
-  settings_ = std::make_unique<AppWindow>([this] { return makeSettings(); });
+  auto openSettings = [this] { settings_->open(); };
+  why_ = std::make_unique<AppWindow>([this] { return new WhyView(model_); }, openSettings);
+  schedule_ = std::make_unique<AppWindow>([this] { return new ScheduleView(model_); }, openSettings);
+  settings_ = std::make_unique<AppWindow>([this] { return makeSettings(); }, openSettings);
   MenuPlatform platform;
   platform.openWhy = [this] { why_->open(); };
   platform.openSchedule = [this] { schedule_->open(); };
-  platform.openSettings = [this] { settings_->open(); };
+  platform.openSettings = openSettings;
   platform.terminate = [] { QCoreApplication::quit(); };
   // The tray symbol reads on either kind of panel; the scheme only picks which of its two colours is
   // the ink.

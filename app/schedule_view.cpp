@@ -1,6 +1,5 @@
 #include "app/schedule_view.h"
 
-#include <QButtonGroup>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,18 +63,14 @@ ScheduleView::ScheduleView(AwakeModel& model, QWidget* parent) : QWidget(parent)
   segments->setSpacing(0);
   sleep_ = new Segment(L("Sleep", "Ngủ"), picker);
   shutDown_ = new Segment(L("Shut Down", "Tắt máy"), picker);
-  auto* group = new QButtonGroup(picker);
-  for (QPushButton* segment : {sleep_, shutDown_}) {
-    group->addButton(segment);
+  // Not a button group: an exclusive group lets Tab stop only on its checked button, and each
+  // segment must be reachable from the keyboard.
+  for (auto [segment, action] :
+       {std::pair{sleep_, PowerAction::sleep}, std::pair{shutDown_, PowerAction::shutdown}}) {
     segments->addWidget(segment, 1);
+    connect(segment, &QPushButton::clicked, this, [this, action = action] { choose(action); });
   }
-  sleep_->setChecked(true);
-  connect(sleep_, &QPushButton::toggled, this, [this](bool on) {
-    if (on) action_ = PowerAction::sleep;
-  });
-  connect(shutDown_, &QPushButton::toggled, this, [this](bool on) {
-    if (on) action_ = PowerAction::shutdown;
-  });
+  choose(PowerAction::sleep);
   form->addRow(QString::fromStdString(L("Action", "Việc")), picker);
 
   when_ = new QLineEdit(this);
@@ -115,8 +110,19 @@ ScheduleView::ScheduleView(AwakeModel& model, QWidget* parent) : QWidget(parent)
   connect(when_, &QLineEdit::textChanged, this,
           [this](const QString& text) { schedule_->setEnabled(!text.isEmpty()); });
 
+  // Typing belongs in the field: it has the focus whenever the window opens or comes forward (the
+  // slot that opens the window asks typingTarget).
+  when_->setFocus();
   fitHeight();
 }
+
+void ScheduleView::choose(PowerAction action) {
+  action_ = action;
+  sleep_->setChecked(action == PowerAction::sleep);
+  shutDown_->setChecked(action == PowerAction::shutdown);
+}
+
+QWidget* ScheduleView::typingTarget() const { return when_; }
 
 std::string ScheduleView::title(const AppLanguage& L) { return L("Schedule", "Hẹn giờ"); }
 

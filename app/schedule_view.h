@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/app_language.h"
+#include "app/app_window.h"
 #include "engine/keep_awake.h"
 
 class QLabel;
@@ -23,7 +24,7 @@ namespace solvane {
 class AwakeModel;
 class FennBanner;
 
-class ScheduleView : public QWidget {
+class ScheduleView : public QWidget, public TypingTarget {
  public:
   static constexpr int fixedWidth = 380;
 
@@ -37,6 +38,7 @@ class ScheduleView : public QWidget {
   PowerAction action() const { return action_; }
   const std::optional<std::string>& error() const { return error_; }
   QLineEdit* whenField() const { return when_; }
+  QWidget* typingTarget() const override;
   QPushButton* sleepButton() const { return sleep_; }
   QPushButton* shutDownButton() const { return shutDown_; }
   QPushButton* cancelButton() const { return cancel_; }
@@ -44,6 +46,7 @@ class ScheduleView : public QWidget {
   FennBanner* banner() const { return banner_; }  // null while there is no error
 
  private:
+  void choose(PowerAction action);
   void showError(std::string message);
   void fitHeight();
 

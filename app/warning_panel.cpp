@@ -7,6 +7,7 @@
 
 #include "app/awake_model.h"
 #include "app/floating_panel.h"
+#include "engine/awake_engine.h"
 #include "engine/time_texts.h"
 #include "interface/fenn_icons.h"
 #include "interface/fenn_text_style.h"
@@ -81,22 +82,36 @@ void WarningView::updateCountdown() {
                                  : L("Your computer will shut down in %@.", "Máy sẽ tắt sau %1$@.", {left})));
 }
 
+bool WarningView::announces(const std::optional<PowerSchedule>& upcoming, Date now) const {
+  return upcoming && upcoming->action == action_ && upcoming->at == at_ &&
+         timeBetween(now, at_) <= AwakeEngine::warningLead;
+}
+
+bool WarningView::stillAnnounced() {
+  if (model_ && announces(model_->engine().upcoming(), model_->now())) return true;
+  // A button of a warning that is out of date must not act on whatever is upcoming now.
+  if (model_ && model_->warning().panel() == this) {
+    model_->warning().close();
+  } else {
+    window()->hide();
+    window()->deleteLater();
+  }
+  return false;
+}
+
 void WarningView::actNow() {
-  if (!model_) return;
+  if (!stillAnnounced()) return;
   AwakeModel& model = *model_;
-  // The engine's own next action counts, not the one this panel announced.
-  std::optional<PowerSchedule> upcoming = model.engine().upcoming();
-  if (!upcoming) return;
   model.engine().cancelSchedule();
   try {
-    model.makePowerExecutor()->perform(upcoming->action);
+    model.makePowerExecutor()->perform(action_);
   } catch (...) {
     // The schedule is already gone; a failed sleep or shutdown stays silent.
   }
 }
 
 void WarningView::cancel() {
-  if (model_) model_->engine().cancelSchedule();
+  if (stillAnnounced()) model_->engine().cancelSchedule();
 }
 
 WarningPanel::~WarningPanel() { close(); }
@@ -108,6 +123,10 @@ void WarningPanel::show(PowerAction action, Date at, AwakeModel* model) {
   panel_ = view;
   presentPanel(view->window());
   model->beep();
+}
+
+void WarningPanel::follow(const std::optional<PowerSchedule>& upcoming, Date now) {
+  if (panel_ && !panel_->announces(upcoming, now)) close();
 }
 
 void WarningPanel::close() {

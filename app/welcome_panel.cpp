@@ -29,7 +29,7 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   header->setSpacing(10);
   header->addWidget(new FennAppIcon(40, panel));
   auto* title = new QLabel(
-      QString::fromStdString(L("Solvane is in your menu bar", "Solvane nằm trên thanh menu")), panel);
+      QString::fromStdString(L("Solvane is in your system tray", "Solvane nằm trong khay hệ thống")), panel);
   title->setObjectName(QStringLiteral("title"));
   title->setFont(fennFont(FennTextStyle::headline));
   header->addWidget(title, 1);

@@ -28,8 +28,11 @@ namespace {
 // daemon and the Linux sound servers.
 constexpr std::array<std::string_view, 5> kSoundServers{"coreaudiod", "pipewire", "pipewire-pulse",
                                                         "pulseaudio", "wireplumber"};
-// Command-line keep-awake tools, which a person knows by their own name.
-constexpr std::array<std::string_view, 2> kPeerTools{"caffeinate", "systemd-inhibit"};
+// A command-line keep-awake tool whose holds carry no description, which a person knows by its own
+// name.
+constexpr std::array<std::string_view, 1> kPeerTools{"caffeinate"};
+// A command-line tool whose holds say who took them and why: shown by those words like any holder.
+constexpr std::string_view kDescribingTool = "systemd-inhibit";
 
 template <size_t N>
 bool isOneOf(const std::string& process, const std::array<std::string_view, N>& names) {
@@ -48,6 +51,9 @@ std::string holder(const PowerAssertionInfo& record, const WhySources& sources, 
     return *app;
   }
   if (record.pid == sources.ownPID) return "Solvane";
+  if (record.process == kDescribingTool && record.holderName && !record.holderName->empty()) {
+    return *record.holderName;
+  }
   if (isOneOf(record.process, kSoundServers)) {
     return L("Sound output (an app is playing audio)", "Loa / âm thanh (có app đang phát)");
   }

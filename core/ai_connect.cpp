@@ -161,7 +161,8 @@ void writeConfig(const JSONValue::Object& config, const fs::path& file) {
     platform::writeFileAtomically(backup, platform::readWholeFile(target), {.newFile = 0600});
   }
   JSONValue value(config);
-  std::string text = value.prettyJSON();
+  // The user's own numbers stay as they spelled them.
+  std::string text = value.prettyJSON(JSONNumbers::asRead);
   if (text == "null") throw std::invalid_argument("the configuration holds a number JSON cannot express");
   platform::writeFileAtomically(target, text, {.newFile = 0600, .keepTargetMode = true});
 }

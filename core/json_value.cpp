@@ -484,7 +484,8 @@ namespace {
 
 class Writer {
  public:
-  Writer(bool pretty, JSONSlashes slashes) : pretty_(pretty), slashes_(slashes) {}
+  Writer(bool pretty, JSONSlashes slashes, JSONNumbers numbers)
+      : pretty_(pretty), slashes_(slashes), numbers_(numbers) {}
 
   // False when the value holds a NaN or an infinity.
   bool write(const JSONValue& root) {
@@ -532,7 +533,7 @@ class Writer {
         out_ += *value.boolValue() ? "true" : "false";
         return true;
       case JSONValue::Kind::number: {
-        auto text = value.numberText();
+        auto text = value.numberText(numbers_);
         if (!text) return false;
         out_ += *text;
         return true;
@@ -586,12 +587,13 @@ class Writer {
 
   bool pretty_;
   JSONSlashes slashes_;
+  JSONNumbers numbers_;
   std::string out_;
   std::vector<Frame> stack_;
 };
 
-std::string writeText(const JSONValue& value, bool pretty, JSONSlashes slashes) {
-  Writer writer(pretty, slashes);
+std::string writeText(const JSONValue& value, bool pretty, JSONSlashes slashes, JSONNumbers numbers) {
+  Writer writer(pretty, slashes, numbers);
   if (!writer.write(value)) return "null";
   return writer.take();
 }
@@ -675,10 +677,10 @@ std::optional<int64_t> JSONValue::intValue() const noexcept {
   return static_cast<int64_t>(*number);
 }
 
-std::optional<std::string> JSONValue::numberText() const {
+std::optional<std::string> JSONValue::numberText(JSONNumbers numbers) const {
   const auto* number = std::get_if<Number>(&value_);
   if (!number) return std::nullopt;
-  if (!number->text.empty()) return number->text;
+  if (numbers == JSONNumbers::asRead && !number->text.empty()) return number->text;
   const double x = number->value;
   if (!std::isfinite(x)) return std::nullopt;
   char buffer[32];
@@ -720,9 +722,13 @@ std::optional<JSONValue> JSONValue::operator[](std::string_view key) const {
 
 JSONValue JSONValue::parse(std::string_view text) { return JSONTextReader(text).readDocument(); }
 
-std::string JSONValue::jsonLine(JSONSlashes slashes) const { return writeText(*this, false, slashes); }
+std::string JSONValue::jsonLine(JSONSlashes slashes) const {
+  return writeText(*this, false, slashes, JSONNumbers::normalized);
+}
 
-std::string JSONValue::prettyJSON() const { return writeText(*this, true, JSONSlashes::plain); }
+std::string JSONValue::prettyJSON(JSONNumbers numbers) const {
+  return writeText(*this, true, JSONSlashes::plain, numbers);
+}
 
 bool operator==(const JSONValue& a, const JSONValue& b) {
   // Iterative, like the writer, so deep values built in code compare without deep recursion.

@@ -5,11 +5,12 @@
 // written with keys in ascending order. Strings compare by Unicode canonical equivalence.
 // Values are immutable once built and may be shared between threads.
 //
-// A number read by parse keeps the text it was read from and every writer writes that text again, so
-// a file we rewrite keeps the numbers we did not touch as they were (9007199254740993, a 30-digit
+// Every text Solvane writes spells a number by the writing rules: whole numbers below 1e15 as integers
+// (2.0 as 2, -0 as 0), others as the shortest text that reads back as the same float. A number read by
+// parse also keeps the text it was read from, for the one writer that edits a file of the user's
+// (JSONNumbers::asRead): the numbers it did not touch stay as they were (9007199254740993, a 30-digit
 // integer, 1.0, 1E2), where the float alone would round or respell them. The text is spelling, not
-// value, as the bytes of a string are: equality and the accessors see only the float. Numbers built
-// in code are written by the writing rules (whole numbers below 1e15 as integers).
+// value, as the bytes of a string are: equality and the accessors see only the float.
 #ifndef SOLVANE_CORE_JSON_VALUE_H_
 #define SOLVANE_CORE_JSON_VALUE_H_
 
@@ -35,6 +36,10 @@ class JSONParseError : public std::runtime_error {
 
 // How a JSON text writes "/": JSONValue's texts leave it as it is, the mailbox files escape it as "\/".
 enum class JSONSlashes { plain, escaped };
+
+// How a JSON text spells a number that was read: by the writing rules, or as it was read (for a
+// user's file rewritten around the values it did not change).
+enum class JSONNumbers { normalized, asRead };
 
 // Appends `text` as a JSON string, as every JSON text of Solvane writes one: '"', '\\' and control
 // characters escaped (\b \f \n \r \t, else \u00XX), everything else as UTF-8, bytes that are not
@@ -106,15 +111,15 @@ class JSONValue {
 
   // Reads one JSON text (any value at the top level). Throws JSONParseError.
   static JSONValue parse(std::string_view text);
-  // A number as every writer writes it: the text it was read from, else by the writing rules; none
-  // for NaN, infinities and other kinds.
-  std::optional<std::string> numberText() const;
+  // A number as the writers write it: by the writing rules, or asRead the text it was read from when it
+  // was read; none for NaN, infinities and other kinds.
+  std::optional<std::string> numberText(JSONNumbers numbers = JSONNumbers::normalized) const;
 
   // Compact one-line text with sorted keys and unescaped slashes (unless asked otherwise); "null"
   // when the value holds a NaN or an infinity anywhere.
   std::string jsonLine(JSONSlashes slashes = JSONSlashes::plain) const;
   // The same text indented over several lines.
-  std::string prettyJSON() const;
+  std::string prettyJSON(JSONNumbers numbers = JSONNumbers::normalized) const;
 
   friend bool operator==(const JSONValue& a, const JSONValue& b);
 

@@ -9,6 +9,13 @@ std::string fileURL(std::string_view appID) {
   return platform::stateHome() + "/" + std::string(appID) + "/app.log";
 }
 
+std::string shownFileURL(std::string_view appID) {
+  std::string file = fileURL(appID);
+  // An append of nothing creates what is missing and leaves a file with lines as it is.
+  platform::appendToFile(file, {});
+  return file;
+}
+
 void write(std::string_view message, std::string_view appID) {
   writeTo(fileURL(appID), message, currentDate());
 }

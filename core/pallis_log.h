@@ -17,6 +17,11 @@ namespace solvane::PallisLog {
 // The log file of the application identifier.
 std::string fileURL(std::string_view appID);
 
+// The log file of the application identifier, made (empty, with its folder) when nothing has been
+// logged yet, so that it can be shown to the user. Making it may fail; the path is returned all the
+// same.
+std::string shownFileURL(std::string_view appID);
+
 // Appends one line stamped with the current time to the application's log.
 void write(std::string_view message, std::string_view appID);
 

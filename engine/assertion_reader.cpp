@@ -160,6 +160,8 @@ std::vector<PowerAssertionInfo> fromInhibitors(const std::vector<platform::Inhib
       info.name = inhibitor.why;
       if (inhibitor.source == platform::Inhibitor::Source::gnomeSession && !inhibitor.who.empty()) {
         info.application = inhibitor.who;
+      } else if (!inhibitor.who.empty()) {
+        info.holderName = inhibitor.who;
       }
       records.push_back(std::move(info));
     };

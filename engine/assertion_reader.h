@@ -24,6 +24,9 @@ struct PowerAssertionInfo {
   // The application the hold was taken for, where the system names it (a GNOME session
   // inhibitor's application id). Most holds are taken for none, so it comes last.
   std::optional<std::string> application;
+  // The name the holder gave itself where the system keeps one apart from the process (logind's
+  // "who": `systemd-inhibit --who="Nightly backup"`); none elsewhere.
+  std::optional<std::string> holderName = std::nullopt;
 
   bool blocksSystemSleep() const;
   bool blocksDisplaySleep() const;

@@ -29,7 +29,8 @@ JSONValue keepAwakeSchema() {
       {"duration", Schema::string("How long, e.g. \"90m\", \"2h\", \"1h30m\".")},
       {"until", Schema::string("Clock time to stop, e.g. \"23:30\", \"7am\", \"6:00 tomorrow\".")},
       {"while_app",
-       Schema::string("Stay awake while this app runs (name like \"Final Cut Pro\" or bundle id).")},
+       Schema::string("Stay awake while this app runs (its name like \"Firefox\" or its desktop id like "
+                      "\"org.gnome.Nautilus\").")},
       {"while_pid", Schema::integer("Stay awake while this process ID runs (e.g. a build or script).")},
       {"until_downloads_done",
        Schema::boolean("Stay awake until browser downloads in ~/Downloads finish (quiet for 60 s).")},
@@ -44,7 +45,7 @@ JSONValue keepAwakeSchema() {
        Schema::boolean(
            "Also keep the display on. Default false (display may sleep, the computer stays awake).")},
       {"then", thenSchema()},
-      {"reason", Schema::string("Short label shown in the menu bar, e.g. \"Downloading Xcode\".")},
+      {"reason", Schema::string("Short label shown in the system tray, e.g. \"Downloading Debian ISO\".")},
   });
 }
 

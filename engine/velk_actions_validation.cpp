@@ -85,7 +85,7 @@ KeepAwakeRequest request(const Arguments& arguments, Date now) {
   if (auto app = optionalText(arguments, "while_app"); app && !app->empty()) {
     if (!AppMatch::running(*app)) {
       throw ActionError("No running app matches '" + *app +
-                        "'. Use its name as shown in the Dock or its bundle id.");
+                        "'. Use its name as shown in the application menu or its desktop id.");
     }
     request.whileApp = *app;
   }

@@ -93,7 +93,8 @@ AboutView::AboutView(PallisAppInfo info, PallisDesktop desktop, QWidget* parent)
   auto* logs = new QPushButton(q(L("Show Logs in File Manager", "Mở thư mục log")));
   logs->setObjectName(QStringLiteral("showLogs"));
   logs->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  connect(logs, &QPushButton::clicked, this, [this] { desktop_.showFile(PallisLog::fileURL(info_.appID)); });
+  connect(logs, &QPushButton::clicked, this,
+          [this] { desktop_.showFile(PallisLog::shownFileURL(info_.appID)); });
   support->addRow(logs);
   support->addRow(link("website", L("Website", "Trang web"), info_.websiteURL));
   support->addRow(link("email", L("Email %@", "Email %1$@", {info_.supportEmail}),

@@ -26,6 +26,7 @@ FennPrimaryLook fennPrimaryLook(const FennResolved& theme, FennButtonState state
   look.disabledFill = fennFaded(theme.secondary(), 0.18);
   if (theme.highContrast) look.border = fennFaded(theme.primary(), 0.6);
   look.opacity = state.pressed ? 0.85 : 1;
+  if (state.focused && state.enabled) look.focusRing = look.text;
   return look;
 }
 
@@ -56,7 +57,8 @@ void FennPrimaryButtonStyle::drawControl(ControlElement element, const QStyleOpt
   }
   const Look look = fennPrimaryLook(FennTheme::resolve(widget),
                                     {.enabled = (option->state & State_Enabled) != 0,
-                                     .pressed = (option->state & (State_Sunken | State_On)) != 0});
+                                     .pressed = (option->state & (State_Sunken | State_On)) != 0,
+                                     .focused = (option->state & State_HasFocus) != 0});
   const QRectF frame = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
 
   painter->save();
@@ -68,6 +70,14 @@ void FennPrimaryButtonStyle::drawControl(ControlElement element, const QStyleOpt
   if (look.border) {
     painter->setPen(QPen(*look.border, Look::borderWidth));
     painter->drawPath(shape);
+  }
+  if (look.focusRing) {
+    const QRectF ring =
+        frame.adjusted(Look::focusInset, Look::focusInset, -Look::focusInset, -Look::focusInset);
+    const double radius = Look::cornerRadius - Look::focusInset;
+    painter->setPen(QPen(*look.focusRing, Look::focusWidth));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(ring, radius, radius);
   }
 
   const QFontMetricsF metrics(widget ? widget->font() : painter->font());

@@ -1,7 +1,8 @@
 // The kit's primary button: white semibold text on the brand fill in a rounded rectangle, grey when
-// disabled, with a border in high contrast. FennPrimaryButtonStyle gives any QPushButton that look
-// (the panels' main buttons, the step list); FennPrimaryButton is a ready-made button with an
-// optional reason shown under it while it is disabled. What to draw comes from fennPrimaryLook().
+// disabled, with a border in high contrast and a ring while it has the keyboard focus. FennPrimaryButtonStyle
+// gives any QPushButton that look (the panels' main buttons, the step list); FennPrimaryButton is a
+// ready-made button with an optional reason shown under it while it is disabled. What to draw comes from
+// fennPrimaryLook().
 #ifndef SOLVANE_INTERFACE_FENN_PRIMARY_BUTTON_H_
 #define SOLVANE_INTERFACE_FENN_PRIMARY_BUTTON_H_
 
@@ -24,18 +25,23 @@ struct FennPrimaryLook {
   static constexpr double verticalPadding = 9;
   static constexpr double minimumHeight = 34;
   static constexpr double borderWidth = 1;
+  // The keyboard focus: a ring inside the edge in the text colour, which reads on the fill.
+  static constexpr double focusInset = 3;
+  static constexpr double focusWidth = 1.5;
 
   QColor text;
-  std::optional<FennFill> fill;  // enabled: the brand fill
-  QColor disabledFill;           // disabled: the secondary colour at 0.18
-  std::optional<QColor> border;  // high contrast only, enabled or not
-  double opacity;                // 0.85 while pressed
+  std::optional<FennFill> fill;     // enabled: the brand fill
+  QColor disabledFill;              // disabled: the secondary colour at 0.18
+  std::optional<QColor> border;     // high contrast only, enabled or not
+  double opacity;                   // 0.85 while pressed
+  std::optional<QColor> focusRing;  // while the button has the keyboard focus
 };
 
 // The state of a button that its look depends on.
 struct FennButtonState {
   bool enabled = true;
   bool pressed = false;
+  bool focused = false;
 };
 
 FennPrimaryLook fennPrimaryLook(const FennResolved& theme, FennButtonState state);

@@ -167,6 +167,9 @@ FennPopoverPlacement fennPopoverPlacement(const QRect& anchor, QSize body, const
 
 FennLinkButton::FennLinkButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
   setText(text);
+  // A link's text is drawn as it is ("Terms of Use & Refund Policy"): its "&" marks no Alt shortcut.
+  setShortcut(QKeySequence());
+  setAccessibleName(text);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

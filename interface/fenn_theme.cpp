@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/desktop_settings.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -32,14 +33,14 @@ PaletteColours coloursOf(FennAppearanceName appearance) {
               QColor(0xF4, 0xF5, 0xF5), QColor(0x1D, 0x1D, 0x1F), QColor(0xFF, 0xFF, 0xFF),
               QColor(0x1D, 0x1D, 0x1F), QColor(0xFF, 0xFF, 0xFF), QColor(0xF5, 0xF5, 0xF5),
               QColor(0xC8, 0xC8, 0xC8), QColor(0xA0, 0xA0, 0xA0), QColor(0x70, 0x70, 0x70),
-              QColor(0, 0, 0, 0x60),    QColor(0x9A, 0x9A, 0x9A), QColor(0xFF, 0xFF, 0xF0),
+              QColor(0, 0, 0, 0x9E),    QColor(0x9A, 0x9A, 0x9A), QColor(0xFF, 0xFF, 0xF0),
               QColor(0, 0, 0)};
     case FennAppearanceName::dark:
       return {QColor(0x2B, 0x2B, 0x2D),       QColor(0xEE, 0xEE, 0xF0), QColor(0x1E, 0x1E, 0x20),
               QColor(0x26, 0x26, 0x28),       QColor(0xEE, 0xEE, 0xF0), QColor(0x3A, 0x3A, 0x3C),
               QColor(0xEE, 0xEE, 0xF0),       QColor(0x5A, 0x5A, 0x5C), QColor(0x48, 0x48, 0x4A),
               QColor(0x32, 0x32, 0x34),       QColor(0x18, 0x18, 0x1A), QColor(0, 0, 0),
-              QColor(0xFF, 0xFF, 0xFF, 0x60), QColor(0x78, 0x78, 0x7A), QColor(0x3A, 0x3A, 0x3C),
+              QColor(0xFF, 0xFF, 0xFF, 0x9E), QColor(0x78, 0x78, 0x7A), QColor(0x3A, 0x3A, 0x3C),
               QColor(0xEE, 0xEE, 0xF0)};
     case FennAppearanceName::lightHighContrast:
       return {QColor(0xFF, 0xFF, 0xFF), QColor(0, 0, 0),          QColor(0xFF, 0xFF, 0xFF),
@@ -77,6 +78,59 @@ void fennSetTextColour(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
+QColor fennReadableOn(const QColor& background, const QColor& preferred) {
+  const auto rgb = [](const QColor& c) { return FennRGB{c.redF(), c.greenF(), c.blueF()}; };
+  const FennRGB back = rgb(background);
+  if (preferred.isValid() && rgb(preferred).contrast(back) >= 4.5) return preferred;
+  const double black = FennRGB{0, 0, 0}.contrast(back);
+  const double white = FennRGB{1, 1, 1}.contrast(back);
+  return black >= white ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+namespace {
+
+// Re-colours a widget's text from its theme whenever the scheme or the theme around it may have
+// changed.
+class TextColourFollower : public QObject {
+ public:
+  TextColourFollower(QWidget* widget, std::function<QColor(const FennResolved&)> colour)
+      : QObject(widget), widget_(widget), colour_(std::move(colour)) {
+    widget->installEventFilter(this);
+    apply();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::ParentChange:
+      case QEvent::PaletteChange:
+        apply();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void apply() {
+    // The scheme around the widget, not the widget's own palette, whose text this sets.
+    const QWidget* around = widget_->parentWidget() ? widget_->parentWidget() : widget_;
+    const QColor colour = colour_(FennTheme::resolve(around));
+    if (widget_->palette().color(QPalette::WindowText) != colour) fennSetTextColour(widget_, colour);
+  }
+
+  QWidget* widget_;
+  std::function<QColor(const FennResolved&)> colour_;
+};
+
+}  // namespace
+
+void fennFollowTextColour(QWidget* widget, std::function<QColor(const FennResolved&)> colour) {
+  new TextColourFollower(widget, std::move(colour));
+}
+
 QBrush fennFillBrush(const FennFill& fill, const QRectF& shape) {
   if (fill.solid) return QBrush(fennColor(fill.end));
   // Left-to-right reading order: leading is the left edge.
@@ -96,8 +150,9 @@ FennRGB FennResolved::status(FennStatusKind kind) const { return dark ? kind.dar
 QColor FennResolved::primary() const { return dark ? QColor(0xFF, 0xFF, 0xFF, 0xD9) : QColor(0, 0, 0, 0xD9); }
 
 QColor FennResolved::secondary() const {
-  // Quieter text stays readable when the user asked for more contrast.
-  int alpha = highContrast ? 0xB3 : 0x80;
+  // Quieter, yet at least 4.5:1 on the window and the surfaces of either scheme; more when the user
+  // asked for more contrast.
+  int alpha = highContrast ? 0xB3 : 0x9E;
   return dark ? QColor(0xFF, 0xFF, 0xFF, alpha) : QColor(0, 0, 0, alpha);
 }
 
@@ -176,11 +231,13 @@ bool systemHighContrast() {
     return true;
   }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 10, 0)
-  return QGuiApplication::styleHints()->accessibility()->contrastPreference() ==
-         Qt::ContrastPreference::HighContrast;
-#else
-  return false;
+  if (QGuiApplication::styleHints()->accessibility()->contrastPreference() ==
+      Qt::ContrastPreference::HighContrast)
+    return true;
 #endif
+  // The desktop's own setting, which this Qt may not pass on; asked once, on the GUI thread.
+  static const bool desktop = platform::desktopPrefersHighContrast().value_or(false);
+  return desktop;
 }
 
 FennTheme::FennTheme(QWidget* root, const FennBrand& brand) : QObject(root), root_(root), brand_(brand) {
@@ -224,14 +281,28 @@ void FennTheme::applyTint() {
   // delivered, the root's own palette still holds the old scheme.
   const QPalette& inherited =
       root_->parentWidget() ? root_->parentWidget()->palette() : QApplication::palette();
-  const QColor tint = fennColor(brand_.palette(paletteIsDark(inherited)).tint);
-  if (palette.color(QPalette::Active, QPalette::Highlight) != tint) {
+  const bool dark = paletteIsDark(inherited);
+  const QColor tint = fennColor(brand_.palette(dark).tint);
+  // Selected text sits on the tint now, not on the highlight it was chosen for.
+  const QColor selectedText =
+      fennReadableOn(tint, inherited.color(QPalette::Active, QPalette::HighlightedText));
+  // Secondary text in the kit's own quieter style, which stays readable, where the system's
+  // placeholder colour may not.
+  const QColor quiet =
+      resolveFenn(brand_, dark, systemHighContrast(), FennAppearance::forcedHighContrast()).secondary();
+  if (palette.color(QPalette::Active, QPalette::Highlight) != tint ||
+      palette.color(QPalette::Active, QPalette::HighlightedText) != selectedText ||
+      palette.color(QPalette::Active, QPalette::PlaceholderText) != quiet) {
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
       palette.setColor(group, QPalette::Highlight, tint);
+      palette.setColor(group, QPalette::HighlightedText, selectedText);
       palette.setColor(group, QPalette::Link, tint);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
       palette.setColor(group, QPalette::Accent, tint);
 #endif
+    }
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      palette.setColor(group, QPalette::PlaceholderText, quiet);
     }
     root_->setPalette(palette);
   }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPalette>
 #include <QRectF>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,9 @@ QColor fennColor(const FennRGB& rgb, double alpha = 1);
 QColor fennFaded(QColor colour, double opacity);
 // Gives a label (or any widget that draws its text in the window-text role) its own text colour.
 void fennSetTextColour(QWidget* widget, const QColor& colour);
+// `preferred` when it reads on `background` by at least 4.5:1, else black or white, whichever reads
+// better.
+QColor fennReadableOn(const QColor& background, const QColor& preferred = {});
 
 // The brand fill: a gradient from the top-leading to the bottom-trailing corner, or in high
 // contrast one solid colour (the palette's fillEnd).
@@ -58,6 +62,10 @@ struct FennResolved {
   friend bool operator==(const FennResolved&, const FennResolved&) = default;
 };
 
+// Keeps a widget's text in a colour taken from the theme around it (a status colour for a note), also
+// when the scheme changes later.
+void fennFollowTextColour(QWidget* widget, std::function<QColor(const FennResolved&)> colour);
+
 // High contrast is on when the system asks for increased contrast, else when it is forced.
 FennResolved resolveFenn(const FennBrand& brand, bool dark, bool systemHighContrast, bool forcedHighContrast);
 
@@ -85,8 +93,8 @@ std::optional<FennAppearanceName> forced();
 QPalette fennPalette(FennAppearanceName appearance);
 // A palette is dark when its text is lighter than its window.
 bool paletteIsDark(const QPalette& palette);
-// The increased-contrast setting: a forced high-contrast appearance, or the system's setting where
-// Qt can tell it.
+// The increased-contrast setting: a forced high-contrast appearance, or the desktop's setting (through
+// Qt where it can tell, else the desktop portal's "contrast" key or GNOME's high-contrast switch).
 bool systemHighContrast();
 
 // The brand of one window or panel root and everything inside it (the root of the kit's theming).

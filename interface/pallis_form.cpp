@@ -71,6 +71,9 @@ class PallisFormSection::Box : public QWidget {
 PallisForm::PallisForm(QWidget* parent)
     : QScrollArea(parent), page_(new QWidget), sections_(new QVBoxLayout) {
   setFrameShape(QFrame::NoFrame);
+  // The page's controls take the focus, the scroll area itself would be a stop nobody sees; it still
+  // scrolls a control that takes the focus into view.
+  setFocusPolicy(Qt::NoFocus);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* layout = new QVBoxLayout(page_);

@@ -1,5 +1,7 @@
-// PallisSettingsView: the content of the app's settings window, a fixed 560 x 460 tab view with the
-// tabs General (the host app's own view, built once here), AI (ConnectAIView) and About (AboutView).
+// PallisSettingsView: the content of the app's settings window, a 560-wide tab view with the tabs
+// General (the host app's own view, built once here), AI (ConnectAIView) and About (AboutView). It is
+// 460 high, or taller as far as the screen allows when the General tab's form needs more (a battery
+// section); what still does not fit scrolls, so no line is ever cut off.
 // The kit's tabs read everything product-specific from the PallisAppInfo record. The window's title
 // is the label of the tab shown. The app opens it through its settings window slot.
 #ifndef SOLVANE_INTERFACE_PALLIS_SETTINGS_VIEW_H_
@@ -30,13 +32,20 @@ class PallisSettingsView : public QWidget {
                      PallisDesktop desktop, QWidget* parent = nullptr);
 
   QTabWidget* tabs() const { return tabs_; }
+  // Sets the height for the General tab's form as it is laid out now.
+  void fitHeight();
   QWidget* general() const { return general_; }
   UpdaterModel& updater() const { return updater_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   UpdaterModel& updater_;
   QTabWidget* tabs_;
   QWidget* general_;
+  bool fitPending_ = false;
 };
 
 }  // namespace solvane

@@ -496,6 +496,11 @@ QImage withHalo(const QImage& glyph, const QColor& halo, double radius) {
 }
 
 QIcon traySymbolIcon(std::string_view symbol, bool darkScheme) {
+  // GUI thread only, never freed, as for symbolIcon: every rebuild of a host-drawn menu asks again.
+  static auto& made = *new QHash<QPair<QString, bool>, QIcon>;
+  const QPair<QString, bool> key(QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size())),
+                                 darkScheme);
+  if (auto found = made.constFind(key); found != made.constEnd()) return *found;
   const QColor ink = darkScheme ? QColor(Qt::white) : QColor(Qt::black);
   const QColor halo = darkScheme ? QColor(Qt::black) : QColor(Qt::white);
   QIcon icon;
@@ -511,6 +516,7 @@ QIcon traySymbolIcon(std::string_view symbol, bool darkScheme) {
     }
     icon.addPixmap(QPixmap::fromImage(withHalo(bold, halo, trayHaloRadius(side))));
   }
+  made.insert(key, icon);
   return icon;
 }
 

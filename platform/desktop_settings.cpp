@@ -61,6 +61,23 @@ std::optional<bool> desktopPrefersReducedMotion(const std::optional<std::string>
   return std::nullopt;
 }
 
+std::optional<bool> desktopPrefersHighContrast(const std::optional<std::string>& busAddress,
+                                               std::chrono::milliseconds timeout) {
+  std::unique_ptr<sdbus::IConnection> connection = connectTo(busAddress, timeout);
+  if (!connection) return std::nullopt;
+  auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
+  if (auto standard = readSetting(*proxy, "org.freedesktop.appearance", "contrast", timeout);
+      standard && standard->containsValueOfType<uint32_t>()) {
+    // 1 asks for higher contrast; 0 is no preference, and unknown values count as none.
+    return standard->get<uint32_t>() == 1;
+  }
+  if (auto gnome = readSetting(*proxy, "org.gnome.desktop.a11y.interface", "high-contrast", timeout);
+      gnome && gnome->containsValueOfType<bool>()) {
+    return gnome->get<bool>();
+  }
+  return std::nullopt;
+}
+
 ColorScheme desktopColorScheme(const std::optional<std::string>& busAddress,
                                std::chrono::milliseconds timeout) {
   std::unique_ptr<sdbus::IConnection> connection = connectTo(busAddress, timeout);

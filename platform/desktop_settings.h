@@ -1,7 +1,8 @@
 // The desktop's preferences that the app follows, read through the settings portal
 // (org.freedesktop.portal.Settings on the user's session bus), which GNOME, KDE and the other desktops
 // with xdg-desktop-portal answer: the interface kit asks once per process whether its toast and ring
-// may move, and the app once whether the desktop's colour scheme is dark, for its tray symbols.
+// may move and whether to draw in high contrast, and the app once whether the desktop's colour scheme
+// is dark, for its tray symbols.
 //
 // Every call opens its own connection and waits a bounded time for each answer, so it blocks but may
 // be made from any thread.
@@ -22,6 +23,12 @@ inline constexpr std::chrono::milliseconds kDesktopSettingsTimeout{500};
 // `busAddress`: a D-Bus address to use instead of the user's session bus.
 std::optional<bool> desktopPrefersReducedMotion(const std::optional<std::string>& busAddress = std::nullopt,
                                                 std::chrono::milliseconds timeout = kDesktopSettingsTimeout);
+
+// Whether the desktop asks for higher contrast: the portal's standard "contrast" appearance key when
+// the portal has it, else GNOME's accessibility "high-contrast" switch (which older portals pass
+// through). None when there is no bus, no portal, or neither key.
+std::optional<bool> desktopPrefersHighContrast(const std::optional<std::string>& busAddress = std::nullopt,
+                                               std::chrono::milliseconds timeout = kDesktopSettingsTimeout);
 
 enum class ColorScheme { noPreference, dark, light };
 

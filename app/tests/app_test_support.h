@@ -54,6 +54,8 @@ class ModelHarness {
   ModelHarness() : logHome_("XDG_STATE_HOME", folder_.path().string()) {}
 
   Mailbox mailbox() const { return Mailbox{folder_.path() / "mailbox"}; }
+  // What the engine's stop rules see of the machine (the battery, apps, processes).
+  FakeObservations& machine() { return machine_; }
   // The app's log, in the harness's own state folder.
   std::string log() const { return readFile(PallisLog::fileURL(VelkInfo::appID)); }
   test_support::FakePowerHolds& holds() { return holds_; }

@@ -400,15 +400,17 @@ TEST(WhenPromptTest, WritesItsPictures) {
   const fs::path folder = fs::path(SOLVANE_BINARY_DIR) / "screenshots";
   fs::create_directories(folder);
   const QPalette original = QApplication::palette();
-  for (bool dark : {false, true}) {
+  // Light, dark and their high-contrast forms; a forced appearance stays until another is forced.
+  for (const char* appearance : {"light", "dark", "light-hc", "dark-hc"}) {
+    test_support::ScopedEnvironment forced("PALLIS_APPEARANCE", appearance);
+    FennAppearance::applyOverride();
     for (bool vietnamese : {false, true}) {
-      QApplication::setPalette(fennPalette(dark ? FennAppearanceName::dark : FennAppearanceName::light));
       auto* prompt = new WhenPrompt(
           SchedulePowerIntent{}, AppLanguage(vietnamese), [](std::string) {}, [] {});
       prompt->field()->setText("23:30");
       prompt->window()->adjustSize();
-      const fs::path file = folder / (std::string("when-prompt-") + (vietnamese ? "vi" : "en") + "-" +
-                                      (dark ? "dark" : "light") + ".png");
+      const fs::path file =
+          folder / (std::string("when-prompt-") + (vietnamese ? "vi" : "en") + "-" + appearance + ".png");
       EXPECT_TRUE(prompt->window()->grab().toImage().save(QString::fromStdString(file.string()))) << file;
       delete prompt->window();
     }

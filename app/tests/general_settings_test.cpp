@@ -10,10 +10,21 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 #include "app/battery_settings.h"
 #include "app/tests/app_test_support.h"
 #include "app/tests/battery_test_support.h"
+
+#include "app/app_info.h"
 #include "interface/pallis_form.h"
+#include "interface/pallis_settings_view.h"
+#include "interface/testing/settings_testing.h"
+#include "interface/updater_model.h"
 
 namespace solvane {
 namespace {
@@ -293,7 +304,7 @@ TEST_F(GeneralSettingsTest, TextsInVietnamese) {
                         "Khi phiên giữ thức kết thúc",
                         "Đang dùng pin, dừng khi còn",
                         "Mở Solvane cùng máy",
-                        "Hiện biểu tượng pin kiểu cũ trên thanh menu (dễ đọc)",
+                        "Hiện biểu tượng pin kiểu cũ trong khay hệ thống (dễ đọc)",
                         "Kiểu biểu tượng",
                         "Cảnh báo pin",
                         "Báo khi pin còn 20%",
@@ -306,6 +317,86 @@ TEST_F(GeneralSettingsTest, TextsInVietnamese) {
   EXPECT_EQ(view_->thenAction()->itemText(0), "Không làm gì");
   EXPECT_EQ(view_->minBattery()->itemText(0), "Không bao giờ");
   EXPECT_EQ(section().header()->text(), "Pin");
+}
+
+}  // namespace
+}  // namespace solvane
+
+namespace solvane {
+namespace {
+
+class SettingsWindowFitTest : public test_support::BatteryModelFixture {};
+
+// In the settings window the General tab shows every line whole, with and without the battery
+// section, at the system font size and a quarter larger: what does not fit the screen scrolls, and
+// Tab stops only on controls that can be seen, in the order they are seen.
+TEST_F(SettingsWindowFitTest, TheGeneralTabFitsAndTabsInVisualOrder) {
+  const QFont systemFont = QApplication::font();
+  for (bool withBattery : {false, true}) {
+    for (double scale : {1.0, 1.25}) {
+      SCOPED_TRACE(std::string(withBattery ? "battery" : "no battery") + " at " + std::to_string(scale));
+      QFont font = systemFont;
+      font.setPointSizeF(systemFont.pointSizeF() * scale);
+      QApplication::setFont(font);
+      removeBattery();
+      if (withBattery) setBattery(64, Power::battery);
+      ModelHarness harness;
+      auto model = harness.make();
+      auto battery = make(false);
+      settle(*battery);
+      UpdaterModel updater;
+      test_support::RecordingDesktop desktop;
+      PallisSettingsView view(
+          AppInfo::make(AppLanguage(false)), updater, [&] { return new GeneralSettings(*model, *battery); },
+          desktop.make(false, "/opt/Solvane.app"));
+      view.show();
+      QCoreApplication::processEvents();
+
+      auto* form = view.general()->findChild<PallisForm*>();
+      ASSERT_NE(form, nullptr);
+      QWidget* page = form->page();
+      const QRect screen = view.screen()->availableGeometry();
+      EXPECT_LE(view.frameGeometry().height(), screen.height());
+      // The window grows for the battery section as far as the screen allows, and is never smaller.
+      EXPECT_EQ(view.size().width(), PallisSettingsView::width);
+      if (withBattery) {
+        EXPECT_GT(view.size().height(), PallisSettingsView::height);
+      } else if (scale == 1.0) {
+        EXPECT_EQ(view.size().height(), PallisSettingsView::height);
+      }
+      EXPECT_GE(page->height(), page->heightForWidth(page->width())) << "the page is squeezed";
+      const int hidden = page->height() - form->viewport()->height();
+      if (hidden > 0) {
+        EXPECT_GE(form->verticalScrollBar()->maximum(), hidden) << "part of the page cannot be reached";
+      }
+      for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(page) || !label->wordWrap()) continue;
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_GE(label->contentsRect().height(), label->heightForWidth(label->width()) -
+                                                      label->contentsMargins().top() -
+                                                      label->contentsMargins().bottom())
+            << "a wrapped text is cut";
+      }
+
+      // Tab from the tab bar through the page and back: each stop visible and below the one before.
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+      view.tabs()->tabBar()->setFocus();
+      int lastTop = -1;
+      for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (!page->isAncestorOf(focus)) break;
+        SCOPED_TRACE(focus->metaObject()->className());
+        EXPECT_TRUE(focus->isVisibleTo(page));
+        const int top = focus->mapTo(page, QPoint(0, 0)).y();
+        EXPECT_GE(top, lastTop) << "out of visual order";
+        lastTop = top;
+      }
+      EXPECT_GT(lastTop, 0) << "Tab never reached the page's controls";
+    }
+  }
+  QApplication::setFont(systemFont);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "app/menu_bar_extra.h"
 #include "app/tests/app_test_support.h"
+#include "engine/clock_texts.h"
+#include "interface/testing/icon_contrast.h"
 
 namespace solvane {
 namespace {
@@ -209,6 +211,72 @@ TEST(MenuAppsTest, AnAppWithoutIdentifierIsStartedByName) {
   settle();
 }
 
+// Both copies of the menu list the apps running when they open, also apps started after the menu was
+// built, and say so when there is none to offer.
+TEST(MenuAppsTest, BothCopiesListTheAppsRunningWhenTheyOpen) {
+  ModelHarness harness;
+  auto model = harness.make();
+  MenuBarExtra extra(*model, MenuPlatform{});
+  for (QMenu* top : {&extra.menu(), &extra.contextMenu()}) {
+    SCOPED_TRACE(top == &extra.menu() ? "left-click menu" : "exported menu");
+    harness.apps = {};
+    QMenu* keep = submenu(*top, "Keep Awake");
+    ASSERT_NE(keep, nullptr);
+    QMenu* apps = submenu(*keep, "While an App Is Open");
+    ASSERT_NE(apps, nullptr);
+    EXPECT_EQ(entries(*apps), (std::vector<Entry>{{"No Apps Open", "", false}}));
+
+    // Started after the menu was built: listed as soon as the menu above opens.
+    harness.apps = {{40, "firefox", "Firefox", true}};
+    keep->popup(QPoint(0, 0));
+    EXPECT_EQ(entries(*apps), (std::vector<Entry>{{"Firefox", "", true}}));
+    harness.apps = {{40, "firefox", "Firefox", true}, {41, "org.gnome.Nautilus", "Files", true}};
+    apps->popup(QPoint(0, 0));
+    EXPECT_EQ(entries(*apps), (std::vector<Entry>{{"Files", "", true}, {"Firefox", "", true}}));
+    apps->hide();
+    keep->hide();
+
+    harness.apps = {};
+    keep->popup(QPoint(0, 0));
+    EXPECT_EQ(entries(*apps), (std::vector<Entry>{{"No Apps Open", "", false}}));
+    keep->hide();
+  }
+  settle();
+}
+
+// The copy a tray host draws may be dark or light whatever the app's palette says: every symbol in it,
+// submenus included, reads on both, for either scheme.
+TEST(MenuHostCopyTest, SymbolsOfTheHostsCopyReadOnDarkAndLightMenus) {
+  ModelHarness harness;
+  auto model = harness.make();
+  for (bool darkScheme : {false, true}) {
+    SCOPED_TRACE(darkScheme ? "dark scheme" : "light scheme");
+    MenuBarExtra extra(*model, MenuPlatform{}, {}, [darkScheme] { return darkScheme; });
+    std::vector<QAction*> withSymbols;
+    std::vector<const QMenu*> pending{&extra.contextMenu()};
+    while (!pending.empty()) {
+      const QMenu* menu = pending.back();
+      pending.pop_back();
+      for (QAction* action : menu->actions()) {
+        if (!action->property("symbol").toString().isEmpty()) withSymbols.push_back(action);
+        if (action->menu() != nullptr) pending.push_back(action->menu());
+      }
+    }
+    ASSERT_GT(withSymbols.size(), 15u);
+    for (QAction* action : withSymbols) {
+      SCOPED_TRACE(action->property("symbol").toString().toStdString());
+      const QImage icon = action->icon().pixmap(16).toImage();
+      for (const QColor& menu :
+           {QColor(0x2d, 0x2d, 0x2d), QColor(0x35, 0x35, 0x35), QColor(0xf6, 0xf5, 0xf4)}) {
+        EXPECT_GE(test_support::contrastingShare(test_support::onPanel(icon, menu), menu),
+                  test_support::kReadableShare)
+            << menu.name().toStdString();
+      }
+    }
+  }
+  settle();
+}
+
 TEST_F(MenuContentTest, WhenDoneAndKeepDisplayOnFollowTheSettings) {
   model_->setThenRaw("shutdown");
   build();
@@ -366,6 +434,38 @@ TEST(MenuBarExtraTest, AnOpenMenuIsUpdatedInPlaceAndRebuiltOnlyWhenItNextShows) 
   EXPECT_NE(extra.toolTip().indexOf("Shut down at"), -1) << extra.toolTip().toStdString();
   extra.menu().hide();
   settle();
+}
+
+// A session the battery floor ended says so in the menu and the tooltip, in the engine's words, until
+// the next session starts.
+TEST(MenuBarExtraTest, TheBatteryFloorNamesItselfAsTheReasonASessionEnded) {
+  ModelHarness harness;
+  auto model = harness.make();
+  MenuBarExtra extra(*model, MenuPlatform{});
+  model->start({.duration = std::chrono::minutes(120)});
+  settle();
+  EXPECT_EQ(model->lastEndedLine(), std::nullopt);
+
+  harness.machine().battery = BatteryReading{.percent = 8, .onBattery = true};
+  harness.clock = kNow + seconds(5);
+  model->tick();
+  settle();
+  ASSERT_FALSE(model->isAwake());
+  const std::string expected = "Last ended: " + ClockTexts::shortTime(harness.clock) +
+                               ": battery low (8%) \u2014 stopped to save power";
+  EXPECT_EQ(model->lastEndedLine(), expected);
+  for (QMenu* menu : {&extra.menu(), &extra.contextMenu()}) {
+    QAction* row = find(*menu, expected);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->isEnabled());
+  }
+  EXPECT_NE(extra.toolTip().indexOf(QString::fromStdString(expected)), -1) << extra.toolTip().toStdString();
+
+  harness.machine().battery.reset();
+  model->start({});
+  settle();
+  EXPECT_EQ(model->lastEndedLine(), std::nullopt);
+  EXPECT_EQ(extra.toolTip().indexOf("Last ended"), -1);
 }
 
 TEST(MenuBarExtraTest, ShortcutsWorkWhileTheMenuIsOpen) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTest>
 
 #include "app/app_window.h"
@@ -63,7 +64,7 @@ TEST(OrventAppTest, MenuEntriesOpenTheWindowsOnce) {
   auto* whyView = dynamic_cast<WhyView*>(app.whyWindow().window());
   ASSERT_NE(whyView, nullptr);
   EXPECT_TRUE(whyView->isVisible());
-  EXPECT_EQ(whyView->windowTitle().toStdString(), WhyView::title(app.model().language()));
+  EXPECT_EQ(whyView->windowTitle().toStdString(), WhyView::title(app.model().language()) + " — Solvane");
   EXPECT_TRUE(whyView->text().startsWith("Solvane: "));
   // The status row opens the same window again instead of a second one.
   menu.actions().front()->trigger();
@@ -103,6 +104,43 @@ TEST(OrventAppTest, MenuEntriesOpenTheWindowsOnce) {
   EXPECT_EQ(FennTheme::brandFor(settingsView).name, FennBrands::orvent().name);
   entryWithSymbol(app.extra().menu(), "gearshape")->trigger();
   EXPECT_EQ(app.settingsWindow().window(), settingsView);
+  EXPECT_EQ(settingsView->windowTitle(), "General — Solvane");
+  settingsView->tabs()->setCurrentIndex(2);
+  EXPECT_EQ(settingsView->windowTitle(), "About — Solvane");
+
+  // The keys a desktop user expects of a window: Escape and Ctrl+W close the why and settings
+  // windows, Ctrl+W the schedule window too, and Ctrl+, brings up the settings from any of them.
+  struct Case {
+    const char* label;
+    AppWindow& (OrventApp::*slot)();
+    QKeyCombination keys;
+  };
+  const Case closing[] = {
+      {"Escape closes the why window", &OrventApp::whyWindow, QKeyCombination(Qt::Key_Escape)},
+      {"Ctrl+W closes the why window", &OrventApp::whyWindow, Qt::CTRL | Qt::Key_W},
+      {"Escape closes the settings", &OrventApp::settingsWindow, QKeyCombination(Qt::Key_Escape)},
+      {"Ctrl+W closes the settings", &OrventApp::settingsWindow, Qt::CTRL | Qt::Key_W},
+      {"Ctrl+W closes the schedule window", &OrventApp::scheduleWindow, Qt::CTRL | Qt::Key_W},
+      {"Escape closes the schedule window", &OrventApp::scheduleWindow, QKeyCombination(Qt::Key_Escape)},
+  };
+  for (const Case& c : closing) {
+    SCOPED_TRACE(c.label);
+    QWidget* window = (app.*c.slot)().open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(static_cast<QWidget*>(nullptr), c.keys.key(), c.keys.keyboardModifiers());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (app.*c.slot)().window() == nullptr; }));
+  }
+
+  for (AppWindow& (OrventApp::*slot)() : {&OrventApp::whyWindow, &OrventApp::scheduleWindow}) {
+    QWidget* window = (app.*slot)().open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_NE(app.settingsWindow().window(), nullptr);
+    EXPECT_TRUE(app.settingsWindow().window()->isVisible());
+    app.settingsWindow().window()->close();
+    window->close();
+    settle();
+  }
 }
 
 }  // namespace

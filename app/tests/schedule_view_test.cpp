@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -187,6 +188,44 @@ TEST_F(ScheduleViewTest, ASuccessShowsTheUpcomingLineAndTheCancelEntryInTheMenu)
   }
   EXPECT_TRUE(upcomingRow);
   EXPECT_TRUE(cancelEntry);
+}
+
+// Typing goes to the field at once, from the menu and when the open window is asked for again, and
+// Tab reaches every control in the order they are seen.
+TEST_F(ScheduleViewTest, OpenedFromTheMenuItTakesTypingAtOnce) {
+  MenuPlatform platform;
+  platform.openSchedule = [this] { window_.open(); };
+  MenuBarExtra extra(*model_, std::move(platform));
+  QAction* entry = nullptr;
+  for (QAction* action : extra.menu().actions()) {
+    if (action->text() == "Schedule Sleep or Shut Down…") entry = action;
+  }
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  auto* view = static_cast<ScheduleView*>(window_.window());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+  EXPECT_EQ(QApplication::focusWidget(), view->whenField());
+
+  QTest::keyClicks(static_cast<QWidget*>(nullptr), "45m");
+  std::vector<QWidget*> order;
+  for (int i = 0; i < 5; ++i) {
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+    order.push_back(QApplication::focusWidget());
+  }
+  const std::vector<QWidget*> expected{view->cancelButton(), view->scheduleButton(), view->sleepButton(),
+                                       view->shutDownButton(), view->whenField()};
+  EXPECT_EQ(order, expected);
+
+  // Asked for again while open, with the focus elsewhere: back in the field.
+  view->shutDownButton()->setFocus();
+  entry->trigger();
+  EXPECT_EQ(window_.window(), view);
+  EXPECT_EQ(QApplication::focusWidget(), view->whenField());
+
+  QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window_.window(); }));
+  EXPECT_EQ(model_->engine().state().schedule, (PowerSchedule{PowerAction::sleep, kNow + minutes(45)}));
 }
 
 }  // namespace

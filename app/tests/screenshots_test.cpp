@@ -1,6 +1,6 @@
 // Writes pictures of the menu, the two panels, the why and schedule windows and the settings
-// window's tabs, in English and Vietnamese, light and dark, into <build>/screenshots for a person to
-// look at.
+// window's tabs, in English and Vietnamese, light, dark and high contrast, into <build>/screenshots
+// for a person to look at.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -47,7 +47,8 @@ WhySources busyDesktop() {
   return {{
               {own, "Solvane", "PreventUserIdleSystemSleep",
                "Solvane: keep awake for 2h (until 23:00), then sleep", ""},
-              {2211, "systemd-inhibit", "PreventUserIdleSystemSleep", "make -j8 release", ""},
+              {2211, "systemd-inhibit", "PreventUserIdleSystemSleep", "make -j8 release", "", std::nullopt,
+               "Release build"},
               {1302, "pipewire", "PreventUserIdleSystemSleep", "Playing audio", ""},
               {1790, "packagekitd", "PreventSystemSleep", "Installing updates", ""},
               {3120, "firefox-esr", "PreventUserIdleDisplaySleep", "video-playing", "", "firefox-esr"},
@@ -60,6 +61,10 @@ WhySources busyDesktop() {
             return std::nullopt;
           }};
 }
+
+// Light, dark and their high-contrast forms, as PALLIS_APPEARANCE forces them; in that order, since
+// a forced appearance stays until another is forced.
+constexpr const char* kAppearances[] = {"light", "dark", "light-hc", "dark-hc"};
 
 // A window as it opens, at the size it opens with.
 void saveWindow(QWidget& window, const fs::path& file) {
@@ -108,11 +113,11 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
   const QPalette original = QApplication::palette();
   // As the app's main sets it: the welcome panel shows it.
   QApplication::setWindowIcon(appIcon());
-  for (bool dark : {false, true}) {
+  for (const char* appearance : kAppearances) {
+    test_support::ScopedEnvironment forced("PALLIS_APPEARANCE", appearance);
+    FennAppearance::applyOverride();
     for (bool vietnamese : {false, true}) {
-      QApplication::setPalette(fennPalette(dark ? FennAppearanceName::dark : FennAppearanceName::light));
-      const std::string suffix =
-          std::string(vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png";
+      const std::string suffix = std::string(vietnamese ? "vi" : "en") + "-" + appearance + ".png";
       SCOPED_TRACE(suffix);
       ModelHarness harness;
       harness.agent = {true, true};
@@ -174,12 +179,12 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
   std::ofstream(bundle / "Contents/Info.json")
       << R"({"CFBundleShortVersionString": "1.0.0", "CFBundleVersion": "1"})";
 
-  for (bool dark : {false, true}) {
+  for (const char* appearance : kAppearances) {
+    test_support::ScopedEnvironment forced("PALLIS_APPEARANCE", appearance);
+    FennAppearance::applyOverride();
     for (bool vietnamese : {false, true}) {
       for (bool withBattery : {false, true}) {
-        QApplication::setPalette(fennPalette(dark ? FennAppearanceName::dark : FennAppearanceName::light));
-        const std::string suffix =
-            std::string(vietnamese ? "vi" : "en") + "-" + (dark ? "dark" : "light") + ".png";
+        const std::string suffix = std::string(vietnamese ? "vi" : "en") + "-" + appearance + ".png";
         removeBattery();
         if (withBattery) {
           setBattery(64, test_support::Power::battery,
@@ -218,7 +223,8 @@ TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
   // A location that will not last: the banner, and Connect and the command held back.
   {
     test_support::RecordingDesktop desktop;
-    QApplication::setPalette(fennPalette(FennAppearanceName::light));
+    test_support::ScopedEnvironment forced("PALLIS_APPEARANCE", "light");
+    FennAppearance::applyOverride();
     UpdaterModel updater;
     PallisSettingsView view(
         AppInfo::make(AppLanguage(false)), updater, [] { return new QWidget; },

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <functional>
 
 #include "app/tests/app_test_support.h"
 
@@ -110,17 +112,111 @@ TEST_F(WarningPanelTest, SleepNowCancelsThenPerformsTheEnginesUpcomingAction) {
   EXPECT_EQ(visibleWarnings(), 0);
 }
 
-TEST_F(WarningPanelTest, NowPerformsWhatTheEngineHasNotWhatThePanelSays) {
-  model_->warning().show(PowerAction::sleep, kNow + seconds(30), model_.get());
-  model_->engine().schedule(PowerAction::shutdown, kNow + seconds(40), kNow);
-  panel()->nowButton()->click();
-  EXPECT_EQ(harness_.panelPerformed, std::vector<PowerAction>{PowerAction::shutdown});
+// A panel left over from an action that is no longer upcoming (shown here without the engine's
+// refresh) acts on nothing: each of its ways out only closes it, and what is upcoming now survives.
+TEST_F(WarningPanelTest, AStalePanelsButtonsOnlyCloseIt) {
+  enum class Way { now, cancel, closeRequest };
+  struct Case {
+    const char* label;
+    Way way;
+    std::optional<PowerSchedule> upcoming;
+  };
+  const std::vector<Case> cases{
+      {"Now with nothing upcoming", Way::now, std::nullopt},
+      {"Now with another action upcoming", Way::now,
+       PowerSchedule{PowerAction::shutdown, kNow + seconds(30)}},
+      {"Now with the same action at another time", Way::now,
+       PowerSchedule{PowerAction::sleep, kNow + seconds(45)}},
+      {"Cancel with another action upcoming", Way::cancel,
+       PowerSchedule{PowerAction::shutdown, kNow + seconds(30)}},
+      {"a close request with the same action later", Way::closeRequest,
+       PowerSchedule{PowerAction::sleep, kNow + std::chrono::hours(2)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ModelHarness harness;
+    auto model = harness.make();
+    if (c.upcoming) model->engine().schedule(c.upcoming->action, c.upcoming->at, kNow);
+    model->warning().show(PowerAction::sleep, kNow + seconds(30), model.get());
+    WarningView* view = model->warning().panel();
+    ASSERT_NE(view, nullptr);
+    switch (c.way) {
+      case Way::now:
+        view->nowButton()->click();
+        break;
+      case Way::cancel:
+        view->cancelButton()->click();
+        break;
+      case Way::closeRequest:
+        view->window()->close();
+        break;
+    }
+    settle();
+    EXPECT_EQ(model->warning().panel(), nullptr);
+    EXPECT_EQ(visibleWarnings(), 0);
+    EXPECT_TRUE(harness.panelPerformed.empty());
+    EXPECT_EQ(model->engine().upcoming(), c.upcoming);
+    model.reset();
+    settle();
+  }
 }
 
-TEST_F(WarningPanelTest, NowWithNothingUpcomingDoesNothing) {
-  model_->warning().show(PowerAction::sleep, kNow + seconds(30), model_.get());
-  panel()->nowButton()->click();
-  EXPECT_TRUE(harness_.panelPerformed.empty());
+// The warning belongs to what it announced: once that is replaced, cancelled or more than a minute
+// away, the panel goes at once, also when the new action is still far off.
+TEST_F(WarningPanelTest, ClosesWhenItsActionIsNoLongerUpcoming) {
+  struct Case {
+    const char* label;
+    std::function<void(AwakeModel&, Date&)> change;
+  };
+  const std::vector<Case> cases{
+      {"replaced by a later schedule",
+       [](AwakeModel& model, Date&) {
+         model.engine().schedule(PowerAction::sleep, kNow + std::chrono::hours(2), kNow);
+       }},
+      {"replaced by another action at the same time",
+       [](AwakeModel& model, Date&) {
+         model.engine().schedule(PowerAction::shutdown, kNow + seconds(30), kNow);
+       }},
+      {"cancelled from elsewhere", [](AwakeModel& model, Date&) { model.engine().cancelSchedule(); }},
+      {"the clock went back by more than a minute",
+       [](AwakeModel& model, Date& clock) {
+         clock = kNow - seconds(40);
+         model.refresh();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ModelHarness harness;
+    auto model = harness.make();
+    model->engine().schedule(PowerAction::sleep, kNow + seconds(30), kNow);
+    model->tick();
+    ASSERT_NE(model->warning().panel(), nullptr);
+    c.change(*model, harness.clock);
+    EXPECT_EQ(model->warning().panel(), nullptr);
+    settle();
+    EXPECT_EQ(visibleWarnings(), 0);
+    model.reset();
+    settle();
+  }
+}
+
+// The reported case: a schedule a minute off is replaced by one two hours off; no panel is left
+// counting down, and nothing the user can still reach cancels the new schedule.
+TEST_F(WarningPanelTest, AReplacedScheduleSurvivesTheOldWarning) {
+  scheduleAndWarn();
+  QPointer<WarningView> old = panel();
+  ASSERT_FALSE(old.isNull());
+  const PowerSchedule later{PowerAction::sleep, kNow + std::chrono::hours(2)};
+  model_->engine().schedule(later.action, later.at, kNow);
+  if (old) old->cancelButton()->click();
+  settle();
+  EXPECT_TRUE(old.isNull());
+  EXPECT_EQ(visibleWarnings(), 0);
+  harness_.clock = kNow + seconds(60);
+  model_->tick();
+  EXPECT_EQ(panel(), nullptr);
+  EXPECT_EQ(model_->engine().upcoming(), later);
+  EXPECT_TRUE(harness_.enginePerformed.empty());
 }
 
 TEST_F(WarningPanelTest, AFailedSleepNowIsSilent) {

@@ -38,6 +38,13 @@ PowerAssertionInfo displayHold(int32_t pid, const std::string& process, const st
   return {pid, process, "PreventUserIdleDisplaySleep", name, "", std::move(application)};
 }
 
+// A lock taken with systemd-inhibit --who=... --why=..., as logind lists it.
+PowerAssertionInfo inhibitLock(int32_t pid, const std::string& who, const std::string& why) {
+  PowerAssertionInfo lock = systemHold(pid, "systemd-inhibit", why);
+  if (!who.empty()) lock.holderName = who;
+  return lock;
+}
+
 TEST(WhyViewTest, HumanText) {
   struct Case {
     const char* label;
@@ -106,15 +113,19 @@ TEST(WhyViewTest, HumanText) {
        .records = {systemHold(1302, "pipewire", "Playing audio")},
        .vietnamese = true,
        .text = status + "Đang giữ máy thức:\n\u2022 Loa / âm thanh (có app đang phát)"},
-      {.label = "peer keep-awake tools by bare name; another process named after caffeinate gets the detail",
-       .records = {systemHold(2211, "systemd-inhibit", "make -j8"),
-                   systemHold(2212, "caffeinate", "caffeinate -i"),
+      {.label = "caffeinate by bare name; another process named after caffeinate gets the detail",
+       .records = {systemHold(2212, "caffeinate", "caffeinate -i"),
                    systemHold(2213, "bash", "via Caffeinate"),
                    systemHold(2214, "rhythmbox", "Playing Audio")},
        .text =
            status +
-           "Keeping the computer awake:\n\u2022 systemd-inhibit\n\u2022 caffeinate\n"
+           "Keeping the computer awake:\n\u2022 caffeinate\n"
            "\u2022 bash \u2014 caffeinate command (Terminal / script)\n\u2022 rhythmbox \u2014 playing audio"},
+      {.label = "systemd-inhibit locks by who and why, one line each; without a who, by the tool's name",
+       .records = {inhibitLock(2211, "Nightly backup", "rsync to NAS"),
+                   inhibitLock(2215, "Build", "make -j8 release"), inhibitLock(2216, "", "Playing audio")},
+       .text = status + "Keeping the computer awake:\n\u2022 Nightly backup \u2014 rsync to NAS\n"
+                        "\u2022 Build \u2014 make -j8 release\n\u2022 systemd-inhibit \u2014 playing audio"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

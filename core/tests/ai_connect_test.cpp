@@ -240,6 +240,7 @@ TEST_F(AIConnectFilesTest, NumbersOfOtherEntriesAreKeptAsWritten) {
   const std::string original =
       "{\n"
       "  \"limits\": {\n"
+      "    \"big\": 12345678901234567890,\n"
       "    \"counter\": 123456789012345678901234567890,\n"
       "    \"exponent\": 1E2,\n"
       "    \"id\": 9007199254740993,\n"
@@ -260,8 +261,8 @@ TEST_F(AIConnectFilesTest, NumbersOfOtherEntriesAreKeptAsWritten) {
 
   AIConnect::install("solvane", tool_, {"mcp"}, t);
   const std::string connected = platform::readWholeFile(t.configURL);
-  for (const char* spelling :
-       {"123456789012345678901234567890", "1E2", "9007199254740993", "-0", "1.0", "2.50", "0.1e-3", "30.0"}) {
+  for (const char* spelling : {"12345678901234567890", "123456789012345678901234567890", "1E2",
+                               "9007199254740993", "-0", "1.0", "2.50", "0.1e-3", "30.0"}) {
     SCOPED_TRACE(spelling);
     EXPECT_NE(connected.find(std::string(" ") + spelling), std::string::npos);
   }

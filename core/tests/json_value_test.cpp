@@ -212,47 +212,54 @@ TEST(JSONValueTest, NumbersReadBackAsTheSameFloat) {
   }
 }
 
-// A number that was read is written back as it was spelled, where its float would round or respell it;
-// the float is still what it equals and what the accessors give.
-TEST(JSONValueTest, ReadNumbersAreWrittenBackAsTheyWereSpelled) {
+// Every writer spells a read number by the writing rules; only asRead (the AI-client files) writes it
+// back as it was spelled, where its float would round or respell it. The float is what it equals and
+// what the accessors give either way.
+TEST(JSONValueTest, ReadNumbersAreNormalizedUnlessAskedToKeepTheirSpelling) {
   struct Case {
     const char* text;
     double value;
+    const char* normalized;
   };
   const Case cases[] = {
-      {.text = "9007199254740993", .value = 9007199254740992.0},  // 2^53 + 1 rounds to 2^53
-      {.text = "123456789012345678901234567890", .value = 1.2345678901234568e29},
-      {.text = "-9223372036854775809", .value = -9223372036854775808.0},
-      {.text = "1.0", .value = 1},
-      {.text = "1E2", .value = 100},
-      {.text = "-12.50e+2", .value = -1250},
-      {.text = "-0", .value = 0},
-      {.text = "0.10", .value = 0.1},
-      {.text = "1e-400", .value = 0},
-      {.text = "5e-324", .value = 5e-324},
+      {.text = "2.0", .value = 2, .normalized = "2"},
+      {.text = "-0", .value = 0, .normalized = "0"},
+      {.text = "-42.0", .value = -42, .normalized = "-42"},
+      {.text = "1E2", .value = 100, .normalized = "100"},
+      {.text = "-12.50e+2", .value = -1250, .normalized = "-1250"},
+      {.text = "0.10", .value = 0.1, .normalized = "0.1"},
+      {.text = "1e-400", .value = 0, .normalized = "0"},
+      {.text = "5e-324", .value = 5e-324, .normalized = "5e-324"},
+      {.text = "9007199254740993", .value = 9007199254740992.0, .normalized = "9007199254740992"},
+      {.text = "12345678901234567890", .value = 12345678901234567890.0, .normalized = "12345678901234567168"},
+      {.text = "-9223372036854775809", .value = -9223372036854775808.0, .normalized = "-9223372036854775808"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const JSONValue number = JSONValue::parse(c.text);
-    EXPECT_EQ(number.numberText(), c.text);
-    EXPECT_EQ(number.jsonLine(), c.text);
     EXPECT_EQ(number.doubleValue(), c.value);
     EXPECT_EQ(number, JSONValue(c.value));
-    EXPECT_EQ(JSONValue(c.value).jsonLine(), JSONValue(c.value).numberText());
+    EXPECT_EQ(number.numberText(), c.normalized);
+    EXPECT_EQ(number.jsonLine(), c.normalized);
+    EXPECT_EQ(number.jsonLine(JSONSlashes::escaped), c.normalized);
+    EXPECT_EQ(number.prettyJSON(), c.normalized);
+    EXPECT_EQ(number.jsonLine(), JSONValue(c.value).jsonLine());
+    EXPECT_EQ(number.numberText(JSONNumbers::asRead), c.text);
+    EXPECT_EQ(number.prettyJSON(JSONNumbers::asRead), c.text);
 
     const std::string document = std::string("{\"b\": [") + c.text + ", true], \"a\": " + c.text + "}";
     const JSONValue parsed = JSONValue::parse(document);
-    EXPECT_EQ(parsed.jsonLine(), std::string("{\"a\":") + c.text + ",\"b\":[" + c.text + ",true]}");
-    EXPECT_EQ(JSONValue::parse(parsed.prettyJSON()).jsonLine(), parsed.jsonLine());
-    // A copy taken apart and put together again keeps the spelling.
+    EXPECT_EQ(parsed.jsonLine(),
+              std::string("{\"a\":") + c.normalized + ",\"b\":[" + c.normalized + ",true]}");
+    // A copy taken apart and put together again keeps the spelling for the writer that asks for it.
     JSONValue::Object members = *parsed.objectValue();
     members.insert_or_assign("c", "new");
-    EXPECT_EQ(JSONValue(members).jsonLine(),
-              std::string("{\"a\":") + c.text + ",\"b\":[" + c.text + ",true],\"c\":\"new\"}");
+    EXPECT_EQ(JSONValue(members).prettyJSON(JSONNumbers::asRead),
+              std::string("{\n  \"a\": ") + c.text + ",\n  \"b\": [\n    " + c.text +
+                  ",\n    true\n  ],\n  \"c\": \"new\"\n}");
   }
-  // Numbers made in code follow the writing rules, also when made from a read number's float.
-  EXPECT_EQ(JSONValue(*JSONValue::parse("1.0").doubleValue()).jsonLine(), "1");
-  EXPECT_EQ(JSONValue(-0.0).numberText(), "0");
+  // Numbers made in code have no spelling to keep.
+  EXPECT_EQ(JSONValue(-0.0).numberText(JSONNumbers::asRead), "0");
   EXPECT_EQ(JSONValue(kNaN).numberText(), std::nullopt);
   EXPECT_EQ(JSONValue("1").numberText(), std::nullopt);
 }

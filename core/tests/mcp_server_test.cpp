@@ -49,6 +49,11 @@ TEST_F(MCPServerTest, AnswersEachLineExactly) {
       {.line = R"(  {"jsonrpc":"2.0","id":"a","method":"ping"}  )",
        .answer = R"({"id":"a","jsonrpc":"2.0","result":{}})"},
       {.line = R"({"id":null,"method":"ping"})", .answer = R"({"id":null,"jsonrpc":"2.0","result":{}})"},
+      // An id is answered with its value, spelled as every text of ours spells a number.
+      {.line = R"({"id":2.0,"method":"ping"})", .answer = R"({"id":2,"jsonrpc":"2.0","result":{}})"},
+      {.line = R"({"id":-0,"method":"ping"})", .answer = R"({"id":0,"jsonrpc":"2.0","result":{}})"},
+      {.line = R"({"id":-42.0,"method":"Ping"})",
+       .answer = R"({"error":{"code":-32601,"message":"Method not found: Ping"},"id":-42,"jsonrpc":"2.0"})"},
       {.line = R"({"id":{"k":[1]},"method":"ping"})",
        .answer = R"({"id":{"k":[1]},"jsonrpc":"2.0","result":{}})"},
       {.line = R"({"id":2,"method":"resources/list"})",

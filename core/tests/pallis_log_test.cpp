@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
 #include "platform/user_folders.h"
 
@@ -144,6 +145,21 @@ TEST_F(PallisLogTest, AFifoOrALinkInPlaceOfTheLogIsLeftAlone) {
   PallisLog::writeTo(file.string(), "not through a link", currentDate());
   EXPECT_EQ(readFile(target), "someone else's text\n");
   EXPECT_TRUE(fs::is_symlink(file));
+}
+
+// The file shown to the user exists even before the first line, private, and what was logged stays.
+TEST_F(PallisLogTest, TheShownFileExistsAndKeepsItsLines) {
+  test_support::ScopedEnvironment state("XDG_STATE_HOME", (root_ / "state").string());
+  const fs::path file = root_ / "state" / "com.fennick.solvane" / "app.log";
+  EXPECT_EQ(PallisLog::shownFileURL("com.fennick.solvane"), file.string());
+  ASSERT_TRUE(fs::is_regular_file(file));
+  EXPECT_EQ(readFile(file), "");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(file.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  PallisLog::writeTo(file.string(), "first", dateFromSeconds(0));
+  PallisLog::shownFileURL("com.fennick.solvane");
+  EXPECT_EQ(readFile(file), "1970-01-01T00:00:00Z first\n");
 }
 
 TEST_F(PallisLogTest, ConcurrentWritersNeverInterleave) {

@@ -91,9 +91,10 @@ TEST_F(AssertionReaderBusTest, ReadsLogindLocksAndGnomeInhibitors) {
   std::string self = platform::processName(static_cast<uint32_t>(getpid())).value_or("");
   ASSERT_FALSE(self.empty());
   const std::vector<PowerAssertionInfo> expected{
-      {kMockPID, mockName("Solvane"), "PreventUserIdleSystemSleep", "Keeping awake: build", ""},
-      {kMockPID, mockName("backup"), "PreventSystemSleep", "nightly", ""},
-      {kMockPID, mockName("backup"), "PreventUserIdleSystemSleep", "nightly", ""},
+      {kMockPID, mockName("Solvane"), "PreventUserIdleSystemSleep", "Keeping awake: build", "", std::nullopt,
+       "Solvane"},
+      {kMockPID, mockName("backup"), "PreventSystemSleep", "nightly", "", std::nullopt, "backup"},
+      {kMockPID, mockName("backup"), "PreventUserIdleSystemSleep", "nightly", "", std::nullopt, "backup"},
       {getpid(), self, "PreventUserIdleDisplaySleep", "Playing a video", "", "org.gnome.Totem"},
       {0, "firefox", "PreventUserIdleDisplaySleep", "video-playing", "", "firefox"},
   };

@@ -302,14 +302,20 @@ TEST(AssertionReaderTest, FromInhibitors) {
       {Inhibitor::Source::logind, "sleep:idle", 0, "backup", "nightly", "block", 1000, 77, std::nullopt},
       {Inhibitor::Source::logind, "handle-lid-switch:shutdown", 0, "gsd-power", "lid", "block", 1000, 80,
        "gsd-power"},
+      {Inhibitor::Source::logind, "idle:sleep", 0, "Nightly backup", "rsync to NAS", "block", 1000, 2211,
+       "systemd-inhibit"},
       {Inhibitor::Source::gnomeSession, "", 8, "org.gnome.Totem", "Playing", "", 0, 900, "totem"},
       {Inhibitor::Source::gnomeSession, "", 4, "Solvane", "build", "", 0, 4301, "solvane"},
       {Inhibitor::Source::gnomeSession, "", 12, "firefox", "video-playing", "", 0, 0, std::nullopt},
   };
   const std::vector<PowerAssertionInfo> expected{
-      {4301, "solvane", "PreventUserIdleSystemSleep", "build", ""},
-      {77, "backup", "PreventSystemSleep", "nightly", ""},
-      {77, "backup", "PreventUserIdleSystemSleep", "nightly", ""},
+      // A logind lock keeps the name its holder gave apart from the process.
+      {4301, "solvane", "PreventUserIdleSystemSleep", "build", "", std::nullopt, "Solvane"},
+      {77, "backup", "PreventSystemSleep", "nightly", "", std::nullopt, "backup"},
+      {77, "backup", "PreventUserIdleSystemSleep", "nightly", "", std::nullopt, "backup"},
+      {2211, "systemd-inhibit", "PreventUserIdleSystemSleep", "rsync to NAS", "", std::nullopt,
+       "Nightly backup"},
+      {2211, "systemd-inhibit", "PreventSystemSleep", "rsync to NAS", "", std::nullopt, "Nightly backup"},
       {900, "totem", "PreventUserIdleDisplaySleep", "Playing", "", "org.gnome.Totem"},
       {0, "firefox", "PreventUserIdleDisplaySleep", "video-playing", "", "firefox"},
   };

@@ -111,6 +111,13 @@ TEST(VelkActionsTest, SixActionsInListingOrderWithTheirHints) {
             JSONValue::array({"sleep", "shutdown"}));
   EXPECT_THAT(VelkActions::instructions(),
               StartsWith("Solvane keeps this computer awake (prevents idle sleep)"));
+
+  // What an agent reads speaks of Linux: no Mac menu bar, bundle ids or Mac apps.
+  std::string everything = VelkActions::instructions();
+  for (const AgentAction& action : actions) everything += action.description + action.inputSchema.jsonLine();
+  for (const char* word : {"menu bar", "bundle id", "Xcode", "Final Cut", "Dock", "Finder"}) {
+    EXPECT_THAT(everything, ::testing::Not(HasSubstr(word)));
+  }
 }
 
 class VelkActionsMailboxTest : public ::testing::Test {

@@ -65,8 +65,8 @@ TEST(KeepAwakeArgumentsTest, Messages) {
        .message = "Could not read time 'whenever'. Use e.g. 23:30, 6:00 tomorrow, 7am."},
       {.arguments = args({{"while_app", "No Such Application Anywhere"}}),
        .message =
-           "No running app matches 'No Such Application Anywhere'. Use its name as shown in the Dock or its "
-           "bundle id."},
+           "No running app matches 'No Such Application Anywhere'. Use its name as shown in the application "
+           "menu or its desktop id."},
       {.arguments = args({{"while_pid", 0}}), .message = "while_pid must be a process ID."},
       {.arguments = args({{"while_pid", 2147483647}}), .message = "while_pid must be a process ID."},
       {.arguments = args({{"while_pid", dead}}),
@@ -168,10 +168,11 @@ TEST(KeepAwakeArgumentsTest, WhileAppNeedsARunningApplication) {
   EXPECT_EQ(VelkActions::request(args({{"while_app", "ORG.EXAMPLE.PROBE"}}), kNow).whileApp,
             "ORG.EXAMPLE.PROBE");
   viewer.stop();
-  EXPECT_EQ(failure([&] {
-              VelkActions::request(args({{"while_app", "Probe Viewer"}}), kNow);
-            }),
-            "No running app matches 'Probe Viewer'. Use its name as shown in the Dock or its bundle id.");
+  EXPECT_EQ(
+      failure([&] {
+        VelkActions::request(args({{"while_app", "Probe Viewer"}}), kNow);
+      }),
+      "No running app matches 'Probe Viewer'. Use its name as shown in the application menu or its desktop id.");
 }
 
 TEST(ScheduleArgumentsTest, MessagesAndResults) {

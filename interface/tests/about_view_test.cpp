@@ -128,6 +128,10 @@ TEST_F(AboutViewTest, TextsInBothLanguagesAndNoUpdateControls) {
       headers.push_back(header->text().toStdString());
     EXPECT_EQ(headers, c.headers);
     for (const auto& [name, expected] : c.texts) EXPECT_EQ(text(*view, name), expected) << name;
+    // The terms link shows its "&" as text: no hidden Alt shortcut, and read out as written.
+    auto* terms = child<QAbstractButton>(*view, "terms");
+    EXPECT_TRUE(terms->shortcut().isEmpty());
+    EXPECT_EQ(terms->accessibleName(), terms->text());
     for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
       EXPECT_FALSE(button->text().contains(QStringLiteral("pdate"))) << "no update controls without updates";
       EXPECT_FALSE(button->text().contains(QStringLiteral("cập nhật")));
@@ -157,9 +161,14 @@ TEST_F(AboutViewTest, LinksAndLogsOpenWithTheDesktop) {
                                             "https://fennick.com/solvane/", "mailto:support@fennick.com",
                                             "https://fennick.com/terms.html"}));
 
+  // Before anything was logged: the folder and the file exist by the time the file manager looks.
+  const fs::path log = folder_.path() / "state/com.fennick.solvane/app.log";
+  ASSERT_FALSE(fs::exists(log.parent_path()));
   child<QPushButton>(*view, "showLogs")->click();
   EXPECT_EQ(shown_, std::vector<std::string>{PallisLog::fileURL("com.fennick.solvane")});
-  EXPECT_EQ(shown_[0], (folder_.path() / "state/com.fennick.solvane/app.log").string());
+  EXPECT_EQ(shown_[0], log.string());
+  EXPECT_TRUE(fs::is_regular_file(log));
+  EXPECT_EQ(fs::file_size(log), 0u);
 }
 
 TEST_F(AboutViewTest, TheLicencesOpenOnRequest) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <string>
 #include <vector>
@@ -88,6 +89,36 @@ TEST(FennPrimaryButtonTest, PaintsTheBrandFill) {
     EXPECT_LE(std::abs(middleLeft.green() - (start.green() + end.green()) / 2), 20);
     EXPECT_LE(std::abs(middleLeft.red() - start.red()), 20);
   }
+}
+
+// Keyboard focus shows as a ring inside the edge, in the text colour, only while enabled.
+TEST(FennPrimaryButtonTest, ShowsTheKeyboardFocus) {
+  EXPECT_EQ(fennPrimaryLook(kLight, {}).focusRing, std::nullopt);
+  EXPECT_EQ(fennPrimaryLook(kLight, {.focused = true}).focusRing, QColor(Qt::white));
+  EXPECT_EQ(fennPrimaryLook(kLight, {.enabled = false, .focused = true}).focusRing, std::nullopt);
+
+  QWidget root;
+  FennTheme::install(&root, FennBrands::orvent());
+  auto* layout = new QVBoxLayout(&root);
+  auto* other = new QPushButton("Cancel", &root);
+  auto* button = new QPushButton("Sleep Now", &root);
+  FennPrimaryButtonStyle::apply(button, false);
+  layout->addWidget(other);
+  layout->addWidget(button);
+  root.show();
+  root.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+  other->setFocus();
+  const QImage without = button->grab().toImage();
+  button->setFocus();
+  ASSERT_TRUE(button->hasFocus());
+  const QImage with = button->grab().toImage();
+  EXPECT_NE(with, without);
+  // On the ring, halfway down the leading side: white where the fill was.
+  const int x = static_cast<int>(FennPrimaryLook::focusInset + 0.5);
+  const QColor ring = with.pixelColor(x, with.height() / 2);
+  EXPECT_GT(ring.lightness(), without.pixelColor(x, without.height() / 2).lightness() + 60)
+      << ring.name().toStdString();
 }
 
 TEST(FennBadgeIconTest, Geometry) {

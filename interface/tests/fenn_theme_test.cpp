@@ -230,6 +230,58 @@ TEST_F(FennThemeTreeTest, RootTintFollowsTheScheme) {
   EXPECT_EQ(hexOf(child->palette().color(QPalette::Highlight)), "#6FD08A");
 }
 
+// Every text inside a themed window reads at least 4.5:1 on the window and on the kit's surfaces, in
+// the forced palettes and in a system's dark palette whose selected-text colour was chosen for its own
+// blue highlight, not for the brand's light green: selected text, secondary text, the warning note.
+TEST_F(FennThemeTreeTest, TextReadsOnEveryPalette) {
+  QPalette systemDark = fennPalette(FennAppearanceName::dark);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    systemDark.setColor(group, QPalette::Window, QColor(0x31, 0x36, 0x3B));
+    systemDark.setColor(group, QPalette::WindowText, QColor(0xFC, 0xFC, 0xFC));
+    systemDark.setColor(group, QPalette::Base, QColor(0x23, 0x26, 0x29));
+    systemDark.setColor(group, QPalette::Highlight, QColor(0x3D, 0xAE, 0xE9));
+    systemDark.setColor(group, QPalette::HighlightedText, QColor(0xFC, 0xFC, 0xFC));
+    systemDark.setColor(group, QPalette::PlaceholderText, QColor(0xFC, 0xFC, 0xFC, 0x60));
+  }
+  struct Case {
+    const char* label;
+    QPalette palette;
+  };
+  const Case cases[] = {
+      {"light", fennPalette(FennAppearanceName::light)},
+      {"dark", fennPalette(FennAppearanceName::dark)},
+      {"light, high contrast", fennPalette(FennAppearanceName::lightHighContrast)},
+      {"dark, high contrast", fennPalette(FennAppearanceName::darkHighContrast)},
+      {"a system's dark palette", systemDark},
+  };
+  auto rgb = [](const QColor& c) { return FennRGB{c.redF(), c.greenF(), c.blueF()}; };
+  auto over = [](const QColor& top, const QColor& below) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + below.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + below.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + below.blueF() * (1 - a)));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    QApplication::setPalette(c.palette);
+    QWidget root;
+    QWidget* child = new QWidget(&root);
+    FennTheme::install(&root, FennBrands::orvent());
+    const QPalette& seen = child->palette();
+    const QColor window = seen.color(QPalette::Window);
+    const QColor surface = over(fennFaded(seen.color(QPalette::Base), 0.6), window);
+    const QColor note = fennColor(FennTheme::resolve(child).status(FennStatusKind::warning));
+    for (const QColor& background : {window, surface}) {
+      SCOPED_TRACE(hexOf(background));
+      EXPECT_GE(rgb(over(seen.color(QPalette::PlaceholderText), background)).contrast(rgb(background)), 4.5)
+          << "secondary text";
+      EXPECT_GE(rgb(note).contrast(rgb(background)), 4.5) << "the warning note";
+    }
+    EXPECT_GE(rgb(seen.color(QPalette::HighlightedText)).contrast(rgb(seen.color(QPalette::Highlight))), 4.5)
+        << "selected text on " << hexOf(seen.color(QPalette::Highlight));
+  }
+}
+
 TEST_F(FennThemeTreeTest, AppearanceOverride) {
   using Name = FennAppearanceName;
   const std::optional<Name> before = FennAppearance::forced();

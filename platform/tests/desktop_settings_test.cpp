@@ -56,10 +56,48 @@ TEST(DesktopSettingsTest, ReducedMotionFromThePortal) {
   }
 }
 
+TEST(DesktopSettingsTest, HighContrastFromThePortal) {
+  if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
+  struct Case {
+    const char* name;
+    std::string parameters;
+    std::optional<bool> high;
+  };
+  const std::vector<Case> cases{
+      {.name = "standard key asks for higher contrast",
+       .parameters = R"({"settings": {"org.freedesktop.appearance contrast": ["u", 1]}})",
+       .high = true},
+      {.name = "standard key says no preference, GNOME's switch is on",
+       .parameters = R"({"settings": {"org.freedesktop.appearance contrast": ["u", 0],
+                                      "org.gnome.desktop.a11y.interface high-contrast": ["b", true]}})",
+       .high = false},
+      {.name = "an unknown standard value counts as no preference",
+       .parameters = R"({"settings": {"org.freedesktop.appearance contrast": ["u", 5]}})",
+       .high = false},
+      {.name = "older portal: GNOME's switch on",
+       .parameters = R"({"settings": {"org.gnome.desktop.a11y.interface high-contrast": ["b", true]}})",
+       .high = true},
+      {.name = "older portal: GNOME's switch off",
+       .parameters = R"({"settings": {"org.gnome.desktop.a11y.interface high-contrast": ["b", false]}})",
+       .high = false},
+      {.name = "a portal answering without the second variant",
+       .parameters = R"({"boxing": "single", "settings": {"org.freedesktop.appearance contrast": ["u", 1]}})",
+       .high = true},
+      {.name = "neither key", .parameters = R"({"settings": {}})", .high = std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::PrivateBus bus;
+    test_support::DBusMock portal(bus, kPortalTemplate, "org.freedesktop.portal.Desktop", c.parameters);
+    EXPECT_EQ(desktopPrefersHighContrast(bus.address()), c.high);
+  }
+}
+
 TEST(DesktopSettingsTest, NoPortalOrNoBusSaysNothing) {
   if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
   test_support::PrivateBus bus;
   EXPECT_EQ(desktopPrefersReducedMotion(bus.address()), std::nullopt);
+  EXPECT_EQ(desktopPrefersHighContrast(bus.address()), std::nullopt);
   EXPECT_EQ(desktopColorScheme(bus.address()), ColorScheme::noPreference);
 
   test_support::ScratchFolder folder;

@@ -141,8 +141,12 @@ class Desktop {
     settingsDaemon_ = std::make_unique<test_support::ChildProcess>(
         std::vector<std::string>{"/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"}, entries_);
     ASSERT_TRUE(test_support::waitUntil([&] { return sessionBus_.hasOwner("org.xfce.Xfconf"); }));
+    // The panel draws the menus of its tray items in its own GTK look, here a dark one, which the
+    // app cannot see: the exported menu's symbols must read on it all the same.
+    std::vector<std::string> panelEntries = entries_;
+    panelEntries.emplace_back("GTK_THEME=Adwaita:dark");
     panel_ = std::make_unique<test_support::ChildProcess>(std::vector<std::string>{"/usr/bin/xfce4-panel"},
-                                                          entries_);
+                                                          panelEntries);
     ASSERT_TRUE(test_support::waitUntil([&] {
       return sessionBus_.hasOwner("org.kde.StatusNotifierWatcher");
     })) << "the panel's status tray did not come up";
@@ -196,6 +200,19 @@ class Desktop {
     ASSERT_TRUE(app_->waitForStarted(10000));
   }
   QProcess& app() { return *app_; }
+
+  // An application the desktop knows, started now: a desktop entry and a program of its own name
+  // (a copy of sleep), so that no other process on the machine passes for it.
+  void startKnownApp(const std::string& name) {
+    const std::string program = home_ + "/bin/probe-viewer";
+    fs::create_directories(home_ + "/bin");
+    fs::copy_file("/usr/bin/sleep", program);
+    fs::create_directories(home_ + "/data/applications");
+    std::ofstream(home_ + "/data/applications/org.example.Probe.desktop")
+        << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=" << program << " 600\n";
+    knownApp_ =
+        std::make_unique<test_support::ChildProcess>(std::vector<std::string>{program, "600"}, entries_);
+  }
   Mailbox mailbox() const { return Mailbox{home_ + "/mailbox"}; }
 
   QImage screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
@@ -242,6 +259,20 @@ class Desktop {
     });
     if (where) *where = box;
     return last;
+  }
+
+  // The box of what covers the bare screen under the tray: a menu dropped down from it.
+  std::optional<QRect> boxBelowThePanel() {
+    const QImage shot = screen();
+    const QColor bare = shot.pixelColor(shot.width() - 1, shot.height() - 1);
+    QRect box;
+    for (int y = kPanelHeight + 1; y < 500; ++y) {
+      for (int x = 0; x < 500; ++x) {
+        if (shot.pixelColor(x, y) != bare) box |= QRect(x, y, 1, 1);
+      }
+    }
+    if (box.isNull()) return std::nullopt;
+    return box;
   }
 
   // Whether a window covers part of the bare screen under the tray, where menus drop down.
@@ -298,8 +329,11 @@ class Desktop {
   std::unique_ptr<test_support::ChildProcess> settingsDaemon_;
   std::unique_ptr<test_support::ChildProcess> panel_;
   std::unique_ptr<QProcess> app_;
+  std::unique_ptr<test_support::ChildProcess> knownApp_;
   std::unique_ptr<QGuiApplication> eyes_;
 };
+
+double rgbLuminance(const QColor& colour) { return test_support::rgbOf(colour).luminance(); }
 
 bool isMenu(const AppWindow& window) { return window.popup && window.geometry.height() > 100; }
 bool isWarning(const AppWindow& window) { return window.geometry.size() == QSize(400, 150); }
@@ -386,6 +420,24 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
   ASSERT_TRUE(test_support::waitUntil([&] { return desktop.somethingBelowThePanel(); }, seconds(10)))
       << "a right click opened no menu";
   save(desktop.screen().copy(QRect(0, 0, 400, 320)), "context-menu-of-the-tray-host.png");
+  {
+    // The host's dark menu: its symbols stand out from its background by at least 3:1. They sit in a
+    // column between the check boxes and the titles.
+    std::optional<QRect> menu;
+    QImage shot;
+    ASSERT_TRUE(test_support::waitUntil([&] {
+      std::optional<QRect> before = menu;
+      menu = desktop.boxBelowThePanel();
+      shot = desktop.screen();
+      return menu && menu == before;
+    }));
+    const QColor background = shot.pixelColor(menu->right() - 4, menu->center().y());
+    EXPECT_LT(rgbLuminance(background), 0.1)
+        << "the host's menu is not dark: " << background.name().toStdString();
+    const QRect symbols(menu->left() + 24, menu->top() + 4, 24, menu->height() - 8);
+    save(shot.copy(symbols), "context-menu-symbols.png", 4);
+    EXPECT_GE(test_support::contrastingShare(shot, background, symbols, 3.0), test_support::kReadableShare);
+  }
   ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "key", "Escape"}).status, 0);
   ASSERT_TRUE(test_support::waitUntil([&] { return !desktop.somethingBelowThePanel(); }, seconds(10)));
 
@@ -428,6 +480,67 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
     return state && !state->schedule;
   })) << "closing the warning left the sleep armed";
   EXPECT_TRUE(test_support::waitUntil([&] { return !desktop.windowWhere(isWarning).has_value(); }));
+
+  // An app started after Solvane is listed when the left-click menu's "While an App Is Open" opens.
+  desktop.startKnownApp("Probe Viewer");
+  ASSERT_EQ(click("1"), 0);
+  ASSERT_TRUE(test_support::waitUntil([&] { return desktop.windowWhere(isMenu).has_value(); }, seconds(10)));
+  ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "mousemove", "1000", "700"}).status, 0);
+  // The status row, then Keep Awake; into it, up to its last entry, and into that.
+  ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "key", "--delay", "200", "Down", "Down", "Right", "Up", "Right"})
+                .status,
+            0);
+  // The submenu furthest right; entering it selects its first entry, which only an app can be (the
+  // line saying there is none is disabled).
+  EXPECT_TRUE(test_support::waitUntil(
+      [&] {
+        std::optional<AppWindow> apps;
+        for (const AppWindow& window : desktop.appWindows()) {
+          if (window.popup && (!apps || window.geometry.x() > apps->geometry.x())) apps = window;
+        }
+        if (!apps || apps->geometry.x() < 300) return false;
+        const QImage shot = desktop.screen().copy(apps->geometry);
+        int selected = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+          for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            selected += c.blue() > c.red() + 60 && c.blue() > c.green() + 20;
+          }
+        }
+        return selected > 100;
+      },
+      seconds(10)))
+      << "the app started after Solvane is not offered";
+  save(desktop.screen().copy(QRect(0, 0, 1024, 500)), "menu-while-an-app-is-open.png");
+  ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "key", "--delay", "100", "Escape", "Escape", "Escape"}).status,
+            0);
+  ASSERT_TRUE(test_support::waitUntil([&] { return !desktop.windowWhere(isMenu).has_value(); }, seconds(10)));
+
+  // The Schedule window opened from the menu by keyboard takes what is typed at once, no click first.
+  ASSERT_EQ(click("1"), 0);
+  ASSERT_TRUE(test_support::waitUntil([&] { return desktop.windowWhere(isMenu).has_value(); }, seconds(10)));
+  // The status row, Keep Awake, When Done, Keep Display On, then Schedule Sleep or Shut Down….
+  ASSERT_EQ(desktop
+                .run({"/usr/bin/xdotool", "key", "--delay", "150", "Down", "Down", "Down", "Down", "Down",
+                      "Return"})
+                .status,
+            0);
+  ASSERT_TRUE(test_support::waitUntil(
+      [&] {
+        return desktop.run({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Schedule — Solvane$"})
+                   .status == 0;
+      },
+      seconds(10)))
+      << "no Schedule window";
+  std::this_thread::sleep_for(milliseconds(500));
+  save(desktop.screen(), "schedule-window.png");
+  ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "type", "--delay", "80", "45m"}).status, 0);
+  ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "key", "Return"}).status, 0);
+  EXPECT_TRUE(test_support::waitUntil([&] {
+    std::optional<AwakeState> state = desktop.mailbox().loadState();
+    return state && state->schedule && state->schedule->action == PowerAction::sleep;
+  })) << "typing 45m and Return scheduled nothing";
+  ASSERT_EQ(desktop.tool({"cancel_schedule"}).status, 0);
 
   // Ctrl+Q while the menu is open quits, and the app ends cleanly.
   ASSERT_EQ(click("1"), 0);
