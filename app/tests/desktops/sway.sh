@@ -53,6 +53,12 @@ log() { echo "sway.sh: $*" >&2; }
 elapsed() { echo "$(date +%s.%N) $T0" | awk '{printf "%.1f", $1-$2}'; }
 
 if [ "$(id -u)" = 0 ]; then
+  # users left by a rig that was killed outright (its pid is in the name and gone): their processes end too
+  for u in $(getent passwd | sed -n 's/^\(rigsway[0-9]*\):.*/\1/p'); do
+    kill -0 "${u#rigsway}" 2>/dev/null && continue
+    pids=$(pgrep -u "$u"); [ -n "$pids" ] && kill -KILL $pids 2>/dev/null && sleep 0.2
+    userdel "$u" 2>/dev/null
+  done
   RU="rigsway$$"
   useradd --system --no-create-home --home-dir "$W/home" --shell /usr/sbin/nologin -c "sway rig (temporary)" "$RU" || exit 90
   MADEUSER=1

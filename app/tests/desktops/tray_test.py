@@ -20,8 +20,9 @@ def find_icon(checks, app, host, empty):
     items = d.wait_until(d.sni_items, 40)
     checks.require(bool(items), 'the app registers its StatusNotifierItem (%s)' % items)
     bar = BAR_HEIGHT[host]
-    # The bar's right half, where both hosts put tray icons; what the app added there is its icon.
-    area = (empty.w // 2, 0, empty.w - 1, bar - 2)
+    # The bar's right quarter, where both hosts put tray icons (clear of GNOME's clock); what the app added
+    # there is its icon.
+    area = (empty.w * 3 // 4, 0, empty.w - 1, bar - 2)
     icon = [None]
 
     def drawn():
