@@ -1,5 +1,5 @@
 #!/bin/bash
-# sway.sh [--size WxH] [--no-bar] [--out DIR] [--keep] [--timeout SECS] -- CMD [ARG...]
+# sway.sh [--size WxH] [--no-bar] [--out DIR] [--keep] [--timeout SECS] [--cmd-as-rig-user] -- CMD [ARG...]
 #
 # Starts a private headless sway 1.7 (wlroots 0.15, pixman renderer, no GPU, no input devices) with waybar as
 # its bar (workspaces left, StatusNotifierItem tray right; waybar is also the StatusNotifierWatcher), and a
@@ -7,7 +7,10 @@
 # Exit status: CMD's, 90 when the rig did not come up, 77 when a package is missing (ctest SKIP_RETURN_CODE),
 # 124 when CMD outlived --timeout (it is then ended and the rig torn down all the same).
 # sway refuses to run as root, so when started as root this makes a temporary system user (rigsway<pid>),
-# runs sway, waybar AND CMD as that user (CMD must be readable by it), and deletes the user at the end.
+# runs sway, waybar and the virtual input as that user, and deletes the user at the end. CMD runs as the
+# caller, with a runtime folder of its own and WAYLAND_DISPLAY as a full path (so a build tree that only
+# root may read still works); Xwayland admits only the rig's user, so X clients need --cmd-as-rig-user,
+# which runs CMD as that user (CMD and what it runs must then be readable by it).
 #   --no-bar   no waybar (a plain wlroots compositor without a tray)
 #   --out DIR  copy what CMD wrote to $RIG_OUT into DIR at the end (DIR is created, owned by the caller)
 #   --keep     keep the work folder (logs) under /tmp
@@ -23,7 +26,7 @@
 #   --no-install-recommends.
 set -u
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-KEEP=0 SIZE=1280x800 BAR=1 OUTDIR= LIMIT=600
+KEEP=0 SIZE=1280x800 BAR=1 OUTDIR= LIMIT=600 CMDAS=caller
 while [ $# -gt 0 ]; do
   case "$1" in
     --keep) KEEP=1 ;;
@@ -31,6 +34,7 @@ while [ $# -gt 0 ]; do
     --size) SIZE=$2; shift ;;
     --out) OUTDIR=$2; shift ;;
     --timeout) LIMIT=$2; shift ;;
+    --cmd-as-rig-user) CMDAS=rig ;;
     --) shift; break ;;
     *) echo "sway.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -192,6 +196,11 @@ for v in DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS XDG_RUNTIME_DIR WAYLAN
 done > "$W/env.sh"   # `. $RIG_DIR/env.sh` from another shell joins the running rig
 log "ready in ${RIG_READY_SECS}s (sway pid $SWAYPID, user $RU, WAYLAND_DISPLAY=$WAYLAND_DISPLAY DISPLAY=$DISPLAY, dir $W)"
 # CMD gets its own process group, so whatever it leaves running is ended with the rig
+if [ "$MADEUSER" = 1 ] && [ "$CMDAS" = caller ]; then
+  mkdir -p "$W/run-cmd" && chown "$(id -u):$(id -g)" "$W/run-cmd" && chmod 700 "$W/run-cmd"
+  export XDG_RUNTIME_DIR="$W/run-cmd" WAYLAND_DISPLAY="$W/run/$WL"
+  AS=()
+fi
 setsid "${AS[@]}" "$@" &
 CMDPID=$!
 setsid bash -c 'sleep "$1"; touch "$2/timed-out"; echo "sway.sh: CMD still runs after $1 s: ending it" >&2
