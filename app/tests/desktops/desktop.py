@@ -455,3 +455,9 @@ def gnome_windows():
     return [{'title': v.get('title'), 'app_id': v.get('app-id'), 'wm_class': v.get('wm-class'),
              'size': (v.get('width'), v.get('height')), 'focused': v.get('has-focus'), 'hidden': v.get('is-hidden'),
              'wayland': v.get('client-type') == 0} for v in windows.values()]
+
+
+def gnome_extension(uuid, enabled=True):
+    """Enables or disables a GNOME Shell extension in the running shell, as a user would with
+    gnome-extensions (gnome.sh without --appindicator leaves the installed AppIndicator extension off)."""
+    return run(['gnome-extensions', 'enable' if enabled else 'disable', uuid])[0] == 0

@@ -9,8 +9,9 @@ Pictures of each step go to the rig's out folder. Exit status 0 when every check
 """
 import sys
 
-import desktop as d
-from desktop import log
+sys.dont_write_bytecode = True   # nothing written into the source tree
+import desktop as d  # noqa: E402
+from desktop import log  # noqa: E402
 
 BAR_HEIGHT = {'waybar': 30, 'appindicator': 32}
 
@@ -44,14 +45,20 @@ def open_menu(checks, button, where, bar, name):
     menu box) or None."""
     x, y = (where[0] + where[2]) // 2, (where[1] + where[3]) // 2
     before = d.shot()
-    d.click(x, y, button)
     found = [None]
 
     def shown():
         box = d.popup_box(before, d.shot(), bar + 1)
         found[0] = box
         return box is not None
-    if not checks.check(bool(d.wait_until(shown, 15, 0.5)), 'a %s click on the icon shows the menu' % button):
+    # A host that is still reading the menu when the click comes shows nothing: one more click then.
+    opened = False
+    for _ in range(2):
+        d.click(x, y, button)
+        opened = opened or bool(d.wait_until(shown, 8, 0.5))
+        if opened:
+            break
+    if not checks.check(opened, 'a %s click on the icon shows the menu' % button):
         d.keep(d.shot(), name + '-missing')
         return None
     image = d.settled(found[0])
