@@ -268,7 +268,7 @@ def inhibitors():
 
 
 def sway_windows():
-    """sway's windows: dicts with name, app_id, pid, rect (x, y, w, h), floating, focused, shell
+    """sway's windows: dicts with name, app_id, pid, rect (x, y, w, h), floating, focused, urgent, shell
     ("xdg_shell" or "xwayland")."""
     status, out = run(['swaymsg', '-t', 'get_tree', '-r'])
     if status != 0:
@@ -280,7 +280,8 @@ def sway_windows():
             r = node['rect']
             found.append({'name': node.get('name'), 'app_id': node.get('app_id'), 'pid': node['pid'],
                           'rect': (r['x'], r['y'], r['width'], r['height']), 'floating': floating,
-                          'focused': node.get('focused', False), 'shell': node.get('shell')})
+                          'focused': node.get('focused', False), 'urgent': node.get('urgent', False),
+                          'shell': node.get('shell')})
         for child in node.get('nodes', []):
             walk(child, floating)
         for child in node.get('floating_nodes', []):
@@ -461,3 +462,26 @@ def gnome_extension(uuid, enabled=True):
     """Enables or disables a GNOME Shell extension in the running shell, as a user would with
     gnome-extensions (gnome.sh without --appindicator leaves the installed AppIndicator extension off)."""
     return run(['gnome-extensions', 'enable' if enabled else 'disable', uuid])[0] == 0
+
+
+def gnome_eval(js):
+    """org.gnome.Shell.Eval -> (ok, result as JSON text); only in gnome.sh --unsafe."""
+    from gi.repository import Gio, GLib
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    return bus.call_sync('org.gnome.Shell', '/org/gnome/Shell', 'org.gnome.Shell', 'Eval', GLib.Variant('(s)', (js,)),
+                         None, 0, int(10000 * SLOW), None).unpack()
+
+
+def gnome_frames():
+    """Every window GNOME Shell draws, with its place (gnome.sh --unsafe only): dicts with title, wm_class, pid,
+    rect (x, y, w, h), above, urgent (demands attention), type (Meta.WindowType number: 0 normal, 3 dialog...)."""
+    ok, out = gnome_eval(
+        'JSON.stringify(global.get_window_actors().map(a => { const w = a.meta_window; const r = w.get_frame_rect();'
+        ' return {title: w.get_title(), wm_class: w.get_wm_class(), pid: w.get_pid(), rect: [r.x, r.y, r.width, r.height],'
+        ' above: w.is_above(), urgent: w.urgent || w.demands_attention, type: w.get_window_type()}; }))')
+    if not ok:
+        return []
+    frames = json.loads(json.loads(out))
+    for f in frames:
+        f['rect'] = tuple(f['rect'])
+    return frames
