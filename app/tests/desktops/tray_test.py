@@ -16,8 +16,9 @@ from desktop import log  # noqa: E402
 BAR_HEIGHT = {'waybar': 30, 'appindicator': 32}
 
 
-def find_icon(checks, app, host, empty):
-    """Waits for the app's item at the watcher and for its icon in the bar; -> (x0, y0, x1, y1) of the icon."""
+def find_icon(checks, host, empty):
+    """Waits for the app's item at the watcher and for its icon in the bar; -> ((x0, y0, x1, y1) of the icon,
+    the item as the watcher lists it)."""
     items = d.wait_until(d.sni_items, 40)
     checks.require(bool(items), 'the app registers its StatusNotifierItem (%s)' % items)
     bar = BAR_HEIGHT[host]
@@ -105,7 +106,7 @@ def tray(host, app_program, tool_program):
     app = d.App(app_program, tool_program)
     app.start()
     try:
-        icon, item = find_icon(checks, app, host, empty)
+        icon, item = find_icon(checks, host, empty)
         d.shot('desktop-with-the-icon')
         entries = d.exported_menu(item)
         log('exported menu:', [e['label'] for e in d.shown_entries(entries)])
