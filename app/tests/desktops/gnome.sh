@@ -87,22 +87,8 @@ trap teardown EXIT
 trap 'exit 130' INT TERM HUP
 
 # --- private system bus with a mock logind (gnome-shell's LoginManager needs org.freedesktop.login1)
-cat > "$W/system.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>custom</type><listen>unix:path=$W/system_bus_socket</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-EOF
-setsid dbus-daemon --config-file="$W/system.conf" --nofork --nopidfile >"$W/sysbus.log" 2>&1 &
-SYSPID=$!
-export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$W/system_bus_socket"
-for _ in $(seq 100); do [ -S "$W/system_bus_socket" ] && break; sleep 0.05; done
-setsid $PY -m dbusmock --system --template logind >"$W/logind.log" 2>&1 &
-LOGPID=$!
-for _ in $(seq 100); do
-  gdbus call --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 \
-    --method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break; sleep 0.1
-done
+. "$HERE/mock_system_bus.sh"
+start_mock_system_bus
 
 # --- extensions
 EXTS=()

@@ -107,23 +107,9 @@ trap teardown EXIT
 trap 'exit 130' INT TERM HUP
 
 SW=${SIZE%x*} SH=${SIZE#*x}
-# --- private system bus with a mock logind, open to the sway user too (the app takes its holds there)
-cat > "$W/system.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig><type>custom</type><listen>unix:path=$W/system_bus_socket</listen><auth>EXTERNAL</auth>
-<policy context="default"><allow user="*"/><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-EOF
-setsid dbus-daemon --config-file="$W/system.conf" --nofork --nopidfile >"$W/sysbus.log" 2>&1 &
-SYSPID=$!
-export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$W/system_bus_socket"
-for _ in $(seq 100); do [ -S "$W/system_bus_socket" ] && break; sleep 0.05; done
-setsid $PY -m dbusmock --system --template logind >"$W/logind.log" 2>&1 &
-LOGPID=$!
-for _ in $(seq 100); do
-  gdbus call --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 \
-    --method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break; sleep 0.1
-done
+# --- private system bus with a mock logind (the app takes its holds there)
+. "$HERE/mock_system_bus.sh"
+start_mock_system_bus
 
 # a session bus that also lets root in (the default one admits only its owner)
 cat > "$W/session.conf" <<EOF

@@ -1,0 +1,22 @@
+# Sourced by the rigs: a private system bus in the work folder $W with python3-dbusmock's logind on it,
+# open to every user (sway's throwaway user takes the app's holds there too). Sets SYSPID and LOGPID for
+# the rig's teardown and exports DBUS_SYSTEM_BUS_ADDRESS.
+start_mock_system_bus() {
+  cat > "$W/system.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>custom</type><listen>unix:path=$W/system_bus_socket</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow user="*"/><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+EOF
+  setsid dbus-daemon --config-file="$W/system.conf" --nofork --nopidfile >"$W/sysbus.log" 2>&1 &
+  SYSPID=$!
+  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$W/system_bus_socket"
+  for _ in $(seq 100); do [ -S "$W/system_bus_socket" ] && break; sleep 0.05; done
+  setsid /usr/bin/python3 -m dbusmock --system --template logind >"$W/logind.log" 2>&1 &
+  LOGPID=$!
+  for _ in $(seq 100); do
+    gdbus call --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 \
+      --method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+}
