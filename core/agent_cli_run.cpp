@@ -130,6 +130,13 @@ std::string commandReason(const std::vector<std::string>& command) {
   return result + "\u2026";
 }
 
+JSONValue::Object keepAwakeArguments(const RunRequest& request, int32_t pid) {
+  JSONValue::Object arguments = request.keepAwake;
+  arguments.insert_or_assign("while_pid", static_cast<double>(pid));
+  if (!arguments.contains("reason")) arguments.insert_or_assign("reason", commandReason(request.command));
+  return arguments;
+}
+
 int runCommand(const std::vector<std::string>& tokens, const ActionRegistry& registry, std::ostream& err) {
   RunRequest request;
   try {
@@ -149,12 +156,9 @@ int runCommand(const std::vector<std::string>& tokens, const ActionRegistry& reg
     return missing ? kRunCommandNotFound : kRunNotExecutable;
   }
 
-  JSONValue::Object arguments = request.keepAwake;
-  arguments.insert_or_assign("while_pid", static_cast<double>(command->pid()));
-  if (!arguments.contains("reason")) arguments.insert_or_assign("reason", commandReason(request.command));
   try {
     // Its reply is for agents; the terminal belongs to the command.
-    registry.run("keep_awake", arguments);
+    registry.run("keep_awake", keepAwakeArguments(request, command->pid()));
   } catch (const std::exception& failure) {
     err << "warning: Not keeping the computer awake while this runs: " << oneLine(failure.what()) << '\n';
     err.flush();

@@ -10,6 +10,7 @@
 #define SOLVANE_CORE_AGENT_CLI_RUN_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ RunRequest parseRun(const std::vector<std::string>& tokens);
 // quoted in single quotes, control characters as blanks, broken UTF-8 replaced, and cut after whole
 // characters to at most kRunReasonCharacters, ending in "…" when cut.
 std::string commandReason(const std::vector<std::string>& command);
+
+// The keep_awake arguments for the command once it runs as process `pid`: the options, while_pid, and
+// the command's reason unless one was given. Whatever parseRun accepted, keep_awake accepts here.
+JSONValue::Object keepAwakeArguments(const RunRequest& request, int32_t pid);
 
 // The whole `run`: returns the exit status. Its own messages go to err, one line each: an "error: "
 // line for a refusal, or a warning that the computer is not kept awake when keep_awake fails (the
