@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/awake_model.h"
+#include "app/tray_host.h"
 #include "interface/fenn_theme.h"
 #include "interface/symbol_icons.h"
 
@@ -31,16 +32,34 @@ MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine
   connect(contextMenu_.get(), &QMenu::aboutToShow, this, [this] {
     if (contextStale_) buildContextMenu();
   });
-  if (QSystemTrayIcon::isSystemTrayAvailable()) {
-    tray_ = new QSystemTrayIcon(this);
-    tray_->setContextMenu(contextMenu_.get());
-    connect(tray_, &QSystemTrayIcon::activated, this, &MenuBarExtra::activate);
+  if (TrayHost::shared().present()) {
+    makeTray();
   } else {
     std::fputs("Solvane: no system tray is available; running without the menu-bar icon.\n", stderr);
   }
+  connect(&TrayHost::shared(), &TrayHost::changed, this, &MenuBarExtra::hostChanged);
   connect(&model_, &AwakeModel::changed, this, &MenuBarExtra::scheduleUpdate);
   rebuild();
   if (tray_) tray_->show();
+}
+
+void MenuBarExtra::makeTray() {
+  tray_ = new QSystemTrayIcon(this);
+  tray_->setContextMenu(contextMenu_.get());
+  connect(tray_, &QSystemTrayIcon::activated, this, &MenuBarExtra::activate);
+}
+
+void MenuBarExtra::hostChanged(bool present) {
+  if (!present) return;  // the icon waits for the next host; the app window stands in meanwhile
+  if (!tray_) {
+    makeTray();
+    shownSymbol_.clear();
+    updateIcon();
+  } else {
+    // Hidden and shown again, the icon registers with the new host.
+    tray_->hide();
+  }
+  tray_->show();
 }
 
 MenuBarExtra::~MenuBarExtra() = default;
@@ -128,6 +147,11 @@ void MenuBarExtra::aboutToShow() {
 
 void MenuBarExtra::activate(QSystemTrayIcon::ActivationReason reason) {
   if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+  if (TrayHost::shared().wayland()) {
+    // A menu cannot place itself at the tray on Wayland: the window stands in for it.
+    TrayHost::shared().openWindow();
+    return;
+  }
   if (menu_->isVisible()) {
     menu_->hide();
     return;

@@ -18,6 +18,7 @@
 #include "app/app_icon.h"
 #include "app/desktop_scheme.h"
 #include "app/floating_panel.h"
+#include "app/tray_host.h"
 #include "battery/battery_reader.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_icons.h"
@@ -161,7 +162,7 @@ BatteryModelSystem BatteryModelSystem::live() {
       QString::fromUtf8(VelkInfo::appID.data(), VelkInfo::appID.size()), QStringLiteral("Solvane"));
   system.powerSources = unowned<const platform::PowerSources>(platform::defaultPowerSources());
   system.notifications = unowned(platform::defaultDesktopNotifications());
-  system.statusBarAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  system.statusBarAvailable = [] { return TrayHost::shared().present(); };
   system.trayLook = [] { return desktopSchemeIsDark() ? TrayLook::dark : TrayLook::light; };
   system.openBatterySettings = [] { platform::openPowerSettings(); };
   system.batterySettingsInstalled = [] { return platform::powerSettingsInstalled(); };
@@ -384,6 +385,10 @@ void BatteryModel::pollPowerSources() {
 
 void BatteryModel::popUpStatusMenu(QSystemTrayIcon::ActivationReason reason) {
   if ((reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) || !statusMenu_) return;
+  if (TrayHost::shared().wayland()) {
+    TrayHost::shared().openWindow();  // as the app's own icon does there
+    return;
+  }
   if (statusMenu_->isVisible()) {
     statusMenu_->hide();
     return;
