@@ -3,7 +3,7 @@ JOBS       ?= $(shell nproc)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps run build package test bench fuzz clean
+.PHONY: all deps run build package test test-desktops bench fuzz clean
 
 all: build
 
@@ -28,6 +28,14 @@ test: deps
 	@cmake --build build/test -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir build/test --output-on-failure -j $(JOBS)
+
+# The desktop tests alone, with GNOME Shell and its AppIndicator extension installed first, so that none skips.
+test-desktops: deps
+	@scripts/install-deps debian-packages-desktops.txt
+	@cmake -S . -B build/test $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DSOLVANE_SANITIZE=ON >/dev/null
+	@cmake --build build/test -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --test-dir build/test --output-on-failure -R '^Desktop(SwayWaybar|GnomeAppIndicator|GnomeStock)$$'
 
 bench: deps
 	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DSOLVANE_TESTS=OFF -DSOLVANE_GUI=ON -DSOLVANE_BENCH=ON >/dev/null

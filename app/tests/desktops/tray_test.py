@@ -1,0 +1,225 @@
+#!/usr/bin/python3
+"""The app of this build on a real desktop, run inside a rig:
+
+  sway.sh  -- tray_test.py waybar       APP TOOL   # sway + waybar: the icon in waybar's tray, its menu
+  gnome.sh --appindicator -- tray_test.py appindicator APP TOOL   # GNOME + AppIndicator: the icon in the top bar
+  gnome.sh -- tray_test.py none         APP TOOL   # stock GNOME: no tray host
+
+Pictures of each step go to the rig's out folder. Exit status 0 when every check passed.
+"""
+import sys
+
+sys.dont_write_bytecode = True   # nothing written into the source tree
+import desktop as d  # noqa: E402
+from desktop import log  # noqa: E402
+
+BAR_HEIGHT = {'waybar': 30, 'appindicator': 32}
+
+
+def find_icon(checks, host, empty):
+    """Waits for the app's item at the watcher and for its icon in the bar; -> ((x0, y0, x1, y1) of the icon,
+    the item as the watcher lists it)."""
+    items = d.wait_until(d.sni_items, 40)
+    checks.require(bool(items), 'the app registers its StatusNotifierItem (%s)' % items)
+    bar = BAR_HEIGHT[host]
+    # The bar's right quarter, where both hosts put tray icons (clear of GNOME's clock); what the app added
+    # there is its icon.
+    area = (empty.w * 3 // 4, 0, empty.w - 1, bar - 2)
+    icon = [None]
+
+    def drawn():
+        now = d.shot()
+        box = d.changed_box(empty, now, area)
+        if box and box[2] - box[0] >= 8 and box[3] - box[1] >= 8:
+            icon[0] = (box, now)
+            return True
+        return False
+    checks.require(bool(d.wait_until(drawn, 40, 0.5)), 'the icon appears in the bar')
+    box, image = icon[0]
+    log('icon at', box, 'items', items)
+    d.save_crop(image, (box[0] - 40, 0, box[2] + 40, bar - 1), 'icon-in-the-bar', 4)
+    return box, items[0]
+
+
+def open_menu(checks, button, where, bar, name):
+    """Clicks the icon and waits for the host's menu under the bar; -> (screenshot before, screenshot,
+    menu box) or None."""
+    x, y = (where[0] + where[2]) // 2, (where[1] + where[3]) // 2
+    before = d.shot()
+    found = [None]
+
+    def shown():
+        box = d.popup_box(before, d.shot(), bar + 1)
+        found[0] = box
+        return box is not None
+    # A host that is still reading the menu when the click comes shows nothing: one more click then.
+    opened = False
+    for _ in range(2):
+        d.click(x, y, button)
+        opened = opened or bool(d.wait_until(shown, 8, 0.5))
+        if opened:
+            break
+    if not checks.check(opened, 'a %s click on the icon shows the menu' % button):
+        d.keep(d.shot(), name + '-missing')
+        return None
+    image = d.settled(found[0])
+    box = d.popup_box(before, image, bar + 1) or found[0]
+    d.keep(image, name)
+    d.save_crop(image, (box[0] - 4, box[1] - 4, box[2] + 4, box[3] + 4), name)
+    return before, image, box
+
+
+def choose(checks, image, box, entries, label):
+    """Clicks the row of the entry titled label in an open menu drawn from entries (dicts, or titles)."""
+    shown = [e if isinstance(e, dict) else {'label': e} for e in entries]
+    shown = d.shown_entries(shown) if shown and 'separator' in shown[0] else shown
+    rows = d.menu_rows(image, box)
+    titles = [e['label'] for e in shown]
+    if not checks.check(len(rows) == len(shown), 'the menu shows one row per entry (%d rows, entries %s)'
+                        % (len(rows), titles)):
+        d.key('Escape')
+        return None
+    index = titles.index(label)
+    y = (rows[index][0] + rows[index][1]) // 2
+    x = box[0] + min(60, (box[2] - box[0]) // 3)
+    d.click(x, y)
+    return x, y
+
+
+def started(checks, app):
+    held = d.wait_until(lambda: [i for i in d.inhibitors() if i[1] == 'Solvane'], 20)
+    checks.check(bool(held) and held[0][0] == 'idle' and held[0][3] == 'block',
+                 'Indefinitely, chosen in the host\'s menu, takes the idle lock (%s)' % held)
+    state = d.wait_until(lambda: (app.state() or {}).get('session'), 10)
+    checks.check(bool(state), 'the state file shows the session (%s)' % state)
+    d.shot('keeping-awake')
+
+
+def entry(entries, label):
+    return next(e for e in entries if e['label'] == label)
+
+
+def tray(host, app_program, tool_program):
+    checks = d.Checks()
+    bar = BAR_HEIGHT[host]
+    empty = d.shot('desktop-before-the-app')
+    app = d.App(app_program, tool_program)
+    app.start()
+    try:
+        icon, item = find_icon(checks, host, empty)
+        d.shot('desktop-with-the-icon')
+        entries = d.exported_menu(item)
+        log('exported menu:', [e['label'] for e in d.shown_entries(entries)])
+        checks.check('Quit Solvane' in [e['label'] for e in entries], 'the exported menu ends with Quit Solvane')
+
+        # GNOME's host shows the menu on a left click, waybar on a right click.
+        button = 'left' if host == 'appindicator' else 'right'
+        opened = open_menu(checks, button, icon, bar, 'menu-of-the-host')
+        if opened and host == 'appindicator':
+            # GNOME opens a submenu inside the menu, under its entry.
+            empty, image, box = opened
+            keep = entry(entries, 'Keep Awake')
+            if choose(checks, image, box, entries, 'Keep Awake'):
+                titles = [e['label'] for e in d.shown_entries(entries)]
+                at = titles.index('Keep Awake') + 1
+                titles[at:at] = [e['label'] for e in d.shown_entries(keep['children'])]
+                grown = [None]
+
+                def unfolded():
+                    box = d.popup_box(empty, d.shot(), bar + 1)
+                    grown[0] = box
+                    return box and len(d.menu_rows(d.shot(), box)) == len(titles)
+                checks.check(bool(d.wait_until(unfolded, 10, 0.5)), 'Keep Awake unfolds its entries in the menu')
+                now = d.settled(grown[0] or box)
+                inner = d.popup_box(empty, now, bar + 1) or box
+                d.keep(now, 'keep-awake-submenu')
+                d.save_crop(now, (inner[0] - 4, inner[1] - 4, inner[2] + 4, inner[3] + 4), 'keep-awake-submenu')
+                choose(checks, now, inner, titles, 'Indefinitely')
+                started(checks, app)
+        elif opened:
+            _, image, box = opened
+            # Keep Awake opens its submenu; Indefinitely there starts a session, which takes the idle lock.
+            keep = entry(entries, 'Keep Awake')
+            before = image
+            at = choose(checks, image, box, entries, 'Keep Awake')
+            sub = [None]
+
+            def submenu():
+                now = d.shot()
+                moved = d.changed_box(before, now, (0, bar + 1, now.w - 1, now.h - 1))
+                # the part of what changed that lies beside the first menu
+                if not moved:
+                    return False
+                side = (moved[0], moved[1], box[0] - 1, moved[3]) if moved[0] < box[0] - 20 else (
+                    box[2] + 1, moved[1], moved[2], moved[3])
+                inner = d.changed_box(before, now, side)
+                if inner and inner[3] - inner[1] > 60 and inner[2] - inner[0] > 60:
+                    sub[0] = (now, inner)
+                    return True
+                return False
+            if at and checks.check(bool(d.wait_until(submenu, 10, 0.5)), 'Keep Awake opens its submenu'):
+                now, inner = sub[0]
+                now = d.settled(inner)
+                inner = d.changed_box(before, now, inner) or inner
+                d.keep(now, 'keep-awake-submenu')
+                d.save_crop(now, (min(box[0], inner[0]) - 4, bar, max(box[2], inner[2]) + 4,
+                                  max(box[3], inner[3]) + 4), 'keep-awake-submenu')
+                choose(checks, now, inner, keep['children'], 'Indefinitely')
+                started(checks, app)
+            else:
+                d.key('Escape')
+
+        # Quit, chosen in the host's menu, ends the app and its lock.
+        entries = d.exported_menu(item)
+        opened = open_menu(checks, button, icon, bar, 'menu-to-quit')
+        if opened:
+            _, image, box = opened
+            if choose(checks, image, box, entries, 'Quit Solvane'):
+                checks.check(bool(app.wait_gone(20)), 'Quit Solvane, chosen in the host\'s menu, ends the app')
+                checks.check(app.process.returncode == 0, 'the app ends with status 0 (%s)' % app.process.returncode)
+                checks.check(bool(d.wait_until(lambda: not [i for i in d.inhibitors() if i[1] == 'Solvane'], 10)),
+                             'the lock ends with the app')
+                checks.check(bool(d.wait_until(lambda: not d.sni_items(), 10)), 'the icon leaves the watcher')
+                d.shot('after-quit')
+    except d.Stop:
+        pass
+    finally:
+        app.stop()
+    return checks.finish()
+
+
+def stock_gnome(app_program, tool_program):
+    """No tray host: what the app does there today (the icon goes nowhere) and that agents are served."""
+    checks = d.Checks()
+    app = d.App(app_program, tool_program)
+    app.start()
+    try:
+        checks.check(bool(d.wait_until(lambda: 'no system tray is available' in app.output(), 40)),
+                     'the app says that no system tray is available')
+        checks.check(not d.watcher_has_host() and not d.sni_items(), 'no tray host is on the bus')
+        checks.check(app.running(), 'the app keeps running')
+        status, out = app.tool('keep_awake', '--duration', '1h')
+        checks.check(status == 0, 'the tool hands keep_awake to the app (%d: %s)' % (status, out.strip()))
+        held = d.wait_until(lambda: [i for i in d.inhibitors() if i[1] == 'Solvane'], 20)
+        checks.check(bool(held), 'the app takes the idle lock (%s)' % held)
+        d.shot('stock-gnome-with-the-app')
+        status, _ = app.tool('stop_keep_awake')
+        checks.check(status == 0 and bool(d.wait_until(lambda: not [i for i in d.inhibitors() if i[1] == 'Solvane'],
+                                                       20)), 'stop_keep_awake ends the lock')
+    finally:
+        app.stop()
+    return checks.finish()
+
+
+def main(argv):
+    if len(argv) != 4 or argv[1] not in ('waybar', 'appindicator', 'none'):
+        print(__doc__, file=sys.stderr)
+        return 2
+    log('rig ready in', d.os.environ.get('RIG_READY_SECS'), 's')
+    if argv[1] == 'none':
+        return stock_gnome(argv[2], argv[3])
+    return tray(argv[1], argv[2], argv[3])
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
