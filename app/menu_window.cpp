@@ -19,10 +19,9 @@ namespace {
 // Shows `action` on its button as the menu shows the entry.
 void syncButton(QPushButton* button, QAction* action) {
   QString text = action->text();
-  // A check mark reads like the menu's; a flat button shows no pressed state of its own.
-  if (action->isCheckable())
-    text = (action->isChecked() ? QStringLiteral("✓ ") : QStringLiteral("    ")) + text;
-  if (action->menu()) text += QStringLiteral("  ▸");
+  // A check mark reads like the menu's; a flat button shows no pressed state of its own. A submenu's
+  // button draws its own arrow.
+  if (action->isCheckable() && action->isChecked()) text = QStringLiteral("✓ ") + text;
   if (button->text() != text) button->setText(text);
   button->setIcon(action->icon());
   button->setEnabled(action->isEnabled());

@@ -78,7 +78,11 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction, std::functi
   // A host that comes later gets the battery icon too; one that goes leaves the window in its place.
   QObject::connect(&host, &TrayHost::changed, battery_, &BatteryModel::refresh);
   QObject::connect(&host, &TrayHost::changed, window_.get(), [this](bool present) {
-    if (!present) presentWindow();
+    if (!present) {
+      presentWindow();
+    } else {
+      window_->setHint(std::nullopt, "", {});  // the icon is there now
+    }
   });
   notifier_ =
       std::make_unique<SessionNotifier>(model_, platform::defaultDesktopNotifications(), ownIconReference(),
