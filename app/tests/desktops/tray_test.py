@@ -171,6 +171,17 @@ def tray(host, app_program, tool_program):
 
         if host == 'waybar':
             wayland_left_click(checks, app, icon)
+        else:
+            # GNOME's host sends Activate on a double click: the app window, not a menu of the app's own.
+            x, y = (icon[0] + icon[2]) // 2, (icon[1] + icon[3]) // 2
+            d.double_click(x, y)
+            shown = d.wait_until(app_windows, 10)
+            d.key('Escape')  # the host's menu, when the first click opened it
+            checks.check(bool(shown), 'a double click on the icon opens the app window "Solvane"')
+            d.shot('app-window-from-a-double-click')
+            if d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5):
+                d.key('Escape')
+            d.wait_until(lambda: not app_windows(), 10)
 
         # Quit, chosen in the host's menu, ends the app and its lock.
         entries = d.exported_menu(item)
