@@ -171,6 +171,7 @@ def tray(host, app_program, tool_program):
 
         if host == 'waybar':
             wayland_left_click(checks, app, icon)
+            warning_panel(checks, app)
         else:
             # GNOME's host sends Activate on a double click: the app window, not a menu of the app's own.
             x, y = (icon[0] + icon[2]) // 2, (icon[1] + icon[3]) // 2
@@ -264,6 +265,28 @@ def stock_gnome(app_program, tool_program):
     return checks.finish()
 
 
+def warning_panel(checks, app):
+    """sway: a sleep a minute away brings the warning panel, centred on the screen; Escape in it cancels."""
+    status, out = app.tool('schedule_power', '--action', 'sleep', '--at', '1m')
+    checks.check(status == 0, 'the tool schedules a sleep (%d: %s)' % (status, out.strip()))
+    shown = d.wait_until(app_windows, 20)
+    if not checks.check(bool(shown), 'the one-minute warning panel appears'):
+        return
+    x, y, w, h = shown[0]['rect']
+    width, height = int(d.os.environ.get('RIG_SCREEN_W', 1280)), int(d.os.environ.get('RIG_SCREEN_H', 800))
+    centre = (x + w // 2, y + h // 2)
+    checks.check(abs(centre[0] - width // 2) <= 40 and abs(centre[1] - height // 2) <= 60,
+                 'the warning panel is centred on the screen (%s, screen %dx%d)' % (shown[0]['rect'], width, height))
+    d.shot('warning-panel')
+    # The panel does not take the keyboard by itself: a click on its edge gives it, Escape is its Cancel.
+    d.click(x + 8, y + h // 2)
+    d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5)
+    d.key('Escape')
+    checks.check(bool(d.wait_until(lambda: not app_windows(), 10)), 'Escape in the warning panel closes it')
+    checks.check(bool(d.wait_until(lambda: not (app.state() or {}).get('schedule'), 10)),
+                 'and cancels the sleep (%s)' % (app.state() or {}).get('schedule'))
+
+
 def wayland_left_click(checks, app, icon):
     """sway + waybar: a left click on the icon opens the app window (no menu of the app's own), Escape closes it."""
     x, y = (icon[0] + icon[2]) // 2, (icon[1] + icon[3]) // 2
@@ -278,6 +301,11 @@ def wayland_left_click(checks, app, icon):
         checks.check([w['name'] for w in ours()] == ['Solvane'],
                      'the app shows no other window of its own (%s)' % [w['name'] for w in ours()])
         d.keep(d.shot(), 'app-window-from-a-left-click')
+        # Its entries work: Ctrl+S is Stop Keeping Awake, as in the menu.
+        d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5)
+        d.key('ctrl+s')
+        checks.check(bool(d.wait_until(lambda: not [i for i in d.inhibitors() if i[1] == 'Solvane'], 10)),
+                     'Ctrl+S in the app window stops keeping awake: the idle lock ends')
         d.key('Escape')
         checks.check(bool(d.wait_until(lambda: not app_windows(), 10)), 'Escape closes the app window')
     checks.check(app.running(), 'the app runs on')
