@@ -1,6 +1,5 @@
 #include "app/menu_bar_extra.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <cstdio>
@@ -145,19 +144,7 @@ void MenuBarExtra::aboutToShow() {
   if (rebuildOnShow_ || menuTextColour(*menu_) != builtForColour_) rebuild();
 }
 
-void MenuBarExtra::activate(QSystemTrayIcon::ActivationReason reason) {
-  if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
-  if (TrayHost::shared().wayland()) {
-    // A menu cannot place itself at the tray on Wayland: the window stands in for it.
-    TrayHost::shared().openWindow();
-    return;
-  }
-  if (menu_->isVisible()) {
-    menu_->hide();
-    return;
-  }
-  menu_->popup(QCursor::pos());
-}
+void MenuBarExtra::activate(QSystemTrayIcon::ActivationReason reason) { answerTrayClick(reason, *menu_); }
 
 bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
   // An open popup menu keeps the keyboard, and with it the shortcuts it shows (Ctrl+S, Ctrl+Q); the

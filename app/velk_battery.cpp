@@ -1,7 +1,6 @@
 #include "app/velk_battery.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -384,16 +383,7 @@ void BatteryModel::pollPowerSources() {
 }
 
 void BatteryModel::popUpStatusMenu(QSystemTrayIcon::ActivationReason reason) {
-  if ((reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) || !statusMenu_) return;
-  if (TrayHost::shared().wayland()) {
-    TrayHost::shared().openWindow();  // as the app's own icon does there
-    return;
-  }
-  if (statusMenu_->isVisible()) {
-    statusMenu_->hide();
-    return;
-  }
-  statusMenu_->popup(QCursor::pos());
+  if (statusMenu_) answerTrayClick(reason, *statusMenu_);
 }
 
 void BatteryModel::waitForNotifications() { notifier_.waitForDone(); }
