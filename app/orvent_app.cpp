@@ -31,14 +31,8 @@ namespace solvane {
 
 OrventApp::OrventApp(const std::optional<std::string>& launchAction, std::function<bool()> xembedTray)
     : model_(AwakeModel::shared()) {
-  FennAppearance::applyOverride();
-  // After the override, so the battery icon is first drawn for the tray's forced look.
-  battery_ = &BatteryModel::shared();
-  auto openSettings = [this] { settings_->open(); };
-  why_ = std::make_unique<AppWindow>([this] { return new WhyView(model_); }, openSettings);
-  schedule_ = std::make_unique<AppWindow>([this] { return new ScheduleView(model_); }, openSettings);
-  settings_ = std::make_unique<AppWindow>([this] { return makeSettings(); }, openSettings);
-  // Where the app shows itself, known before the first icon is made (see TrayHost).
+  // Where the app shows itself, known before the first icon is made (see TrayHost): the battery icon is
+  // one.
   TrayHost& host = TrayHost::shared();
   host.setWayland(waylandSession());
   const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
@@ -50,6 +44,13 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction, std::functi
   });
   host.setPresent((trayWatch_ && trayWatch_->hostPresent()) || xembed());
 
+  FennAppearance::applyOverride();
+  // After the override, so the battery icon is first drawn for the tray's forced look.
+  battery_ = &BatteryModel::shared();
+  auto openSettings = [this] { settings_->open(); };
+  why_ = std::make_unique<AppWindow>([this] { return new WhyView(model_); }, openSettings);
+  schedule_ = std::make_unique<AppWindow>([this] { return new ScheduleView(model_); }, openSettings);
+  settings_ = std::make_unique<AppWindow>([this] { return makeSettings(); }, openSettings);
   MenuPlatform platform;
   platform.openWhy = [this] { why_->open(); };
   platform.openSchedule = [this] { schedule_->open(); };
