@@ -24,41 +24,24 @@ MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine
       platform_(std::move(platform)),
       batteryLine_(std::move(batteryLine)),
       darkScheme_(std::move(darkScheme)),
-      menu_(std::make_unique<QMenu>()),
-      contextMenu_(std::make_unique<QMenu>()) {
+      icon_(TrayHost::shared().present()) {
+  icon_.setMenus(std::make_unique<QMenu>(), std::make_unique<QMenu>());
+  menu_ = icon_.menu();
+  contextMenu_ = icon_.contextMenu();
   menu_->installEventFilter(this);
-  connect(menu_.get(), &QMenu::aboutToShow, this, &MenuBarExtra::aboutToShow);
-  connect(contextMenu_.get(), &QMenu::aboutToShow, this, [this] {
+  connect(menu_, &QMenu::aboutToShow, this, &MenuBarExtra::aboutToShow);
+  connect(contextMenu_, &QMenu::aboutToShow, this, [this] {
     if (contextStale_) buildContextMenu();
   });
-  if (TrayHost::shared().present()) {
-    makeTray();
-  } else {
+  if (!icon_.tray())
     std::fputs("Solvane: no system tray is available; running without the menu-bar icon.\n", stderr);
-  }
-  connect(&TrayHost::shared(), &TrayHost::changed, this, &MenuBarExtra::hostChanged);
-  connect(&model_, &AwakeModel::changed, this, &MenuBarExtra::scheduleUpdate);
-  rebuild();
-  if (tray_) tray_->show();
-}
-
-void MenuBarExtra::makeTray() {
-  tray_ = new QSystemTrayIcon(this);
-  tray_->setContextMenu(contextMenu_.get());
-  connect(tray_, &QSystemTrayIcon::activated, this, &MenuBarExtra::activate);
-}
-
-void MenuBarExtra::hostChanged(bool present) {
-  if (!present) return;  // the icon waits for the next host; the app window stands in meanwhile
-  if (!tray_) {
-    makeTray();
+  connect(&icon_, &TrayIcon::trayMade, this, [this] {
     shownSymbol_.clear();
     updateIcon();
-  } else {
-    // Hidden and shown again, the icon registers with the new host.
-    tray_->hide();
-  }
-  tray_->show();
+  });
+  connect(&model_, &AwakeModel::changed, this, &MenuBarExtra::scheduleUpdate);
+  rebuild();
+  icon_.show();
 }
 
 MenuBarExtra::~MenuBarExtra() = default;
@@ -128,15 +111,14 @@ void MenuBarExtra::update() {
 }
 
 void MenuBarExtra::updateIcon() {
-  if (!tray_) return;
+  if (!icon_.tray()) return;
   const std::string symbol = model_.menuSymbol();
   if (symbol != shownSymbol_) {
-    tray_->setIcon(
+    icon_.setIcon(
         traySymbolIcon(symbol, darkScheme_ ? darkScheme_() : paletteIsDark(QGuiApplication::palette())));
     shownSymbol_ = symbol;
   }
-  const QString tip = toolTip();
-  if (tray_->toolTip() != tip) tray_->setToolTip(tip);
+  icon_.setToolTip(toolTip());
 }
 
 void MenuBarExtra::aboutToShow() {
@@ -144,12 +126,12 @@ void MenuBarExtra::aboutToShow() {
   if (rebuildOnShow_ || menuTextColour(*menu_) != builtForColour_) rebuild();
 }
 
-void MenuBarExtra::activate(QSystemTrayIcon::ActivationReason reason) { answerTrayClick(reason, *menu_); }
+void MenuBarExtra::activate(QSystemTrayIcon::ActivationReason reason) { icon_.activate(reason); }
 
 bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
   // An open popup menu keeps the keyboard, and with it the shortcuts it shows (Ctrl+S, Ctrl+Q); the
   // shortcut machinery does not reach a menu that belongs to no window, so the menu answers them.
-  if (watched == menu_.get() && event->type() == QEvent::KeyPress) {
+  if (watched == menu_ && event->type() == QEvent::KeyPress) {
     const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
     for (QAction* action : menu_->actions()) {
       if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {

@@ -1,13 +1,6 @@
-// The menu-bar extra: the tray icon whose symbol follows the awake model, with the menu built from
-// the models. A click on the icon, left or right, opens the menu:
-// - a left click reaches the app (a StatusNotifierItem host's Activate, a click on an XEmbed icon),
-//   which pops up its own menu at the pointer; there its keyboard shortcuts work while it is open. On
-//   Wayland, where a menu cannot place itself there, the click shows the app window instead;
-// - a right click is the host's: StatusNotifierItem hosts (xfce4-panel, KDE, GNOME's AppIndicator
-//   extension) show the menu exported to them over D-Bus and never ask the app, so a second copy of
-//   the menu is exported for them. A menu exported so cannot be popped up by the app itself, which is
-//   why there are two. The host draws the copy and the app gets no keys, so the copy shows no
-//   shortcuts.
+// The menu-bar extra: the app's status icon in the tray (a TrayIcon), whose symbol follows the awake
+// model, with the menu built from the models; the tray host's copy of the menu shows no shortcuts, as
+// the host draws it and the app gets no keys.
 //
 // A model change, or a battery reading that changes the battery row, updates the menu's entries in
 // place on the next turn of the event loop (so an entry's own action never tears down the menu it is
@@ -28,6 +21,7 @@
 #include <string>
 
 #include "app/menu_content.h"
+#include "app/tray_icon.h"
 
 namespace solvane {
 
@@ -49,7 +43,7 @@ class MenuBarExtra : public QObject {
   // The copy the tray host shows on a right click.
   QMenu& contextMenu() { return *contextMenu_; }
   // Null where no tray is available.
-  QSystemTrayIcon* tray() const { return tray_; }
+  QSystemTrayIcon* tray() const { return icon_.tray(); }
   // The icon's spoken label: "Solvane: keeping the computer awake" or "Solvane: off".
   std::string accessibilityLabel() const;
   // The tray's tooltip: the label, the status line, the upcoming action and how the last session ended.
@@ -72,8 +66,6 @@ class MenuBarExtra : public QObject {
 
  private:
   void scheduleUpdate();
-  void makeTray();
-  void hostChanged(bool present);
   void updateIcon();
   void aboutToShow();
   void buildContextMenu();
@@ -84,9 +76,10 @@ class MenuBarExtra : public QObject {
   BatteryLine batteryLine_;
   DarkScheme darkScheme_;
   std::optional<std::string> shownBatteryLine_;
-  std::unique_ptr<QMenu> menu_;
-  std::unique_ptr<QMenu> contextMenu_;
-  QSystemTrayIcon* tray_ = nullptr;
+  TrayIcon icon_;
+  // The icon's menus.
+  QMenu* menu_;
+  QMenu* contextMenu_;
   std::string shownSymbol_;
   QColor builtForColour_;
   bool updatePending_ = false;

@@ -1,8 +1,6 @@
 #include "app/tray_host.h"
 
-#include <QCursor>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QSystemTrayIcon>
 
 #include "platform/user_folders.h"
@@ -23,19 +21,6 @@ void TrayHost::setPresent(bool present) {
   const bool was = present_.value_or(present);
   present_ = present;
   if (was != present) emit changed(present);
-}
-
-void answerTrayClick(QSystemTrayIcon::ActivationReason reason, QMenu& ownMenu) {
-  if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
-  if (TrayHost::shared().wayland()) {
-    TrayHost::shared().openWindow();
-    return;
-  }
-  if (ownMenu.isVisible()) {
-    ownMenu.hide();
-    return;
-  }
-  ownMenu.popup(QCursor::pos());
 }
 
 bool waylandSession(const QString& platformName, const std::optional<std::string>& sessionType,

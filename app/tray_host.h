@@ -12,8 +12,6 @@
 #include <optional>
 #include <string>
 
-class QMenu;
-
 namespace solvane {
 
 class TrayHost : public QObject {
@@ -45,12 +43,6 @@ class TrayHost : public QObject {
   bool wayland_ = false;
   std::function<void()> openWindow_;
 };
-
-// What a click on one of the app's tray icons does, the same for the status icon and the battery
-// icon: a left click (a StatusNotifierItem host's Activate, a click on an XEmbed icon) opens the icon's
-// own menu at the pointer, or closes it when it is open; on Wayland, where a menu cannot place itself
-// at the tray, it shows the app window instead. The right click's menu is the host's to show.
-void answerTrayClick(QSystemTrayIcon::ActivationReason reason, QMenu& ownMenu);
 
 // Whether the session is a Wayland one: Qt's platform is "wayland", or the app runs on Xwayland
 // (platform "xcb") inside a Wayland session.

@@ -203,7 +203,7 @@ BatteryModel::BatteryModel(BatteryModelSystem system, QObject* parent)
 BatteryModel::~BatteryModel() {
   // The worker's tasks post back to this object; none may outlive it.
   notifier_.waitForDone();
-  if (statusItem_) delete statusItem_.data();
+  if (statusIcon_) delete statusIcon_.data();
 }
 
 BatteryModel& BatteryModel::shared() {
@@ -282,22 +282,18 @@ void BatteryModel::rebuildRules() {
 
 void BatteryModel::updateStatusItem() {
   if (!showIcon() || !snapshot_.hasBattery) {
-    if (statusItem_) {
-      QSystemTrayIcon* item = statusItem_;
-      statusItem_ = nullptr;
-      item->hide();
+    if (statusIcon_) {
+      TrayIcon* icon = statusIcon_;
+      statusIcon_ = nullptr;
+      icon->hide();
       // Its menu may be the one whose entry got us here.
-      item->deleteLater();
-      if (statusMenu_) statusMenu_.release()->deleteLater();
-      if (statusContextMenu_) statusContextMenu_.release()->deleteLater();
+      icon->deleteLater();
     }
     return;
   }
-  if (!statusItem_) {
+  if (!statusIcon_) {
     if (!system_.statusBarAvailable()) return;
-    statusItem_ = new QSystemTrayIcon(this);
-    // As the app's own icon: a click opens the menu at the pointer (see MenuBarExtra).
-    connect(statusItem_, &QSystemTrayIcon::activated, this, &BatteryModel::popUpStatusMenu);
+    statusIcon_ = new TrayIcon(true, this);
   }
   QIcon trayIcon;
   const BatteryIcon::Style style = batteryIconStyle(styleRaw());
@@ -305,14 +301,13 @@ void BatteryModel::updateStatusItem() {
   for (int side : {16, 22, 24, 32, 48})
     trayIcon.addPixmap(QPixmap::fromImage(
         BatteryIcon::trayImage(snapshot_, style, batteryIconLowLevel(engine_.rules), look, side)));
-  statusItem_->setIcon(trayIcon);
-  statusItem_->setToolTip(icon_.accessibleDescription);
+  statusIcon_->setIcon(trayIcon);
+  statusIcon_->setToolTip(icon_.accessibleDescription);
   // Replacing a menu while it is open would close it under the user; the next refresh does it.
-  if ((statusMenu_ && statusMenu_->isVisible()) || (statusContextMenu_ && statusContextMenu_->isVisible()))
-    return;
+  if (statusIcon_->menuOpen()) return;
 
-  // Two copies, as for the app's own icon (see MenuBarExtra): one the app pops up on a left click, one
-  // exported to the tray host for its right click.
+  // Two copies (see TrayIcon): one the app pops up on a left click, one exported to the tray host for
+  // its right click.
   auto build = [this] {
     auto menu = std::make_unique<QMenu>();
     auto L = [this](std::string_view english, std::string_view vi,
@@ -348,12 +343,8 @@ void BatteryModel::updateStatusItem() {
     return menu;
   };
   std::unique_ptr<QMenu> context = build();
-  statusItem_->setContextMenu(context.get());
-  if (statusContextMenu_) statusContextMenu_.release()->deleteLater();
-  statusContextMenu_ = std::move(context);
-  if (statusMenu_) statusMenu_.release()->deleteLater();
-  statusMenu_ = build();
-  statusItem_->show();
+  statusIcon_->setMenus(build(), std::move(context));
+  statusIcon_->show();
 }
 
 void BatteryModel::notify(const BatteryAlert& alert) {
@@ -380,10 +371,6 @@ void BatteryModel::pollPowerSources() {
   if (sources == lastSources_) return;
   lastSources_ = std::move(sources);
   refresh();
-}
-
-void BatteryModel::popUpStatusMenu(QSystemTrayIcon::ActivationReason reason) {
-  if (statusMenu_) answerTrayClick(reason, *statusMenu_);
 }
 
 void BatteryModel::waitForNotifications() { notifier_.waitForDone(); }

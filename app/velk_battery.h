@@ -28,6 +28,7 @@
 #include "app/app_language.h"
 #include "app/battery_icon.h"
 #include "app/battery_line.h"
+#include "app/tray_icon.h"
 #include "battery/alert_engine.h"
 #include "battery/alert_rules.h"
 #include "battery/battery_alert.h"
@@ -136,8 +137,8 @@ class BatteryModel : public QObject {
   const AlertEngine& engine() const { return engine_; }
   // The status item while it is shown, with its current menu (the one a left click opens; the tray
   // host shows a copy on a right click).
-  QSystemTrayIcon* statusItem() const { return statusItem_; }
-  QMenu* statusMenu() const { return statusMenu_.get(); }
+  QSystemTrayIcon* statusItem() const { return statusIcon_ ? statusIcon_->tray() : nullptr; }
+  QMenu* statusMenu() const { return statusIcon_ ? statusIcon_->menu() : nullptr; }
   BatteryAlertPanel& warning() { return warning_; }
   const AppLanguage& language() const { return system_.language; }
 
@@ -180,15 +181,12 @@ class BatteryModel : public QObject {
 
  private:
   void requestPermission();
-  void popUpStatusMenu(QSystemTrayIcon::ActivationReason reason);
   void storeSetting(const char* key, const QVariant& value);
 
   BatteryModelSystem system_;
   BatterySnapshot snapshot_;
   BatteryIconImage icon_;
-  QPointer<QSystemTrayIcon> statusItem_;
-  std::unique_ptr<QMenu> statusMenu_;
-  std::unique_ptr<QMenu> statusContextMenu_;
+  QPointer<TrayIcon> statusIcon_;
   std::optional<bool> notificationsAllowed_;
   AlertEngine engine_;
   QTimer timer_;
