@@ -7,7 +7,6 @@
 #define SOLVANE_APP_TRAY_HOST_H_
 
 #include <QObject>
-#include <QSystemTrayIcon>
 #include <functional>
 #include <optional>
 #include <string>
