@@ -14,9 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kServersKey = "mcpServers";
-
 fs::path underHome(std::string_view relative) { return fs::path(platform::homeFolder()) / relative; }
+
+bool folderExists(const std::optional<fs::path>& folder) {
+  std::error_code error;
+  return !folder || fs::is_directory(*folder, error);
+}
 
 // Where the file's chain of symbolic links ends (the file itself when it is none). A configuration
 // kept in a dotfiles folder and linked into place is updated there, so the link stays a link.
@@ -34,11 +37,16 @@ fs::path linkTarget(const fs::path& file) {
 }  // namespace
 
 MCPClientTarget::MCPClientTarget(std::string id, std::string displayName, fs::path configURL,
-                                 std::string restartHint)
+                                 std::string restartHint, MCPFileFormat format,
+                                 std::optional<fs::path> installFolder)
     : id(std::move(id)),
       displayName(std::move(displayName)),
       configURL(std::move(configURL)),
-      restartHint(std::move(restartHint)) {}
+      restartHint(std::move(restartHint)),
+      format(std::move(format)),
+      installFolder(std::move(installFolder)) {}
+
+bool MCPClientTarget::isPresent() const { return folderExists(installFolder); }
 
 MCPClientTarget MCPClientTarget::claudeDesktop() {
   return MCPClientTarget("claude-desktop", "Claude Desktop",
@@ -53,7 +61,58 @@ MCPClientTarget MCPClientTarget::cursor() {
                                  "Cursor tự nhận thay đổi (hoặc mở lại Cursor)."));
 }
 
-std::vector<MCPClientTarget> MCPClientTarget::all() { return {claudeDesktop(), cursor()}; }
+// VS Code keeps the user's servers in mcp.json of the user profile, under "servers", and names each
+// server's transport (VS Code docs, "MCP configuration reference"); the profile folder on Linux is
+// ~/.config/Code/User (VS Code docs, "Settings file locations").
+MCPClientTarget MCPClientTarget::vsCode() {
+  return MCPClientTarget("vscode", "VS Code", underHome(".config/Code/User/mcp.json"),
+                         pallisL("VS Code picks up the change automatically (or reload the window).",
+                                 "VS Code tự nhận thay đổi (hoặc tải lại cửa sổ)."),
+                         {.serversKey = "servers", .transport = "stdio"}, underHome(".config/Code"));
+}
+
+// Cascade reads ~/.codeium/windsurf/mcp_config.json, in Claude Desktop's "mcpServers" schema, and
+// loads changes when its refresh button is pressed (Windsurf docs, "Cascade: Model Context Protocol").
+MCPClientTarget MCPClientTarget::windsurf() {
+  return MCPClientTarget(
+      "windsurf", "Windsurf", underHome(".codeium/windsurf/mcp_config.json"),
+      pallisL("Press the refresh button in Windsurf's MCP servers panel to load the new tools.",
+              "Bấm nút làm mới trong bảng máy chủ MCP của Windsurf để nạp công cụ mới."),
+      {}, underHome(".codeium/windsurf"));
+}
+
+// The user's settings are ~/.gemini/settings.json, servers under "mcpServers" with "command" and
+// "args" (Gemini CLI docs, "MCP servers with the Gemini CLI").
+MCPClientTarget MCPClientTarget::geminiCLI() {
+  return MCPClientTarget(
+      "gemini-cli", "Gemini CLI", underHome(".gemini/settings.json"),
+      pallisL("Restart Gemini CLI to load the new tools.", "Mở lại Gemini CLI để nạp công cụ mới."), {},
+      underHome(".gemini"));
+}
+
+std::vector<MCPClientTarget> MCPClientTarget::all() {
+  return {claudeDesktop(), cursor(), vsCode(), windsurf(), geminiCLI()};
+}
+
+bool MCPCommandClient::isPresent() const { return folderExists(installFolder); }
+
+std::vector<MCPCommandClient> MCPCommandClient::all(std::string_view serverName, const fs::path& tool) {
+  return {
+      {.id = "claude-code",
+       .displayName = "Claude Code",
+       .command = AIConnect::claudeCodeCommand(serverName, tool),
+       .installFolder = std::nullopt},
+      // Codex keeps its servers in TOML (~/.codex/config.toml), which it writes itself.
+      {.id = "codex",
+       .displayName = "Codex CLI",
+       .command = AIConnect::codexCommand(serverName, tool),
+       .installFolder = underHome(".codex")},
+      {.id = "gemini-cli",
+       .displayName = "Gemini CLI",
+       .command = AIConnect::geminiCommand(serverName, tool),
+       .installFolder = underHome(".gemini")},
+  };
+}
 
 namespace AIConnect {
 
@@ -98,7 +157,7 @@ bool isInstalled(std::string_view serverName, const MCPClientTarget& target) {
   } catch (const std::exception&) {
     return false;
   }
-  auto servers = config.find(kServersKey);
+  auto servers = config.find(target.format.serversKey);
   if (servers == config.end()) return false;
   const auto* members = servers->second.asObject();
   return members != nullptr && members->find(serverName) != members->end();
@@ -108,19 +167,21 @@ void install(std::string_view serverName, const fs::path& command, const std::ve
              const MCPClientTarget& target) {
   JSONValue::Object config = readConfig(target.configURL);
   JSONValue::Object servers;
-  if (auto existing = config.find(kServersKey); existing != config.end()) {
+  const std::string& key = target.format.serversKey;
+  if (auto existing = config.find(key); existing != config.end()) {
     if (const auto* members = existing->second.asObject()) servers = *members;
   }
   JSONValue::Array argValues(args.begin(), args.end());
-  servers.insert_or_assign(std::string(serverName), JSONValue::object({{"command", command.string()},
-                                                                       {"args", std::move(argValues)}}));
-  config.insert_or_assign(std::string(kServersKey), JSONValue(std::move(servers)));
+  JSONValue::Object entry{{"command", command.string()}, {"args", std::move(argValues)}};
+  if (target.format.transport) entry.insert_or_assign("type", *target.format.transport);
+  servers.insert_or_assign(std::string(serverName), JSONValue(std::move(entry)));
+  config.insert_or_assign(key, JSONValue(std::move(servers)));
   writeConfig(config, target.configURL);
 }
 
 void uninstall(std::string_view serverName, const MCPClientTarget& target) {
   JSONValue::Object config = readConfig(target.configURL);
-  auto existing = config.find(kServersKey);
+  auto existing = config.find(target.format.serversKey);
   if (existing == config.end()) return;
   const auto* members = existing->second.asObject();
   if (members == nullptr) return;
@@ -134,6 +195,18 @@ void uninstall(std::string_view serverName, const MCPClientTarget& target) {
 
 std::string claudeCodeCommand(std::string_view serverName, const fs::path& command) {
   return "claude mcp add --scope user " + std::string(serverName) + " -- \"" + command.string() + "\" mcp";
+}
+
+// "codex mcp add <server-name> -- <stdio server-command>" (Codex docs, "Model Context Protocol").
+std::string codexCommand(std::string_view serverName, const fs::path& command) {
+  return "codex mcp add " + std::string(serverName) + " -- \"" + command.string() + "\" mcp";
+}
+
+// "gemini mcp add [options] <name> <commandOrUrl> [args...]"; the user scope writes
+// ~/.gemini/settings.json rather than the folder the command runs in (Gemini CLI docs, "MCP servers
+// with the Gemini CLI", gemini mcp add).
+std::string geminiCommand(std::string_view serverName, const fs::path& command) {
+  return "gemini mcp add --scope user " + std::string(serverName) + " \"" + command.string() + "\" mcp";
 }
 
 JSONValue::Object readConfig(const fs::path& file) {

@@ -1,7 +1,9 @@
-// Registers the bundled command-line tool as an MCP server with AI clients. Claude Desktop and
-// Cursor keep their servers in a JSON file in the user's home folder; we add, replace or remove one
-// entry under "mcpServers" and leave everything else in the file as it was (after a ".bak" copy of
-// the previous content). For Claude Code we only build the command line the user runs.
+// Registers the bundled command-line tool as an MCP server with AI clients. Claude Desktop, Cursor,
+// VS Code, Windsurf and Gemini CLI keep their servers in a JSON file in the user's home folder; we
+// add, replace or remove one entry under the client's servers key and leave everything else in the
+// file as it was (after a ".bak" copy of the previous content). For clients that register servers
+// with a command of their own (Claude Code, Codex CLI, Gemini CLI) we only build the command line
+// the user runs.
 //
 // Clients start the server from the absolute path we write, so the app must live somewhere lasting:
 // the AI tab checks the app's location first and refuses to connect from a mounted volume.
@@ -19,22 +21,56 @@
 
 namespace solvane {
 
+// How a client's file holds its servers.
+struct MCPFileFormat {
+  std::string serversKey = "mcpServers";
+  // Some clients want the transport named in each entry ("type": "stdio"); none leaves it out.
+  std::optional<std::string> transport;
+
+  friend bool operator==(const MCPFileFormat&, const MCPFileFormat&) = default;
+};
+
 // One AI client whose configuration file we edit.
 struct MCPClientTarget {
   std::string id;
   std::string displayName;
   std::filesystem::path configURL;
   std::string restartHint;  // shown after a successful connect
+  MCPFileFormat format;
+  // The folder the client makes when it is installed; the AI tab offers the client only where it
+  // exists. None: always offered.
+  std::optional<std::filesystem::path> installFolder;
 
   MCPClientTarget(std::string id, std::string displayName, std::filesystem::path configURL,
-                  std::string restartHint);
+                  std::string restartHint, MCPFileFormat format = {},
+                  std::optional<std::filesystem::path> installFolder = std::nullopt);
 
   // Built afresh on each call: the hint is translated and the home folder read at that moment.
   static MCPClientTarget claudeDesktop();
   static MCPClientTarget cursor();
-  static std::vector<MCPClientTarget> all();  // Claude Desktop, then Cursor
+  static MCPClientTarget vsCode();
+  static MCPClientTarget windsurf();
+  static MCPClientTarget geminiCLI();
+  // Claude Desktop, Cursor, VS Code, Windsurf, Gemini CLI.
+  static std::vector<MCPClientTarget> all();
+
+  // True when the client is always offered or its folder exists.
+  bool isPresent() const;
 
   friend bool operator==(const MCPClientTarget&, const MCPClientTarget&) = default;
+};
+
+// A client that registers servers with a command of its own; the user copies the command line.
+struct MCPCommandClient {
+  std::string id;
+  std::string displayName;
+  std::string command;
+  std::optional<std::filesystem::path> installFolder;  // as for MCPClientTarget
+
+  bool isPresent() const;
+
+  // Claude Code, Codex CLI, Gemini CLI, each with the command that registers the tool.
+  static std::vector<MCPCommandClient> all(std::string_view serverName, const std::filesystem::path& tool);
 };
 
 namespace AIConnect {
@@ -55,13 +91,16 @@ std::optional<LocationProblem> classify(std::string_view path, std::string_view 
 
 // Never fails: an unreadable or malformed file counts as not installed.
 bool isInstalled(std::string_view serverName, const MCPClientTarget& target);
-// The member serverName of "mcpServers" becomes {"command": <path>, "args": [...]}, replacing
-// any member of that name. Throws what readConfig and writeConfig throw.
+// The member serverName of the servers object becomes {"command": <path>, "args": [...]} (with the
+// transport where the client wants one), replacing any member of that name. Throws what readConfig
+// and writeConfig throw.
 void install(std::string_view serverName, const std::filesystem::path& command,
              const std::vector<std::string>& args, const MCPClientTarget& target);
 // Removes the member if present; writes nothing when there is nothing to remove.
 void uninstall(std::string_view serverName, const MCPClientTarget& target);
 std::string claudeCodeCommand(std::string_view serverName, const std::filesystem::path& command);
+std::string codexCommand(std::string_view serverName, const std::filesystem::path& command);
+std::string geminiCommand(std::string_view serverName, const std::filesystem::path& command);
 
 // The file's top-level object; an empty object for a missing or empty file. Throws
 // std::filesystem::filesystem_error when unreadable, JSONParseError when it does not parse or

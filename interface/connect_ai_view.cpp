@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "interface/fenn_banner.h"
 #include "interface/fenn_text_style.h"
@@ -40,8 +42,6 @@ ConnectAIView::ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget*
       info_(std::move(info)),
       desktop_(std::move(desktop)),
       blocked_(blocksConnect(desktop_.bundle)),
-      command_(AIConnect::claudeCodeCommand(info_.mcpServerName,
-                                            AIConnect::bundledCLI(info_.cliName, desktop_.bundle))),
       status_(new QLabel) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -75,7 +75,8 @@ ConnectAIView::ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget*
 
   PallisFormSection* apps = form->addSection(L("Apps", "Ứng dụng AI"));
   for (const MCPClientTarget& target : MCPClientTarget::all()) {
-    ClientRow client{new QWidget, nullptr, nullptr, nullptr};
+    if (!target.isPresent()) continue;
+    ClientRow client{target.id, new QWidget, nullptr, nullptr, nullptr};
     auto* line = new QHBoxLayout(client.row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
@@ -91,19 +92,55 @@ ConnectAIView::ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget*
     const size_t index = rows_.size();
     connect(client.button, &QPushButton::clicked, this, [this, index] {
       // The targets are built anew: their hint follows the language and their file the home folder.
-      toggle(MCPClientTarget::all()[index], rows_[index].connected);
+      for (const MCPClientTarget& current : MCPClientTarget::all()) {
+        if (current.id == rows_[index].id) toggle(current, rows_[index].connected);
+      }
     });
     apps->addRow(client.row);
     rows_.push_back(client);
   }
 
   PallisFormSection* code = form->addSection(L("Claude Code / terminal", "Claude Code / Terminal"));
-  auto* commandRow = new QWidget;
-  auto* commandLine = new QHBoxLayout(commandRow);
+  std::vector<MCPCommandClient> commands =
+      MCPCommandClient::all(info_.mcpServerName, AIConnect::bundledCLI(info_.cliName, desktop_.bundle));
+  std::erase_if(commands, [](const MCPCommandClient& client) { return !client.isPresent(); });
+  // Claude Code alone is named by the header; with others beside it every command is named.
+  for (const MCPCommandClient& client : commands) {
+    auto* holder = new QWidget;
+    addCommandRow(holder, client, commands.size() > 1);
+    code->addRow(holder);
+  }
+
+  status_->setObjectName(QStringLiteral("status"));
+  status_->setFont(fennFont(FennTextStyle::callout));
+  status_->setWordWrap(true);
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  status_->setContentsMargins(12, 0, 12, 0);
+  form->addFooter(status_);
+
+  readRows();
+  showMessage();
+}
+
+void ConnectAIView::addCommandRow(QWidget* holder, const MCPCommandClient& client, bool named) {
+  // Claude Code's row keeps the plain names; the others carry their client's id.
+  const std::string suffix = client.id == "claude-code" ? "" : "-" + client.id;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  if (named) {
+    auto* name = new QLabel(q(client.displayName), holder);
+    name->setObjectName(q("commandClient" + suffix));
+    name->setFont(fennFont(FennTextStyle::callout));
+    name->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(name);
+  }
+  auto* commandLine = new QHBoxLayout;
   commandLine->setContentsMargins(0, 0, 0, 0);
   commandLine->setSpacing(12);
-  auto* command = new QLabel(q(command_), commandRow);
-  command->setObjectName(QStringLiteral("command"));
+  column->addLayout(commandLine);
+  auto* command = new QLabel(q(client.command), holder);
+  command->setObjectName(q("command" + suffix));
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPointSizeF(fennFont(FennTextStyle::body).pointSizeF() * 0.85);
   command->setFont(mono);
@@ -117,39 +154,28 @@ ConnectAIView::ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget*
   } else {
     command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   }
-  auto* copy = new QPushButton(q(L("Copy Command", "Chép lệnh")), commandRow);
-  copy->setObjectName(QStringLiteral("copyCommand"));
+  auto* copy = new QPushButton(q(L("Copy Command", "Chép lệnh")), holder);
+  copy->setObjectName(q("copyCommand" + suffix));
   copy->setEnabled(!blocked_);
-  connect(copy, &QPushButton::clicked, this, &ConnectAIView::copyCommand);
+  copy->setAccessibleName(copy->text() + QLatin1Char(' ') + q(client.displayName));
+  connect(copy, &QPushButton::clicked, this, [this, text = client.command] { copyCommand(text); });
   commandLine->addWidget(command, 1);
   commandLine->addWidget(copy, 0, Qt::AlignVCenter);
-  code->addRow(commandRow);
-
-  status_->setObjectName(QStringLiteral("status"));
-  status_->setFont(fennFont(FennTextStyle::callout));
-  status_->setWordWrap(true);
-  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  status_->setContentsMargins(12, 0, 12, 0);
-  form->addFooter(status_);
-
-  readRows();
-  showMessage();
 }
 
 void ConnectAIView::readRows() {
-  const std::vector<MCPClientTarget> targets = MCPClientTarget::all();
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    rows_[i].connected = AIConnect::isInstalled(info_.mcpServerName, targets[i]);
+  for (const MCPClientTarget& target : MCPClientTarget::all()) {
+    for (ClientRow& client : rows_) {
+      if (client.id == target.id) client.connected = AIConnect::isInstalled(info_.mcpServerName, target);
+    }
   }
   showRows();
 }
 
 void ConnectAIView::showRows() {
-  const std::vector<MCPClientTarget> targets = MCPClientTarget::all();
   const FennResolved theme = FennTheme::resolve(this);
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    ClientRow& client = rows_[i];
-    client.row->setObjectName(q(targets[i].id + "-" + std::to_string(refresh_)));
+  for (ClientRow& client : rows_) {
+    client.row->setObjectName(q(client.id + "-" + std::to_string(refresh_)));
     const QColor colour =
         client.connected ? fennColor(theme.status(FennStatusKind::success)) : theme.primary();
     const int side = client.name->fontMetrics().height();
@@ -180,10 +206,10 @@ void ConnectAIView::toggle(const MCPClientTarget& target, bool installed) {
   showMessage();
 }
 
-void ConnectAIView::copyCommand() {
+void ConnectAIView::copyCommand(const std::string& command) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->clear();
-  clipboard->setText(q(command_));
+  clipboard->setText(q(command));
   message_ = L("Copied. Paste it into Terminal.", "Đã chép. Dán vào Terminal.");
   showMessage();
 }

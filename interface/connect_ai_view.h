@@ -1,6 +1,8 @@
 // ConnectAIView: the settings window's AI tab. It registers the command-line tool inside the app's
-// bundle as an MCP server with Claude Desktop and Cursor (and removes it again), and offers the
-// command that registers it with Claude Code. The file work is AIConnect's; this view decides what is
+// bundle as an MCP server with the AI clients whose configuration files we edit (and removes it
+// again), and offers the commands that register it with clients that have their own (Claude Code,
+// Codex CLI, Gemini CLI). Clients beyond Claude Desktop, Cursor and Claude Code are listed only where
+// their folder shows they are installed. The file work is AIConnect's; this view decides what is
 // offered, when connecting is blocked, and what the user is told in its status line.
 //
 // Connecting is blocked while the bundle runs from a place that will not last (a mounted disk image,
@@ -45,6 +47,7 @@ class ConnectAIView : public QWidget {
 
  private:
   struct ClientRow {
+    std::string id;
     QWidget* row;
     QLabel* symbol;
     QLabel* name;
@@ -57,13 +60,13 @@ class ConnectAIView : public QWidget {
   // Reads whether each client is connected, then shows the rows.
   void readRows();
   void showRows();
-  void copyCommand();
+  void addCommandRow(QWidget* holder, const MCPCommandClient& client, bool named);
+  void copyCommand(const std::string& command);
   void showMessage();
 
   PallisAppInfo info_;
   PallisDesktop desktop_;
   bool blocked_;
-  std::string command_;
   std::optional<std::string> message_;
   int refresh_ = 0;
   std::vector<ClientRow> rows_;

@@ -84,15 +84,184 @@ TEST(AIConnectTest, ClaudeCodeCommandQuotesOnlyThePath) {
       "claude mcp add --scope user solvane -- \"/home/an/My Apps/Solvane.app/Contents/MacOS/solvane\" mcp");
 }
 
+TEST(AIConnectTest, OtherClientsCommandsQuoteOnlyThePath) {
+  const fs::path tool = "/home/an/My Apps/Solvane.app/Contents/MacOS/solvane";
+  EXPECT_EQ(AIConnect::codexCommand("solvane", tool),
+            "codex mcp add solvane -- \"/home/an/My Apps/Solvane.app/Contents/MacOS/solvane\" mcp");
+  EXPECT_EQ(
+      AIConnect::geminiCommand("solvane", tool),
+      "gemini mcp add --scope user solvane \"/home/an/My Apps/Solvane.app/Contents/MacOS/solvane\" mcp");
+}
+
 TEST(AIConnectTest, FixedTargetsLiveUnderTheHomeFolder) {
   test_support::ScopedEnvironment home("HOME", "/home/an");
+  struct Case {
+    const char* id;
+    const char* displayName;
+    const char* config;
+    const char* serversKey;
+    std::optional<std::string> transport;
+    std::optional<fs::path> installFolder;
+  };
+  const Case cases[] = {
+      {"claude-desktop", "Claude Desktop", "/home/an/.config/Claude/claude_desktop_config.json", "mcpServers",
+       std::nullopt, std::nullopt},
+      {"cursor", "Cursor", "/home/an/.cursor/mcp.json", "mcpServers", std::nullopt, std::nullopt},
+      {"vscode", "VS Code", "/home/an/.config/Code/User/mcp.json", "servers", "stdio",
+       "/home/an/.config/Code"},
+      {"windsurf", "Windsurf", "/home/an/.codeium/windsurf/mcp_config.json", "mcpServers", std::nullopt,
+       "/home/an/.codeium/windsurf"},
+      {"gemini-cli", "Gemini CLI", "/home/an/.gemini/settings.json", "mcpServers", std::nullopt,
+       "/home/an/.gemini"},
+  };
   auto all = MCPClientTarget::all();
-  ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[0].id, "claude-desktop");
-  EXPECT_EQ(all[0].displayName, "Claude Desktop");
-  EXPECT_EQ(all[0].configURL, fs::path("/home/an/.config/Claude/claude_desktop_config.json"));
-  EXPECT_EQ(all[1].id, "cursor");
-  EXPECT_EQ(all[1].configURL, fs::path("/home/an/.cursor/mcp.json"));
+  ASSERT_EQ(all.size(), std::size(cases));
+  for (size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(cases[i].id);
+    EXPECT_EQ(all[i].id, cases[i].id);
+    EXPECT_EQ(all[i].displayName, cases[i].displayName);
+    EXPECT_EQ(all[i].configURL, fs::path(cases[i].config));
+    EXPECT_EQ(all[i].format.serversKey, cases[i].serversKey);
+    EXPECT_EQ(all[i].format.transport, cases[i].transport);
+    EXPECT_EQ(all[i].installFolder, cases[i].installFolder);
+    EXPECT_FALSE(all[i].restartHint.empty());
+  }
+}
+
+// Clients beyond the first two are offered only where their folder exists; a file in the folder's
+// place does not count.
+TEST(AIConnectTest, ClientsArePresentWhereTheirFolderExists) {
+  test_support::ScratchFolder home;
+  test_support::ScopedEnvironment variable("HOME", home.path().string());
+  auto presentIds = [] {
+    std::vector<std::string> ids;
+    for (const auto& target : MCPClientTarget::all()) {
+      if (target.isPresent()) ids.push_back(target.id);
+    }
+    for (const auto& client : MCPCommandClient::all("solvane", "/opt/Solvane.app/Contents/MacOS/solvane")) {
+      if (client.isPresent()) ids.push_back("command:" + client.id);
+    }
+    return ids;
+  };
+  EXPECT_EQ(presentIds(), (std::vector<std::string>{"claude-desktop", "cursor", "command:claude-code"}));
+
+  fs::create_directories(home.path() / ".config/Code");
+  fs::create_directories(home.path() / ".codeium/windsurf");
+  fs::create_directories(home.path() / ".gemini");
+  fs::create_directories(home.path() / ".codex");
+  EXPECT_EQ(presentIds(),
+            (std::vector<std::string>{"claude-desktop", "cursor", "vscode", "windsurf", "gemini-cli",
+                                      "command:claude-code", "command:codex", "command:gemini-cli"}));
+
+  fs::remove_all(home.path() / ".codex");
+  writeFile(home.path() / ".codex", "not a folder");
+  fs::remove_all(home.path() / ".codeium/windsurf");
+  EXPECT_EQ(presentIds(), (std::vector<std::string>{"claude-desktop", "cursor", "vscode", "gemini-cli",
+                                                    "command:claude-code", "command:gemini-cli"}));
+  const auto commands = MCPCommandClient::all("solvane", "/opt/Solvane.app/Contents/MacOS/solvane");
+  EXPECT_EQ(commands[1].command, "codex mcp add solvane -- \"/opt/Solvane.app/Contents/MacOS/solvane\" mcp");
+  EXPECT_EQ(commands[2].command,
+            "gemini mcp add --scope user solvane \"/opt/Solvane.app/Contents/MacOS/solvane\" mcp");
+}
+
+// Each added client's own file, already in the writer's layout, with the user's other settings and
+// servers: connect adds our entry in the client's shape after a backup, and disconnect gives back the
+// very bytes.
+TEST(AIConnectTest, EachAddedClientsFileKeepsEveryOtherByte) {
+  struct Case {
+    const char* id;
+    std::string original;
+    JSONValue entry;
+  };
+  const std::string tool = "/opt/Solvane.app/Contents/MacOS/solvane";
+  const std::vector<Case> cases{
+      {.id = "vscode",
+       .original = "{\n"
+                   "  \"inputs\": [\n"
+                   "    {\n"
+                   "      \"id\": \"token\",\n"
+                   "      \"type\": \"promptString\"\n"
+                   "    }\n"
+                   "  ],\n"
+                   "  \"servers\": {\n"
+                   "    \"other\": {\n"
+                   "      \"command\": \"/usr/bin/other\",\n"
+                   "      \"timeout\": 30.0,\n"
+                   "      \"type\": \"stdio\"\n"
+                   "    }\n"
+                   "  }\n"
+                   "}",
+       .entry =
+           JSONValue::object({{"type", "stdio"}, {"command", tool}, {"args", JSONValue::array({"mcp"})}})},
+      {.id = "windsurf",
+       .original = "{\n"
+                   "  \"mcpServers\": {\n"
+                   "    \"github\": {\n"
+                   "      \"disabled\": false,\n"
+                   "      \"serverUrl\": \"https://example.com/mcp\"\n"
+                   "    }\n"
+                   "  }\n"
+                   "}",
+       .entry = JSONValue::object({{"command", tool}, {"args", JSONValue::array({"mcp"})}})},
+      {.id = "gemini-cli",
+       .original = "{\n"
+                   "  \"mcpServers\": {},\n"
+                   "  \"model\": {\n"
+                   "    \"name\": \"gemini-2.5-flash\"\n"
+                   "  },\n"
+                   "  \"seed\": 9007199254740993,\n"
+                   "  \"theme\": \"Dracula\"\n"
+                   "}",
+       .entry = JSONValue::object({{"command", tool}, {"args", JSONValue::array({"mcp"})}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    test_support::ScratchFolder home;
+    test_support::ScopedEnvironment variable("HOME", home.path().string());
+    const std::vector<MCPClientTarget> all = MCPClientTarget::all();
+    const MCPClientTarget target = *std::ranges::find_if(all, [&](const auto& t) { return t.id == c.id; });
+    writeFile(target.configURL, c.original);
+    const fs::path backup = target.configURL.string() + ".bak";
+
+    AIConnect::install("solvane", tool, {"mcp"}, target);
+    EXPECT_TRUE(AIConnect::isInstalled("solvane", target));
+    EXPECT_EQ(platform::readWholeFile(backup), c.original);
+    JSONValue expected = JSONValue::parse(c.original);
+    JSONValue::Object config = *expected.asObject();
+    JSONValue::Object servers = *config.at(target.format.serversKey).asObject();
+    servers.insert_or_assign("solvane", c.entry);
+    config.insert_or_assign(target.format.serversKey, JSONValue(servers));
+    EXPECT_EQ(parsed(target.configURL), JSONValue(config));
+    struct stat info {};
+    ASSERT_EQ(::stat(backup.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    AIConnect::uninstall("solvane", target);
+    EXPECT_FALSE(AIConnect::isInstalled("solvane", target));
+    EXPECT_EQ(platform::readWholeFile(target.configURL), c.original);
+  }
+}
+
+// A file of a client that is not there yet: connecting makes its folders private and the file holds
+// only our entry, under the client's own key.
+TEST(AIConnectTest, ConnectingAnAddedClientWithoutAFileMakesOne) {
+  test_support::ScratchFolder home;
+  test_support::ScopedEnvironment variable("HOME", home.path().string());
+  const MCPClientTarget target = MCPClientTarget::vsCode();
+  AIConnect::install("solvane", "/opt/s", {"mcp"}, target);
+  EXPECT_EQ(
+      parsed(target.configURL),
+      JSONValue::object(
+          {{"servers", JSONValue::object({{"solvane", JSONValue::object({{"args", JSONValue::array({"mcp"})},
+                                                                         {"command", "/opt/s"},
+                                                                         {"type", "stdio"}})}})}}));
+  EXPECT_FALSE(fs::exists(target.configURL.string() + ".bak"));
+  struct stat info {};
+  ASSERT_EQ(::stat(target.configURL.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // A "mcpServers" object in VS Code's file is not its servers: ours is not seen there.
+  writeFile(target.configURL, R"({"mcpServers": {"solvane": {}}})");
+  EXPECT_FALSE(AIConnect::isInstalled("solvane", target));
 }
 
 TEST_F(AIConnectFilesTest, ConnectCreatesAMissingFileWithoutBackup) {

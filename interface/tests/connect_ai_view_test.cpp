@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -225,6 +226,112 @@ TEST_F(ConnectAIViewTest, CopyCommandPutsTheCommandOnTheClipboard) {
   EXPECT_EQ(status(*view), "Copied. Paste it into Terminal.");
   EXPECT_EQ(view->refreshCount(), 1) << "copying leaves the rows as they are";
   EXPECT_NE(toggle(*view, "cursor-1"), nullptr);
+}
+
+// VS Code, Windsurf and Gemini CLI get a row, and Codex CLI and Gemini CLI a command, only once their
+// folder shows they are installed; each row then connects and disconnects that client's own file.
+TEST_F(ConnectAIViewTest, InstalledClientsGetARowAndACommand) {
+  struct Case {
+    std::string id;
+    std::string name;
+    fs::path file;
+    std::string serversKey;
+    JSONValue entry;
+  };
+  const std::string tool = "/opt/Solvane.app/Contents/MacOS/solvane";
+  const std::vector<Case> cases{
+      {.id = "vscode",
+       .name = "VS Code",
+       .file = home_.path() / ".config/Code/User/mcp.json",
+       .serversKey = "servers",
+       .entry = JSONValue::object({{"type", "stdio"}, {"command", tool}, {"args", JSONValue::Array{"mcp"}}})},
+      {.id = "windsurf",
+       .name = "Windsurf",
+       .file = home_.path() / ".codeium/windsurf/mcp_config.json",
+       .serversKey = "mcpServers",
+       .entry = JSONValue::object({{"command", tool}, {"args", JSONValue::Array{"mcp"}}})},
+      {.id = "gemini-cli",
+       .name = "Gemini CLI",
+       .file = home_.path() / ".gemini/settings.json",
+       .serversKey = "mcpServers",
+       .entry = JSONValue::object({{"command", tool}, {"args", JSONValue::Array{"mcp"}}})},
+  };
+  {
+    auto view = make("/opt/Solvane.app");
+    for (const Case& c : cases) EXPECT_EQ(row(*view, c.id + "-0"), nullptr) << c.id;
+    EXPECT_EQ(view->findChild<QPushButton*>(QStringLiteral("copyCommand-codex")), nullptr);
+    EXPECT_EQ(view->findChild<QPushButton*>(QStringLiteral("copyCommand-gemini-cli")), nullptr);
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("commandClient")), nullptr)
+        << "the header names Claude Code";
+  }
+
+  fs::create_directories(home_.path() / ".codex");
+  fs::create_directories(home_.path() / ".config/Code");
+  fs::create_directories(home_.path() / ".codeium/windsurf");
+  const std::string original = "{\n  \"theme\": \"dark\",\n  \"zoom\": 1.0\n}";
+  std::ofstream(home_.path() / ".codeium/windsurf/mcp_config.json") << original;
+  fs::create_directories(home_.path() / ".gemini");
+  std::ofstream(home_.path() / ".gemini/settings.json") << original;
+  auto view = make("/opt/Solvane.app");
+  int refresh = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const bool hadFile = fs::exists(c.file);
+    QPushButton* button = toggle(*view, c.id + "-" + std::to_string(refresh));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Connect");
+    button->click();
+    ++refresh;
+    const std::vector<MCPClientTarget> targets = MCPClientTarget::all();
+    const auto target = std::ranges::find_if(targets, [&](const MCPClientTarget& t) { return t.id == c.id; });
+    EXPECT_EQ(status(*view), "Connected to " + c.name + ". " + target->restartHint);
+    const JSONValue config = JSONValue::parse(readFile(c.file));
+    EXPECT_EQ(config.asObject()->at(c.serversKey).asObject()->at("solvane"), c.entry);
+    EXPECT_EQ(fs::exists(fs::path(c.file) += ".bak"), hadFile);
+    if (hadFile) EXPECT_EQ(readFile(fs::path(c.file) += ".bak"), original);
+
+    toggle(*view, c.id + "-" + std::to_string(refresh))->click();
+    ++refresh;
+    EXPECT_EQ(status(*view), "Disconnected from " + c.name + ".");
+    EXPECT_EQ(toggle(*view, c.id + "-" + std::to_string(refresh))->text(), "Connect");
+    if (hadFile) {
+      // The user's numbers and keys come back; only the emptied servers object stays.
+      EXPECT_EQ(JSONValue::parse(readFile(c.file)),
+                JSONValue::object({{"mcpServers", JSONValue::object({})}, {"theme", "dark"}, {"zoom", 1.0}}));
+      EXPECT_NE(readFile(c.file).find("\"zoom\": 1.0"), std::string::npos);
+    }
+  }
+
+  struct Command {
+    QString suffix;
+    std::string name;
+    std::string command;
+  };
+  const std::vector<Command> commands{
+      {.suffix = "",
+       .name = "Claude Code",
+       .command = "claude mcp add --scope user solvane -- \"" + tool + "\" mcp"},
+      {.suffix = "-codex", .name = "Codex CLI", .command = "codex mcp add solvane -- \"" + tool + "\" mcp"},
+      {.suffix = "-gemini-cli",
+       .name = "Gemini CLI",
+       .command = "gemini mcp add --scope user solvane \"" + tool + "\" mcp"},
+  };
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(view->findChild<QLabel*>("commandClient" + c.suffix)->text().toStdString(), c.name);
+    EXPECT_EQ(view->findChild<QLabel*>("command" + c.suffix)->text().toStdString(), c.command);
+    QApplication::clipboard()->setText(QStringLiteral("something else"));
+    view->findChild<QPushButton*>("copyCommand" + c.suffix)->click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.command);
+    EXPECT_EQ(status(*view), "Copied. Paste it into Terminal.");
+  }
+
+  // From a mounted stick every command is held back, as Claude Code's is.
+  auto blocked = make("/media/an/USB/Solvane.app");
+  for (const char* name : {"copyCommand", "copyCommand-codex", "copyCommand-gemini-cli"}) {
+    EXPECT_FALSE(blocked->findChild<QPushButton*>(QString::fromLatin1(name))->isEnabled()) << name;
+  }
+  EXPECT_FALSE(toggle(*blocked, "vscode-0")->isEnabled());
 }
 
 TEST_F(ConnectAIViewTest, TextsInBothLanguages) {
