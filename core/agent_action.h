@@ -7,6 +7,7 @@
 #ifndef SOLVANE_CORE_AGENT_ACTION_H_
 #define SOLVANE_CORE_AGENT_ACTION_H_
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,10 @@
 #include "core/json_value.h"
 
 namespace solvane {
+
+// The longest text an action takes (a reason, an app name, a time), in characters: far more than
+// anyone types, and small enough that the state file holding it stays well within what is read back.
+inline constexpr std::size_t maxActionTextCharacters = 500;
 
 // What an action returns: text for people and agents (English for agents), and optional data.
 struct ActionResult {

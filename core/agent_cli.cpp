@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/action_error.h"
+#include "core/agent_cli_run.h"
 #include "core/mcp_server.h"
 #include "platform/ascii_text.h"
 #include "platform/user_folders.h"
@@ -109,6 +110,9 @@ int main(const std::vector<std::string>& arguments, const std::string& serverNam
     out << version << '\n';
     return 0;
   }
+
+  // Before the option handling of actions: everything after "--" belongs to the command.
+  if (command == "run") return runCommand({arguments.begin() + 1, arguments.end()}, registry, err);
 
   std::vector<std::string> rest;
   bool json = false;
@@ -234,6 +238,7 @@ void printUsage(const std::string& serverName, const ActionRegistry& registry, s
           << (descriptionText != nullptr ? *descriptionText : "") << '\n';
     }
   }
+  printRunUsage(registry, out);
   out << "\n"
       << "  * = changes files. Add --json for JSON output.\n";
 }

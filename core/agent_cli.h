@@ -1,7 +1,8 @@
 // AgentCLI: the command-line front end of an ActionRegistry, for AI agents and shell users. The tool
 // entry calls useEnglishForAgents() first and then main(), whose result is the exit status: main
-// prints the usage or the version, serves MCP for "mcp", or runs one action with options from the
-// command line. Everything printed here is English.
+// prints the usage or the version, serves MCP for "mcp", runs a command kept awake for "run"
+// (core/agent_cli_run.h), or runs one action with options from the command line. Everything printed here is
+// English.
 //
 // English is set in place, in the one process image: the user's locale and languages are remembered in
 // PALLIS_USER_LOCALE and PALLIS_USER_LANGS, then ICU switches to en_US and the C library to English
@@ -41,7 +42,8 @@ bool endsWithEnglishMarker(const std::vector<std::string>& arguments);
 // the user's locale and languages, each only when not already set.
 void useEnglishForAgents(int& argc, char** argv, platform::ProcessImage& image = platform::processImage());
 
-// The whole command line, arguments without the program name. Returns the exit status, 0 or 1.
+// The whole command line, arguments without the program name. Returns the exit status: 0 or 1, or
+// for "run" the command's own.
 // Output goes to out, "error: " lines to err; "mcp" serves in and out until in ends.
 int main(const std::vector<std::string>& arguments, const std::string& serverName, const std::string& version,
          const std::optional<std::string>& instructions, const ActionRegistry& registry, std::istream& in,

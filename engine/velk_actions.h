@@ -25,9 +25,8 @@
 
 namespace solvane::VelkActions {
 
-// The longest text an action takes (a reason, an app name, a time), in characters: far more than
-// anyone types, and small enough that the state file holding it stays well within what is read back.
-inline constexpr std::size_t maxTextCharacters = 500;
+// The longest text an action takes; the tool's own run command checks its reason against it too.
+inline constexpr std::size_t maxTextCharacters = maxActionTextCharacters;
 
 // The request that "keep_awake" asks for. Arguments are read in a fixed order and the first bad one
 // throws ActionError; so does a text longer than maxTextCharacters. Asks for the running applications when

@@ -1,6 +1,7 @@
 #include "platform/subprocess.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -141,6 +142,14 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     }
     if (grandchild > 0) _exit(0);
     setsid();
+    // A program that outlives us starts with default signal handling, not with what this process
+    // ignores or blocks for the moment (the tool ignores Ctrl+C while a command it runs is in front).
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &defaults, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     int devNull = open("/dev/null", O_RDWR);
     if (devNull >= 0) {
       dup2(devNull, STDIN_FILENO);

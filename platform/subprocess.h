@@ -25,7 +25,8 @@ int runAndWait(const std::string& program, const std::vector<std::string>& argum
 ProcessOutput runAndCapture(const std::string& program, const std::vector<std::string>& arguments);
 
 // Starts `program` so that it outlives this process and is never its child: in a new session, with
-// standard input, output and error on /dev/null. Returns whether the program could be executed.
+// standard input, output and error on /dev/null and default handling of every signal. Returns whether the
+// program could be executed.
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace solvane::platform

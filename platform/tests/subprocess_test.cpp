@@ -124,6 +124,28 @@ TEST(SubprocessTest, EveryStartedProgramHasOnlyStandardInputOutputAndError) {
   ::close(inheritable);
 }
 
+TEST(SubprocessTest, StartDetachedGivesTheProgramDefaultSignalsWhateverWeIgnore) {
+  // The tool ignores Ctrl+C while a command runs in front and may start the app meanwhile.
+  struct sigaction ignore {
+  }, previousInterrupt{}, previousQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &previousInterrupt);
+  sigaction(SIGQUIT, &ignore, &previousQuit);
+  ScratchFolder folder;
+  const std::string report = (folder.path() / "report").string();
+  const bool started = startDetached(
+      "/bin/sh", {"-c", "grep SigIgn /proc/$$/status > " + report + ".tmp; mv " + report + ".tmp " + report});
+  sigaction(SIGINT, &previousInterrupt, nullptr);
+  sigaction(SIGQUIT, &previousQuit, nullptr);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(waitUntil([&] { return access(report.c_str(), F_OK) == 0; }));
+  std::string label, mask;
+  std::ifstream(report) >> label >> mask;
+  const unsigned long ignored = std::stoul(mask, nullptr, 16);
+  EXPECT_EQ(ignored & (1UL << (SIGINT - 1)), 0UL) << mask;
+  EXPECT_EQ(ignored & (1UL << (SIGQUIT - 1)), 0UL) << mask;
+}
+
 TEST(SubprocessTest, StartDetachedReportsAProgramThatCannotBeExecuted) {
   ScratchFolder folder;
   EXPECT_FALSE(startDetached((folder.path() / "missing").string(), {}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,16 @@ TEST_F(ToolCLITest, EverySpellingOfUsagePrintsTheActions) {
   EXPECT_NE(
       usage.find("\n      --while_pid <integer>  Stay awake while this process ID runs (e.g. a build or "
                  "script).\n"),
+      std::string::npos);
+  // run comes after the actions, in their style, its options described as keep_awake describes them.
+  size_t runLines = usage.find("\n  run *\n      Run a command in this terminal", at);
+  EXPECT_NE(runLines, std::string::npos) << usage;
+  EXPECT_NE(
+      usage.find("\n      --then <string>  What to do when the condition is met. Default none.\n", runLines),
+      std::string::npos);
+  EXPECT_NE(
+      usage.find("\n      -- <command> [<argument>...]  The command to run, with its arguments.\n\n  * = ",
+                 runLines),
       std::string::npos);
 
   for (const char* spelling : {"list", "help", "--help", "-h"}) {
@@ -182,6 +193,57 @@ TEST_F(ToolCLITest, OptionsAndErrorsOfEveryKind) {
     EXPECT_EQ(failed.status, 1) << shown;
     EXPECT_EQ(failed.out, "") << shown;
     EXPECT_EQ(failed.err, "error: " + c.message + "\n") << shown;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_.path() / "mailbox/inbox"));
+}
+
+// run refuses bad options before it starts anything, and a command that cannot start with a shell's
+// status for it; either way nothing reaches the mailbox.
+TEST_F(ToolCLITest, RunRefusesBeforeStartingAnything) {
+  const std::string plain = root_.path() / "notes.txt";
+  std::ofstream(plain) << "echo never\n";
+  const std::string usage =
+      "run [--then sleep|shutdown] [--keep-display-on] [--reason TEXT] -- COMMAND [ARGS...]";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {.arguments = {"run"}, .status = 125, .message = "Missing command. Use: " + usage},
+      {.arguments = {"run", "--then", "sleep", "--"},
+       .status = 125,
+       .message = "Missing command. Use: " + usage},
+      {.arguments = {"run", "make", "all"},
+       .status = 125,
+       .message = "Unexpected argument 'make'. Put the command after --: " + usage},
+      {.arguments = {"run", "--duration", "2h", "--", "true"},
+       .status = 125,
+       .message = "Unknown option --duration for 'run'. Options: --keep_display_on, --reason, --then"},
+      {.arguments = {"run", "--then", "hibernate", "--", "true"},
+       .status = 125,
+       .message = "--then must be sleep or shutdown."},
+      {.arguments = {"run", "--reason"}, .status = 125, .message = "Missing value for --reason."},
+      {.arguments = {"run", "--reason", "\xff", "--", "true"},
+       .status = 125,
+       .message = "reason must be valid UTF-8 text."},
+      {.arguments = {"run", "--reason", std::string(501, 'r'), "--", "true"},
+       .status = 125,
+       .message = "reason is too long (at most 500 characters)."},
+      {.arguments = {"run", "--", "solvane-no-such-command"},
+       .status = 127,
+       .message = "Could not run 'solvane-no-such-command': command not found."},
+      {.arguments = {"run", "--", plain},
+       .status = 126,
+       .message = "Could not run '" + plain + "': permission denied."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    ToolRun refused = run(c.arguments);
+    EXPECT_TRUE(refused.exited);
+    EXPECT_EQ(refused.status, c.status);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "error: " + c.message + "\n");
   }
   EXPECT_FALSE(std::filesystem::exists(root_.path() / "mailbox/inbox"));
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,103 @@ TEST_F(ToolAppFixture, AMailboxThatIsNotTheUsersAloneIsRefused) {
       EXPECT_LE(std::distance(fs::directory_iterator(inbox), fs::directory_iterator()), 1);
     }
   }
+}
+
+// `solvane run`: the command in front, the app keeping the computer awake for the command's process.
+class ToolRunTest : public ToolAppFixture {
+ protected:
+  // The running session's request in the state file, when it names a process.
+  std::optional<JSONValue> processSession() const {
+    if (!fs::exists(stateFile())) return std::nullopt;
+    std::optional<JSONValue> session = JSONValue::parse(test_support::readFile(stateFile()))["session"];
+    if (!session || !(*session)["request"] || !(*(*session)["request"])["whilePID"]) return std::nullopt;
+    return (*session)["request"];
+  }
+};
+
+TEST_F(ToolRunTest, TheCommandsStatusComesBackAfterTheAppKeptItsProcessAwake) {
+  Host host(environment_, stateFile());
+  // The command waits until the app's state names its own process, keeps a copy, then exits 3.
+  const std::string seen = root_.path() / "seen.json", pidFile = root_.path() / "pid";
+  const std::string script =
+      "echo $$ > \"$2\"; i=0; until grep -q \"\\\"whilePID\\\":$$[,}]\" \"$0\"; do i=$((i+1)); "
+      "[ $i -gt 600 ] && exit 99; sleep 0.05; done; cp \"$0\" \"$1\"; exit 3";
+  struct Case {
+    std::string label;
+    std::vector<std::string> options;
+    JSONValue then;
+    JSONValue keepDisplayOn;
+    std::string reason;  // empty: the command line, shortened
+  };
+  const Case cases[] = {
+      {.label = "defaults", .options = {}, .then = "none", .keepDisplayOn = false},
+      {.label = "every option",
+       .options = {"--then", "Sleep", "--keep-display-on", "--reason", "Nightly backup"},
+       .then = "sleep",
+       .keepDisplayOn = true,
+       .reason = "Nightly backup"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> arguments = {"run"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {"--", "sh", "-c", script, stateFile(), seen, pidFile});
+    ToolRun done = run(arguments);
+    EXPECT_TRUE(done.exited);
+    EXPECT_EQ(done.status, 3) << done.err;
+    EXPECT_EQ(done.out, "");
+    EXPECT_EQ(done.err, "");
+    ASSERT_TRUE(fs::exists(seen));
+    JSONValue request = *(*JSONValue::parse(test_support::readFile(seen))["session"])["request"];
+    EXPECT_EQ(request["whilePID"], JSONValue(std::stod(test_support::readFile(pidFile))));
+    EXPECT_EQ(request["then"], c.then);
+    EXPECT_EQ(request["keepDisplayOn"], c.keepDisplayOn);
+    if (c.reason.empty()) {
+      std::optional<JSONValue> given = request["reason"];
+      const std::string* reason = given ? given->asString() : nullptr;
+      ASSERT_NE(reason, nullptr);
+      EXPECT_TRUE(reason->starts_with("sh -c 'echo $$ > \"$2\"; i=0;")) << *reason;
+      EXPECT_TRUE(reason->ends_with("\u2026")) << *reason;
+    } else {
+      EXPECT_EQ(request["reason"], JSONValue(c.reason));
+    }
+    fs::remove(seen);
+  }
+}
+
+TEST_F(ToolRunTest, CtrlCReachesTheCommandAndTheToolExitsWithItsStatus) {
+  Host host(environment_, stateFile());
+  test_support::StartedProgram started(tool(), {"run", "--", "sleep", "60"}, environment_);
+  std::optional<JSONValue> request;
+  ASSERT_TRUE(test_support::waitUntil([&] { return (request = processSession()).has_value(); }));
+  const auto command = static_cast<pid_t>(*(*request)["whilePID"]->intValue());
+  EXPECT_NE(command, started.pid());
+  // What the terminal does on Ctrl+C: the signal to its whole foreground group, tool and command.
+  ASSERT_EQ(kill(-started.pid(), SIGINT), 0);
+  ToolRun done = started.finish();
+  EXPECT_TRUE(done.exited) << "the tool died of signal " << done.status;
+  EXPECT_EQ(done.status, 128 + SIGINT);
+  EXPECT_EQ(done.err, "");
+  EXPECT_NE(kill(command, 0), 0);
+}
+
+// No app can be reached: a bundle holding the tool alone, and no desktop entry or bus to start one.
+TEST_F(ToolAppFixture, WithoutAnAppTheCommandStillRunsAndOneLineSaysSo) {
+  const fs::path lone = root_.path() / "Lone.app/Contents/MacOS/solvane";
+  fs::create_directories(lone.parent_path());
+  fs::copy_file(SOLVANE_TOOL, lone);
+  ToolRun done = test_support::runProgram(lone, {"run", "--", "sh", "-c", "cat; echo done >&2; exit 5"},
+                                          environment_, "typed in\n");
+  EXPECT_TRUE(done.exited);
+  EXPECT_EQ(done.status, 5);
+  EXPECT_EQ(done.out, "typed in\n");
+  // The warning and the command's own line, in whichever order the two wrote them.
+  const std::string warning =
+      "warning: Not keeping the computer awake while this runs: Could not open the Solvane app. Is it "
+      "installed?\n";
+  EXPECT_NE(done.err.find(warning), std::string::npos) << done.err;
+  EXPECT_NE(done.err.find("done\n"), std::string::npos) << done.err;
+  EXPECT_EQ(done.err.size(), warning.size() + 5) << done.err;
 }
 
 TEST_F(ToolAppFixture, OurOwnMailboxOpenToAllIsTightenedAndUsed) {

@@ -51,12 +51,20 @@ ToolRun finish(pid_t pid) {
 }
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
-            const std::map<std::string, std::string>& environment, posix_spawn_file_actions_t& actions) {
+            const std::map<std::string, std::string>& environment, posix_spawn_file_actions_t& actions,
+            bool ownGroup = false) {
   Argv argv = commandLine(program, arguments);
   Argv envp = environmentLines(environment);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (ownGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
   pid_t pid = -1;
   int failure =
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.pointers.data(), envp.pointers.data());
+      posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.pointers.data(), envp.pointers.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failure != 0) throw std::runtime_error("cannot start " + program);
   return pid;
@@ -86,21 +94,37 @@ std::map<std::string, std::string> toolEnvironment(const std::string& root) {
   return environment;
 }
 
-ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::map<std::string, std::string>& environment, std::string_view input) {
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::map<std::string, std::string>& environment,
+                               std::string_view input) {
   // Files instead of pipes: the program may write much more than a pipe holds before it reads on.
-  ScratchFolder streams;
-  const std::string in = streams.path() / "in", out = streams.path() / "out", err = streams.path() / "err";
+  const std::string in = streams_.path() / "in", out = streams_.path() / "out", err = streams_.path() / "err";
   std::ofstream(in, std::ios::binary).write(input.data(), static_cast<std::streamsize>(input.size()));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ToolRun run = finish(spawn(program, arguments, environment, actions));
-  run.out = readFile(out);
-  run.err = readFile(err);
+  pid_ = spawn(program, arguments, environment, actions, true);
+}
+
+StartedProgram::~StartedProgram() {
+  if (pid_ <= 0) return;
+  kill(-pid_, SIGKILL);
+  finish();
+}
+
+ToolRun StartedProgram::finish() {
+  ToolRun run = test_support::finish(pid_);
+  pid_ = -1;
+  run.out = readFile(streams_.path() / "out");
+  run.err = readFile(streams_.path() / "err");
   return run;
+}
+
+ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& environment, std::string_view input) {
+  return StartedProgram(program, arguments, environment, input).finish();
 }
 
 LiveProcess::LiveProcess(const std::string& program, const std::vector<std::string>& arguments,

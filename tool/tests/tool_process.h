@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_descriptor.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane::test_support {
 
@@ -31,6 +32,25 @@ struct ToolRun {
 // Runs program with arguments (without the program name), input on standard input, and waits.
 ToolRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::map<std::string, std::string>& environment, std::string_view input = {});
+
+// A program started in a process group of its own, as a shell starts a job, with input and outputs in
+// files; finish() waits for it. The group lets a test send what the terminal's Ctrl+C sends.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment, std::string_view input = {});
+  // Kills the group when the test did not finish it.
+  ~StartedProgram();
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+  ToolRun finish();
+
+ private:
+  ScratchFolder streams_;
+  pid_t pid_ = -1;
+};
 
 // A running program with pipes to its standard input and output; standard error goes to a file.
 class LiveProcess {
