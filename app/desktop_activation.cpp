@@ -47,8 +47,14 @@ DesktopActivation::~DesktopActivation() {
 
 bool DesktopActivation::offer() {
   platform::ApplicationHandlers handlers;
-  handlers.activate = [] {
-    // A menu-bar app has no window to bring up: being started is all an activation asks.
+  handlers.activate = [this] {
+    // A tray app that ignores its launcher looks broken: the launcher's click shows the app window.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (onActivate_) onActivate_();
+        },
+        Qt::QueuedConnection);
   };
   handlers.activateAction = [this](const std::string& action, const platform::BusDictionary& parameters) {
     try {
@@ -153,6 +159,14 @@ void handOverDesktopAction(const std::string& action) {
     platform::activateAction(kBusName, kObjectPath, action, {});
   } catch (const std::runtime_error& error) {
     log("Desktop action " + action + " was not handed over: " + error.what());
+  }
+}
+
+void handOverActivation() {
+  try {
+    platform::activate(kBusName, kObjectPath);
+  } catch (const std::runtime_error& error) {
+    log(std::string("The running copy was not brought up: ") + error.what());
   }
 }
 

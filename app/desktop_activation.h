@@ -68,6 +68,9 @@ class DesktopActivation : public QObject {
   // platform::ActivationBusy when maxWaitingIntents intents are waiting already.
   void activate(const std::string& action, const platform::BusDictionary& parameters);
 
+  // What a plain activation (a launcher's click, a second copy started) does; runs on the GUI thread.
+  void setOnActivate(std::function<void()> onActivate) { onActivate_ = std::move(onActivate); }
+
   // The prompt asking for a time, while one is open.
   WhenPrompt* prompt() const { return prompt_; }
   // Waits until every intent started so far has notified.
@@ -86,6 +89,7 @@ class DesktopActivation : public QObject {
   void runJob(const Job& job) const;
 
   DesktopActivationSystem system_;
+  std::function<void()> onActivate_;
   std::unique_ptr<platform::ApplicationService> service_;
   QPointer<WhenPrompt> prompt_;
   std::mutex mutex_;
@@ -99,6 +103,9 @@ class DesktopActivation : public QObject {
 // A second copy started by a launcher's action hands the action to the copy that owns the bus name,
 // without starting anyone; a failure is only logged.
 void handOverDesktopAction(const std::string& action);
+// A second copy started without an action asks the running copy to show itself; a failure is only
+// logged.
+void handOverActivation();
 
 }  // namespace solvane
 

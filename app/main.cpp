@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(solvane::appIcon());
   // A menu-bar app: closing a panel must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
-  solvane::OrventApp app(action);
+  solvane::OrventApp app(action, solvane::platform::xembedTrayPresent);
   QApplication::exec();
   return 0;
 }

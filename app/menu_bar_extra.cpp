@@ -1,11 +1,11 @@
 #include "app/menu_bar_extra.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <cstdio>
 
 #include "app/awake_model.h"
+#include "app/tray_host.h"
 #include "interface/fenn_theme.h"
 #include "interface/symbol_icons.h"
 
@@ -31,16 +31,34 @@ MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine
   connect(contextMenu_.get(), &QMenu::aboutToShow, this, [this] {
     if (contextStale_) buildContextMenu();
   });
-  if (QSystemTrayIcon::isSystemTrayAvailable()) {
-    tray_ = new QSystemTrayIcon(this);
-    tray_->setContextMenu(contextMenu_.get());
-    connect(tray_, &QSystemTrayIcon::activated, this, &MenuBarExtra::activate);
+  if (TrayHost::shared().present()) {
+    makeTray();
   } else {
     std::fputs("Solvane: no system tray is available; running without the menu-bar icon.\n", stderr);
   }
+  connect(&TrayHost::shared(), &TrayHost::changed, this, &MenuBarExtra::hostChanged);
   connect(&model_, &AwakeModel::changed, this, &MenuBarExtra::scheduleUpdate);
   rebuild();
   if (tray_) tray_->show();
+}
+
+void MenuBarExtra::makeTray() {
+  tray_ = new QSystemTrayIcon(this);
+  tray_->setContextMenu(contextMenu_.get());
+  connect(tray_, &QSystemTrayIcon::activated, this, &MenuBarExtra::activate);
+}
+
+void MenuBarExtra::hostChanged(bool present) {
+  if (!present) return;  // the icon waits for the next host; the app window stands in meanwhile
+  if (!tray_) {
+    makeTray();
+    shownSymbol_.clear();
+    updateIcon();
+  } else {
+    // Hidden and shown again, the icon registers with the new host.
+    tray_->hide();
+  }
+  tray_->show();
 }
 
 MenuBarExtra::~MenuBarExtra() = default;
@@ -126,14 +144,7 @@ void MenuBarExtra::aboutToShow() {
   if (rebuildOnShow_ || menuTextColour(*menu_) != builtForColour_) rebuild();
 }
 
-void MenuBarExtra::activate(QSystemTrayIcon::ActivationReason reason) {
-  if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
-  if (menu_->isVisible()) {
-    menu_->hide();
-    return;
-  }
-  menu_->popup(QCursor::pos());
-}
+void MenuBarExtra::activate(QSystemTrayIcon::ActivationReason reason) { answerTrayClick(reason, *menu_); }
 
 bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
   // An open popup menu keeps the keyboard, and with it the shortcuts it shows (Ctrl+S, Ctrl+Q); the

@@ -1,7 +1,8 @@
 // The menu-bar extra: the tray icon whose symbol follows the awake model, with the menu built from
 // the models. A click on the icon, left or right, opens the menu:
 // - a left click reaches the app (a StatusNotifierItem host's Activate, a click on an XEmbed icon),
-//   which pops up its own menu at the pointer; there its keyboard shortcuts work while it is open;
+//   which pops up its own menu at the pointer; there its keyboard shortcuts work while it is open. On
+//   Wayland, where a menu cannot place itself there, the click shows the app window instead;
 // - a right click is the host's: StatusNotifierItem hosts (xfce4-panel, KDE, GNOME's AppIndicator
 //   extension) show the menu exported to them over D-Bus and never ask the app, so a second copy of
 //   the menu is exported for them. A menu exported so cannot be popped up by the app itself, which is
@@ -12,7 +13,8 @@
 // place on the next turn of the event loop (so an entry's own action never tears down the menu it is
 // running from); the menu is built anew only when its set of entries changes, and never while it is
 // open: then it is built when it is next about to show. Where the desktop offers no tray, the app
-// says so once and runs on without the icon: the engine, timer and mailbox work all the same.
+// says so once and runs on without the icon (the app window stands in); the icon appears as soon as a
+// tray host does (see TrayHost).
 #ifndef SOLVANE_APP_MENU_BAR_EXTRA_H_
 #define SOLVANE_APP_MENU_BAR_EXTRA_H_
 
@@ -70,6 +72,8 @@ class MenuBarExtra : public QObject {
 
  private:
   void scheduleUpdate();
+  void makeTray();
+  void hostChanged(bool present);
   void updateIcon();
   void aboutToShow();
   void buildContextMenu();

@@ -1,7 +1,9 @@
 #include "app/orvent_app.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
+#include "app/app_icon.h"
 #include "app/app_info.h"
 #include "app/app_window.h"
 #include "app/awake_model.h"
@@ -9,7 +11,10 @@
 #include "app/desktop_scheme.h"
 #include "app/general_settings.h"
 #include "app/menu_bar_extra.h"
+#include "app/menu_window.h"
 #include "app/schedule_view.h"
+#include "app/session_notifier.h"
+#include "app/tray_host.h"
 #include "app/velk_battery.h"
 #include "app/why_view.h"
 #include "core/action_error.h"
@@ -18,10 +23,27 @@
 #include "interface/fenn_theme.h"
 #include "interface/pallis_settings_view.h"
 #include "interface/updater_model.h"
+#include "platform/desktop_notifications.h"
+#include "platform/gnome_extensions.h"
+#include "platform/tray_host_watch.h"
 
 namespace solvane {
 
-OrventApp::OrventApp(const std::optional<std::string>& launchAction) : model_(AwakeModel::shared()) {
+OrventApp::OrventApp(const std::optional<std::string>& launchAction, std::function<bool()> xembedTray)
+    : model_(AwakeModel::shared()) {
+  // Where the app shows itself, known before the first icon is made (see TrayHost): the battery icon is
+  // one.
+  TrayHost& host = TrayHost::shared();
+  host.setWayland(waylandSession());
+  const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  auto xembed = [x11, xembedTray = std::move(xembedTray)] { return x11 && xembedTray && xembedTray(); };
+  trayWatch_ = platform::TrayHostWatch::start([xembed](bool present) {
+    QMetaObject::invokeMethod(
+        &TrayHost::shared(), [xembed, present] { TrayHost::shared().setPresent(present || xembed()); },
+        Qt::QueuedConnection);
+  });
+  host.setPresent((trayWatch_ && trayWatch_->hostPresent()) || xembed());
+
   FennAppearance::applyOverride();
   // After the override, so the battery icon is first drawn for the tray's forced look.
   battery_ = &BatteryModel::shared();
@@ -36,17 +58,39 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction) : model_(Aw
   platform.terminate = [] { QCoreApplication::quit(); };
   // The tray symbol reads on either kind of panel; the scheme only picks which of its two colours is
   // the ink.
+  window_ = std::make_unique<MenuWindow>(model_, platform, [this] { return battery_->line(); });
   extra_ = std::make_unique<MenuBarExtra>(
       model_, std::move(platform), [this] { return battery_->line(); }, desktopSchemeIsDark);
   QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
                    Qt::QueuedConnection);
+  QObject::connect(battery_, &BatteryModel::changed, window_.get(), &MenuWindow::scheduleUpdate);
 
   // The bus name belongs to the copy that stays, never to one about to quit.
   if (model_.quitsAsSecondCopy()) {
-    if (launchAction) handOverDesktopAction(*launchAction);
+    // Started again from a launcher: the running copy shows itself.
+    if (launchAction) {
+      handOverDesktopAction(*launchAction);
+    } else {
+      handOverActivation();
+    }
     return;
   }
+  host.setOpenWindow([this] { presentWindow(); });
+  // A host that comes later gets the battery icon too; one that goes leaves the window in its place.
+  QObject::connect(&host, &TrayHost::changed, battery_, &BatteryModel::refresh);
+  QObject::connect(&host, &TrayHost::changed, window_.get(), [this](bool present) {
+    if (!present) {
+      presentWindow();
+    } else {
+      window_->setHint(std::nullopt, "", {});  // the icon is there now
+    }
+  });
+  notifier_ =
+      std::make_unique<SessionNotifier>(model_, platform::defaultDesktopNotifications(), ownIconReference(),
+                                        [] { return TrayHost::shared().present(); });
+  if (!host.present() && !launchAction) presentWindow();
   activation_ = std::make_unique<DesktopActivation>(DesktopActivationSystem::live());
+  activation_->setOnActivate([this] { presentWindow(); });
   activation_->offer();
   if (launchAction) {
     try {
@@ -57,7 +101,29 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction) : model_(Aw
   }
 }
 
-OrventApp::~OrventApp() = default;
+OrventApp::~OrventApp() {
+  // Its callback posts to the tray state; no call may follow the app.
+  trayWatch_.reset();
+  TrayHost::shared().setOpenWindow({});
+}
+
+void OrventApp::presentWindow() {
+  // Stock GNOME has the tray one switch away when the AppIndicator extension is installed.
+  const bool offer =
+      !TrayHost::shared().present() &&
+      platform::gnomeExtensionState(platform::kAppIndicatorExtension) == platform::ExtensionState::disabled;
+  const AppLanguage& L = model_.language();
+  std::optional<std::string> hint;
+  if (offer) {
+    hint = L("Turning on GNOME's AppIndicator extension puts Solvane in the top bar.",
+             "Bật tiện ích AppIndicator của GNOME để Solvane hiện trên thanh trên cùng.");
+  }
+  window_->setHint(hint, L("Turn On AppIndicator", "Bật AppIndicator"), [this] {
+    if (platform::enableGnomeExtension(platform::kAppIndicatorExtension))
+      window_->setHint(std::nullopt, "", {});
+  });
+  window_->present();
+}
 
 UpdaterModel& OrventApp::updater() {
   if (!updater_) updater_ = std::make_unique<UpdaterModel>();

@@ -1,13 +1,15 @@
 // The menu-bar application value: brings up the awake model (and with it the engine, the timer, the
 // command signal and the single-instance rule), then the battery model, applies a forced appearance
 // and puts the menu-bar extra in place, whose entries open the why, schedule and settings windows
-// (the settings with the update model, made the first time it is needed). The app has no main
-// window; its controls live in the menu.
+// (the settings with the update model, made the first time it is needed). Its controls live in the
+// menu; the app window "Solvane" holds the same entries where no tray shows the icon (it opens at
+// start then), for a launcher's activation and, on Wayland, for a left click on the icon.
 // The copy that stays running offers the desktop actions on the session bus; a second copy only hands
 // the action it was started for over to that one.
 #ifndef SOLVANE_APP_ORVENT_APP_H_
 #define SOLVANE_APP_ORVENT_APP_H_
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,23 +18,33 @@ class QWidget;
 
 namespace solvane {
 
+namespace platform {
+class TrayHostWatch;
+}
+
 class AppWindow;
 class AwakeModel;
 class BatteryModel;
 class DesktopActivation;
 class MenuBarExtra;
+class MenuWindow;
+class SessionNotifier;
 class UpdaterModel;
 
 class OrventApp {
  public:
   // Needs a QApplication. `launchAction`: the desktop action a launcher started the app for.
-  explicit OrventApp(const std::optional<std::string>& launchAction = std::nullopt);
+  // `xembedTray`: whether an XEmbed tray manages the X display (asked on X11 only).
+  explicit OrventApp(const std::optional<std::string>& launchAction = std::nullopt,
+                     std::function<bool()> xembedTray = {});
   ~OrventApp();
   OrventApp(const OrventApp&) = delete;
   OrventApp& operator=(const OrventApp&) = delete;
 
   AwakeModel& model() { return model_; }
   MenuBarExtra& extra() { return *extra_; }
+  // The window "Solvane" with the menu's entries.
+  MenuWindow& window() { return *window_; }
   AppWindow& whyWindow() { return *why_; }
   AppWindow& scheduleWindow() { return *schedule_; }
   AppWindow& settingsWindow() { return *settings_; }
@@ -41,6 +53,8 @@ class OrventApp {
 
  private:
   QWidget* makeSettings();
+  // Shows the app window, with the hint to turn GNOME's AppIndicator extension on where it applies.
+  void presentWindow();
 
   AwakeModel& model_;
   BatteryModel* battery_ = nullptr;
@@ -48,7 +62,10 @@ class OrventApp {
   std::unique_ptr<AppWindow> why_;
   std::unique_ptr<AppWindow> schedule_;
   std::unique_ptr<AppWindow> settings_;
+  std::unique_ptr<platform::TrayHostWatch> trayWatch_;
+  std::unique_ptr<MenuWindow> window_;
   std::unique_ptr<MenuBarExtra> extra_;
+  std::unique_ptr<SessionNotifier> notifier_;
   std::unique_ptr<DesktopActivation> activation_;
 };
 

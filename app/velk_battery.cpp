@@ -1,7 +1,6 @@
 #include "app/velk_battery.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -18,6 +17,7 @@
 #include "app/app_icon.h"
 #include "app/desktop_scheme.h"
 #include "app/floating_panel.h"
+#include "app/tray_host.h"
 #include "battery/battery_reader.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_icons.h"
@@ -161,7 +161,7 @@ BatteryModelSystem BatteryModelSystem::live() {
       QString::fromUtf8(VelkInfo::appID.data(), VelkInfo::appID.size()), QStringLiteral("Solvane"));
   system.powerSources = unowned<const platform::PowerSources>(platform::defaultPowerSources());
   system.notifications = unowned(platform::defaultDesktopNotifications());
-  system.statusBarAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  system.statusBarAvailable = [] { return TrayHost::shared().present(); };
   system.trayLook = [] { return desktopSchemeIsDark() ? TrayLook::dark : TrayLook::light; };
   system.openBatterySettings = [] { platform::openPowerSettings(); };
   system.batterySettingsInstalled = [] { return platform::powerSettingsInstalled(); };
@@ -383,12 +383,7 @@ void BatteryModel::pollPowerSources() {
 }
 
 void BatteryModel::popUpStatusMenu(QSystemTrayIcon::ActivationReason reason) {
-  if ((reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) || !statusMenu_) return;
-  if (statusMenu_->isVisible()) {
-    statusMenu_->hide();
-    return;
-  }
-  statusMenu_->popup(QCursor::pos());
+  if (statusMenu_) answerTrayClick(reason, *statusMenu_);
 }
 
 void BatteryModel::waitForNotifications() { notifier_.waitForDone(); }

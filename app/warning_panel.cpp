@@ -1,16 +1,23 @@
 #include "app/warning_panel.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
+#include "app/app_icon.h"
 #include "app/awake_model.h"
 #include "app/floating_panel.h"
+#include "app/tray_host.h"
 #include "engine/awake_engine.h"
 #include "engine/time_texts.h"
+#include "engine/velk_info.h"
 #include "interface/fenn_icons.h"
 #include "interface/fenn_text_style.h"
+#include "platform/desktop_notifications.h"
 
 namespace solvane {
 
@@ -123,6 +130,22 @@ void WarningPanel::show(PowerAction action, Date at, AwakeModel* model) {
   panel_ = view;
   presentPanel(view->window());
   model->beep();
+  if (TrayHost::shared().wayland()) {
+    // A Wayland compositor may keep the panel under other windows: it asks for attention, and where
+    // nothing can keep it on top (a native Wayland window) a notification says it too, so a
+    // one-minute warning is never missed.
+    QApplication::alert(view->window());
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+      QThreadPool::globalInstance()->start([body = view->headline().toStdString()] {
+        platform::defaultDesktopNotifications().deliver({.appName = std::string(VelkInfo::appName),
+                                                         .desktopEntry = std::string(VelkInfo::appID),
+                                                         .identifier = "warning",
+                                                         .title = std::string(VelkInfo::appName),
+                                                         .body = body,
+                                                         .icon = ownIconReference()});
+      });
+    }
+  }
 }
 
 void WarningPanel::follow(const std::optional<PowerSchedule>& upcoming, Date now) {

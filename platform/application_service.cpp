@@ -2,6 +2,7 @@
 
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -136,15 +137,12 @@ std::unique_ptr<ApplicationService> ApplicationService::start(const std::string&
   return std::unique_ptr<ApplicationService>(new ApplicationService(std::move(state)));
 }
 
-void activateAction(const std::string& busName, const std::string& objectPath, const std::string& action,
-                    const BusDictionary& parameter, std::optional<std::string> busAddress,
-                    std::chrono::milliseconds timeout) {
-  std::vector<sdbus::Variant> parameters;
-  if (!parameter.empty()) {
-    Dictionary dictionary;
-    for (const auto& [key, value] : parameter) dictionary.emplace(key, write(value));
-    parameters.emplace_back(dictionary);
-  }
+namespace {
+
+// Calls `call` with a proxy of the running owner of `busName`; see activateAction.
+void callRunningOwner(const std::string& busName, const std::string& objectPath,
+                      const std::optional<std::string>& busAddress, std::chrono::milliseconds timeout,
+                      const std::function<void(sdbus::IProxy&)>& call) {
   try {
     auto connection = openSessionBus(busAddress, timeout);
     // The call itself would let the bus start the service; we only ever want the running owner.
@@ -156,12 +154,35 @@ void activateAction(const std::string& busName, const std::string& objectPath, c
         .storeResultsTo(owned);
     if (!owned) throw std::runtime_error("nobody owns " + busName);
     auto proxy = sdbus::createProxy(*connection, busName, objectPath);
-    proxy->callMethod("ActivateAction")
-        .onInterface(kInterface)
-        .withArguments(action, parameters, Dictionary{});
+    call(*proxy);
   } catch (const sdbus::Error& error) {
     throw std::runtime_error(error.getMessage());
   }
+}
+
+}  // namespace
+
+void activateAction(const std::string& busName, const std::string& objectPath, const std::string& action,
+                    const BusDictionary& parameter, std::optional<std::string> busAddress,
+                    std::chrono::milliseconds timeout) {
+  std::vector<sdbus::Variant> parameters;
+  if (!parameter.empty()) {
+    Dictionary dictionary;
+    for (const auto& [key, value] : parameter) dictionary.emplace(key, write(value));
+    parameters.emplace_back(dictionary);
+  }
+  callRunningOwner(busName, objectPath, busAddress, timeout, [&](sdbus::IProxy& proxy) {
+    proxy.callMethod("ActivateAction")
+        .onInterface(kInterface)
+        .withArguments(action, parameters, Dictionary{});
+  });
+}
+
+void activate(const std::string& busName, const std::string& objectPath,
+              std::optional<std::string> busAddress, std::chrono::milliseconds timeout) {
+  callRunningOwner(busName, objectPath, busAddress, timeout, [](sdbus::IProxy& proxy) {
+    proxy.callMethod("Activate").onInterface(kInterface).withArguments(Dictionary{});
+  });
 }
 
 }  // namespace solvane::platform

@@ -88,6 +88,11 @@ class ApplicationService {
 void activateAction(const std::string& busName, const std::string& objectPath, const std::string& action,
                     const BusDictionary& parameter, std::optional<std::string> busAddress = std::nullopt,
                     std::chrono::milliseconds timeout = ApplicationService::kDefaultTimeout);
+// Calls Activate({}) on the current owner of `busName`, the way a launcher brings a running app up;
+// throws as activateAction does.
+void activate(const std::string& busName, const std::string& objectPath,
+              std::optional<std::string> busAddress = std::nullopt,
+              std::chrono::milliseconds timeout = ApplicationService::kDefaultTimeout);
 
 }  // namespace solvane::platform
 

@@ -41,6 +41,10 @@ bool SessionBusNotifications::available() {
 }
 
 bool SessionBusNotifications::deliver(const DesktopNotification& notification) {
+  return show(notification).has_value();
+}
+
+std::optional<uint32_t> SessionBusNotifications::show(const DesktopNotification& notification) {
   try {
     auto connection = openSessionBus(busAddress_, timeout_);
     auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
@@ -54,12 +58,12 @@ bool SessionBusNotifications::deliver(const DesktopNotification& notification) {
     proxy->callMethod("Notify")
         .onInterface(kInterface)
         .withTimeout(timeout_)
-        .withArguments(notification.appName, uint32_t{0}, notification.icon, notification.title,
+        .withArguments(notification.appName, notification.replaces, notification.icon, notification.title,
                        notification.body, std::vector<std::string>(), hints, kServerDefaultExpiry)
         .storeResultsTo(id);
-    return true;
+    return id;
   } catch (const sdbus::Error&) {
-    return false;
+    return std::nullopt;
   }
 }
 

@@ -9,6 +9,7 @@
 #define SOLVANE_PLATFORM_DESKTOP_NOTIFICATIONS_H_
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,8 @@ struct DesktopNotification {
   std::string title;
   std::string body;
   std::string icon;  // the sender's icon beside the text: an icon theme name or a file:// address
+  // The service's number of an earlier notification this one takes the place of; 0 for none.
+  uint32_t replaces = 0;
 };
 
 class DesktopNotifications {
@@ -32,6 +35,11 @@ class DesktopNotifications {
   // Shows one notification at once with the service's default sound. False when there is no bus or
   // no service, or the service refused it.
   virtual bool deliver(const DesktopNotification& notification) = 0;
+  // As deliver, and the service's number for the notification, which a later one may replace; none
+  // where deliver would say false.
+  virtual std::optional<uint32_t> show(const DesktopNotification& notification) {
+    return deliver(notification) ? std::optional<uint32_t>(0) : std::nullopt;
+  }
 };
 
 class SessionBusNotifications : public DesktopNotifications {
@@ -45,6 +53,7 @@ class SessionBusNotifications : public DesktopNotifications {
 
   bool available() override;
   bool deliver(const DesktopNotification& notification) override;
+  std::optional<uint32_t> show(const DesktopNotification& notification) override;
 
  private:
   std::optional<std::string> busAddress_;

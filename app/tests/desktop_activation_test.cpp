@@ -395,6 +395,19 @@ TEST_F(DesktopActivationTest, ACancelledPromptRunsNothing) {
   }
 }
 
+TEST_F(DesktopActivationTest, ALaunchersActivateShowsTheAppOnTheGuiThread) {
+  DesktopActivation& desktop = activation();
+  int shown = 0;
+  desktop.setOnActivate([&] { ++shown; });
+  // A second copy started from the app grid, or a launcher's click.
+  platform::activate(std::string(VelkInfo::appID), std::string(VelkInfo::busObjectPath), bus_.address());
+  EXPECT_TRUE(test_support::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return shown == 1;
+  }));
+  EXPECT_TRUE(notices().empty()) << "an activation runs no action";
+}
+
 // Pictures of the prompt for a person to look at, in <build>/screenshots.
 TEST(WhenPromptTest, WritesItsPictures) {
   const fs::path folder = fs::path(SOLVANE_BINARY_DIR) / "screenshots";

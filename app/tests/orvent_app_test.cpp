@@ -17,6 +17,7 @@
 #include "app/awake_model.h"
 #include "app/general_settings.h"
 #include "app/menu_bar_extra.h"
+#include "app/menu_window.h"
 #include "app/schedule_view.h"
 #include "app/tests/app_test_support.h"
 #include "app/why_view.h"
@@ -56,6 +57,11 @@ TEST(OrventAppTest, MenuEntriesOpenTheWindowsOnce) {
   OrventApp app;
   settle();
   QMenu& menu = app.extra().menu();
+  // No tray host on this bus-less desktop: the app window stands in for the icon from the start.
+  EXPECT_EQ(app.extra().tray(), nullptr);
+  EXPECT_TRUE(app.window().isVisible());
+  EXPECT_EQ(app.window().windowTitle(), "Solvane");
+  app.window().close();
 
   QAction* why = entryWithSymbol(menu, "questionmark.circle");
   ASSERT_NE(why, nullptr);

@@ -3,6 +3,8 @@
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+
 #include "platform/user_folders.h"
 
 namespace solvane::platform {
@@ -44,6 +46,30 @@ std::optional<std::string> missingDisplay() {
     return "neither the X display " + *x + " nor the Wayland display " + *wayland + " answers";
   if (x) return "the X display " + *x + " does not answer";
   return "the Wayland display " + *wayland + " does not answer";
+}
+
+bool xembedTrayPresent() {
+  const std::optional<std::string> x = set("DISPLAY");
+  if (!x) return false;
+  int screen = 0;
+  xcb_connection_t* connection = xcb_connect(x->c_str(), &screen);
+  bool present = false;
+  if (xcb_connection_has_error(connection) == 0) {
+    // The tray's manager owns the selection _NET_SYSTEM_TRAY_S<screen> (System Tray Protocol).
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.c_str()),
+        nullptr);
+    if (atom != nullptr && atom->atom != XCB_ATOM_NONE) {
+      xcb_get_selection_owner_reply_t* owner =
+          xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+      present = owner != nullptr && owner->owner != XCB_WINDOW_NONE;
+      free(owner);  // NOLINT: xcb replies are malloc'd
+    }
+    free(atom);  // NOLINT
+  }
+  xcb_disconnect(connection);
+  return present;
 }
 
 }  // namespace solvane::platform

@@ -18,6 +18,10 @@ namespace solvane::platform {
 // use it up.
 std::optional<std::string> missingDisplay();
 
+// Whether an XEmbed tray (xfce4-panel, the old GNOME panel, stalonetray) manages the X display that
+// DISPLAY names. False without DISPLAY or when the display does not answer.
+bool xembedTrayPresent();
+
 }  // namespace solvane::platform
 
 #endif  // SOLVANE_PLATFORM_DISPLAY_DISPLAY_PROBE_H_

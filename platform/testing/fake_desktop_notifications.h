@@ -4,7 +4,9 @@
 #ifndef SOLVANE_PLATFORM_TESTING_FAKE_DESKTOP_NOTIFICATIONS_H_
 #define SOLVANE_PLATFORM_TESTING_FAKE_DESKTOP_NOTIFICATIONS_H_
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,13 @@ class FakeDesktopNotifications : public platform::DesktopNotifications {
     std::lock_guard lock(mutex_);
     delivered_.push_back(notification);
     return !refuse_;
+  }
+
+  // Numbers the notifications it keeps 1, 2, 3, … as a service does.
+  std::optional<uint32_t> show(const platform::DesktopNotification& notification) override {
+    if (!deliver(notification)) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    return static_cast<uint32_t>(delivered_.size());
   }
 
   // Whether available() says a service is there; it does until told otherwise.

@@ -172,13 +172,17 @@ TEST(ApplicationServiceTest, TheNameStaysWithItsFirstOwner) {
         << error.what();
   }
   activateAction(kName, kPath, "awake-status", {}, bus.address());
-  EXPECT_EQ(first.calls().size(), 1u);
+  // A second copy started without an action brings the first one up.
+  activate(kName, kPath, bus.address());
+  ASSERT_EQ(first.calls().size(), 2u);
+  EXPECT_EQ(first.calls()[1].first, "(activate)");
   EXPECT_TRUE(second.calls().empty());
 
   service.reset();
   EXPECT_FALSE(bus.hasOwner(kName));
   // Nobody to hand the action to, and the bus is not asked to start anyone.
   EXPECT_THROW(activateAction(kName, kPath, "awake-status", {}, bus.address()), std::runtime_error);
+  EXPECT_THROW(activate(kName, kPath, bus.address()), std::runtime_error);
 }
 
 TEST(ApplicationServiceTest, NoBusIsAFailureThatSaysSo) {

@@ -169,6 +169,21 @@ def tray(host, app_program, tool_program):
             else:
                 d.key('Escape')
 
+        if host == 'waybar':
+            wayland_left_click(checks, app, icon)
+            warning_panel(checks, app)
+        else:
+            # GNOME's host sends Activate on a double click: the app window, not a menu of the app's own.
+            x, y = (icon[0] + icon[2]) // 2, (icon[1] + icon[3]) // 2
+            d.double_click(x, y)
+            shown = d.wait_until(app_windows, 10)
+            d.key('Escape')  # the host's menu, when the first click opened it
+            checks.check(bool(shown), 'a double click on the icon opens the app window "Solvane"')
+            d.shot('app-window-from-a-double-click')
+            if d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5):
+                d.key('Escape')
+            d.wait_until(lambda: not app_windows(), 10)
+
         # Quit, chosen in the host's menu, ends the app and its lock.
         entries = d.exported_menu(item)
         opened = open_menu(checks, button, icon, bar, 'menu-to-quit')
@@ -188,8 +203,16 @@ def tray(host, app_program, tool_program):
     return checks.finish()
 
 
+def app_windows(title='Solvane'):
+    """The shell's windows titled so (GNOME), or sway's."""
+    if d.os.environ.get('RIG') == 'sway':
+        return [w for w in d.sway_windows() if w['name'] == title]
+    return [w for w in d.gnome_windows() if w['title'] == title]
+
+
 def stock_gnome(app_program, tool_program):
-    """No tray host: what the app does there today (the icon goes nowhere) and that agents are served."""
+    """No tray host: the app window stands in for the icon; a second launch brings it back; the AppIndicator
+    extension, enabled after the app started, gets the icon."""
     checks = d.Checks()
     app = d.App(app_program, tool_program)
     app.start()
@@ -197,18 +220,95 @@ def stock_gnome(app_program, tool_program):
         checks.check(bool(d.wait_until(lambda: 'no system tray is available' in app.output(), 40)),
                      'the app says that no system tray is available')
         checks.check(not d.watcher_has_host() and not d.sni_items(), 'no tray host is on the bus')
+        checks.require(bool(d.wait_until(app_windows, 20)), 'the app window "Solvane" opens at start')
+        d.settled((0, 0, 1279, 799))
+        d.shot('app-window-at-start')
         checks.check(app.running(), 'the app keeps running')
+
+        # Ctrl+, in the window opens the settings; Escape closes them, then the window; the app runs on.
+        d.key('ctrl+comma')
+        checks.check(bool(d.wait_until(lambda: app_windows('General — Solvane'), 15)),
+                     'Ctrl+, in the app window opens the settings')
+        d.shot('settings-from-the-window')
+        d.key('Escape')
+        checks.check(bool(d.wait_until(lambda: not app_windows('General — Solvane'), 10)), 'Escape closes them')
+        d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5)
+        d.key('Escape')
+        checks.check(bool(d.wait_until(lambda: not app_windows(), 10)), 'Escape closes the app window')
+        checks.check(app.running(), 'closing the window does not end the app')
+
+        # Started again from the app grid: the second copy quits, the first shows its window.
+        second = d.App(app_program, tool_program, name='second')
+        second.start()
+        checks.check(bool(second.wait_gone(20)) and second.process.returncode == 0, 'a second copy ends by itself')
+        checks.check(bool(d.wait_until(app_windows, 15)), 'the second launch brings up the app window')
+        d.shot('app-window-on-second-launch')
+
         status, out = app.tool('keep_awake', '--duration', '1h')
         checks.check(status == 0, 'the tool hands keep_awake to the app (%d: %s)' % (status, out.strip()))
         held = d.wait_until(lambda: [i for i in d.inhibitors() if i[1] == 'Solvane'], 20)
         checks.check(bool(held), 'the app takes the idle lock (%s)' % held)
-        d.shot('stock-gnome-with-the-app')
+        d.settled((0, 0, 1279, 799))
+        d.shot('app-window-keeping-awake')
         status, _ = app.tool('stop_keep_awake')
         checks.check(status == 0 and bool(d.wait_until(lambda: not [i for i in d.inhibitors() if i[1] == 'Solvane'],
                                                        20)), 'stop_keep_awake ends the lock')
+
+        # The AppIndicator extension, turned on now, brings the icon to the top bar.
+        checks.check(d.gnome_extension('ubuntu-appindicators@ubuntu.com', True), 'the extension turns on')
+        checks.check(bool(d.wait_until(d.sni_items, 20)), 'the app registers its icon with the new host (%s)'
+                     % d.sni_items())
+        d.wait_until(lambda: False, 2)
+        d.shot('icon-after-the-extension-came')
     finally:
         app.stop()
     return checks.finish()
+
+
+def warning_panel(checks, app):
+    """sway: a sleep a minute away brings the warning panel, centred on the screen; Escape in it cancels."""
+    status, out = app.tool('schedule_power', '--action', 'sleep', '--at', '1m')
+    checks.check(status == 0, 'the tool schedules a sleep (%d: %s)' % (status, out.strip()))
+    shown = d.wait_until(app_windows, 20)
+    if not checks.check(bool(shown), 'the one-minute warning panel appears'):
+        return
+    x, y, w, h = shown[0]['rect']
+    width, height = int(d.os.environ.get('RIG_SCREEN_W', 1280)), int(d.os.environ.get('RIG_SCREEN_H', 800))
+    centre = (x + w // 2, y + h // 2)
+    checks.check(abs(centre[0] - width // 2) <= 40 and abs(centre[1] - height // 2) <= 60,
+                 'the warning panel is centred on the screen (%s, screen %dx%d)' % (shown[0]['rect'], width, height))
+    d.shot('warning-panel')
+    # The panel does not take the keyboard by itself: a click on its edge gives it, Escape is its Cancel.
+    d.click(x + 8, y + h // 2)
+    d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5)
+    d.key('Escape')
+    checks.check(bool(d.wait_until(lambda: not app_windows(), 10)), 'Escape in the warning panel closes it')
+    checks.check(bool(d.wait_until(lambda: not (app.state() or {}).get('schedule'), 10)),
+                 'and cancels the sleep (%s)' % (app.state() or {}).get('schedule'))
+
+
+def wayland_left_click(checks, app, icon):
+    """sway + waybar: a left click on the icon opens the app window (no menu of the app's own), Escape closes it."""
+    x, y = (icon[0] + icon[2]) // 2, (icon[1] + icon[3]) // 2
+    ours = lambda: [w for w in d.sway_windows() if w['pid'] == app.process.pid]  # noqa: E731
+    for _ in range(2):
+        d.click(x, y, 'left')
+        if d.wait_until(lambda: app_windows(), 8):
+            break
+    shown = app_windows()
+    if checks.check(bool(shown), 'a left click on the icon opens the app window "Solvane"'):
+        d.wait_until(lambda: False, 1)
+        checks.check([w['name'] for w in ours()] == ['Solvane'],
+                     'the app shows no other window of its own (%s)' % [w['name'] for w in ours()])
+        d.keep(d.shot(), 'app-window-from-a-left-click')
+        # Its entries work: Ctrl+S is Stop Keeping Awake, as in the menu.
+        d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5)
+        d.key('ctrl+s')
+        checks.check(bool(d.wait_until(lambda: not [i for i in d.inhibitors() if i[1] == 'Solvane'], 10)),
+                     'Ctrl+S in the app window stops keeping awake: the idle lock ends')
+        d.key('Escape')
+        checks.check(bool(d.wait_until(lambda: not app_windows(), 10)), 'Escape closes the app window')
+    checks.check(app.running(), 'the app runs on')
 
 
 def main(argv):

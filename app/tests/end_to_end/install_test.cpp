@@ -6,6 +6,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -114,6 +115,15 @@ TEST(InstallTest, AnInstallFolderWithReservedCharactersIsQuotedForEachReader) {
   EXPECT_EQ(service["D-BUS Service"]["Exec"], "\"" + scratch + program + "\"");
 }
 
+// The desktop actions' notices, without the session notices of an app that has no tray (titled with
+// the app's name).
+std::vector<test_support::RecordedNotice> actionNotices(const std::string& address) {
+  std::vector<test_support::RecordedNotice> notices = test_support::recordedNotices(address);
+  std::erase_if(notices,
+                [](const test_support::RecordedNotice& notice) { return notice.title == "Solvane"; });
+  return notices;
+}
+
 TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsActionOver) {
   Staged staged;
   ASSERT_EQ(staged.status(), 0);
@@ -143,9 +153,8 @@ TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsAc
   const std::optional<uint32_t> first = bus.ownerProcess(name);
   ASSERT_TRUE(first);
   guard.set(static_cast<pid_t>(*first));
-  ASSERT_TRUE(
-      test_support::waitUntil([&] { return test_support::recordedNotices(bus.address()).size() == 1; }));
-  test_support::RecordedNotice kept = test_support::recordedNotices(bus.address())[0];
+  ASSERT_TRUE(test_support::waitUntil([&] { return actionNotices(bus.address()).size() == 1; }));
+  test_support::RecordedNotice kept = actionNotices(bus.address())[0];
   EXPECT_EQ(kept.title, "Keep Computer Awake");
   EXPECT_NE(kept.body.find(" awake until "), std::string::npos) << kept.body;
   EXPECT_NE(kept.body.find("shutdown"), std::string::npos) << kept.body;
@@ -155,12 +164,16 @@ TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsAc
   test_support::ProgramRun second =
       test_support::run(QString::fromStdString(staged.app().string()), {"--action=awake-status"}, launched);
   EXPECT_EQ(second.status, 0);
-  ASSERT_TRUE(
-      test_support::waitUntil([&] { return test_support::recordedNotices(bus.address()).size() == 2; }));
-  test_support::RecordedNotice status = test_support::recordedNotices(bus.address())[1];
+  ASSERT_TRUE(test_support::waitUntil([&] { return actionNotices(bus.address()).size() == 2; }));
+  test_support::RecordedNotice status = actionNotices(bus.address())[1];
   EXPECT_EQ(status.title, "What's Keeping My Computer Awake");
   EXPECT_NE(status.body.find(" awake until "), std::string::npos) << status.body;
   EXPECT_EQ(bus.ownerProcess(name), first);
+  // No tray on this bus: the session the action started was told in a notice of its own.
+  const std::vector<test_support::RecordedNotice> all = test_support::recordedNotices(bus.address());
+  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const test_support::RecordedNotice& notice) {
+    return notice.title == "Solvane" && notice.body.starts_with("Keeping the computer awake until ");
+  }));
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "platform/gnome_extensions.h"
+
+#include <sdbus-c++/sdbus-c++.h>
+#include <unistd.h>
+
+#include <map>
+#include <sstream>
+
+#include "platform/bus_connection.h"
+#include "platform/subprocess.h"
+#include "platform/user_folders.h"
+
+namespace solvane::platform {
+
+namespace {
+
+// GNOME Shell's ExtensionState for an extension that runs.
+constexpr double kShellStateEnabled = 1;
+
+std::optional<std::string> findInPath(const std::string& name) {
+  const std::optional<std::string> path = environment("PATH");
+  std::istringstream folders(path.value_or("/usr/local/bin:/usr/bin:/bin"));
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (folder.empty()) continue;
+    const std::string candidate = folder + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ExtensionState gnomeExtensionState(const std::string& uuid, const std::optional<std::string>& busAddress,
+                                   std::chrono::milliseconds timeout) {
+  try {
+    auto connection = openSessionBus(busAddress, timeout);
+    auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+    bool owned = false;
+    bus->callMethod("NameHasOwner")
+        .onInterface("org.freedesktop.DBus")
+        .withTimeout(timeout)
+        .withArguments(std::string("org.gnome.Shell"))
+        .storeResultsTo(owned);
+    if (!owned) return ExtensionState::unknown;
+    auto shell = sdbus::createProxy(*connection, "org.gnome.Shell", "/org/gnome/Shell");
+    std::map<std::string, sdbus::Variant> info;
+    shell->callMethod("GetExtensionInfo")
+        .onInterface("org.gnome.Shell.Extensions")
+        .withTimeout(timeout)
+        .withArguments(uuid)
+        .storeResultsTo(info);
+    const auto state = info.find("state");
+    if (state == info.end() || !state->second.containsValueOfType<double>()) return ExtensionState::unknown;
+    return state->second.get<double>() == kShellStateEnabled ? ExtensionState::enabled
+                                                             : ExtensionState::disabled;
+  } catch (const sdbus::Error&) {
+    return ExtensionState::unknown;
+  }
+}
+
+bool enableGnomeExtension(const std::string& uuid) {
+  const std::optional<std::string> program = findInPath("gnome-extensions");
+  if (!program) return false;
+  return startDetached(*program, {*program, "enable", uuid});
+}
+
+}  // namespace solvane::platform
