@@ -73,6 +73,14 @@ bool DesktopActivation::offer() {
   }
 }
 
+void DesktopActivation::activateLaunchAction(const std::string& action) {
+  try {
+    activate(action, {});
+  } catch (const ActionError& error) {
+    PallisLog::write("Desktop action " + action + " refused: " + error.message(), VelkInfo::appID);
+  }
+}
+
 void DesktopActivation::activate(const std::string& action, const platform::BusDictionary& parameters) {
   AnyIntent intent = DesktopActions::intent(action, parameters);
   if (const auto* schedule = std::get_if<SchedulePowerIntent>(&intent); schedule && !schedule->when) {

@@ -67,6 +67,9 @@ class DesktopActivation : public QObject {
   // thread. Throws ActionError, running nothing, for an action or parameter it cannot take, and
   // platform::ActivationBusy when maxWaitingIntents intents are waiting already.
   void activate(const std::string& action, const platform::BusDictionary& parameters);
+  // The action the app was started with (`--action=`), with no parameters; a refusal goes to the log,
+  // since no caller waits for it.
+  void activateLaunchAction(const std::string& action);
 
   // What a plain activation (a launcher's click, a second copy started) does; runs on the GUI thread.
   void setOnActivate(std::function<void()> onActivate) { onActivate_ = std::move(onActivate); }

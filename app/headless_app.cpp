@@ -5,7 +5,6 @@
 
 #include "app/awake_model.h"
 #include "app/desktop_activation.h"
-#include "core/action_error.h"
 #include "core/pallis_log.h"
 #include "engine/velk_actions.h"
 #include "engine/velk_info.h"
@@ -59,13 +58,7 @@ HeadlessApp::HeadlessApp(const std::string& reason, const std::optional<std::str
   system.desktop = false;
   activation_ = std::make_unique<DesktopActivation>(std::move(system));
   activation_->offer();
-  if (launchAction) {
-    try {
-      activation_->activate(*launchAction, {});
-    } catch (const ActionError& error) {
-      PallisLog::write("Desktop action " + *launchAction + " refused: " + error.message(), VelkInfo::appID);
-    }
-  }
+  if (launchAction) activation_->activateLaunchAction(*launchAction);
 }
 
 HeadlessApp::~HeadlessApp() = default;

@@ -17,8 +17,6 @@
 #include "app/tray_host.h"
 #include "app/velk_battery.h"
 #include "app/why_view.h"
-#include "core/action_error.h"
-#include "core/pallis_log.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_theme.h"
 #include "interface/pallis_settings_view.h"
@@ -92,13 +90,7 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction, std::functi
   activation_ = std::make_unique<DesktopActivation>(DesktopActivationSystem::live());
   activation_->setOnActivate([this] { presentWindow(); });
   activation_->offer();
-  if (launchAction) {
-    try {
-      activation_->activate(*launchAction, {});
-    } catch (const ActionError& error) {
-      PallisLog::write("Desktop action " + *launchAction + " refused: " + error.message(), VelkInfo::appID);
-    }
-  }
+  if (launchAction) activation_->activateLaunchAction(*launchAction);
 }
 
 OrventApp::~OrventApp() {

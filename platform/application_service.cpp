@@ -146,13 +146,7 @@ void callRunningOwner(const std::string& busName, const std::string& objectPath,
   try {
     auto connection = openSessionBus(busAddress, timeout);
     // The call itself would let the bus start the service; we only ever want the running owner.
-    auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-    bool owned = false;
-    bus->callMethod("NameHasOwner")
-        .onInterface("org.freedesktop.DBus")
-        .withArguments(busName)
-        .storeResultsTo(owned);
-    if (!owned) throw std::runtime_error("nobody owns " + busName);
+    if (!nameHasOwner(*connection, busName, timeout)) throw std::runtime_error("nobody owns " + busName);
     auto proxy = sdbus::createProxy(*connection, busName, objectPath);
     call(*proxy);
   } catch (const sdbus::Error& error) {

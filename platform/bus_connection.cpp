@@ -1,6 +1,7 @@
 #include "platform/bus_connection.h"
 
 #include <sdbus-c++/Error.h>
+#include <sdbus-c++/IProxy.h>
 
 #include <condition_variable>
 #include <exception>
@@ -77,6 +78,18 @@ Connection openBusAt(const std::string& address, std::chrono::milliseconds limit
 
 Connection openSessionBus(const std::optional<std::string>& address, std::chrono::milliseconds limit) {
   return address ? openBusAt(*address, limit) : openBus(Bus::session, limit);
+}
+
+bool nameHasOwner(sdbus::IConnection& connection, const std::string& name,
+                  std::chrono::milliseconds timeout) {
+  auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+  bool owned = false;
+  bus->callMethod("NameHasOwner")
+      .onInterface("org.freedesktop.DBus")
+      .withTimeout(timeout)
+      .withArguments(name)
+      .storeResultsTo(owned);
+  return owned;
 }
 
 }  // namespace solvane::platform

@@ -33,6 +33,12 @@ std::unique_ptr<sdbus::IConnection> openBusAt(const std::string& address,
 std::unique_ptr<sdbus::IConnection> openSessionBus(const std::optional<std::string>& address,
                                                    std::chrono::milliseconds limit = kBusOpenLimit);
 
+// Whether a running process owns `name` on `connection`. Asked of the bus itself because a call to
+// the name would let the bus start an activatable service; callers want only a running owner.
+// Throws sdbus::Error.
+bool nameHasOwner(sdbus::IConnection& connection, const std::string& name,
+                  std::chrono::milliseconds timeout = kBusOpenLimit);
+
 }  // namespace solvane::platform
 
 #endif  // SOLVANE_PLATFORM_BUS_CONNECTION_H_

@@ -34,14 +34,7 @@ ExtensionState gnomeExtensionState(const std::string& uuid, const std::optional<
                                    std::chrono::milliseconds timeout) {
   try {
     auto connection = openSessionBus(busAddress, timeout);
-    auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-    bool owned = false;
-    bus->callMethod("NameHasOwner")
-        .onInterface("org.freedesktop.DBus")
-        .withTimeout(timeout)
-        .withArguments(std::string("org.gnome.Shell"))
-        .storeResultsTo(owned);
-    if (!owned) return ExtensionState::unknown;
+    if (!nameHasOwner(*connection, "org.gnome.Shell", timeout)) return ExtensionState::unknown;
     auto shell = sdbus::createProxy(*connection, "org.gnome.Shell", "/org/gnome/Shell");
     std::map<std::string, sdbus::Variant> info;
     shell->callMethod("GetExtensionInfo")

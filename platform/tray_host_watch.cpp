@@ -21,14 +21,7 @@ bool statusNotifierHostPresent(const std::optional<std::string>& busAddress,
   try {
     auto connection = openSessionBus(busAddress, timeout);
     // Never let the bus start a watcher: only a running one has hosts.
-    auto bus = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
-    bool owned = false;
-    bus->callMethod("NameHasOwner")
-        .onInterface("org.freedesktop.DBus")
-        .withTimeout(timeout)
-        .withArguments(std::string(kWatcher))
-        .storeResultsTo(owned);
-    if (!owned) return false;
+    if (!nameHasOwner(*connection, kWatcher, timeout)) return false;
     auto watcher = sdbus::createProxy(*connection, kWatcher, kWatcherPath);
     sdbus::Variant registered;
     watcher->callMethod("Get")

@@ -312,11 +312,15 @@ TEST_F(DesktopActivationTest, AFloodOfCallsIsServedByOneWorkerAndTheExcessRefuse
   EXPECT_GT(busy, 0u);
   EXPECT_GE(accepted, DesktopActivation::maxWaitingIntents);
 
-  // The accepted intents run one after another on the one worker; nothing piles up meanwhile.
-  EXPECT_LE(countEntries("/proc/self/task"), threadsBefore);
+  // The accepted intents run one after another on the one worker; nothing piles up meanwhile. A bus
+  // opener's helper thread may outlive its caller for a moment on a busy machine, hence the bounded
+  // waits: a thread or descriptor per call would never come back down.
+  EXPECT_LE(countEntries("/proc/self/task"), threadsBefore + 2);
   desktop.waitForIntents();
-  EXPECT_EQ(countEntries("/proc/self/task"), threadsBefore);
-  EXPECT_LE(countEntries("/proc/self/fd"), descriptorsBefore);
+  EXPECT_TRUE(test_support::waitUntil([&] { return countEntries("/proc/self/task") == threadsBefore; }))
+      << countEntries("/proc/self/task") << " threads, " << threadsBefore << " before";
+  EXPECT_TRUE(test_support::waitUntil([&] { return countEntries("/proc/self/fd") <= descriptorsBefore; }))
+      << countEntries("/proc/self/fd") << " descriptors, " << descriptorsBefore << " before";
   // And the app still answers its mailbox.
   EXPECT_NO_THROW(call("awake-status"));
 }

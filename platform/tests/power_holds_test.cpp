@@ -290,19 +290,24 @@ TEST(PowerHoldsTest, AStartedProgramHoldsNoLockAndTheReleasedHoldLeavesLogind) {
     pid_t child = 0;
     std::ifstream(pidFile) >> child;
     ASSERT_GT(child, 0);
-    // The shell has become sleep once the pid file is in place and its exec is done.
-    ASSERT_TRUE(test_support::waitUntil([&] {
+    // The kernel names the process "sleep" a moment before it closes the shell's close-on-exec
+    // descriptors, so the list is read until it settles: a leaked descriptor never goes away.
+    const auto descriptors = [&] {
+      std::vector<std::string> names;
+      std::error_code error;
+      for (const auto& entry :
+           std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
+        names.push_back(entry.path().filename().string());
+      }
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    test_support::waitUntil([&] {
       std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
       std::string name;
-      return comm >> name && name == "sleep";
-    }));
-
-    std::vector<std::string> descriptors;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd")) {
-      descriptors.push_back(entry.path().filename().string());
-    }
-    std::sort(descriptors.begin(), descriptors.end());
-    EXPECT_THAT(descriptors, ElementsAre("0", "1", "2"));
+      return comm >> name && name == "sleep" && descriptors().size() == 3;
+    });
+    EXPECT_THAT(descriptors(), ElementsAre("0", "1", "2"));
 
     system.release();
     EXPECT_TRUE(desktop.logindSettlesOn({}));
