@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
@@ -22,11 +23,13 @@
 #include "engine/clock_texts.h"
 #include "engine/live_observations.h"
 #include "engine/mailbox.h"
+#include "engine/power_source.h"
 #include "engine/time_texts.h"
 #include "engine/velk_info.h"
 #include "platform/app_instance.h"
 #include "platform/autostart_entry.h"
 #include "platform/bus_signal.h"
+#include "platform/lid_switch.h"
 #include "platform/private_files.h"
 #include "platform/process_image.h"
 #include "platform/process_signal.h"
@@ -41,6 +44,8 @@ constexpr const char* kKeepDisplayOn = "keepDisplayOn";
 constexpr const char* kThenAction = "thenAction";
 constexpr const char* kMinBattery = "minBattery";
 constexpr const char* kWelcomed = "welcomed";
+constexpr const char* kLidClosed = "keepAwakeWithLidClosed";
+constexpr const char* kPluggedIn = "keepAwakeWhilePluggedIn";
 // Far beyond the few keys the app writes; QSettings would read a larger file whole.
 constexpr std::size_t kMaxSettingsBytes = 1 << 20;
 
@@ -169,6 +174,13 @@ AwakeModelSystem AwakeModelSystem::live() {
   };
   system.beep = [] { QApplication::beep(); };
   system.quit = [] { QCoreApplication::quit(); };
+  system.hasLid = platform::hasLid();
+  system.powerSource = [] { return PowerSource::battery(); };
+  system.notify = [](const platform::DesktopNotification& notification) {
+    // The service is asked off the GUI thread; one that does not answer costs only its time-out.
+    QThreadPool::globalInstance()->start(
+        [notification] { platform::defaultDesktopNotifications().deliver(notification); });
+  };
   return system;
 }
 
@@ -217,6 +229,16 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
   engine_->onWarning = [self](PowerAction action, Date at) {
     if (self) self->announce(action, at);
   };
+  // A copy that quits at once must neither start a session nor take a hold.
+  if (!quitsAsSecondCopy_) {
+    powerRules_ = std::make_unique<PowerRules>(
+        *engine_,
+        PowerRuleSystem{.hasLid = system_.hasLid,
+                        .battery = system_.powerSource,
+                        .notify = system_.desktop ? system_.notify : nullptr,
+                        .vietnamese = L.vietnamese(),
+                        .log = [](const std::string& line) { PallisLog::write(line, VelkInfo::appID); }});
+  }
 
   if (system_.watchCommands) {
     timer_.setInterval(system_.tickInterval);
@@ -312,6 +334,35 @@ void AwakeModel::setMinBattery(int percent) {
   emit changed();
 }
 
+bool AwakeModel::keepAwakeWithLidClosed() const {
+  return system_.settings->value(kLidClosed, false).toBool();
+}
+
+void AwakeModel::setKeepAwakeWithLidClosed(bool on) {
+  system_.settings->setValue(kLidClosed, on);
+  applyPowerRules();
+  emit changed();
+}
+
+bool AwakeModel::keepAwakeWhilePluggedIn() const {
+  return system_.settings->value(kPluggedIn, false).toBool();
+}
+
+void AwakeModel::setKeepAwakeWhilePluggedIn(bool on) {
+  system_.settings->setValue(kPluggedIn, on);
+  applyPowerRules();
+  emit changed();
+}
+
+void AwakeModel::applyPowerRules() {
+  if (!powerRules_) return;
+  powerRules_->apply({.keepAwakeWithLidClosed = keepAwakeWithLidClosed(),
+                      .keepAwakeWhilePluggedIn = keepAwakeWhilePluggedIn(),
+                      .minBattery = minBattery(),
+                      .keepDisplayOn = keepDisplayOn()},
+                     system_.clock());
+}
+
 void AwakeModel::stopWatching() {
   timer_.stop();
   inboxNotifier_.reset();
@@ -343,6 +394,7 @@ void AwakeModel::tick() {
     }
   }
   engine_->tick(system_.clock());
+  applyPowerRules();
   refresh();
   // A flood of commands is worked off in batches, with the event loop running in between.
   if (engine_->commandsWaiting() && system_.watchCommands && !nextTickQueued_) {

@@ -30,6 +30,8 @@
 #include "engine/keep_awake.h"
 #include "engine/mailbox.h"
 #include "engine/power_executor.h"
+#include "engine/power_rules.h"
+#include "platform/desktop_notifications.h"
 #include "platform/file_lock.h"
 #include "platform/folder_watch.h"
 #include "platform/running_apps.h"
@@ -47,7 +49,8 @@ class WarningPanel;
 struct AwakeModelSystem {
   AppLanguage language = AppLanguage::process();
   std::function<Date()> clock = currentDate;
-  // The app's settings ("keepDisplayOn", "thenAction", "minBattery", "welcomed").
+  // The app's settings ("keepDisplayOn", "thenAction", "minBattery", "keepAwakeWithLidClosed",
+  // "keepAwakeWhilePluggedIn", "welcomed").
   std::shared_ptr<QSettings> settings;
   // The bundle identifier of this program; none outside the bundle.
   std::optional<std::string> bundleIdentifier;
@@ -67,6 +70,13 @@ struct AwakeModelSystem {
   // The timer's period; a test sets it beyond its own length to see what else wakes the model.
   std::chrono::milliseconds tickInterval{std::chrono::seconds(5)};
   std::chrono::milliseconds welcomeDelay{1000};
+  // Whether the machine has a lid, asked once at start-up; the lid setting is offered only then.
+  bool hasLid = false;
+  // The internal battery's charge and whether the machine runs on it, read on every tick for the
+  // lid and plugged-in settings; none without a battery (and by default, so tests ask for it).
+  std::function<std::optional<BatteryReading>()> powerSource;
+  // Shows a notification (the lid hold given back at the battery floor); none: only the log says it.
+  std::function<void(const platform::DesktopNotification&)> notify;
   // False where the app runs without a desktop: no welcome panel, and the one-minute warning goes to
   // the log. The action still waits its minute, and cancelling it works as ever.
   bool desktop = true;
@@ -143,6 +153,13 @@ class AwakeModel : public QObject {
   void setThenRaw(const std::string& raw);
   int minBattery() const;
   void setMinBattery(int percent);
+  // Sessions also keep closing the lid from suspending; offered only where the machine has a lid.
+  bool keepAwakeWithLidClosed() const;
+  void setKeepAwakeWithLidClosed(bool on);
+  bool hasLid() const { return system_.hasLid; }
+  // External power appearing starts a session, running on battery ends it.
+  bool keepAwakeWhilePluggedIn() const;
+  void setKeepAwakeWhilePluggedIn(bool on);
 
   // Engine tick, then refresh.
   void tick();
@@ -179,9 +196,12 @@ class AwakeModel : public QObject {
   void announce(PowerAction action, Date at);
   // Ticks whenever a command file arrives in the engine's inbox, made here if missing.
   void watchInbox();
+  // The lid and plugged-in settings against the power source read now.
+  void applyPowerRules();
 
   std::unique_ptr<AwakeEngine> engine_;
   AwakeModelSystem system_;
+  std::unique_ptr<PowerRules> powerRules_;
   bool quitsAsSecondCopy_ = false;
   bool isAwake_ = false;
   std::string statusLine_;

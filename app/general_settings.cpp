@@ -27,7 +27,9 @@ GeneralSettings::GeneralSettings(AwakeModel& model, BatteryModel& battery, QWidg
       keepDisplayOn_(new PallisSwitch),
       thenAction_(new QComboBox),
       minBattery_(new QComboBox),
-      launchAtLogin_(new PallisSwitch) {
+      launchAtLogin_(new PallisSwitch),
+      lidClosed_(new PallisSwitch),
+      pluggedIn_(new PallisSwitch) {
   setObjectName(QStringLiteral("general"));
   const AppLanguage& L = model_.language();
   auto* column = new QVBoxLayout(this);
@@ -60,15 +62,19 @@ GeneralSettings::GeneralSettings(AwakeModel& model, BatteryModel& battery, QWidg
     syncAwake();
   });
 
-  auto* note =
-      new QLabel(q(L("Closing the lid still sleeps the computer in this version. Quitting Solvane stops "
-                     "keeping the computer awake.",
-                     "Bản này: gập máy thì máy vẫn ngủ. Thoát Solvane là thôi giữ thức.")));
-  note->setObjectName(QStringLiteral("note"));
-  note->setFont(fennFont(FennTextStyle::callout));
-  note->setForegroundRole(QPalette::PlaceholderText);
-  note->setWordWrap(true);
-  main->addRow(note);
+  lidRow_ = main->addRow(L("Also when the lid is closed", "Cả khi gập máy"), lidClosed_);
+  connect(lidClosed_, &PallisSwitch::clicked, this,
+          [this](bool on) { model_.setKeepAwakeWithLidClosed(on); });
+  pluggedInRow_ = main->addRow(L("Keep awake while plugged in", "Giữ thức khi đang cắm sạc"), pluggedIn_);
+  connect(pluggedIn_, &PallisSwitch::clicked, this,
+          [this](bool on) { model_.setKeepAwakeWhilePluggedIn(on); });
+
+  note_ = new QLabel;
+  note_->setObjectName(QStringLiteral("note"));
+  note_->setFont(fennFont(FennTextStyle::callout));
+  note_->setForegroundRole(QPalette::PlaceholderText);
+  note_->setWordWrap(true);
+  main->addRow(note_);
 
   batterySection_ = new BatterySettings(battery_);
   form->addSection(batterySection_);
@@ -87,8 +93,28 @@ void GeneralSettings::syncAwake() {
   // A stored value outside the choices shows none selected, and stays stored until a pick.
   thenAction_->setCurrentIndex(thenAction_->findData(q(model_.thenRaw())));
   minBattery_->setCurrentIndex(minBattery_->findData(model_.minBattery()));
+  const QSignalBlocker blockLid(lidClosed_);
+  const QSignalBlocker blockPlug(pluggedIn_);
+  lidClosed_->setChecked(model_.keepAwakeWithLidClosed());
+  pluggedIn_->setChecked(model_.keepAwakeWhilePluggedIn());
+  lidRow_->setVisible(model_.hasLid());
+
+  const AppLanguage& L = model_.language();
+  note_->setText(
+      q(model_.hasLid() && model_.keepAwakeWithLidClosed()
+            ? L("Closing the lid keeps the computer awake while a session runs (on battery, down to "
+                "the battery floor). Quitting Solvane stops keeping the computer awake.",
+                "Trong phiên giữ thức, gập máy thì máy vẫn thức (khi dùng pin, đến mức pin đã "
+                "chọn). Thoát Solvane là thôi giữ thức.")
+            : L("Closing the lid still sleeps the computer in this version. Quitting Solvane stops "
+                "keeping the computer awake.",
+                "Bản này: gập máy thì máy vẫn ngủ. Thoát Solvane là thôi giữ thức.")));
 }
 
-void GeneralSettings::syncBattery() { batterySection_->setVisible(battery_.snapshot().hasBattery); }
+void GeneralSettings::syncBattery() {
+  const bool hasBattery = battery_.snapshot().hasBattery;
+  batterySection_->setVisible(hasBattery);
+  pluggedInRow_->setVisible(hasBattery);
+}
 
 }  // namespace solvane

@@ -1,6 +1,7 @@
 // GeneralSettings: the General tab of the settings window. It edits the defaults the menu starts a
 // session with (keep the display on, what to do when a timed session ends, the battery floor),
-// switches opening at login, notes the limits of keeping awake and, on a machine with a battery,
+// switches opening at login, keeping awake with the lid closed (where there is a lid) and while
+// plugged in (where there is a battery), notes the limits of keeping awake and, on a machine with a battery,
 // ends with the battery section. Every control writes through the awake model's setters; what it
 // shows follows the models' changed() signals, so a login item that could not be changed flips its
 // switch back and the battery section comes and goes with the battery.
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QLabel;
 
 namespace solvane {
 
@@ -34,6 +36,11 @@ class GeneralSettings : public QWidget {
   QComboBox* thenAction() const { return thenAction_; }
   QComboBox* minBattery() const { return minBattery_; }
   PallisSwitch* launchAtLogin() const { return launchAtLogin_; }
+  // Shown only where the machine has a lid.
+  PallisSwitch* keepAwakeWithLidClosed() const { return lidClosed_; }
+  // Shown only with a battery.
+  PallisSwitch* keepAwakeWhilePluggedIn() const { return pluggedIn_; }
+  QLabel* note() const { return note_; }
   BatterySettings* batterySection() const { return batterySection_; }
 
  private:
@@ -43,6 +50,11 @@ class GeneralSettings : public QWidget {
   QComboBox* thenAction_;
   QComboBox* minBattery_;
   PallisSwitch* launchAtLogin_;
+  PallisSwitch* lidClosed_;
+  PallisSwitch* pluggedIn_;
+  QWidget* lidRow_;
+  QWidget* pluggedInRow_;
+  QLabel* note_;
   BatterySettings* batterySection_;
 };
 

@@ -104,12 +104,14 @@ std::string WhyView::humanText(const std::string& statusLine, const WhySources& 
                                const AppLanguage& L) {
   std::vector<const PowerAssertionInfo*> system;
   std::vector<const PowerAssertionInfo*> display;
+  std::vector<const PowerAssertionInfo*> lid;
   for (const PowerAssertionInfo& record : sources.records) {
     if (record.blocksSystemSleep()) system.push_back(&record);
     if (record.blocksDisplaySleep()) display.push_back(&record);
+    if (record.blocksLidSleep()) lid.push_back(&record);
   }
   std::string text = "Solvane: " + statusLine + "\n\n";
-  if (system.empty() && display.empty()) {
+  if (system.empty() && display.empty() && lid.empty()) {
     return text + L("Nothing is preventing sleep. The computer will sleep normally when idle.",
                     "Không có gì chặn ngủ. Máy sẽ ngủ bình thường khi không dùng.");
   }
@@ -118,7 +120,12 @@ std::string WhyView::humanText(const std::string& statusLine, const WhySources& 
         L("Keeping the computer awake:", "Đang giữ máy thức:") + "\n" + linesOf(system, sources, L) + "\n\n";
   }
   if (!display.empty()) {
-    text += L("Keeping the screen on:", "Đang giữ màn hình sáng:") + "\n" + linesOf(display, sources, L);
+    text +=
+        L("Keeping the screen on:", "Đang giữ màn hình sáng:") + "\n" + linesOf(display, sources, L) + "\n\n";
+  }
+  if (!lid.empty()) {
+    text += L("Keeping the computer awake with the lid closed:", "Giữ máy thức cả khi gập máy:") + "\n" +
+            linesOf(lid, sources, L);
   }
   return QString::fromStdString(text).trimmed().toStdString();
 }

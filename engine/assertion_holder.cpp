@@ -35,10 +35,16 @@ bool AssertionHolder::holdSystemAgain(const std::string& reason) {
   return true;
 }
 
+bool AssertionHolder::holdLid(const std::string& reason) {
+  if (!lid_.held()) lid_ = holds_.holdLidSwitch(reason);
+  return lid_.held();
+}
+
 void AssertionHolder::release() {
   for (auto& hold : held_) hold.release();
   held_.clear();
   systemRefusal_.reset();
+  lid_ = platform::PowerHold();
 }
 
 }  // namespace solvane

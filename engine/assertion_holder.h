@@ -27,7 +27,15 @@ class AssertionHolder {
   // Takes the system assertion that the last hold() could not take, leaving the others as they are.
   // True when the system assertion is held afterwards.
   bool holdSystemAgain(const std::string& reason);
-  // Releases every held assertion in creation order.
+  // Takes the hold that keeps closing the lid from suspending, named `reason`, beside the others;
+  // nothing happens while it is held. True when it is held afterwards. hold() and release() give it
+  // back with the rest, so it never outlives its session.
+  bool holdLid(const std::string& reason);
+  void releaseLid() { lid_.release(); }
+  bool holdsLid() const { return lid_.held(); }
+  // Why the last holdLid() could not take the lid hold; empty when it gave none.
+  const std::string& lidRefusal() const { return lid_.refusal(); }
+  // Releases every held assertion in creation order, the lid hold last.
   void release();
   // Why the last hold() could not take the system assertion; none when it holds it or holds nothing.
   const std::optional<std::string>& systemRefusal() const { return systemRefusal_; }
@@ -36,6 +44,7 @@ class AssertionHolder {
   platform::PowerHolds& holds_;
   std::vector<platform::PowerHold> held_;  // in creation order, at most two
   std::optional<std::string> systemRefusal_;
+  platform::PowerHold lid_;
 };
 
 }  // namespace solvane

@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <memory>
@@ -126,6 +127,8 @@ bool PowerAssertionInfo::blocksDisplaySleep() const {
          type == "NoDisplaySleep";
 }
 
+bool PowerAssertionInfo::blocksLidSleep() const { return type == "PreventLidSleep"; }
+
 std::optional<std::string> PowerAssertionInfo::onBehalfOf() const {
   if (application) return application;
   if (process != "runningboardd") return std::nullopt;
@@ -171,11 +174,19 @@ std::vector<PowerAssertionInfo> fromInhibitors(const std::vector<platform::Inhib
     }
     // A delay lock only postpones sleep for a moment; it prevents nothing.
     if (inhibitor.mode != "block") continue;
-    for (std::string_view kind : splitDropEmpty(inhibitor.what, ':')) {
+    const std::vector<std::string_view> kinds = splitDropEmpty(inhibitor.what, ':');
+    // A desktop's power manager blocks every key and the lid together to handle them itself, so
+    // only a lid lock taken alone keeps the computer awake with the lid closed.
+    const bool handlesKeys = std::count_if(kinds.begin(), kinds.end(), [](std::string_view kind) {
+                               return kind.starts_with("handle-");
+                             }) > 1;
+    for (std::string_view kind : kinds) {
       if (kind == "idle")
         record("PreventUserIdleSystemSleep");
       else if (kind == "sleep")
         record("PreventSystemSleep");
+      else if (kind == "handle-lid-switch" && !handlesKeys)
+        record("PreventLidSleep");
     }
   }
   return records;
@@ -192,11 +203,13 @@ std::vector<PowerAssertionInfo> parse(std::string_view output) {
 std::string explain(const std::vector<PowerAssertionInfo>& assertions, std::optional<int32_t> ownPID) {
   std::vector<std::string> system;
   std::vector<std::string> display;
+  std::vector<std::string> lid;
   for (const PowerAssertionInfo& info : assertions) {
     if (info.blocksSystemSleep()) system.push_back(lineFor(info, ownPID));
     if (info.blocksDisplaySleep()) display.push_back(lineFor(info, ownPID));
+    if (info.blocksLidSleep()) lid.push_back(lineFor(info, ownPID));
   }
-  if (system.empty() && display.empty()) {
+  if (system.empty() && display.empty() && lid.empty()) {
     return "Nothing is preventing sleep. The computer will sleep normally when idle.";
   }
   std::string text;
@@ -204,6 +217,10 @@ std::string explain(const std::vector<PowerAssertionInfo>& assertions, std::opti
   if (!display.empty()) {
     if (!text.empty()) text += "\n";
     text += "Keeping the display on:\n" + joinLines(display);
+  }
+  if (!lid.empty()) {
+    if (!text.empty()) text += "\n";
+    text += "Keeping the computer awake with the lid closed:\n" + joinLines(lid);
   }
   return text;
 }

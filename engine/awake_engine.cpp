@@ -50,6 +50,7 @@ std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now) {
   if (session.holdRefused)
     services_.log("Solvane could not hold the computer awake: " + *session.holdRefused);
   state_.session = std::move(session);
+  holdLid();
   pendingAfter_.reset();
   persist();
   return state_.session->summary(now);
@@ -141,6 +142,27 @@ void AwakeEngine::tick(Date now) {
   } else if (next->at - now <= warningLead && warned_ != next->at) {
     warned_ = next->at;
     if (onWarning) onWarning(next->action, next->at);
+  }
+}
+
+void AwakeEngine::keepAwakeWithLidClosed(bool on) {
+  keepLidAwake_ = on;
+  if (on) {
+    holdLid();
+  } else {
+    holder_.releaseLid();
+    lidAskedFor_.reset();
+  }
+}
+
+void AwakeEngine::holdLid() {
+  if (!keepLidAwake_ || !state_.session || lidAskedFor_ == state_.session->id) return;
+  lidAskedFor_ = state_.session->id;
+  const AwakeSession& session = *state_.session;
+  if (!holder_.holdLid(assertionName(session.request, session.started))) {
+    const std::string& why = holder_.lidRefusal();
+    services_.log("Solvane could not keep the computer awake with the lid closed: " +
+                  (why.empty() ? std::string("no reason given") : why));
   }
 }
 

@@ -75,6 +75,11 @@ class AwakeEngine {
   // Ends the running session; a reason other than the user's arms the request's after-action one
   // minute after `now`. Returns what happened.
   std::string stop(const StopReason& reason, Date now);
+  // Whether sessions also keep closing the lid from suspending: takes or gives back the running
+  // session's lid hold at once, and a session started later takes it with its other holds. A lid hold
+  // the system refuses is logged and not asked for again during that session.
+  void keepAwakeWithLidClosed(bool on);
+  bool holdsLid() const { return holder_.holdsLid(); }
   // Sets the one schedule. Throws ActionError for `none` or a time not after `now`.
   std::string schedule(PowerAction action, Date at, Date now);
   // Drops the schedule and the pending after-action.
@@ -110,6 +115,8 @@ class AwakeEngine {
   void reply(const VelkReply& reply);
   // Tries again to take the running session's hold that the system refused.
   void holdAgain();
+  // Takes the running session's lid hold once per session, as the lid setting asks.
+  void holdLid();
 
   AwakeState state_;
   Mailbox mailbox_;
@@ -124,6 +131,9 @@ class AwakeEngine {
   std::optional<std::string> unsavedBecause_;
   // When a refused system hold was last tried again.
   std::optional<Date> lastHoldTry_;
+  bool keepLidAwake_ = false;
+  // The session whose lid hold was asked for, so a refused one is asked for once.
+  std::optional<std::string> lidAskedFor_;
   // Command files listed but not yet taken.
   Mailbox::Backlog backlog_;
   // When the outbox was last cleared of replies nobody collected.

@@ -87,6 +87,7 @@ std::string StopReason::text() const {
     std::string operator()(const DownloadsDone&) const { return "downloads finished"; }
     std::string operator()(const UserStopped&) const { return "stopped"; }
     std::string operator()(const AgentsDone&) const { return "AI agents finished (idle for 3 minutes)"; }
+    std::string operator()(const Unplugged&) const { return "running on battery"; }
   };
   return std::visit(Texts{}, value);
 }

@@ -112,8 +112,13 @@ struct StopReason {
   struct AgentsDone {
     friend bool operator==(const AgentsDone&, const AgentsDone&) = default;
   };
+  // The power cable came out, ending the session that being plugged in started.
+  struct Unplugged {
+    friend bool operator==(const Unplugged&, const Unplugged&) = default;
+  };
 
-  std::variant<AppQuit, ProcessExited, LowBattery, TimeUp, DownloadsDone, UserStopped, AgentsDone> value;
+  std::variant<AppQuit, ProcessExited, LowBattery, TimeUp, DownloadsDone, UserStopped, AgentsDone, Unplugged>
+      value;
 
   static StopReason appQuit(std::string app) { return {AppQuit{std::move(app)}}; }
   static StopReason processExited(int32_t pid) { return {ProcessExited{pid}}; }
@@ -122,6 +127,7 @@ struct StopReason {
   static StopReason downloadsDone() { return {DownloadsDone{}}; }
   static StopReason userStopped() { return {UserStopped{}}; }
   static StopReason agentsDone() { return {AgentsDone{}}; }
+  static StopReason unplugged() { return {Unplugged{}}; }
 
   // The fixed English text, e.g. "battery low (8%) — stopped to save power".
   std::string text() const;

@@ -81,24 +81,18 @@ class LinuxPowerHolds : public PowerHolds {
   explicit LinuxPowerHolds(std::chrono::milliseconds callTimeout) : callTimeout_(callTimeout) {}
 
   PowerHold holdSystem(const std::string& name) override {
+    // "idle" only: a "sleep" lock would also block a sleep the user or this program asks for.
     FileDescriptor lock;
-    try {
-      sdbus::UnixFd handedOut;
-      auto connection = openBus(Bus::system, callTimeout_);
-      auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
-      // "idle" only: a "sleep" lock would also block a sleep the user or this program asks for.
-      proxy->callMethod("Inhibit")
-          .onInterface("org.freedesktop.login1.Manager")
-          .withTimeout(callTimeout_)
-          .withArguments("idle", kWho, name, "block")
-          .storeResultsTo(handedOut);
-      // sdbus-c++ keeps a plain dup() of the received descriptor, which a started program would inherit.
-      if (handedOut.isValid()) lock = FileDescriptor(::fcntl(handedOut.get(), F_DUPFD_CLOEXEC, 3));
-    } catch (const sdbus::Error& error) {
-      return PowerHold::refused(busErrorText(error));
-    }
-    if (!lock.valid()) return PowerHold::refused("logind handed out no lock");
+    std::string refusal;
+    if (!logindLock("idle", name, lock, refusal)) return PowerHold::refused(std::move(refusal));
     return PowerHold(std::make_unique<SystemHold>(std::move(lock), gnomeInhibit(name)));
+  }
+
+  PowerHold holdLidSwitch(const std::string& name) override {
+    FileDescriptor lock;
+    std::string refusal;
+    if (!logindLock("handle-lid-switch", name, lock, refusal)) return PowerHold::refused(std::move(refusal));
+    return PowerHold(std::make_unique<SystemHold>(std::move(lock), nullptr));
   }
 
   PowerHold holdDisplay(const std::string& name) override {
@@ -114,6 +108,27 @@ class LinuxPowerHolds : public PowerHolds {
   }
 
  private:
+  // A blocking logind lock of the kind `what`; false with the bus's words when none was handed out.
+  bool logindLock(const char* what, const std::string& name, FileDescriptor& lock, std::string& refusal) {
+    try {
+      sdbus::UnixFd handedOut;
+      auto connection = openBus(Bus::system, callTimeout_);
+      auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+      proxy->callMethod("Inhibit")
+          .onInterface("org.freedesktop.login1.Manager")
+          .withTimeout(callTimeout_)
+          .withArguments(what, kWho, name, "block")
+          .storeResultsTo(handedOut);
+      // sdbus-c++ keeps a plain dup() of the received descriptor, which a started program would inherit.
+      if (handedOut.isValid()) lock = FileDescriptor(::fcntl(handedOut.get(), F_DUPFD_CLOEXEC, 3));
+    } catch (const sdbus::Error& error) {
+      refusal = busErrorText(error);
+      return false;
+    }
+    if (!lock.valid()) refusal = "logind handed out no lock";
+    return lock.valid();
+  }
+
   // None where the session has no GNOME session manager; the logind lock still holds then.
   std::unique_ptr<PowerHold::Token> gnomeInhibit(const std::string& name) {
     return cookieInhibit("org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager",

@@ -5,8 +5,9 @@
 //
 // On Linux the system hold is a systemd-logind "idle" inhibitor lock, plus a GNOME session inhibit
 // where the session bus offers one (GNOME does not honour logind idle locks); the display hold is a
-// freedesktop screen-saver inhibit. A missing bus or service means the hold was not created. Calls
-// are bounded by a time-out, so a dead service never blocks the caller for long.
+// freedesktop screen-saver inhibit; the lid hold is a logind "handle-lid-switch" block lock. A missing bus or
+// service means the hold was not created. Calls are bounded by a time-out, so a dead service never blocks the
+// caller for long.
 #ifndef SOLVANE_PLATFORM_POWER_HOLDS_H_
 #define SOLVANE_PLATFORM_POWER_HOLDS_H_
 
@@ -55,6 +56,8 @@ class PowerHolds {
   virtual PowerHold holdSystem(const std::string& name) = 0;
   // Keeps the display from dimming or blanking while idle.
   virtual PowerHold holdDisplay(const std::string& name) = 0;
+  // Keeps closing the lid from suspending the machine.
+  virtual PowerHold holdLidSwitch(const std::string& name) = 0;
 };
 
 // The holds on the process's system and session buses (DBUS_SYSTEM_BUS_ADDRESS and

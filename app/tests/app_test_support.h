@@ -50,6 +50,10 @@ class ModelHarness {
   std::chrono::milliseconds tickInterval = std::chrono::seconds(5);
   bool desktop = true;
   std::optional<std::string> bundleIdentifier;
+  bool hasLid = false;
+  // What the lid and plugged-in settings read of the power source; none: no battery.
+  std::optional<BatteryReading> power;
+  std::vector<platform::DesktopNotification> notices;
 
   ModelHarness() : logHome_("XDG_STATE_HOME", folder_.path().string()) {}
 
@@ -97,6 +101,9 @@ class ModelHarness {
     system.tickInterval = tickInterval;
     system.welcomeDelay = std::chrono::milliseconds(0);
     system.desktop = desktop;
+    system.hasLid = hasLid;
+    system.powerSource = [this] { return power; };
+    system.notify = [this](const platform::DesktopNotification& notice) { notices.push_back(notice); };
     return std::make_unique<AwakeModel>(std::move(engine), std::move(system));
   }
 

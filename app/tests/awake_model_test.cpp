@@ -261,6 +261,48 @@ TEST(AwakeModelTest, SettingsLiveUnderTheirKeysWithTheirDefaults) {
   EXPECT_EQ(model->thenRaw(), "sleep");
 }
 
+TEST(AwakeModelTest, TheTickAppliesTheLidAndPluggedInSettings) {
+  ModelHarness harness;
+  harness.hasLid = true;
+  harness.power = BatteryReading{.percent = 70, .onBattery = true};
+  auto model = harness.make();
+  EXPECT_FALSE(model->keepAwakeWithLidClosed());
+  EXPECT_FALSE(model->keepAwakeWhilePluggedIn());
+  model->setKeepAwakeWithLidClosed(true);
+  model->setKeepAwakeWhilePluggedIn(true);
+  EXPECT_TRUE(harness.settings()->value("keepAwakeWithLidClosed").toBool());
+  EXPECT_TRUE(harness.settings()->value("keepAwakeWhilePluggedIn").toBool());
+  EXPECT_FALSE(model->isAwake());
+
+  harness.power->onBattery = false;
+  model->tick();
+  ASSERT_TRUE(model->engine().state().session);
+  EXPECT_EQ(model->engine().state().session->request.reason, "Plugged in");
+  EXPECT_TRUE(model->engine().holdsLid());
+
+  harness.power->onBattery = true;
+  model->tick();
+  EXPECT_FALSE(model->isAwake());
+  EXPECT_EQ(harness.holds().active(), 0);
+
+  // On battery at the floor a session keeps its idle hold, drops the lid hold and says so once.
+  model->start();
+  harness.power->percent = 10;
+  model->tick();
+  model->tick();
+  EXPECT_FALSE(model->engine().holdsLid());
+  ASSERT_EQ(harness.notices.size(), 1u);
+  EXPECT_EQ(harness.notices[0].title, "Closing the lid will now sleep the computer");
+
+  // A copy that quits at once applies neither rule.
+  ModelHarness second;
+  second.otherCopy = true;
+  second.power = BatteryReading{.percent = 70, .onBattery = false};
+  second.settings()->setValue("keepAwakeWhilePluggedIn", true);
+  auto quitting = second.make();
+  EXPECT_FALSE(quitting->isAwake());
+}
+
 TEST(AwakeModelTest, AgentLineFollowsTheAgentsWhileTheSessionWaitsForThem) {
   struct Case {
     bool present;

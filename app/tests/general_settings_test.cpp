@@ -293,6 +293,52 @@ TEST_F(GeneralSettingsTest, TheLoginSwitchShowsTheRealState) {
   }
 }
 
+TEST_F(GeneralSettingsTest, TheLidAndPluggedInSwitchesShowWhereTheyMeanSomething) {
+  struct Case {
+    const char* name;
+    bool lid;
+    bool battery;
+  };
+  for (const Case& c :
+       {Case{"desktop", false, false}, Case{"laptop", true, true},
+        Case{"lid without a battery reading", true, false}, Case{"battery, no lid", false, true}}) {
+    SCOPED_TRACE(c.name);
+    harness_.hasLid = c.lid;
+    if (c.battery)
+      setBattery(60, Power::battery);
+    else
+      removeBattery();
+    build();
+    auto shown = [&](QWidget* control) { return control->parentWidget()->isVisibleTo(view_.get()); };
+    EXPECT_EQ(shown(view_->keepAwakeWithLidClosed()), c.lid);
+    EXPECT_EQ(shown(view_->keepAwakeWhilePluggedIn()), c.battery);
+    EXPECT_FALSE(view_->keepAwakeWithLidClosed()->isChecked());
+    EXPECT_FALSE(view_->keepAwakeWhilePluggedIn()->isChecked());
+  }
+}
+
+TEST_F(GeneralSettingsTest, TheLidSwitchWritesThroughAndTheNoteFollowsIt) {
+  harness_.hasLid = true;
+  build();
+  const std::string sleeps =
+      "Closing the lid still sleeps the computer in this version. Quitting Solvane stops keeping the computer awake.";
+  EXPECT_EQ(view_->note()->text().toStdString(), sleeps);
+  view_->keepAwakeWithLidClosed()->click();
+  EXPECT_TRUE(harness_.settings()->value("keepAwakeWithLidClosed").toBool());
+  EXPECT_EQ(view_->note()->text().toStdString(),
+            "Closing the lid keeps the computer awake while a session runs (on battery, down to the battery "
+            "floor). Quitting Solvane stops keeping the computer awake.");
+  view_->keepAwakeWhilePluggedIn()->click();
+  EXPECT_TRUE(model_->keepAwakeWhilePluggedIn());
+
+  // The lid hold goes with the switch while a session runs.
+  model_->start();
+  EXPECT_TRUE(model_->engine().holdsLid());
+  view_->keepAwakeWithLidClosed()->click();
+  EXPECT_FALSE(model_->engine().holdsLid());
+  EXPECT_EQ(view_->note()->text().toStdString(), sleeps);
+}
+
 TEST_F(GeneralSettingsTest, TextsInVietnamese) {
   setBattery(60, Power::battery);
   build(true);
@@ -304,6 +350,8 @@ TEST_F(GeneralSettingsTest, TextsInVietnamese) {
                         "Khi phiên giữ thức kết thúc",
                         "Đang dùng pin, dừng khi còn",
                         "Mở Solvane cùng máy",
+                        "Cả khi gập máy",
+                        "Giữ thức khi đang cắm sạc",
                         "Hiện biểu tượng pin kiểu cũ trong khay hệ thống (dễ đọc)",
                         "Kiểu biểu tượng",
                         "Cảnh báo pin",
@@ -314,6 +362,13 @@ TEST_F(GeneralSettingsTest, TextsInVietnamese) {
                     }));
   EXPECT_EQ(view_->findChild<QLabel*>(QStringLiteral("note"))->text(),
             "Bản này: gập máy thì máy vẫn ngủ. Thoát Solvane là thôi giữ thức.");
+  harness_.hasLid = true;
+  model_ = harness_.make({.vietnamese = true});
+  GeneralSettings withLid(*model_, *battery_);
+  withLid.keepAwakeWithLidClosed()->click();
+  EXPECT_EQ(withLid.note()->text(),
+            "Trong phiên giữ thức, gập máy thì máy vẫn thức (khi dùng pin, đến mức pin "
+            "đã chọn). Thoát Solvane là thôi giữ thức.");
   EXPECT_EQ(view_->thenAction()->itemText(0), "Không làm gì");
   EXPECT_EQ(view_->minBattery()->itemText(0), "Không bao giờ");
   EXPECT_EQ(section().header()->text(), "Pin");

@@ -73,10 +73,12 @@ TEST_F(AssertionReaderBusTest, ReadsLogindLocksAndGnomeInhibitors) {
   auto connection = sdbus::createSystemBusConnection();
   auto logind = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
   std::vector<sdbus::UnixFd> holds;
-  for (auto [what, who, why, mode] : {std::tuple{"idle", "Solvane", "Keeping awake: build", "block"},
-                                      std::tuple{"sleep", "NetworkManager", "turn off networks", "delay"},
-                                      std::tuple{"sleep:idle", "backup", "nightly", "block"},
-                                      std::tuple{"handle-lid-switch", "gsd-power", "lid", "block"}}) {
+  for (auto [what, who, why, mode] :
+       {std::tuple{"idle", "Solvane", "Keeping awake: build", "block"},
+        std::tuple{"sleep", "NetworkManager", "turn off networks", "delay"},
+        std::tuple{"sleep:idle", "backup", "nightly", "block"},
+        std::tuple{"handle-lid-switch", "Solvane", "Keeping awake: build", "block"},
+        std::tuple{"handle-power-key:handle-lid-switch", "gsd-power", "lid", "block"}}) {
     sdbus::UnixFd fd;
     logind->callMethod("Inhibit")
         .onInterface("org.freedesktop.login1.Manager")
@@ -95,6 +97,7 @@ TEST_F(AssertionReaderBusTest, ReadsLogindLocksAndGnomeInhibitors) {
        "Solvane"},
       {kMockPID, mockName("backup"), "PreventSystemSleep", "nightly", "", std::nullopt, "backup"},
       {kMockPID, mockName("backup"), "PreventUserIdleSystemSleep", "nightly", "", std::nullopt, "backup"},
+      {kMockPID, mockName("Solvane"), "PreventLidSleep", "Keeping awake: build", "", std::nullopt, "Solvane"},
       {getpid(), self, "PreventUserIdleDisplaySleep", "Playing a video", "", "org.gnome.Totem"},
       {0, "firefox", "PreventUserIdleDisplaySleep", "video-playing", "", "firefox"},
   };

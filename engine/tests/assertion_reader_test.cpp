@@ -161,6 +161,7 @@ TEST(AssertionReaderTest, Judgements) {
     PowerAssertionInfo info;
     bool system;
     bool display;
+    bool lid = false;
   };
   const std::vector<Case> cases{
       {.label = "powerd's display-on assertion",
@@ -199,11 +200,17 @@ TEST(AssertionReaderTest, Judgements) {
        .info = {1, "x", "UserIsActive", "", ""},
        .system = false,
        .display = false},
+      {.label = "the lid lock keeps idle sleep and the display as they are",
+       .info = {1, "x", "PreventLidSleep", "", ""},
+       .system = false,
+       .display = false,
+       .lid = true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(c.info.blocksSystemSleep(), c.system);
     EXPECT_EQ(c.info.blocksDisplaySleep(), c.display);
+    EXPECT_EQ(c.info.blocksLidSleep(), c.lid);
   }
 }
 
@@ -286,6 +293,12 @@ TEST(AssertionReaderTest, Explain) {
        .records = {{900, "totem", "PreventUserIdleDisplaySleep", "Playing", "", "org.gnome.Totem"}},
        .ownPID = std::nullopt,
        .text = "Keeping the display on:\n- totem (pid 900): Playing"},
+      {.label = "a session that also holds the lid names the lid hold last",
+       .records = {{50, "Solvane", "PreventLidSleep", "build", ""},
+                   {50, "Solvane", "PreventUserIdleSystemSleep", "build", ""}},
+       .ownPID = 50,
+       .text = "Preventing system sleep:\n- Solvane (pid 50): build\n"
+               "Keeping the computer awake with the lid closed:\n- Solvane (pid 50): build"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -304,6 +317,9 @@ TEST(AssertionReaderTest, FromInhibitors) {
        "gsd-power"},
       {Inhibitor::Source::logind, "idle:sleep", 0, "Nightly backup", "rsync to NAS", "block", 1000, 2211,
        "systemd-inhibit"},
+      {Inhibitor::Source::logind, "handle-power-key:handle-suspend-key:handle-lid-switch", 0, "PowerDevil",
+       "KDE handles power events", "block", 1000, 95, "org_kde_powerde"},
+      {Inhibitor::Source::logind, "handle-lid-switch", 0, "Solvane", "build", "delay", 1000, 4301, "solvane"},
       {Inhibitor::Source::gnomeSession, "", 8, "org.gnome.Totem", "Playing", "", 0, 900, "totem"},
       {Inhibitor::Source::gnomeSession, "", 4, "Solvane", "build", "", 0, 4301, "solvane"},
       {Inhibitor::Source::gnomeSession, "", 12, "firefox", "video-playing", "", 0, 0, std::nullopt},
@@ -313,6 +329,7 @@ TEST(AssertionReaderTest, FromInhibitors) {
       {4301, "solvane", "PreventUserIdleSystemSleep", "build", "", std::nullopt, "Solvane"},
       {77, "backup", "PreventSystemSleep", "nightly", "", std::nullopt, "backup"},
       {77, "backup", "PreventUserIdleSystemSleep", "nightly", "", std::nullopt, "backup"},
+      {80, "gsd-power", "PreventLidSleep", "lid", "", std::nullopt, "gsd-power"},
       {2211, "systemd-inhibit", "PreventUserIdleSystemSleep", "rsync to NAS", "", std::nullopt,
        "Nightly backup"},
       {2211, "systemd-inhibit", "PreventSystemSleep", "rsync to NAS", "", std::nullopt, "Nightly backup"},

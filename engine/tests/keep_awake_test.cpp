@@ -191,6 +191,7 @@ TEST(StopReasonTest, Texts) {
       {.reason = StopReason::downloadsDone(), .text = "downloads finished"},
       {.reason = StopReason::userStopped(), .text = "stopped"},
       {.reason = StopReason::agentsDone(), .text = "AI agents finished (idle for 3 minutes)"},
+      {.reason = StopReason::unplugged(), .text = "running on battery"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

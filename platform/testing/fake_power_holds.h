@@ -13,24 +13,26 @@
 
 namespace solvane::test_support {
 
-// Records every hold in `events`, in order: "take system <name>" or "take display <name>", "fail
-// <kind>" for a kind listed in `failing` (its hold is refused: "no <kind> hold here"), and "release <kind>
-// <name>" when a hold ends. Its holds refer to it, so it outlives them. Not for use from two threads at once.
+// Records every hold in `events`, in order: "take system <name>", "take display <name>" or "take lid <name>",
+// "fail <kind>" for a kind listed in `failing` (its hold is refused: "no <kind> hold here"), and "release
+// <kind> <name>" when a hold ends. Its holds refer to it, so it outlives them. Not for use from two threads
+// at once.
 class FakePowerHolds : public platform::PowerHolds {
  public:
   // Every kind: holds that can never be taken, as on a machine without logind or a session bus.
-  static inline const std::set<std::string> kEveryKind = {"system", "display"};
+  static inline const std::set<std::string> kEveryKind = {"system", "display", "lid"};
 
   explicit FakePowerHolds(std::set<std::string> failing = {}) : failing(std::move(failing)) {}
   FakePowerHolds(const FakePowerHolds&) = delete;
   FakePowerHolds& operator=(const FakePowerHolds&) = delete;
 
   std::vector<std::string> events;
-  std::set<std::string> failing;  // the kinds ("system", "display") whose holds cannot be created
+  std::set<std::string> failing;  // the kinds ("system", "display", "lid") whose holds cannot be created
   std::string refusal;            // the system's reason for those; empty: "no <kind> hold here"
 
   platform::PowerHold holdSystem(const std::string& name) override { return take("system", name); }
   platform::PowerHold holdDisplay(const std::string& name) override { return take("display", name); }
+  platform::PowerHold holdLidSwitch(const std::string& name) override { return take("lid", name); }
 
   // The holds in place now.
   int active() const { return active_; }

@@ -255,42 +255,64 @@ TEST(PowerHoldsTest, MissingBusesFailWithoutWaitingForTheCallTimeout) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, timeout);
 }
 
+TEST(PowerHoldsTest, TheLidHoldIsALogindLidSwitchLockAlone) {
+  PrivateDesktop desktop({});
+  PowerHold lid = desktop.holds().holdLidSwitch("Solvane: keep awake indefinitely");
+  ASSERT_TRUE(lid);
+  EXPECT_THAT(desktop.logindInhibitors(),
+              ElementsAre(LogindInhibitor{"handle-lid-switch", "Solvane", "Solvane: keep awake indefinitely",
+                                          "block"}));
+  // The session manager's inhibit belongs to the idle hold only.
+  EXPECT_THAT(desktop.session().gnomeInhibits(), IsEmpty());
+  lid.release();
+  EXPECT_TRUE(desktop.logindSettlesOn({}));
+
+  PrivateDesktop noLogind({.logind = false, .screenSaver = true, .gnome = true});
+  const PowerHold refused = noLogind.holds().holdLidSwitch("no logind");
+  EXPECT_FALSE(refused);
+  EXPECT_THAT(refused.refusal(), HasSubstr("org.freedesktop.login1"));
+}
+
 // A program started while a hold is taken must not keep the lock alive once the hold is given back.
 TEST(PowerHoldsTest, AStartedProgramHoldsNoLockAndTheReleasedHoldLeavesLogind) {
-  PrivateDesktop desktop({.logind = true, .screenSaver = false, .gnome = false});
-  PowerHold system = desktop.holds().holdSystem("while a program runs");
-  ASSERT_TRUE(system);
+  for (bool lid : {false, true}) {
+    SCOPED_TRACE(lid ? "lid hold" : "system hold");
+    PrivateDesktop desktop({.logind = true, .screenSaver = false, .gnome = false});
+    PowerHold system = lid ? desktop.holds().holdLidSwitch("while a program runs")
+                           : desktop.holds().holdSystem("while a program runs");
+    ASSERT_TRUE(system);
 
-  test_support::ScratchFolder folder;
-  const std::string pidFile = (folder.path() / "pid").string();
-  ASSERT_TRUE(startDetached("/bin/sh", {"-c", "echo $$ > " + pidFile + ".tmp; mv " + pidFile + ".tmp " +
-                                                  pidFile + "; exec sleep 30"}));
-  ASSERT_TRUE(test_support::waitUntil([&] { return std::filesystem::exists(pidFile); }));
-  pid_t child = 0;
-  std::ifstream(pidFile) >> child;
-  ASSERT_GT(child, 0);
-  // The kernel names the process "sleep" a moment before it closes the shell's close-on-exec
-  // descriptors, so the list is read until it settles: a leaked descriptor never goes away.
-  const auto descriptors = [&] {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  test_support::waitUntil([&] {
-    std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-    std::string name;
-    return comm >> name && name == "sleep" && descriptors().size() == 3;
-  });
-  EXPECT_THAT(descriptors(), ElementsAre("0", "1", "2"));
+    test_support::ScratchFolder folder;
+    const std::string pidFile = (folder.path() / "pid").string();
+    ASSERT_TRUE(startDetached("/bin/sh", {"-c", "echo $$ > " + pidFile + ".tmp; mv " + pidFile + ".tmp " +
+                                                    pidFile + "; exec sleep 30"}));
+    ASSERT_TRUE(test_support::waitUntil([&] { return std::filesystem::exists(pidFile); }));
+    pid_t child = 0;
+    std::ifstream(pidFile) >> child;
+    ASSERT_GT(child, 0);
+    // The kernel names the process "sleep" a moment before it closes the shell's close-on-exec
+    // descriptors, so the list is read until it settles: a leaked descriptor never goes away.
+    const auto descriptors = [&] {
+      std::vector<std::string> names;
+      std::error_code error;
+      for (const auto& entry :
+           std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
+        names.push_back(entry.path().filename().string());
+      }
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    test_support::waitUntil([&] {
+      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+      std::string name;
+      return comm >> name && name == "sleep" && descriptors().size() == 3;
+    });
+    EXPECT_THAT(descriptors(), ElementsAre("0", "1", "2"));
 
-  system.release();
-  EXPECT_TRUE(desktop.logindSettlesOn({}));
-  ::kill(child, SIGKILL);
+    system.release();
+    EXPECT_TRUE(desktop.logindSettlesOn({}));
+    ::kill(child, SIGKILL);
+  }
 }
 
 }  // namespace

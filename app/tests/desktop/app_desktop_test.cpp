@@ -14,10 +14,12 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -133,6 +135,11 @@ class Desktop {
   // Brings up the window manager and the panel and waits until the tray host is on the bus.
   void start() {
     logind_ = std::make_unique<test_support::DBusMock>(systemBus_, "logind", "org.freedesktop.login1");
+    // A laptop with its lid closed, as logind reports one: the General tab then offers the lid setting.
+    login1()
+        ->callMethod("AddProperty")
+        .onInterface("org.freedesktop.DBus.Mock")
+        .withArguments("org.freedesktop.login1.Manager", "LidClosed", sdbus::Variant(true));
     windowManager_ =
         std::make_unique<test_support::ChildProcess>(std::vector<std::string>{"/usr/bin/openbox"}, entries_);
     ASSERT_TRUE(test_support::waitUntil([&] {
@@ -200,6 +207,11 @@ class Desktop {
     ASSERT_TRUE(app_->waitForStarted(10000));
   }
   QProcess& app() { return *app_; }
+  std::unique_ptr<sdbus::IProxy> login1() {
+    if (!systemConnection_)
+      systemConnection_ = sdbus::createSessionBusConnectionWithAddress(systemBus_.address());
+    return sdbus::createProxy(*systemConnection_, "org.freedesktop.login1", "/org/freedesktop/login1");
+  }
 
   // An application the desktop knows, started now: a desktop entry and a program of its own name
   // (a copy of sleep), so that no other process on the machine passes for it.
@@ -214,6 +226,21 @@ class Desktop {
         std::make_unique<test_support::ChildProcess>(std::vector<std::string>{program, "600"}, entries_);
   }
   Mailbox mailbox() const { return Mailbox{home_ + "/mailbox"}; }
+  std::string settingsFile() const {
+    std::ifstream file(home_ + "/config/com.fennick.solvane/Solvane.conf");
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  // The kinds and holders of logind's locks, e.g. "handle-lid-switch Solvane".
+  std::vector<std::string> logindLocks() {
+    std::vector<sdbus::Struct<std::string, std::string, std::string, std::string, uint32_t, uint32_t>> listed;
+    login1()
+        ->callMethod("ListInhibitors")
+        .onInterface("org.freedesktop.login1.Manager")
+        .storeResultsTo(listed);
+    std::vector<std::string> locks;
+    for (const auto& entry : listed) locks.push_back(entry.get<0>() + " " + entry.get<1>());
+    return locks;
+  }
 
   QImage screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
   QColor panelColour() { return screen().pixelColor(1000, kPanelHeight / 2); }
@@ -325,6 +352,7 @@ class Desktop {
   std::vector<std::string> entries_;
   QProcessEnvironment environment_;
   std::unique_ptr<test_support::DBusMock> logind_;
+  std::unique_ptr<sdbus::IConnection> systemConnection_;
   std::unique_ptr<test_support::ChildProcess> windowManager_;
   std::unique_ptr<test_support::ChildProcess> settingsDaemon_;
   std::unique_ptr<test_support::ChildProcess> panel_;
@@ -541,6 +569,39 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
     return state && state->schedule && state->schedule->action == PowerAction::sleep;
   })) << "typing 45m and Return scheduled nothing";
   ASSERT_EQ(desktop.tool({"cancel_schedule"}).status, 0);
+
+  // The lid setting, turned on in Settings by keyboard, holds logind's lid switch while a session runs.
+  ASSERT_EQ(click("1"), 0);
+  ASSERT_TRUE(test_support::waitUntil([&] { return desktop.windowWhere(isMenu).has_value(); }, seconds(10)));
+  ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "key", "ctrl+comma"}).status, 0);
+  ASSERT_TRUE(test_support::waitUntil(
+      [&] {
+        return desktop.run({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^General — Solvane$"})
+                   .status == 0;
+      },
+      seconds(10)))
+      << "Ctrl+, in the open menu opened no settings window";
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_EQ(desktop.settingsFile().find("keepAwakeWithLidClosed"), std::string::npos) << "off by default";
+  // From the tab bar: the display switch, the two pickers and the login switch, then the lid switch.
+  ASSERT_EQ(
+      desktop.run({"/usr/bin/xdotool", "key", "--delay", "150", "Tab", "Tab", "Tab", "Tab", "Tab", "space"})
+          .status,
+      0);
+  EXPECT_TRUE(test_support::waitUntil([&] {
+    return desktop.settingsFile().find("keepAwakeWithLidClosed=true") != std::string::npos;
+  })) << "Tab and Space did not turn the lid setting on";
+  std::this_thread::sleep_for(milliseconds(300));
+  save(desktop.screen(), "settings-lid-closed.png");
+  ASSERT_EQ(desktop.tool({"keep_awake", "--duration", "10m"}).status, 0);
+  EXPECT_TRUE(test_support::waitUntil([&] {
+    const std::vector<std::string> locks = desktop.logindLocks();
+    return std::find(locks.begin(), locks.end(), "handle-lid-switch Solvane") != locks.end();
+  })) << "a session with the lid setting on holds no lid switch";
+  ASSERT_EQ(desktop.tool({"stop_keep_awake"}).status, 0);
+  EXPECT_TRUE(test_support::waitUntil([&] { return desktop.logindLocks().empty(); }))
+      << "the lid switch outlived the session";
+  ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "key", "Escape"}).status, 0);
 
   // Ctrl+Q while the menu is open quits, and the app ends cleanly.
   ASSERT_EQ(click("1"), 0);

@@ -1,0 +1,85 @@
+#include "engine/power_rules.h"
+
+#include <utility>
+
+#include "core/pallis_text.h"
+#include "engine/velk_info.h"
+
+namespace solvane {
+
+PowerRules::PowerRules(AwakeEngine& engine, PowerRuleSystem system)
+    : engine_(engine), system_(std::move(system)) {}
+
+void PowerRules::apply(const PowerRuleSettings& settings, Date now) {
+  const std::optional<BatteryReading> reading = system_.battery ? system_.battery() : std::nullopt;
+  applyPluggedIn(settings, reading, now);
+  applyLid(settings, reading);
+}
+
+void PowerRules::applyPluggedIn(const PowerRuleSettings& settings,
+                                const std::optional<BatteryReading>& reading, Date now) {
+  const std::optional<AwakeSession>& running = engine_.state().session;
+  // Stopped, or replaced by the user or an agent: no longer the rule's to end.
+  if (ownSession_ && (!running || running->id != *ownSession_)) ownSession_.reset();
+
+  if (!settings.keepAwakeWhilePluggedIn) {
+    if (ownSession_) engine_.stop(StopReason::userStopped(), now);
+    ownSession_.reset();
+    plugAnswered_ = false;
+    return;
+  }
+  // A reading that fails says nothing about the cable: nothing changes.
+  if (!reading) return;
+  if (reading->onBattery) {
+    plugAnswered_ = false;
+    if (ownSession_) engine_.stop(StopReason::unplugged(), now);
+    ownSession_.reset();
+    return;
+  }
+  if (plugAnswered_) return;
+  plugAnswered_ = true;
+  if (running) return;
+  KeepAwakeRequest request;
+  request.reason = kPluggedInReason;
+  request.keepDisplayOn = settings.keepDisplayOn;
+  // It ends when the power does; a battery floor could never fire on external power.
+  request.minBattery = std::nullopt;
+  engine_.start(request, now);
+  ownSession_ = engine_.state().session->id;
+}
+
+void PowerRules::applyLid(const PowerRuleSettings& settings, const std::optional<BatteryReading>& reading) {
+  if (!settings.keepAwakeWithLidClosed || !system_.hasLid) {
+    engine_.keepAwakeWithLidClosed(false);
+    return;
+  }
+  const int floor = settings.minBattery > 0 ? settings.minBattery : kLidFloorWithoutBatteryFloor;
+  const bool low = reading && reading->onBattery && reading->percent <= floor;
+  const std::optional<AwakeSession>& running = engine_.state().session;
+  if (low && running && lidDroppedFor_ != running->id) {
+    lidDroppedFor_ = running->id;
+    tellLidDropped(reading->percent);
+  }
+  engine_.keepAwakeWithLidClosed(!low);
+}
+
+void PowerRules::tellLidDropped(int64_t percent) {
+  const std::string charge = std::to_string(percent);
+  if (system_.log) {
+    system_.log("Battery at " + charge +
+                "%: Solvane no longer keeps the computer awake with the lid closed.");
+  }
+  if (!system_.notify) return;
+  platform::DesktopNotification notice;
+  notice.appName = "Solvane";
+  notice.desktopEntry = std::string(VelkInfo::appID);
+  notice.identifier = "lid-hold-dropped";
+  notice.title = pallisResolve("Closing the lid will now sleep the computer",
+                               "Gập máy bây giờ sẽ làm máy ngủ", system_.vietnamese);
+  notice.body = pallisResolve(
+      "The battery is at %@%%, so Solvane no longer keeps the computer awake with the lid closed.",
+      "Pin còn %1$@%%, nên Solvane thôi giữ máy thức khi gập máy.", system_.vietnamese, {charge});
+  system_.notify(notice);
+}
+
+}  // namespace solvane
