@@ -21,6 +21,7 @@
 #   + qt6-wayland for QT_QPA_PLATFORM=wayland), all with --no-install-recommends.
 set -u
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$HERE/rig_common.sh"
 APPIND=0 UNSAFE=0 KEEP=0 SIZE=1280x800 OUTDIR= LIMIT=600
 BANNERS=$([ "$(id -u)" = 0 ] && echo false || echo true)
 while [ $# -gt 0 ]; do
@@ -77,17 +78,12 @@ teardown() {
       [ -f "$f" ] && [ "$(tr -dc '0-9' < "$f")" = "$SHELLPID" ] && { n=${f#/tmp/.X}; n=${n%-lock}; rm -f "$f" "/tmp/.X11-unix/X$n"; }
     done
   fi
-  if [ -n "$OUTDIR" ]; then   # this run's pictures and logs replace the last run's
-    mkdir -p "$OUTDIR" && rm -f "$OUTDIR"/*.png "$OUTDIR"/*.log "$W"/out/.polled.png
-    cp -r "$W"/out/. "$OUTDIR"/ && chown -R "$(id -u):$(id -g)" "$OUTDIR"
-  fi
-  if [ "$KEEP" = 1 ]; then log "kept $W"; else rm -rf "$W"; fi
+  keep_outputs
 }
 trap teardown EXIT
 trap 'exit 130' INT TERM HUP
 
 # --- private system bus with a mock logind (gnome-shell's LoginManager needs org.freedesktop.login1)
-. "$HERE/mock_system_bus.sh"
 start_mock_system_bus
 
 # --- extensions

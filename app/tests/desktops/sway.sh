@@ -26,6 +26,7 @@
 #   --no-install-recommends.
 set -u
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$HERE/rig_common.sh"
 KEEP=0 SIZE=1280x800 BAR=1 OUTDIR= LIMIT=600 CMDAS=caller
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -97,18 +98,13 @@ teardown() {
     done
     userdel "$RU" 2>/dev/null
   fi
-  if [ -n "$OUTDIR" ]; then   # this run's pictures and logs replace the last run's
-    mkdir -p "$OUTDIR" && rm -f "$OUTDIR"/*.png "$OUTDIR"/*.log "$W"/out/.polled.png
-    cp -r "$W"/out/. "$OUTDIR"/ && chown -R "$(id -u):$(id -g)" "$OUTDIR"
-  fi
-  if [ "$KEEP" = 1 ]; then log "kept $W"; else rm -rf "$W"; fi
+  keep_outputs
 }
 trap teardown EXIT
 trap 'exit 130' INT TERM HUP
 
 SW=${SIZE%x*} SH=${SIZE#*x}
 # --- private system bus with a mock logind (the app takes its holds there)
-. "$HERE/mock_system_bus.sh"
 start_mock_system_bus
 
 # a session bus that also lets root in (the default one admits only its owner)

@@ -1,6 +1,8 @@
-# Sourced by the rigs: a private system bus in the work folder $W with python3-dbusmock's logind on it,
-# open to every user (sway's throwaway user takes the app's holds there too). Sets SYSPID and LOGPID for
-# the rig's teardown and exports DBUS_SYSTEM_BUS_ADDRESS.
+# Sourced by the rigs (sway.sh, gnome.sh), which keep their work in the folder $W.
+
+# A private system bus with python3-dbusmock's logind on it, open to every user (sway's throwaway user
+# takes the app's holds there too). Sets SYSPID and LOGPID for the teardown and exports
+# DBUS_SYSTEM_BUS_ADDRESS.
 start_mock_system_bus() {
   cat > "$W/system.conf" <<EOF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN" "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -19,4 +21,14 @@ EOF
       --method org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
     sleep 0.1
   done
+}
+
+# The last step of a teardown: this run's pictures and logs replace the last run's in $OUTDIR (when
+# given), and the work folder goes unless --keep asked for it.
+keep_outputs() {
+  if [ -n "$OUTDIR" ]; then
+    mkdir -p "$OUTDIR" && rm -f "$OUTDIR"/*.png "$OUTDIR"/*.log "$W"/out/.polled.png
+    cp -r "$W"/out/. "$OUTDIR"/ && chown -R "$(id -u):$(id -g)" "$OUTDIR"
+  fi
+  if [ "$KEEP" = 1 ]; then log "kept $W"; else rm -rf "$W"; fi
 }
