@@ -167,13 +167,4 @@ for v in DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS XDG_RUNTIME_DIR WAYLAN
   [ -n "${!v+x}" ] && printf 'export %s=%q\n' "$v" "${!v}"
 done > "$W/env.sh"   # `. $RIG_DIR/env.sh` from another shell joins the running rig
 log "ready in ${RIG_READY_SECS}s (shell pid $SHELLPID, WAYLAND_DISPLAY=$WAYLAND_DISPLAY DISPLAY=$DISPLAY, dir $W)"
-# CMD gets its own process group, so whatever it leaves running is ended with the rig
-setsid "$@" &
-CMDPID=$!
-setsid bash -c 'sleep "$1"; touch "$2/timed-out"; echo "gnome.sh: CMD still runs after $1 s: ending it" >&2
-  kill -TERM -- "-$3"' dog "$LIMIT" "$W" "$CMDPID" &
-DOGPID=$!
-wait "$CMDPID"
-rc=$?
-[ -f "$W/timed-out" ] && rc=124
-exit $rc
+run_limited "$@"

@@ -32,3 +32,18 @@ keep_outputs() {
   fi
   if [ "$KEEP" = 1 ]; then log "kept $W"; else rm -rf "$W"; fi
 }
+
+# Runs the rig's command in a process group of its own (whatever it leaves running is ended with the
+# rig) and ends it after $LIMIT seconds; exits with its status, 124 when it had to be ended. Sets
+# CMDPID and DOGPID for the teardown.
+run_limited() {
+  setsid "$@" &
+  CMDPID=$!
+  setsid bash -c 'sleep "$1"; touch "$2/timed-out"; echo "$4: CMD still runs after $1 s: ending it" >&2
+    kill -TERM -- "-$3"' dog "$LIMIT" "$W" "$CMDPID" "$(basename "$0")" &
+  DOGPID=$!
+  wait "$CMDPID"
+  local rc=$?
+  [ -f "$W/timed-out" ] && rc=124
+  exit $rc
+}

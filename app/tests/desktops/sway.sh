@@ -177,18 +177,10 @@ for v in DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS XDG_RUNTIME_DIR WAYLAN
   printf 'export %s=%q\n' "$v" "${!v}"
 done > "$W/env.sh"   # `. $RIG_DIR/env.sh` from another shell joins the running rig
 log "ready in ${RIG_READY_SECS}s (sway pid $SWAYPID, user $RU, WAYLAND_DISPLAY=$WAYLAND_DISPLAY DISPLAY=$DISPLAY, dir $W)"
-# CMD gets its own process group, so whatever it leaves running is ended with the rig
+# CMD runs as the caller where the rig made a user of its own for sway
 if [ "$MADEUSER" = 1 ] && [ "$CMDAS" = caller ]; then
   mkdir -p "$W/run-cmd" && chown "$(id -u):$(id -g)" "$W/run-cmd" && chmod 700 "$W/run-cmd"
   export XDG_RUNTIME_DIR="$W/run-cmd" WAYLAND_DISPLAY="$W/run/$WL"
   AS=()
 fi
-setsid "${AS[@]}" "$@" &
-CMDPID=$!
-setsid bash -c 'sleep "$1"; touch "$2/timed-out"; echo "sway.sh: CMD still runs after $1 s: ending it" >&2
-  kill -TERM -- "-$3"' dog "$LIMIT" "$W" "$CMDPID" &
-DOGPID=$!
-wait "$CMDPID"
-rc=$?
-[ -f "$W/timed-out" ] && rc=124
-exit $rc
+run_limited "${AS[@]}" "$@"
