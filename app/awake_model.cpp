@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -14,9 +15,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/floating_panel.h"
-#include "app/warning_panel.h"
-#include "app/welcome_panel.h"
 #include "core/action_error.h"
 #include "core/ai_connect.h"
 #include "core/pallis_log.h"
@@ -138,6 +136,10 @@ std::string warningLogLine(PowerAction action, Date at, Date now) {
          "). No screen shows this warning; solvane cancel_schedule cancels it.";
 }
 
+bool warningStands(const PowerSchedule& announced, const std::optional<PowerSchedule>& upcoming, Date now) {
+  return upcoming == announced && timeBetween(now, announced.at) <= AwakeEngine::warningLead;
+}
+
 std::string menuSymbolFor(bool isAwake, const std::optional<AwakeSession>& session, bool hasUpcoming) {
   if (isAwake && session) {
     if (session->request.whileAgents == true) return "sparkles";
@@ -206,7 +208,6 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
   const AppLanguage& L = system_.language;
   statusLine_ = L("Not keeping awake", "Không giữ thức");
   shownSymbol_ = menuSymbol();
-  warning_ = std::make_unique<WarningPanel>();
   launchAtLogin_ = system_.loginItemEnabled();
 
   // The newly started copy is the one that quits, once its own start-up and first tick are done.
@@ -220,12 +221,8 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
   engine_->onChange = [self] {
     if (self) self->refresh();
   };
-  // Without a desktop nobody was welcomed: the panel waits for the first start on one.
-  if (system_.desktop) {
-    showWelcomeIfNeeded([self] {
-      if (self) self->setLaunchAtLogin(true);
-    });
-  }
+  // Without a desktop nobody was welcomed: the welcome waits for the first start on one.
+  if (system_.desktop) scheduleWelcome();
   engine_->onWarning = [self](PowerAction action, Date at) {
     if (self) self->announce(action, at);
   };
@@ -262,8 +259,6 @@ AwakeModel::~AwakeModel() {
   observer_.reset();
   engine_->onChange = nullptr;
   engine_->onWarning = nullptr;
-  warning_->close();
-  if (welcomePanel_) delete welcomePanel_.data();
 }
 
 AwakeModel& AwakeModel::shared(bool desktop) {
@@ -417,7 +412,10 @@ void AwakeModel::refresh() {
       state.session ? sessionText(*state.session, now, L) : L("Not keeping awake", "Không giữ thức");
   std::optional<std::string> upcomingText;
   if (upcoming) upcomingText = solvane::upcomingLine(*upcoming, now, L);
-  warning_->follow(upcoming, now);
+  if (announcedWarning_ && !warningStands(*announcedWarning_, upcoming, now)) {
+    announcedWarning_.reset();
+    emit warningChanged();
+  }
   std::optional<std::string> agent;
   if (state.session && state.session->request.whileAgents == true) {
     AgentActivity::Sample sample = system_.agentStatus();
@@ -478,13 +476,12 @@ void AwakeModel::setLaunchAtLogin(bool on) {
   }
 }
 
-void AwakeModel::showWelcomeIfNeeded(std::function<void()> enableLogin) {
+void AwakeModel::scheduleWelcome() {
   if (system_.settings->value(kWelcomed, false).toBool()) return;
-  // Set before the delay, so a launch that ends within it never shows the panel again either.
+  // Set before the delay, so a launch that ends within it is never welcomed again either.
   system_.settings->setValue(kWelcomed, true);
   system_.settings->sync();
-  QTimer::singleShot(system_.welcomeDelay, this,
-                     [this, enableLogin = std::move(enableLogin)] { showWelcomePanel(enableLogin); });
+  QTimer::singleShot(system_.welcomeDelay, this, &AwakeModel::welcomeDue);
 }
 
 void AwakeModel::announce(PowerAction action, Date at) {
@@ -492,20 +489,8 @@ void AwakeModel::announce(PowerAction action, Date at) {
     PallisLog::write(warningLogLine(action, at, system_.clock()), VelkInfo::appID);
     return;
   }
-  warning_->show(action, at, this);
-}
-
-void AwakeModel::showWelcomePanel(const std::function<void()>& enableLogin) {
-  QPointer<AwakeModel> self(this);
-  auto close = [self] {
-    if (!self || !self->welcomePanel_) return;
-    QWidget* panel = self->welcomePanel_;
-    panel->hide();
-    panel->deleteLater();
-    self->welcomePanel_ = nullptr;
-  };
-  welcomePanel_ = makeWelcomePanel(system_.language, enableLogin, close);
-  presentPanel(welcomePanel_);
+  announcedWarning_ = PowerSchedule{action, at};
+  emit warningChanged();
 }
 
 std::string AwakeModel::menuSymbol() const {

@@ -1,10 +1,10 @@
 // AwakeModel: the one model of the menu-bar app. It owns the process's AwakeEngine and drives it on a
 // 5-second timer, on every command signal from the tool and on every command file arriving in the
 // inbox, republishes the engine's state as ready translated lines for the menu and the windows, holds
-// the keep-awake settings and the open-at-login state, applies the single-instance rule and shows the
-// one-time welcome panel and the one-minute warning. The menu, the panels and the windows read it; everything
-// runs on the GUI thread. Where the app runs without a desktop, the warning is a line in the log and no panel
-// is ever made.
+// the keep-awake settings and the open-at-login state, applies the single-instance rule and says when the
+// one-time welcome and the one-minute warning are due. It knows no widget: the menus, the panels and the
+// windows read it and follow its signals; everything runs on the GUI thread. Where the app runs without a
+// desktop, the warning is a line in the log instead.
 //
 // What it needs from the system besides the engine comes in an AwakeModelSystem, so tests give it a
 // settings file, fake running applications, a recording power executor and a fixed language.
@@ -12,9 +12,7 @@
 #define SOLVANE_APP_AWAKE_MODEL_H_
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
-#include <QWidget>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -44,7 +42,6 @@ namespace solvane {
 namespace platform {
 class SessionSignalWatch;
 }
-class WarningPanel;
 
 struct AwakeModelSystem {
   AppLanguage language = AppLanguage::process();
@@ -59,7 +56,7 @@ struct AwakeModelSystem {
   // sets it from the mailbox's claim, taken before the engine touches the mailbox.
   bool otherCopyRunning = false;
   std::function<AgentActivity::Sample()> agentStatus;
-  // Performs the warning panel's "Sleep Now" and "Shut Down Now".
+  // Performs the warning's "Sleep Now" and "Shut Down Now".
   std::function<std::unique_ptr<PowerExecutor>()> powerExecutor;
   std::function<bool()> loginItemEnabled;
   std::function<void(bool)> setLoginItem;  // throws when the login item cannot be changed
@@ -104,7 +101,8 @@ class AwakeModel : public QObject {
   Q_OBJECT
 
  public:
-  // Runs the start-up: single-instance rule, callbacks, welcome panel, timer, command signal, one tick.
+  // Runs the start-up: single-instance rule, callbacks, the welcome's delay, timer, command signal, one
+  // tick. A view that follows the signals is made before the event loop next runs.
   AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem system, QObject* parent = nullptr);
   ~AwakeModel() override;
 
@@ -166,14 +164,12 @@ class AwakeModel : public QObject {
   // Stops the timer, the inbox watch and the command signal's bus thread; the app calls it when it is about
   // to quit, so no thread of the model outlives the application object.
   void stopWatching();
-  // Republishes the lines from the engine and closes a warning that has nothing left to warn about.
+  // Republishes the lines from the engine and withdraws a warning that has nothing left to warn about.
   void refresh();
   // Starts a session for a menu choice with the current settings; replaces a running session. With
   // nothing chosen it lasts until stopped.
   void start(const SessionChoice& choice = {});
   void setLaunchAtLogin(bool on);
-  // On the first launch only: shows the welcome panel a second later.
-  void showWelcomeIfNeeded(std::function<void()> enableLogin);
 
   // The symbol name of the menu-bar icon.
   std::string menuSymbol() const;
@@ -181,18 +177,25 @@ class AwakeModel : public QObject {
   // name, sorted by name.
   std::vector<platform::RunningApplication> runningApps() const;
 
-  WarningPanel& warning() { return *warning_; }
-  QWidget* welcomePanel() const { return welcomePanel_; }
+  // The action the one-minute warning announced, while it is still the upcoming one and at most a
+  // minute away; none otherwise.
+  const std::optional<PowerSchedule>& announcedWarning() const { return announcedWarning_; }
   std::unique_ptr<PowerExecutor> makePowerExecutor() const { return system_.powerExecutor(); }
   void beep() const { system_.beep(); }
 
  signals:
   // A published line, the login state or a setting changed.
   void changed();
+  // The engine announced an action a minute or less away, or the announced one is no longer upcoming:
+  // announcedWarning() says which. Sent only on a desktop.
+  void warningChanged();
+  // The first launch on a desktop, a second after the start: the user is to be welcomed.
+  void welcomeDue();
 
  private:
-  void showWelcomePanel(const std::function<void()>& enableLogin);
-  // The engine's one-minute warning: the panel on a desktop, else the log.
+  // On the first launch only: the welcome is due a second later.
+  void scheduleWelcome();
+  // The engine's one-minute warning: announced on a desktop, else written to the log.
   void announce(PowerAction action, Date at);
   // Ticks whenever a command file arrives in the engine's inbox, made here if missing.
   void watchInbox();
@@ -210,12 +213,11 @@ class AwakeModel : public QObject {
   std::optional<std::string> lastEndedLine_;
   std::string shownSymbol_;
   bool launchAtLogin_ = false;
-  std::unique_ptr<WarningPanel> warning_;
+  std::optional<PowerSchedule> announcedWarning_;
   QTimer timer_;
   std::unique_ptr<platform::SessionSignalWatch> observer_;
   std::optional<platform::FolderWatch> inboxWatch_;
   std::unique_ptr<QSocketNotifier> inboxNotifier_;
-  QPointer<QWidget> welcomePanel_;
   bool nextTickQueued_ = false;
 };
 
@@ -229,6 +231,9 @@ std::string upcomingLine(const PowerSchedule& upcoming, Date now,
 // The log's one-minute warning where no screen shows one: "The computer will sleep at 9:30 PM (in 1m).
 // No screen shows this warning; solvane cancel_schedule cancels it." English, as the log is.
 std::string warningLogLine(PowerAction action, Date at, Date now);
+// Whether the warning that announced `announced` still stands at `now`: that action at that time is still
+// the upcoming one and at most the warning's lead away.
+bool warningStands(const PowerSchedule& announced, const std::optional<PowerSchedule>& upcoming, Date now);
 // The menu-bar symbol for a published awake flag, the engine's session and whether an action is upcoming.
 std::string menuSymbolFor(bool isAwake, const std::optional<AwakeSession>& session, bool hasUpcoming);
 // Plain order of names: code points of the canonically composed forms (case-sensitive, not by locale).

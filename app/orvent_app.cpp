@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QThreadPool>
 
 #include "app/app_icon.h"
 #include "app/app_info.h"
 #include "app/app_window.h"
 #include "app/awake_model.h"
+#include "app/battery_alert_panel.h"
+#include "app/battery_status_item.h"
 #include "app/desktop_activation.h"
 #include "app/desktop_scheme.h"
 #include "app/general_settings.h"
@@ -16,6 +19,8 @@
 #include "app/session_notifier.h"
 #include "app/tray_host.h"
 #include "app/velk_battery.h"
+#include "app/warning_panel.h"
+#include "app/welcome_panel.h"
 #include "app/why_view.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_theme.h"
@@ -26,6 +31,25 @@
 #include "platform/tray_host_watch.h"
 
 namespace solvane {
+
+namespace {
+
+WarningAttention warningAttention() {
+  WarningAttention attention;
+  attention.wayland = TrayHost::shared().wayland();
+  // A native Wayland window cannot keep itself above others; an Xwayland one can.
+  if (attention.wayland && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    attention.notify = [](const platform::DesktopNotification& notification) {
+      // The bus call may wait; the warning's countdown must not.
+      QThreadPool::globalInstance()->start(
+          [notification] { platform::defaultDesktopNotifications().deliver(notification); });
+    };
+    attention.icon = ownIconReference();
+  }
+  return attention;
+}
+
+}  // namespace
 
 OrventApp::OrventApp(const std::optional<std::string>& launchAction, std::function<bool()> xembedTray)
     : model_(AwakeModel::shared()) {
@@ -62,6 +86,10 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction, std::functi
   QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
                    Qt::QueuedConnection);
   QObject::connect(battery_, &BatteryModel::changed, window_.get(), &MenuWindow::scheduleUpdate);
+  warning_ = std::make_unique<WarningPanel>(model_, warningAttention());
+  welcome_ = std::make_unique<WelcomePanel>(model_);
+  batteryItem_ = std::make_unique<BatteryStatusItem>(*battery_, [] { return TrayHost::shared().present(); });
+  batteryAlerts_ = std::make_unique<BatteryAlertPanel>(*battery_);
 
   // The bus name belongs to the copy that stays, never to one about to quit.
   if (model_.quitsAsSecondCopy()) {
@@ -75,7 +103,7 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction, std::functi
   }
   host.setOpenWindow([this] { presentWindow(); });
   // A host that comes later gets the battery icon too; one that goes leaves the window in its place.
-  QObject::connect(&host, &TrayHost::changed, battery_, &BatteryModel::refresh);
+  QObject::connect(&host, &TrayHost::changed, batteryItem_.get(), &BatteryStatusItem::update);
   QObject::connect(&host, &TrayHost::changed, window_.get(), [this](bool present) {
     if (!present) {
       presentWindow();

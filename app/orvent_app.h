@@ -1,9 +1,11 @@
-// The menu-bar application value: brings up the awake model (and with it the engine, the timer, the
-// command signal and the single-instance rule), then the battery model, applies a forced appearance
-// and puts the menu-bar extra in place, whose entries open the why, schedule and settings windows
-// (the settings with the update model, made the first time it is needed). Its controls live in the
-// menu; the app window "Solvane" holds the same entries where no tray shows the icon (it opens at
-// start then), for a launcher's activation and, on Wayland, for a left click on the icon.
+// The menu-bar application value, and the one place where the models meet their views: it brings up
+// the awake model (and with it the engine, the timer, the command signal and the single-instance rule),
+// then the battery model, applies a forced appearance and makes the views that follow the models: the
+// menu-bar extra, whose entries open the why, schedule and settings windows (the settings with the
+// update model, made the first time it is needed), the warning, welcome and battery alert panels, the
+// battery status item and the session notifications. Its controls live in the menu; the app window
+// "Solvane" holds the same entries where no tray shows the icon (it opens at start then), for a
+// launcher's activation and, on Wayland, for a left click on the icon.
 // The copy that stays running offers the desktop actions on the session bus; a second copy only hands
 // the action it was started for over to that one.
 #ifndef SOLVANE_APP_ORVENT_APP_H_
@@ -24,12 +26,16 @@ class TrayHostWatch;
 
 class AppWindow;
 class AwakeModel;
+class BatteryAlertPanel;
 class BatteryModel;
+class BatteryStatusItem;
 class DesktopActivation;
 class MenuBarExtra;
 class MenuWindow;
 class SessionNotifier;
 class UpdaterModel;
+class WarningPanel;
+class WelcomePanel;
 
 class OrventApp {
  public:
@@ -65,6 +71,10 @@ class OrventApp {
   std::unique_ptr<platform::TrayHostWatch> trayWatch_;
   std::unique_ptr<MenuWindow> window_;
   std::unique_ptr<MenuBarExtra> extra_;
+  std::unique_ptr<WarningPanel> warning_;
+  std::unique_ptr<WelcomePanel> welcome_;
+  std::unique_ptr<BatteryStatusItem> batteryItem_;
+  std::unique_ptr<BatteryAlertPanel> batteryAlerts_;
   std::unique_ptr<SessionNotifier> notifier_;
   std::unique_ptr<DesktopActivation> activation_;
 };

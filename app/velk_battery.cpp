@@ -1,28 +1,15 @@
 #include "app/velk_battery.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QIcon>
-#include <QLabel>
-#include <QMenu>
-#include <QPixmap>
-#include <QPushButton>
 #include <QSettings>
-#include <QSystemTrayIcon>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 
 #include "app/app_icon.h"
 #include "app/desktop_scheme.h"
-#include "app/floating_panel.h"
-#include "app/tray_host.h"
 #include "battery/battery_reader.h"
 #include "engine/velk_info.h"
-#include "interface/fenn_icons.h"
-#include "interface/fenn_text_style.h"
-#include "interface/fenn_theme.h"
 #include "platform/power_settings.h"
 
 namespace solvane {
@@ -81,77 +68,6 @@ std::string batteryNotificationIdentifier(double secondsSince1970) {
   return "battery-" + text;
 }
 
-// Menu entries that run a function.
-
-ClosureMenuItem::ClosureMenuItem(const QString& title, std::function<void()> run, QObject* parent)
-    : QAction(title, parent), run(std::move(run)) {
-  connect(this, &QAction::triggered, this, &ClosureMenuItem::fire);
-}
-
-void ClosureMenuItem::fire() {
-  if (run) run();
-}
-
-// The fallback alert panel.
-
-BatteryAlertPanel::BatteryAlertPanel(AppLanguage language, std::function<void()> beep)
-    : language_(language), beep_(std::move(beep)) {}
-
-BatteryAlertPanel::~BatteryAlertPanel() { delete panel_.data(); }
-
-QWidget* BatteryAlertPanel::build(const BatteryAlert& alert, const AppLanguage& language) {
-  auto* panel = new FloatingPanel({.size = {width, minimumHeight}, .titleBar = true});
-  panel->setObjectName(QStringLiteral("batteryAlertPanel"));
-
-  auto* column = new QVBoxLayout(panel);
-  column->setContentsMargins(18, 18, 18, 18);
-  column->setSpacing(12);
-
-  auto* top = new QHBoxLayout;
-  top->setSpacing(12);
-  const bool high = alert.kind.which == BatteryAlert::Kind::Case::high;
-  auto* badge = new FennBadgeIcon(high ? "battery.100percent.bolt" : "battery.25percent", 40, panel);
-  top->addWidget(badge, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(3);
-  auto* title = new QLabel(QString::fromStdString(alert.title(language.vietnamese())), panel);
-  title->setObjectName(QStringLiteral("title"));
-  title->setFont(fennFont(FennTextStyle::headline));
-  title->setWordWrap(true);
-  auto* body = new QLabel(QString::fromStdString(alert.body(language.vietnamese())), panel);
-  body->setObjectName(QStringLiteral("body"));
-  body->setFont(fennFont(FennTextStyle::callout));
-  body->setWordWrap(true);
-  fennSetTextColour(body, FennTheme::resolve(panel).secondary());
-  texts->addWidget(title);
-  texts->addWidget(body);
-  texts->addStretch(1);
-  top->addLayout(texts, 1);
-  column->addLayout(top);
-
-  auto* ok = panelButton("OK", "ok", panel);
-  panel->setDefaultButton(ok);
-  QObject::connect(ok, &QPushButton::clicked, panel, &QWidget::close);
-  column->addLayout(panelButtonRow({ok}));
-
-  // The texts wrap within the fixed width; the height follows them.
-  panel->fitHeightToContent();
-  return panel;
-}
-
-void BatteryAlertPanel::show(const BatteryAlert& alert) {
-  if (panel_) {
-    QWidget* previous = panel_;
-    previous->close();
-    // Its own button may be on the stack when a new alert arrives from a nested event loop.
-    previous->deleteLater();
-  }
-  QWidget* panel = build(alert, language_);
-  panel_ = panel;
-  presentPanel(panel);
-  if (beep_) beep_();
-}
-
 // The battery model.
 
 BatteryModelSystem BatteryModelSystem::live() {
@@ -161,7 +77,6 @@ BatteryModelSystem BatteryModelSystem::live() {
       QString::fromUtf8(VelkInfo::appID.data(), VelkInfo::appID.size()), QStringLiteral("Solvane"));
   system.powerSources = unowned<const platform::PowerSources>(platform::defaultPowerSources());
   system.notifications = unowned(platform::defaultDesktopNotifications());
-  system.statusBarAvailable = [] { return TrayHost::shared().present(); };
   system.trayLook = [] { return desktopSchemeIsDark() ? TrayLook::dark : TrayLook::light; };
   system.openBatterySettings = [] { platform::openPowerSettings(); };
   system.batterySettingsInstalled = [] { return platform::powerSettingsInstalled(); };
@@ -175,8 +90,7 @@ BatteryModel::BatteryModel(BatteryModelSystem system, QObject* parent)
       system_(std::move(system)),
       snapshot_(BatteryReader::current(*system_.powerSources)),
       icon_{QImage(), false, QString()},
-      engine_(AlertRules({20, 10}, 80)),
-      warning_(system_.language, system_.beep) {
+      engine_(AlertRules({20, 10}, 80)) {
   notifier_.setMaxThreadCount(1);
   const bool hadBattery = snapshot_.hasBattery;
 
@@ -203,7 +117,6 @@ BatteryModel::BatteryModel(BatteryModelSystem system, QObject* parent)
 BatteryModel::~BatteryModel() {
   // The worker's tasks post back to this object; none may outlive it.
   notifier_.waitForDone();
-  if (statusIcon_) delete statusIcon_.data();
 }
 
 BatteryModel& BatteryModel::shared() {
@@ -221,7 +134,6 @@ void BatteryModel::storeSetting(const char* key, const QVariant& value) {
 bool BatteryModel::showIcon() const { return system_.settings->value(kShowIcon, false).toBool(); }
 void BatteryModel::setShowIcon(bool on) {
   storeSetting(kShowIcon, on);
-  updateStatusItem();
   emit changed();
 }
 
@@ -269,82 +181,14 @@ void BatteryModel::refresh() {
   snapshot_ = BatteryReader::current(*system_.powerSources);
   const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1;
   icon_ = BatteryIcon::image(snapshot_, batteryIconStyle(styleRaw()), batteryIconLowLevel(engine_.rules),
-                             system_.trayLook(), ratio);
+                             trayLook(), ratio);
   for (const BatteryAlert& alert : engine_.evaluate(snapshot_)) notify(alert);
-  updateStatusItem();
   emit changed();
 }
 
 void BatteryModel::rebuildRules() {
   engine_.rules = batteryAlertRules(alertsOn(), low1(), low2(), highOn(), high());
   emit changed();
-}
-
-void BatteryModel::updateStatusItem() {
-  if (!showIcon() || !snapshot_.hasBattery) {
-    if (statusIcon_) {
-      TrayIcon* icon = statusIcon_;
-      statusIcon_ = nullptr;
-      icon->hide();
-      // Its menu may be the one whose entry got us here.
-      icon->deleteLater();
-    }
-    return;
-  }
-  if (!statusIcon_) {
-    if (!system_.statusBarAvailable()) return;
-    statusIcon_ = new TrayIcon(true, this);
-  }
-  QIcon trayIcon;
-  const BatteryIcon::Style style = batteryIconStyle(styleRaw());
-  const TrayLook look = system_.trayLook();
-  for (int side : {16, 22, 24, 32, 48})
-    trayIcon.addPixmap(QPixmap::fromImage(
-        BatteryIcon::trayImage(snapshot_, style, batteryIconLowLevel(engine_.rules), look, side)));
-  statusIcon_->setIcon(trayIcon);
-  statusIcon_->setToolTip(icon_.accessibleDescription);
-  // Replacing a menu while it is open would close it under the user; the next refresh does it.
-  if (statusIcon_->menuOpen()) return;
-
-  // Two copies (see TrayIcon): one the app pops up on a left click, one exported to the tray host for
-  // its right click.
-  auto build = [this] {
-    auto menu = std::make_unique<QMenu>();
-    auto L = [this](std::string_view english, std::string_view vi,
-                    const std::vector<std::string>& args = {}) {
-      return QString::fromStdString(system_.language(english, vi, args));
-    };
-    if (std::optional<std::string> summary = line())
-      menu->addAction(QString::fromStdString(*summary))->setEnabled(false);
-    if (std::optional<int64_t> health = snapshot_.healthPercent()) {
-      menu->addAction(L("Health: %@%% of original capacity", "Sức khoẻ: %1$@%% dung lượng ban đầu",
-                        {std::to_string(*health)}))
-          ->setEnabled(false);
-    }
-    if (snapshot_.cycleCount) {
-      menu->addAction(L("Charge cycles: %@", "Chu kỳ sạc: %1$@", {std::to_string(*snapshot_.cycleCount)}))
-          ->setEnabled(false);
-    }
-    menu->addSeparator();
-    auto* openSettings = new ClosureMenuItem(
-        L("Open Battery Settings…", "Mở cài đặt Pin…"),
-        [open = system_.openBatterySettings] {
-          if (open) open();
-        },
-        menu.get());
-    openSettings->setEnabled(system_.batterySettingsInstalled && system_.batterySettingsInstalled());
-    menu->addAction(openSettings);
-    menu->addAction(new ClosureMenuItem(
-        L("Hide This Battery Icon", "Ẩn biểu tượng pin này"),
-        [model = QPointer<BatteryModel>(this)] {
-          if (model) model->setShowIcon(false);
-        },
-        menu.get()));
-    return menu;
-  };
-  std::unique_ptr<QMenu> context = build();
-  statusIcon_->setMenus(build(), std::move(context));
-  statusIcon_->show();
 }
 
 void BatteryModel::notify(const BatteryAlert& alert) {
@@ -359,9 +203,23 @@ void BatteryModel::notify(const BatteryAlert& alert) {
   notifier_.start([this, service = system_.notifications, notification, alert] {
     if (service->deliver(notification)) return;
     QMetaObject::invokeMethod(
-        this, [this, alert] { warning_.show(alert); }, Qt::QueuedConnection);
+        this, [this, alert] { emit alertForPanel(alert); }, Qt::QueuedConnection);
   });
-  if (notificationsAllowed_ == false) warning_.show(alert);
+  if (notificationsAllowed_ == false) emit alertForPanel(alert);
+}
+
+TrayLook BatteryModel::trayLook() const { return system_.trayLook ? system_.trayLook() : TrayLook::light; }
+
+void BatteryModel::openBatterySettings() {
+  if (system_.openBatterySettings) system_.openBatterySettings();
+}
+
+bool BatteryModel::batterySettingsInstalled() const {
+  return system_.batterySettingsInstalled && system_.batterySettingsInstalled();
+}
+
+void BatteryModel::beep() const {
+  if (system_.beep) system_.beep();
 }
 
 std::optional<std::string> BatteryModel::line() const { return batteryLine(snapshot_, system_.language); }

@@ -1,8 +1,8 @@
 // The app's battery: BatteryModel watches the internal battery, publishes the latest reading and the
-// battery icon drawn from it, keeps the optional battery status item (a second tray icon beside the
-// app's own, with a small information menu), holds the "battery." settings and decides low-battery
-// and charge-limit alerts, which it delivers as desktop notifications or, when those are unavailable,
-// in BatteryAlertPanel. The app's menu shows its one-line summary; the battery settings edit it.
+// battery icon drawn from it, holds the "battery." settings and decides low-battery and charge-limit
+// alerts, which it delivers as desktop notifications or, when those are unavailable, hands to a panel
+// (alertForPanel). It knows no widget: the battery status item, the alert panel, the app's menu (its
+// one-line summary) and the battery settings follow it.
 //
 // Everything here runs on the GUI thread. The notification service is called on a worker thread of
 // the model, whose answers are handed back to the GUI thread before they touch the model. What the
@@ -11,13 +11,9 @@
 #ifndef SOLVANE_APP_VELK_BATTERY_H_
 #define SOLVANE_APP_VELK_BATTERY_H_
 
-#include <QAction>
 #include <QObject>
-#include <QPointer>
-#include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
-#include <QWidget>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -28,7 +24,6 @@
 #include "app/app_language.h"
 #include "app/battery_icon.h"
 #include "app/battery_line.h"
-#include "app/tray_icon.h"
 #include "battery/alert_engine.h"
 #include "battery/alert_rules.h"
 #include "battery/battery_alert.h"
@@ -37,8 +32,8 @@
 #include "platform/desktop_notifications.h"
 #include "platform/power_sources.h"
 
-class QMenu;
 class QSettings;
+class QVariant;
 
 namespace solvane {
 
@@ -53,41 +48,6 @@ int64_t batteryIconLowLevel(const AlertRules& rules);
 // ("battery-1750280400.0", "battery-1750280400.25"), so every alert is named anew.
 std::string batteryNotificationIdentifier(double secondsSince1970);
 
-// A menu entry that runs a function when chosen.
-class ClosureMenuItem : public QAction {
- public:
-  ClosureMenuItem(const QString& title, std::function<void()> run, QObject* parent = nullptr);
-
-  void fire();
-
-  std::function<void()> run;
-};
-
-// The small floating window an alert falls back to. At most one is open: each alert closes the one
-// before. A closed panel is kept until the next one replaces it.
-class BatteryAlertPanel {
- public:
-  static constexpr int width = 380;
-  static constexpr int minimumHeight = 120;
-
-  BatteryAlertPanel(AppLanguage language, std::function<void()> beep);
-  ~BatteryAlertPanel();
-  BatteryAlertPanel(const BatteryAlertPanel&) = delete;
-  BatteryAlertPanel& operator=(const BatteryAlertPanel&) = delete;
-
-  void show(const BatteryAlert& alert);
-  // The panel last shown, open or closed; null before the first alert.
-  QWidget* panel() const { return panel_; }
-
-  // The panel's window for an alert, built but not shown.
-  static QWidget* build(const BatteryAlert& alert, const AppLanguage& language);
-
- private:
-  AppLanguage language_;
-  std::function<void()> beep_;
-  QPointer<QWidget> panel_;
-};
-
 struct BatteryModelSystem {
   AppLanguage language = AppLanguage::process();
   // The app's settings, holding the "battery." keys.
@@ -96,8 +56,7 @@ struct BatteryModelSystem {
   std::shared_ptr<platform::DesktopNotifications> notifications;
   // Names each alert's notification anew.
   std::function<Date()> clock = currentDate;
-  // Whether the desktop has a tray to put the status item in.
-  std::function<bool()> statusBarAvailable;
+  // The look of the desktop's tray, which the icon is drawn for.
   std::function<TrayLook()> trayLook;
   std::function<void()> openBatterySettings;
   // Whether a power-settings program is installed; "Open Battery Settings…" is disabled without one.
@@ -135,12 +94,12 @@ class BatteryModel : public QObject {
   // answer arrives.
   std::optional<bool> notificationsAllowed() const { return notificationsAllowed_; }
   const AlertEngine& engine() const { return engine_; }
-  // The status item while it is shown, with its current menu (the one a left click opens; the tray
-  // host shows a copy on a right click).
-  QSystemTrayIcon* statusItem() const { return statusIcon_ ? statusIcon_->tray() : nullptr; }
-  QMenu* statusMenu() const { return statusIcon_ ? statusIcon_->menu() : nullptr; }
-  BatteryAlertPanel& warning() { return warning_; }
   const AppLanguage& language() const { return system_.language; }
+  TrayLook trayLook() const;
+  void openBatterySettings();
+  // Whether a power-settings program is installed to open.
+  bool batterySettingsInstalled() const;
+  void beep() const;
 
   // Settings, read from the settings store on every use. Setting one stores it, then runs its effect.
   bool showIcon() const;
@@ -158,14 +117,12 @@ class BatteryModel : public QObject {
   int64_t high() const;
   void setHigh(int64_t percent);
 
-  // Reads the battery again, redraws the icon, decides and delivers alerts, updates the status item.
+  // Reads the battery again, redraws the icon, decides and delivers alerts.
   void refresh();
   // Hands the rules the settings ask for to the alert engine; they apply from the next refresh.
   void rebuildRules();
-  // Shows, updates or removes the status item and rebuilds its menu.
-  void updateStatusItem();
-  // Delivers one alert as a notification; in the panel when the user's answer was no (at once) or
-  // the delivery fails (when its answer arrives).
+  // Delivers one alert as a notification; hands it to the panel when the user's answer was no (at
+  // once) or the delivery fails (when its answer arrives).
   void notify(const BatteryAlert& alert);
   // The one-line summary for menus; none without a battery.
   std::optional<std::string> line() const;
@@ -178,6 +135,8 @@ class BatteryModel : public QObject {
  signals:
   // A new reading, a setting or the notification answer.
   void changed();
+  // An alert that no notification shows.
+  void alertForPanel(const BatteryAlert& alert);
 
  private:
   void requestPermission();
@@ -186,13 +145,11 @@ class BatteryModel : public QObject {
   BatteryModelSystem system_;
   BatterySnapshot snapshot_;
   BatteryIconImage icon_;
-  QPointer<TrayIcon> statusIcon_;
   std::optional<bool> notificationsAllowed_;
   AlertEngine engine_;
   QTimer timer_;
   QTimer powerPoll_;
   std::vector<platform::PropertyDictionary> lastSources_;
-  BatteryAlertPanel warning_;
   // One thread, so notifications reach the service in the order they were made.
   QThreadPool notifier_;
 };

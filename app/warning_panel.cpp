@@ -1,23 +1,18 @@
 #include "app/warning_panel.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
-#include "app/app_icon.h"
 #include "app/awake_model.h"
 #include "app/floating_panel.h"
-#include "app/tray_host.h"
 #include "engine/awake_engine.h"
 #include "engine/time_texts.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_icons.h"
 #include "interface/fenn_text_style.h"
-#include "platform/desktop_notifications.h"
 
 namespace solvane {
 
@@ -28,8 +23,12 @@ constexpr int kHeight = 150;
 
 }  // namespace
 
-WarningView::WarningView(PowerAction action, Date at, AwakeModel& model)
-    : QWidget(new FloatingPanel({.size = {kWidth, kHeight}})), action_(action), at_(at), model_(&model) {
+WarningView::WarningView(PowerAction action, Date at, AwakeModel& model, WarningPanel& owner)
+    : QWidget(new FloatingPanel({.size = {kWidth, kHeight}})),
+      action_(action),
+      at_(at),
+      model_(&model),
+      owner_(&owner) {
   // Built as the only child of a fresh panel, which owns it.
   auto* panel = static_cast<FloatingPanel*>(parentWidget());
   // Closing the warning from outside must not leave the action armed with nothing on screen.
@@ -89,16 +88,12 @@ void WarningView::updateCountdown() {
                                  : L("Your computer will shut down in %@.", "Máy sẽ tắt sau %1$@.", {left})));
 }
 
-bool WarningView::announces(const std::optional<PowerSchedule>& upcoming, Date now) const {
-  return upcoming && upcoming->action == action_ && upcoming->at == at_ &&
-         timeBetween(now, at_) <= AwakeEngine::warningLead;
-}
-
 bool WarningView::stillAnnounced() {
-  if (model_ && announces(model_->engine().upcoming(), model_->now())) return true;
+  // Asked of the engine, not the model's last refresh: a command may have replaced the action since.
+  if (model_ && warningStands({action_, at_}, model_->engine().upcoming(), model_->now())) return true;
   // A button of a warning that is out of date must not act on whatever is upcoming now.
-  if (model_ && model_->warning().panel() == this) {
-    model_->warning().close();
+  if (owner_ && owner_->panel() == this) {
+    owner_->close();
   } else {
     window()->hide();
     window()->deleteLater();
@@ -121,35 +116,37 @@ void WarningView::cancel() {
   if (stillAnnounced()) model_->engine().cancelSchedule();
 }
 
+WarningPanel::WarningPanel(AwakeModel& model, WarningAttention attention, QObject* parent)
+    : QObject(parent), model_(model), attention_(std::move(attention)) {
+  connect(&model, &AwakeModel::warningChanged, this, &WarningPanel::follow);
+  follow();
+}
+
 WarningPanel::~WarningPanel() { close(); }
 
-void WarningPanel::show(PowerAction action, Date at, AwakeModel* model) {
-  close();
-  if (model == nullptr) return;
-  auto* view = new WarningView(action, at, *model);
-  panel_ = view;
-  presentPanel(view->window());
-  model->beep();
-  if (TrayHost::shared().wayland()) {
-    // A Wayland compositor may keep the panel under other windows: it asks for attention, and where
-    // nothing can keep it on top (a native Wayland window) a notification says it too, so a
-    // one-minute warning is never missed.
-    QApplication::alert(view->window());
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-      QThreadPool::globalInstance()->start([body = view->headline().toStdString()] {
-        platform::defaultDesktopNotifications().deliver({.appName = std::string(VelkInfo::appName),
-                                                         .desktopEntry = std::string(VelkInfo::appID),
-                                                         .identifier = "warning",
-                                                         .title = std::string(VelkInfo::appName),
-                                                         .body = body,
-                                                         .icon = ownIconReference()});
-      });
-    }
+void WarningPanel::follow() {
+  if (const std::optional<PowerSchedule>& warning = model_.announcedWarning()) {
+    show(warning->action, warning->at);
+  } else {
+    close();
   }
 }
 
-void WarningPanel::follow(const std::optional<PowerSchedule>& upcoming, Date now) {
-  if (panel_ && !panel_->announces(upcoming, now)) close();
+void WarningPanel::show(PowerAction action, Date at) {
+  close();
+  auto* view = new WarningView(action, at, model_, *this);
+  panel_ = view;
+  presentPanel(view->window());
+  model_.beep();
+  if (attention_.wayland) QApplication::alert(view->window());
+  if (attention_.notify) {
+    attention_.notify({.appName = std::string(VelkInfo::appName),
+                       .desktopEntry = std::string(VelkInfo::appID),
+                       .identifier = "warning",
+                       .title = std::string(VelkInfo::appName),
+                       .body = view->headline().toStdString(),
+                       .icon = attention_.icon});
+  }
 }
 
 void WarningPanel::close() {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/awake_model.h"
 #include "app/floating_panel.h"
 #include "interface/fenn_icons.h"
 #include "interface/fenn_text_style.h"
@@ -62,6 +63,36 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   panel->setDefaultButton(openAtLogin);
   panel->fitHeightToContent();
   return panel;
+}
+
+WelcomePanel::WelcomePanel(AwakeModel& model, QObject* parent) : QObject(parent), model_(model) {
+  connect(&model, &AwakeModel::welcomeDue, this, &WelcomePanel::show);
+}
+
+WelcomePanel::~WelcomePanel() { delete panel_.data(); }
+
+void WelcomePanel::show() {
+  close();
+  QPointer<WelcomePanel> self(this);
+  QPointer<AwakeModel> model(&model_);
+  panel_ = makeWelcomePanel(
+      model_.language(),
+      [model] {
+        if (model) model->setLaunchAtLogin(true);
+      },
+      [self] {
+        if (self) self->close();
+      });
+  presentPanel(panel_);
+}
+
+void WelcomePanel::close() {
+  if (!panel_) return;
+  QWidget* panel = panel_;
+  panel_ = nullptr;
+  panel->hide();
+  // Its own button may be what closes it.
+  panel->deleteLater();
 }
 
 }  // namespace solvane

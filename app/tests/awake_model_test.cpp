@@ -13,6 +13,7 @@
 
 #include "app/tests/app_test_support.h"
 #include "app/warning_panel.h"
+#include "app/welcome_panel.h"
 #include "core/pallis_log.h"
 #include "engine/clock_texts.h"
 #include "engine/velk_info.h"
@@ -399,26 +400,28 @@ TEST(AwakeModelTest, WelcomePanelShowsOnceAndOpenAtLoginRegisters) {
   ModelHarness harness;
   {
     auto model = harness.make({.welcomed = false});
+    WelcomePanel welcome(*model);
     // Marked before the delay, so a launch that ends now never shows it again.
     EXPECT_TRUE(harness.settings()->value("welcomed").toBool());
-    EXPECT_EQ(model->welcomePanel(), nullptr);
+    EXPECT_EQ(welcome.panel(), nullptr);
     settle();
-    ASSERT_NE(model->welcomePanel(), nullptr);
-    EXPECT_TRUE(model->welcomePanel()->isVisible());
-    EXPECT_EQ(model->welcomePanel()->windowTitle(), "Solvane");
+    ASSERT_NE(welcome.panel(), nullptr);
+    EXPECT_TRUE(welcome.panel()->isVisible());
+    EXPECT_EQ(welcome.panel()->windowTitle(), "Solvane");
     // Undecorated and of fixed size: no title bar to maximise or minimise it.
-    EXPECT_TRUE(model->welcomePanel()->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(model->welcomePanel()->minimumSize(), model->welcomePanel()->maximumSize());
-    EXPECT_EQ(model->welcomePanel()->width(), 420);
-    model->welcomePanel()->findChild<QPushButton*>("openAtLogin")->click();
+    EXPECT_TRUE(welcome.panel()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(welcome.panel()->minimumSize(), welcome.panel()->maximumSize());
+    EXPECT_EQ(welcome.panel()->width(), 420);
+    welcome.panel()->findChild<QPushButton*>("openAtLogin")->click();
     EXPECT_TRUE(harness.loginEnabled);
     EXPECT_TRUE(model->launchAtLogin());
-    EXPECT_EQ(model->welcomePanel(), nullptr);
+    EXPECT_EQ(welcome.panel(), nullptr);
     settle();
   }
   auto again = harness.make({.welcomed = false});
+  WelcomePanel welcome(*again);
   settle();
-  EXPECT_EQ(again->welcomePanel(), nullptr);
+  EXPECT_EQ(welcome.panel(), nullptr);
 }
 
 TEST(AwakeModelTest, WelcomeNotNowAndACloseRequestOnlyClose) {
@@ -436,12 +439,13 @@ TEST(AwakeModelTest, WelcomeNotNowAndACloseRequestOnlyClose) {
     SCOPED_TRACE(row.name);
     ModelHarness harness;
     auto model = harness.make({.vietnamese = true, .welcomed = false});
+    WelcomePanel welcome(*model);
     settle();
-    ASSERT_NE(model->welcomePanel(), nullptr);
-    EXPECT_EQ(model->welcomePanel()->findChild<QPushButton*>("notNow")->text(), "Để sau");
-    row.dismiss(*model->welcomePanel());
+    ASSERT_NE(welcome.panel(), nullptr);
+    EXPECT_EQ(welcome.panel()->findChild<QPushButton*>("notNow")->text(), "Để sau");
+    row.dismiss(*welcome.panel());
     settle();
-    EXPECT_EQ(model->welcomePanel(), nullptr);
+    EXPECT_EQ(welcome.panel(), nullptr);
     EXPECT_FALSE(harness.loginEnabled);
   }
 }
@@ -450,8 +454,10 @@ TEST(AwakeModelTest, WithoutADesktopTheWarningIsALogLineAndTheActionStillWaitsIt
   ModelHarness harness;
   harness.desktop = false;
   auto model = harness.make({.welcomed = false});
+  int welcomes = 0;
+  QObject::connect(model.get(), &AwakeModel::welcomeDue, [&] { ++welcomes; });
   settle();
-  EXPECT_EQ(model->welcomePanel(), nullptr);
+  EXPECT_EQ(welcomes, 0);
   EXPECT_FALSE(harness.settings()->value("welcomed").toBool()) << "kept for the first start on a desktop";
 
   auto warnings = [&] {
@@ -470,7 +476,7 @@ TEST(AwakeModelTest, WithoutADesktopTheWarningIsALogLineAndTheActionStillWaitsIt
             std::vector<std::string>{"The computer will sleep at " + ClockTexts::shortTime(kNow + 30s) +
                                      " (in 30s). No screen shows this warning; solvane "
                                      "cancel_schedule cancels it."});
-  EXPECT_EQ(model->warning().panel(), nullptr);
+  EXPECT_EQ(model->announcedWarning(), std::nullopt);
   EXPECT_EQ(harness.beeps, 0);
   EXPECT_TRUE(harness.enginePerformed.empty()) << "performed before its time";
   harness.clock = kNow + 30s;
@@ -488,7 +494,7 @@ TEST(AwakeModelTest, WithoutADesktopTheWarningIsALogLineAndTheActionStillWaitsIt
   harness.clock = kNow + 80s;
   model->tick();
   EXPECT_EQ(harness.enginePerformed, std::vector<PowerAction>{PowerAction::sleep});
-  EXPECT_EQ(model->warning().panel(), nullptr);
+  EXPECT_EQ(model->announcedWarning(), std::nullopt);
 }
 
 TEST(AwakeModelTest, AFailedLoginItemChangeBeepsAndShowsTheRealState) {

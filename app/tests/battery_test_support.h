@@ -1,6 +1,6 @@
 // Test support for the battery model: a fixture power-supply tree with one battery and a mains
 // adapter, a settings file and a notification service that records what it is given, with a model
-// made over them and a way to let its notification worker answer.
+// made over them, its status item and alert panel, and a way to let its notification worker answer.
 #ifndef SOLVANE_APP_TESTS_BATTERY_TEST_SUPPORT_H_
 #define SOLVANE_APP_TESTS_BATTERY_TEST_SUPPORT_H_
 
@@ -8,12 +8,15 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QSettings>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/battery_alert_panel.h"
+#include "app/battery_status_item.h"
 #include "app/velk_battery.h"
 #include "platform/testing/fake_desktop_notifications.h"
 #include "platform/testing/fake_power_sources.h"
@@ -50,7 +53,6 @@ class BatteryModelFixture : public ::testing::Test {
     system.powerSources = std::make_shared<platform::SysfsPowerSources>(supplies_.root().string());
     system.notifications = notifications_;
     system.clock = [this] { return clock_; };
-    system.statusBarAvailable = [this] { return trayAvailable_; };
     system.trayLook = [] { return TrayLook::light; };
     system.openBatterySettings = [this] { ++settingsOpened_; };
     system.batterySettingsInstalled = [this] { return settingsInstalled_; };
@@ -58,7 +60,12 @@ class BatteryModelFixture : public ::testing::Test {
     system.beep = [this] { ++beeps_; };
     system.pollInterval = std::chrono::milliseconds::zero();
     system.refreshInterval = std::chrono::milliseconds::zero();
-    return std::make_unique<BatteryModel>(std::move(system));
+    auto model = std::make_unique<BatteryModel>(std::move(system));
+    // The views the app puts beside the model, gone with it.
+    item_ = new BatteryStatusItem(
+        *model, [this] { return trayAvailable_; }, model.get());
+    alerts_ = new BatteryAlertPanel(*model, model.get());
+    return model;
   }
 
   // Lets the notification worker answer and runs what it handed to the GUI thread.
@@ -77,6 +84,9 @@ class BatteryModelFixture : public ::testing::Test {
   int settingsOpened_ = 0;
   bool settingsInstalled_ = true;
   int beeps_ = 0;
+  // Those of the model made last.
+  QPointer<BatteryStatusItem> item_;
+  QPointer<BatteryAlertPanel> alerts_;
 };
 
 }  // namespace solvane::test_support

@@ -22,6 +22,7 @@
 #include "app/tests/app_test_support.h"
 #include "app/tests/battery_test_support.h"
 #include "app/warning_panel.h"
+#include "app/welcome_panel.h"
 #include "app/why_view.h"
 #include "interface/fenn_theme.h"
 #include "interface/pallis_form.h"
@@ -122,6 +123,8 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
       ModelHarness harness;
       harness.agent = {true, true};
       auto model = harness.make({.vietnamese = vietnamese, .welcomed = false});
+      WarningPanel warning(*model);
+      WelcomePanel welcome(*model);
       model->start({.duration = std::chrono::minutes(120), .whileAgents = true});
       model->engine().schedule(PowerAction::shutdown, kNow + seconds(45 * 60), kNow);
 
@@ -133,13 +136,13 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
           save(*action->menu(), folder / ("menu-keep-awake-" + suffix));
       }
 
-      model->warning().show(PowerAction::sleep, kNow + seconds(45), model.get());
-      ASSERT_NE(model->warning().panel(), nullptr);
-      save(*model->warning().panel()->window(), folder / ("warning-" + suffix));
+      warning.show(PowerAction::sleep, kNow + seconds(45));
+      ASSERT_NE(warning.panel(), nullptr);
+      save(*warning.panel()->window(), folder / ("warning-" + suffix));
 
       settle();
-      ASSERT_NE(model->welcomePanel(), nullptr);
-      save(*model->welcomePanel(), folder / ("welcome-" + suffix));
+      ASSERT_NE(welcome.panel(), nullptr);
+      save(*welcome.panel(), folder / ("welcome-" + suffix));
 
       AppWindow why([&] { return new WhyView(*model, busyDesktop); });
       saveWindow(*why.open(), folder / ("why-" + suffix));

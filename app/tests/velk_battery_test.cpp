@@ -132,9 +132,9 @@ TEST(BatteryDecisionsTest, NotificationIdentifiers) {
 
 class BatteryModelTest : public test_support::BatteryModelFixture {
  protected:
-  static QStringList menuTexts(const BatteryModel& model) {
+  QStringList menuTexts() const {
     QStringList texts;
-    for (QAction* action : model.statusMenu()->actions())
+    for (QAction* action : item_->menu()->actions())
       texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
     return texts;
   }
@@ -175,7 +175,7 @@ TEST_F(BatteryModelTest, LowAlertsFireOnceAndReArm) {
     std::vector<std::string> titles = notifications_->titles();
     EXPECT_EQ(std::vector<std::string>(titles.begin() + before, titles.end()), steps[i].titles);
   }
-  EXPECT_EQ(model->warning().panel(), nullptr);
+  EXPECT_EQ(alerts_->panel(), nullptr);
   for (const auto& n : notifications_->delivered()) {
     EXPECT_EQ(n.identifier, "battery-1750280400.0");
     EXPECT_EQ(n.appName, "Solvane");
@@ -270,16 +270,16 @@ TEST_F(BatteryModelTest, StatusItemFollowsTheSettingAndTheBattery) {
               {"energy_full_design", "57000000"},
               {"energy_full", "53010000"}});
   auto model = make();
-  EXPECT_EQ(model->statusItem(), nullptr);
+  EXPECT_EQ(item_->tray(), nullptr);
 
   model->setShowIcon(true);
-  ASSERT_NE(model->statusItem(), nullptr);
-  EXPECT_TRUE(model->statusItem()->isVisible());
-  EXPECT_EQ(model->statusItem()->toolTip(), model->icon().accessibleDescription);
-  EXPECT_EQ(menuTexts(*model),
+  ASSERT_NE(item_->tray(), nullptr);
+  EXPECT_TRUE(item_->tray()->isVisible());
+  EXPECT_EQ(item_->tray()->toolTip(), model->icon().accessibleDescription);
+  EXPECT_EQ(menuTexts(),
             (QStringList{"Battery 57% — On battery", "Health: 93% of original capacity", "Charge cycles: 123",
                          "--", "Open Battery Settings…", "Hide This Battery Icon"}));
-  const QList<QAction*> actions = model->statusMenu()->actions();
+  const QList<QAction*> actions = item_->menu()->actions();
   EXPECT_FALSE(actions[0]->isEnabled());
   EXPECT_TRUE(actions[4]->isEnabled());
   actions[4]->trigger();
@@ -287,22 +287,22 @@ TEST_F(BatteryModelTest, StatusItemFollowsTheSettingAndTheBattery) {
 
   // A left click on the item opens the menu at the pointer, another one closes it; the right click's
   // menu is a copy the tray host shows.
-  emit model->statusItem()->activated(QSystemTrayIcon::Trigger);
-  EXPECT_TRUE(model->statusMenu()->isVisible());
-  emit model->statusItem()->activated(QSystemTrayIcon::Trigger);
-  EXPECT_FALSE(model->statusMenu()->isVisible());
-  ASSERT_NE(model->statusItem()->contextMenu(), nullptr);
-  EXPECT_NE(model->statusItem()->contextMenu(), model->statusMenu());
-  EXPECT_EQ(model->statusItem()->contextMenu()->actions().size(), model->statusMenu()->actions().size());
+  emit item_->tray()->activated(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(item_->menu()->isVisible());
+  emit item_->tray()->activated(QSystemTrayIcon::Trigger);
+  EXPECT_FALSE(item_->menu()->isVisible());
+  ASSERT_NE(item_->tray()->contextMenu(), nullptr);
+  EXPECT_NE(item_->tray()->contextMenu(), item_->menu());
+  EXPECT_EQ(item_->tray()->contextMenu()->actions().size(), item_->menu()->actions().size());
 
   // Every refresh rebuilds the menu from the new reading.
   setBattery(56, Power::battery);
   model->pollPowerSources();
-  EXPECT_EQ(menuTexts(*model).first(), "Battery 56% — On battery");
-  ASSERT_NE(model->statusItem(), nullptr);
+  EXPECT_EQ(menuTexts().first(), "Battery 56% — On battery");
+  ASSERT_NE(item_->tray(), nullptr);
 
-  model->statusMenu()->actions().last()->trigger();  // "Hide This Battery Icon"
-  EXPECT_EQ(model->statusItem(), nullptr);
+  item_->menu()->actions().last()->trigger();  // "Hide This Battery Icon"
+  EXPECT_EQ(item_->tray(), nullptr);
   EXPECT_EQ(settings_->value("battery.showIcon").toBool(), false);
   settle(*model);
 
@@ -310,17 +310,17 @@ TEST_F(BatteryModelTest, StatusItemFollowsTheSettingAndTheBattery) {
   removeBattery();
   model->setShowIcon(true);
   model->refresh();
-  EXPECT_EQ(model->statusItem(), nullptr);
+  EXPECT_EQ(item_->tray(), nullptr);
   EXPECT_EQ(model->line(), std::nullopt);
 
   // No tray: nothing, and the next update tries again.
   setBattery(50, Power::battery);
   trayAvailable_ = false;
   model->refresh();
-  EXPECT_EQ(model->statusItem(), nullptr);
+  EXPECT_EQ(item_->tray(), nullptr);
   trayAvailable_ = true;
   model->refresh();
-  EXPECT_NE(model->statusItem(), nullptr);
+  EXPECT_NE(item_->tray(), nullptr);
 }
 
 TEST_F(BatteryModelTest, VietnameseStatusMenu) {
@@ -328,10 +328,10 @@ TEST_F(BatteryModelTest, VietnameseStatusMenu) {
   settings_->setValue("battery.showIcon", true);
   settingsInstalled_ = false;
   auto model = make(true);
-  ASSERT_NE(model->statusItem(), nullptr);
-  EXPECT_EQ(menuTexts(*model), (QStringList{"Pin 40% — Đang sạc", "Chu kỳ sạc: 7", "--", "Mở cài đặt Pin…",
-                                            "Ẩn biểu tượng pin này"}));
-  EXPECT_FALSE(model->statusMenu()->actions()[3]->isEnabled()) << "no power-settings program is installed";
+  ASSERT_NE(item_->tray(), nullptr);
+  EXPECT_EQ(menuTexts(), (QStringList{"Pin 40% — Đang sạc", "Chu kỳ sạc: 7", "--", "Mở cài đặt Pin…",
+                                      "Ẩn biểu tượng pin này"}));
+  EXPECT_FALSE(item_->menu()->actions()[3]->isEnabled()) << "no power-settings program is installed";
 }
 
 TEST_F(BatteryModelTest, NoBatteryNeverAsksNorAlerts) {
@@ -353,10 +353,10 @@ TEST_F(BatteryModelTest, PanelWhenDeliveryFailsOrNotificationsAreOff) {
 
   const BatteryAlert low{BatteryAlert::Kind::low(20), 19};
   model->notify(low);
-  EXPECT_EQ(model->warning().panel(), nullptr);  // only once the delivery has answered
+  EXPECT_EQ(alerts_->panel(), nullptr);  // only once the delivery has answered
   settle(*model);
-  ASSERT_NE(model->warning().panel(), nullptr);
-  EXPECT_TRUE(model->warning().panel()->isVisible());
+  ASSERT_NE(alerts_->panel(), nullptr);
+  EXPECT_TRUE(alerts_->panel()->isVisible());
   EXPECT_EQ(beeps_, 1);
 }
 
@@ -368,10 +368,10 @@ TEST_F(BatteryModelTest, NotificationsOffShowThePanelAtOnceAndAgainOnRefusal) {
   EXPECT_EQ(model->notificationsAllowed(), false);
 
   model->notify(BatteryAlert{BatteryAlert::Kind::low(20), 19});
-  ASSERT_NE(model->warning().panel(), nullptr);
-  QPointer<QWidget> first = model->warning().panel();
+  ASSERT_NE(alerts_->panel(), nullptr);
+  QPointer<QWidget> first = alerts_->panel();
   model->notify(BatteryAlert{BatteryAlert::Kind::low(10), 9});
-  QPointer<QWidget> second = model->warning().panel();
+  QPointer<QWidget> second = alerts_->panel();
   EXPECT_NE(first, second);
   settle(*model);
   EXPECT_TRUE(first.isNull());
@@ -387,7 +387,7 @@ TEST_F(BatteryModelTest, NotificationsOffShowThePanelAtOnceAndAgainOnRefusal) {
     if (window->objectName() == "batteryAlertPanel" && window->isVisible()) ++open;
   }
   EXPECT_EQ(open, 1);
-  EXPECT_EQ(model->warning().panel()->findChild<QLabel*>("title")->text(), "Battery at 9% (below 10%)");
+  EXPECT_EQ(alerts_->panel()->findChild<QLabel*>("title")->text(), "Battery at 9% (below 10%)");
   EXPECT_EQ(beeps_, 6);
 }
 
@@ -400,7 +400,7 @@ TEST_F(BatteryModelTest, NoAnswerYetAndDeliveredMeansNoPanel) {
   model->notify(BatteryAlert{BatteryAlert::Kind::low(20), 19});
   settle(*model);
   EXPECT_EQ(model->notificationsAllowed(), std::nullopt);
-  EXPECT_EQ(model->warning().panel(), nullptr);
+  EXPECT_EQ(alerts_->panel(), nullptr);
   EXPECT_EQ(notifications_->titles().size(), 1u);
 }
 
@@ -418,15 +418,15 @@ TEST_F(BatteryModelTest, AlertReachesTheNotificationServiceOnTheBus) {
   system.powerSources = std::make_shared<platform::SysfsPowerSources>(supplies_.root().string());
   system.notifications = std::make_shared<platform::SessionBusNotifications>(bus.address());
   system.clock = [] { return dateFromSeconds(1750280400.5); };
-  system.statusBarAvailable = [] { return false; };
   system.trayLook = [] { return TrayLook::light; };
   system.beep = [] {};
   system.pollInterval = std::chrono::milliseconds::zero();
   system.refreshInterval = std::chrono::milliseconds::zero();
   BatteryModel model(std::move(system));
+  BatteryAlertPanel alerts(model);
   settle(model);
   EXPECT_EQ(model.notificationsAllowed(), true);
-  EXPECT_EQ(model.warning().panel(), nullptr);
+  EXPECT_EQ(alerts.panel(), nullptr);
 
   using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
   auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
@@ -477,9 +477,10 @@ TEST(BatteryAlertPanelTest, ContentAndPicture) {
   }
 }
 
-TEST(BatteryAlertPanelTest, OnlyTheLastStaysOpen) {
-  int beeps = 0;
-  BatteryAlertPanel warning(AppLanguage(false), [&] { ++beeps; });
+TEST_F(BatteryModelTest, OnlyTheLastAlertPanelStaysOpen) {
+  setBattery(50, Power::battery);
+  auto model = make();
+  BatteryAlertPanel& warning = *alerts_;
   EXPECT_EQ(warning.panel(), nullptr);
   warning.show(BatteryAlert{BatteryAlert::Kind::low(20), 19});
   QPointer<QWidget> first = warning.panel();
@@ -489,7 +490,7 @@ TEST(BatteryAlertPanelTest, OnlyTheLastStaysOpen) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first.isNull());
   EXPECT_TRUE(warning.panel()->isVisible());
-  EXPECT_EQ(beeps, 2);
+  EXPECT_EQ(beeps_, 2);
 }
 
 TEST(ClosureMenuItemTest, RunsItsAction) {

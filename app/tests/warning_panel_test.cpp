@@ -33,15 +33,17 @@ class WarningPanelTest : public ::testing::Test {
     model_->engine().schedule(action, kNow + seconds(30), kNow);
     model_->tick();
   }
-  WarningView* panel() { return model_->warning().panel(); }
+  WarningView* panel() { return warning_->panel(); }
 
   void TearDown() override {
+    warning_.reset();
     model_.reset();
     settle();
   }
 
   ModelHarness harness_;
   std::unique_ptr<AwakeModel> model_ = harness_.make();
+  std::unique_ptr<WarningPanel> warning_ = std::make_unique<WarningPanel>(*model_);
 };
 
 TEST_F(WarningPanelTest, TheEngineWarningShowsTheCountdownAndBeeps) {
@@ -90,11 +92,14 @@ TEST_F(WarningPanelTest, ACloseRequestFromOutsideCancels) {
 TEST(WarningTextTest, ShutdownInVietnamese) {
   ModelHarness harness;
   auto model = harness.make({.vietnamese = true});
-  model->warning().show(PowerAction::shutdown, kNow + seconds(60), model.get());
-  ASSERT_NE(model->warning().panel(), nullptr);
-  EXPECT_EQ(model->warning().panel()->headline(), "Máy sẽ tắt sau 1m.");
-  EXPECT_EQ(model->warning().panel()->nowButton()->text(), "Tắt ngay");
-  EXPECT_EQ(model->warning().panel()->cancelButton()->text(), "Huỷ");
+  {
+    WarningPanel warning(*model);
+    warning.show(PowerAction::shutdown, kNow + seconds(60));
+    ASSERT_NE(warning.panel(), nullptr);
+    EXPECT_EQ(warning.panel()->headline(), "Máy sẽ tắt sau 1m.");
+    EXPECT_EQ(warning.panel()->nowButton()->text(), "Tắt ngay");
+    EXPECT_EQ(warning.panel()->cancelButton()->text(), "Huỷ");
+  }
   model.reset();
   settle();
 }
@@ -136,9 +141,10 @@ TEST_F(WarningPanelTest, AStalePanelsButtonsOnlyCloseIt) {
     SCOPED_TRACE(c.label);
     ModelHarness harness;
     auto model = harness.make();
+    WarningPanel warning(*model);
     if (c.upcoming) model->engine().schedule(c.upcoming->action, c.upcoming->at, kNow);
-    model->warning().show(PowerAction::sleep, kNow + seconds(30), model.get());
-    WarningView* view = model->warning().panel();
+    warning.show(PowerAction::sleep, kNow + seconds(30));
+    WarningView* view = warning.panel();
     ASSERT_NE(view, nullptr);
     switch (c.way) {
       case Way::now:
@@ -152,7 +158,7 @@ TEST_F(WarningPanelTest, AStalePanelsButtonsOnlyCloseIt) {
         break;
     }
     settle();
-    EXPECT_EQ(model->warning().panel(), nullptr);
+    EXPECT_EQ(warning.panel(), nullptr);
     EXPECT_EQ(visibleWarnings(), 0);
     EXPECT_TRUE(harness.panelPerformed.empty());
     EXPECT_EQ(model->engine().upcoming(), c.upcoming);
@@ -188,11 +194,13 @@ TEST_F(WarningPanelTest, ClosesWhenItsActionIsNoLongerUpcoming) {
     SCOPED_TRACE(c.label);
     ModelHarness harness;
     auto model = harness.make();
+    WarningPanel warning(*model);
     model->engine().schedule(PowerAction::sleep, kNow + seconds(30), kNow);
     model->tick();
-    ASSERT_NE(model->warning().panel(), nullptr);
+    ASSERT_NE(warning.panel(), nullptr);
     c.change(*model, harness.clock);
-    EXPECT_EQ(model->warning().panel(), nullptr);
+    EXPECT_EQ(model->announcedWarning(), std::nullopt);
+    EXPECT_EQ(warning.panel(), nullptr);
     settle();
     EXPECT_EQ(visibleWarnings(), 0);
     model.reset();
@@ -272,12 +280,44 @@ TEST_F(WarningPanelTest, TwoWarningsLeaveOne) {
   EXPECT_EQ(harness_.beeps, 2);
 }
 
-TEST_F(WarningPanelTest, AWarningWithoutModelOnlyClosesTheOldOne) {
+// The model's warning stands until withdrawn, so a panel made after it was announced (the app's start)
+// still shows it.
+TEST_F(WarningPanelTest, APanelMadeLaterShowsTheStandingWarning) {
   scheduleAndWarn();
-  model_->warning().show(PowerAction::sleep, kNow + seconds(30), nullptr);
-  EXPECT_EQ(panel(), nullptr);
+  warning_.reset();
   settle();
   EXPECT_EQ(visibleWarnings(), 0);
+  ASSERT_NE(model_->announcedWarning(), std::nullopt);
+  warning_ = std::make_unique<WarningPanel>(*model_);
+  ASSERT_NE(panel(), nullptr);
+  EXPECT_EQ(panel()->action(), PowerAction::sleep);
+  EXPECT_EQ(panel()->at(), kNow + seconds(30));
+}
+
+// Where a compositor may hide the panel, the warning also goes out as a notification.
+TEST_F(WarningPanelTest, ANotificationSaysItWhereThePanelMayBeHidden) {
+  struct Case {
+    const char* label;
+    bool notifies;
+  };
+  for (const Case c : {Case{"X11 or Xwayland", false}, Case{"native Wayland", true}}) {
+    SCOPED_TRACE(c.label);
+    std::vector<platform::DesktopNotification> sent;
+    WarningAttention attention{.wayland = true, .icon = "file:///icon.png"};
+    if (c.notifies) attention.notify = [&](const platform::DesktopNotification& n) { sent.push_back(n); };
+    warning_ = std::make_unique<WarningPanel>(*model_, attention);
+    warning_->show(PowerAction::shutdown, kNow + seconds(40));
+    ASSERT_NE(panel(), nullptr);
+    if (!c.notifies) {
+      EXPECT_TRUE(sent.empty());
+      continue;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].identifier, "warning");
+    EXPECT_EQ(sent[0].title, "Solvane");
+    EXPECT_EQ(sent[0].body, "Your computer will shut down in 40s.");
+    EXPECT_EQ(sent[0].icon, "file:///icon.png");
+  }
 }
 
 }  // namespace
