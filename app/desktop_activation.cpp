@@ -4,7 +4,7 @@
 
 #include "app/app_icon.h"
 #include "app/intents/desktop_actions.h"
-#include "app/when_prompt.h"
+#include "app/panels/when_prompt.h"
 #include "core/action_error.h"
 #include "core/pallis_log.h"
 #include "engine/velk_actions.h"

@@ -29,7 +29,7 @@
 
 #include "app/app_language.h"
 #include "app/intents/app_intents.h"
-#include "app/when_prompt.h"
+#include "app/panels/when_prompt.h"
 #include "platform/application_service.h"
 #include "platform/desktop_notifications.h"
 

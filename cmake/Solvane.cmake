@@ -90,10 +90,15 @@ function(solvane_qt_target target)
   endif()
 endfunction()
 
-# solvane_qt_library(<name> [EXCLUDE <file names>...] [LINK <libs>...]): like solvane_library, for Qt code.
+# solvane_qt_library(<name> [EXCLUDE <file names>...] [FOLDERS <subfolders>...] [LINK <libs>...]): like
+# solvane_library, for Qt code; the sources of FOLDERS (feature folders of one library) belong to it too.
 function(solvane_qt_library name)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;LINK;FOLDERS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB folder_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+    list(APPEND sources ${folder_sources})
+  endforeach()
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
   endforeach()

@@ -1,4 +1,4 @@
-#include "app/app_window.h"
+#include "app/windows/app_window.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <functional>
 #include <sstream>
 
+#include "app/panels/warning_panel.h"
+#include "app/panels/welcome_panel.h"
 #include "app/tests/app_test_support.h"
-#include "app/warning_panel.h"
-#include "app/welcome_panel.h"
 #include "core/pallis_log.h"
 #include "engine/clock_texts.h"
 #include "engine/velk_info.h"

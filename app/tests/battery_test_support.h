@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/battery_alert_panel.h"
-#include "app/battery_status_item.h"
+#include "app/panels/battery_alert_panel.h"
+#include "app/tray/battery_status_item.h"
 #include "app/velk_battery.h"
 #include "platform/testing/fake_desktop_notifications.h"
 #include "platform/testing/fake_power_sources.h"

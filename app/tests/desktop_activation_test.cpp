@@ -19,8 +19,8 @@
 #include <mutex>
 #include <vector>
 
+#include "app/panels/when_prompt.h"
 #include "app/tests/app_test_support.h"
-#include "app/when_prompt.h"
 #include "engine/velk_actions.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_theme.h"

@@ -1,4 +1,4 @@
-#include "app/floating_panel.h"
+#include "app/panels/floating_panel.h"
 
 #include <gtest/gtest.h>
 

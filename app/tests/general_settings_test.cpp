@@ -1,5 +1,5 @@
 // The General tab over a real awake model and a real battery model on a fixture power-supply tree.
-#include "app/general_settings.h"
+#include "app/settings/general_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include "app/battery_settings.h"
+#include "app/settings/battery_settings.h"
 #include "app/tests/app_test_support.h"
 #include "app/tests/battery_test_support.h"
 

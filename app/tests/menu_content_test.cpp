@@ -1,4 +1,4 @@
-#include "app/menu_content.h"
+#include "app/tray/menu_content.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 
-#include "app/menu_bar_extra.h"
 #include "app/tests/app_test_support.h"
+#include "app/tray/menu_bar_extra.h"
 #include "engine/clock_texts.h"
 #include "interface/testing/icon_contrast.h"
 

@@ -1,4 +1,4 @@
-#include "app/menu_window.h"
+#include "app/windows/menu_window.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/menu_bar_extra.h"
-#include "app/session_notifier.h"
 #include "app/tests/app_test_support.h"
-#include "app/tray_host.h"
+#include "app/tray/menu_bar_extra.h"
+#include "app/tray/session_notifier.h"
+#include "app/tray/tray_host.h"
 #include "platform/testing/fake_desktop_notifications.h"
 
 namespace solvane {

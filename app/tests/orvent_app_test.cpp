@@ -13,14 +13,14 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/app_window.h"
 #include "app/awake_model.h"
-#include "app/general_settings.h"
-#include "app/menu_bar_extra.h"
-#include "app/menu_window.h"
-#include "app/schedule_view.h"
+#include "app/settings/general_settings.h"
 #include "app/tests/app_test_support.h"
-#include "app/why_view.h"
+#include "app/tray/menu_bar_extra.h"
+#include "app/windows/app_window.h"
+#include "app/windows/menu_window.h"
+#include "app/windows/schedule_view.h"
+#include "app/windows/why_view.h"
 #include "interface/fenn_theme.h"
 #include "interface/pallis_settings_view.h"
 #include "platform/testing/scoped_environment.h"

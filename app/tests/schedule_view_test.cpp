@@ -1,4 +1,4 @@
-#include "app/schedule_view.h"
+#include "app/windows/schedule_view.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/app_window.h"
-#include "app/menu_bar_extra.h"
 #include "app/tests/app_test_support.h"
+#include "app/tray/menu_bar_extra.h"
+#include "app/windows/app_window.h"
 #include "interface/fenn_banner.h"
 
 namespace solvane {

@@ -1,4 +1,4 @@
-#include "app/warning_panel.h"
+#include "app/panels/warning_panel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/why_view.h"
+#include "app/windows/why_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,131 @@
+#include "app/panels/floating_panel.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <algorithm>
+
+#include "core/fenn_brand.h"
+#include "interface/fenn_primary_button.h"
+#include "interface/fenn_theme.h"
+
+namespace solvane {
+
+namespace {
+
+constexpr int kStackGap = 12;
+
+// The panels presented so far; closed and deleted ones drop out when the next one is placed.
+std::vector<QPointer<QWidget>>& presentedPanels() {
+  static auto& panels = *new std::vector<QPointer<QWidget>>;
+  return panels;
+}
+
+Qt::WindowFlags panelFlags(bool titleBar) {
+  const Qt::WindowFlags floating = Qt::Tool | Qt::WindowStaysOnTopHint;
+  if (titleBar) return floating | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+  // Undecorated: a title bar would offer close, minimise and maximise, and the warning must not be
+  // dismissed without an answer nor stretched over the screen.
+  return floating | Qt::FramelessWindowHint;
+}
+
+}  // namespace
+
+FloatingPanel::FloatingPanel(Options options)
+    : QWidget(nullptr, panelFlags(options.titleBar)),
+      minimumContentHeight_(options.size.height()),
+      drawsEdge_(!options.titleBar),
+      onCloseRequest_(std::move(options.onCloseRequest)) {
+  setWindowTitle(QStringLiteral("Solvane"));
+  setAttribute(Qt::WA_ShowWithoutActivating, !options.takesFocus);
+  setFixedSize(options.size);
+  FennTheme::install(this, FennBrands::orvent());
+}
+
+void FloatingPanel::setDefaultButton(QPushButton* button) {
+  button->setDefault(true);
+  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+  }
+}
+
+void FloatingPanel::setCancelButton(QPushButton* button) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, button, &QPushButton::click);
+}
+
+void FloatingPanel::fitHeightToContent() {
+  setFixedHeight(std::max(minimumContentHeight_, heightForWidth(width())));
+}
+
+void FloatingPanel::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (onCloseRequest_) QMetaObject::invokeMethod(this, onCloseRequest_, Qt::QueuedConnection);
+}
+
+void FloatingPanel::paintEvent(QPaintEvent*) {
+  if (!drawsEdge_) return;
+  // Without a window frame the panel needs its own edge against a window of the same colour.
+  QPainter p(this);
+  p.setPen(palette().color(QPalette::Mid));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+QPushButton* panelButton(const std::string& title, const char* objectName, QWidget* parent) {
+  auto* button = new QPushButton(QString::fromStdString(title), parent);
+  button->setObjectName(QString::fromLatin1(objectName));
+  // Only setDefaultButton makes a default: Return must not act on whichever button has the focus.
+  button->setAutoDefault(false);
+  return button;
+}
+
+QHBoxLayout* panelButtonRow(const std::vector<QPushButton*>& buttons) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  for (QPushButton* button : buttons) row->addWidget(button);
+  if (!buttons.empty()) FennPrimaryButtonStyle::apply(buttons.back(), false);
+  return row;
+}
+
+QRect stackedPanelPlace(QSize size, const std::vector<QRect>& open, const QRect& screen) {
+  QRect place(QPoint(0, 0), size);
+  place.moveCenter(screen.center());
+  auto overlapped = [&](const QRect& candidate) -> const QRect* {
+    // Closer than the gap counts as overlapping.
+    for (const QRect& other : open) {
+      if (candidate.intersects(other.adjusted(0, 1 - kStackGap, 0, kStackGap - 1))) return &other;
+    }
+    return nullptr;
+  };
+  QRect below = place;
+  while (const QRect* other = overlapped(below)) below.moveTop(other->bottom() + 1 + kStackGap);
+  if (below.bottom() <= screen.bottom()) return below;
+  QRect above = place;
+  while (const QRect* other = overlapped(above)) above.moveBottom(other->top() - 1 - kStackGap);
+  return above.top() >= screen.top() ? above : place;
+}
+
+void presentPanel(QWidget* panel) {
+  auto& panels = presentedPanels();
+  std::vector<QRect> open;
+  std::erase_if(panels, [](const QPointer<QWidget>& other) { return other.isNull(); });
+  for (const QPointer<QWidget>& other : panels) {
+    if (other != panel && other->isVisible()) open.push_back(other->frameGeometry());
+  }
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect frame = panel->frameGeometry();
+    panel->move(stackedPanelPlace(frame.size(), open, screen->availableGeometry()).topLeft());
+  }
+  if (std::find(panels.begin(), panels.end(), panel) == panels.end()) panels.emplace_back(panel);
+  panel->show();
+  panel->raise();
+}
+
+}  // namespace solvane

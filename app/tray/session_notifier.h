@@ -1,0 +1,46 @@
+// Where no tray shows the icon, a notification carries what the icon would show: a session starting
+// ("Keeping the computer awake until …") and ending ("Stopped keeping the computer awake: …"), from
+// wherever it was started or stopped (the app window, an agent, a desktop action). Each replaces the
+// one before it, so the user sees what happened last, not a pile. Sent on a worker of its own, oldest
+// first: the service may take a while to answer.
+#ifndef SOLVANE_APP_TRAY_SESSION_NOTIFIER_H_
+#define SOLVANE_APP_TRAY_SESSION_NOTIFIER_H_
+
+#include <QObject>
+#include <QThreadPool>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/desktop_notifications.h"
+
+namespace solvane {
+
+class AwakeModel;
+
+class SessionNotifier : public QObject {
+ public:
+  // `trayShows`: whether a tray shows the icon now; nothing is sent while it does.
+  SessionNotifier(AwakeModel& model, platform::DesktopNotifications& notifications, std::string icon,
+                  std::function<bool()> trayShows, QObject* parent = nullptr);
+  ~SessionNotifier() override;
+
+  // Waits until every notification asked for so far has been handed over.
+  void waitForDone();
+
+ private:
+  void modelChanged();
+  void send(std::string body);
+
+  AwakeModel& model_;
+  platform::DesktopNotifications& notifications_;
+  std::string icon_;
+  std::function<bool()> trayShows_;
+  bool wasAwake_;
+  uint32_t shownId_ = 0;  // the worker's alone
+  QThreadPool worker_;
+};
+
+}  // namespace solvane
+
+#endif  // SOLVANE_APP_TRAY_SESSION_NOTIFIER_H_
