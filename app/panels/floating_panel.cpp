@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QWindow>
 #include <algorithm>
 
+#include "app/tray/tray_host.h"
 #include "core/fenn_brand.h"
 #include "interface/fenn_primary_button.h"
 #include "interface/fenn_theme.h"
@@ -24,6 +26,16 @@ constexpr int kStackGap = 12;
 std::vector<QPointer<QWidget>>& presentedPanels() {
   static auto& panels = *new std::vector<QPointer<QWidget>>;
   return panels;
+}
+
+// The screen a panel is centred on. On Wayland the active one: that of the app's window in use, as
+// no window there knows where the pointer or the tray is; else, and on X11, the primary screen.
+QScreen* panelScreen() {
+  if (TrayHost::shared().wayland()) {
+    if (QWindow* focused = QGuiApplication::focusWindow(); focused && focused->screen())
+      return focused->screen();
+  }
+  return QGuiApplication::primaryScreen();
 }
 
 Qt::WindowFlags panelFlags(bool titleBar) {
@@ -119,8 +131,9 @@ void presentPanel(QWidget* panel) {
   for (const QPointer<QWidget>& other : panels) {
     if (other != panel && other->isVisible()) open.push_back(other->frameGeometry());
   }
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+  if (QScreen* screen = panelScreen()) {
     const QRect frame = panel->frameGeometry();
+    panel->setScreen(screen);
     panel->move(stackedPanelPlace(frame.size(), open, screen->availableGeometry()).topLeft());
   }
   if (std::find(panels.begin(), panels.end(), panel) == panels.end()) panels.emplace_back(panel);
