@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QThreadPool>
 
 #include "app/app_icon.h"
@@ -22,6 +23,7 @@
 #include "app/windows/menu_window.h"
 #include "app/windows/schedule_view.h"
 #include "app/windows/why_view.h"
+#include "core/pallis_log.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_theme.h"
 #include "interface/pallis_settings_view.h"
@@ -138,10 +140,24 @@ void OrventApp::presentWindow() {
     hint = L("Turning on GNOME's AppIndicator extension puts Solvane in the top bar.",
              "Bật tiện ích AppIndicator của GNOME để Solvane hiện trên thanh trên cùng.");
   }
-  window_->setHint(hint, L("Turn On AppIndicator", "Bật AppIndicator"), [this] {
-    if (platform::enableGnomeExtension(platform::kAppIndicatorExtension))
-      window_->setHint(std::nullopt, "", {});
-  });
+  window_->setHint(
+      hint, L("Turn On AppIndicator", "Bật AppIndicator"), [window = QPointer<MenuWindow>(window_.get())] {
+        // The program waits on the shell; the window must not. A failure leaves the hint up.
+        QThreadPool::globalInstance()->start([window] {
+          const bool on = platform::enableGnomeExtension(platform::kAppIndicatorExtension);
+          QMetaObject::invokeMethod(qApp, [window, on] {
+            if (!on) {
+              PallisLog::write(
+                  std::string(
+                      "Solvane could not turn on GNOME's AppIndicator extension: gnome-extensions enable ") +
+                      platform::kAppIndicatorExtension + " failed.",
+                  VelkInfo::appID);
+            } else if (window) {
+              window->setHint(std::nullopt, "", {});
+            }
+          });
+        });
+      });
   window_->present();
 }
 

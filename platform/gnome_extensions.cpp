@@ -5,6 +5,7 @@
 
 #include <map>
 #include <sstream>
+#include <system_error>
 
 #include "platform/bus_connection.h"
 #include "platform/subprocess.h"
@@ -54,7 +55,11 @@ ExtensionState gnomeExtensionState(const std::string& uuid, const std::optional<
 bool enableGnomeExtension(const std::string& uuid) {
   const std::optional<std::string> program = findInPath("gnome-extensions");
   if (!program) return false;
-  return startDetached(*program, {*program, "enable", uuid});
+  try {
+    return runAndCapture(*program, {"enable", uuid}).status == 0;
+  } catch (const std::system_error&) {
+    return false;
+  }
 }
 
 }  // namespace solvane::platform

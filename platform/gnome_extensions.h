@@ -25,8 +25,9 @@ ExtensionState gnomeExtensionState(const std::string& uuid,
                                    const std::optional<std::string>& busAddress = std::nullopt,
                                    std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
 
-// Runs `gnome-extensions enable <uuid>` (found in PATH) without waiting for it. False when the
-// program is not there or could not be started.
+// Runs `gnome-extensions enable <uuid>` (found in PATH) and waits for it: whether it turned the
+// extension on (ended with status 0). It waits on the shell's answer over the session bus, so the
+// caller runs it off the GUI thread.
 bool enableGnomeExtension(const std::string& uuid);
 
 }  // namespace solvane::platform

@@ -15,7 +15,7 @@ struct ProcessOutput {
   std::string output;  // everything the program wrote to standard output
 };
 
-// Runs `program` with `arguments` (argv[0] is the program path itself), inheriting standard input,
+// Runs `program` with `arguments` (which follow argv[0], the program path itself), inheriting standard input,
 // output and error and the environment, and waits for it to end. Returns its exit status, or the
 // signal number when a signal ended it. Throws std::system_error carrying the system's error code
 // when the program cannot be started (missing, not executable).

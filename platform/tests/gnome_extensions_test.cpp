@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane::platform {
 namespace {
@@ -64,6 +69,39 @@ TEST(GnomeExtensionsTest, TheShellSaysWhetherTheExtensionRuns) {
 TEST(GnomeExtensionsTest, NoShellIsUnknown) {
   test_support::PrivateBus bus;
   EXPECT_EQ(gnomeExtensionState(kAppIndicatorExtension, bus.address()), ExtensionState::unknown);
+}
+
+// The program a user would type, stood in for by a script that records its arguments.
+TEST(GnomeExtensionsTest, EnablingRunsGnomeExtensionsAndReportsItsStatus) {
+  struct Row {
+    const char* name;
+    const char* script;  // none: no gnome-extensions in PATH
+    bool turnedOn;
+  };
+  const Row rows[] = {
+      {"it succeeds", "exit 0", true},
+      {"it fails (the shell refused, or usage)", "exit 1", false},
+      {"it is not installed", nullptr, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test_support::ScratchFolder folder;
+    const std::filesystem::path record = folder.path() / "arguments";
+    if (row.script) {
+      const std::filesystem::path program = folder.path() / "gnome-extensions";
+      std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record.string() << "'\n"
+                             << row.script << "\n";
+      std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    }
+    test_support::ScopedEnvironment path("PATH", folder.path().string().c_str());
+    EXPECT_EQ(enableGnomeExtension(kAppIndicatorExtension), row.turnedOn);
+    if (row.script) {
+      std::ifstream in(record);
+      std::stringstream arguments;
+      arguments << in.rdbuf();
+      EXPECT_EQ(arguments.str(), "enable\nubuntu-appindicators@ubuntu.com\n");
+    }
+  }
 }
 
 }  // namespace
