@@ -246,6 +246,12 @@ def sni_items():
     return [line for line in out.splitlines() if line] if status == 0 else []
 
 
+def notifications():
+    """The notifications sent on the rig's session bus (sway.sh's recording daemon), oldest first: dicts with
+    app, replaces, icon, summary, body, hints."""
+    return rigutil.notifications()
+
+
 def watcher_has_host():
     status, out = run(['gdbus', 'call', '--session', '--dest', 'org.kde.StatusNotifierWatcher', '--object-path',
                        '/StatusNotifierWatcher', '--method', 'org.freedesktop.DBus.Properties.Get',

@@ -278,6 +278,19 @@ def warning_panel(checks, app):
     checks.check(abs(centre[0] - width // 2) <= 40 and abs(centre[1] - height // 2) <= 60,
                  'the warning panel is centred on the screen (%s, screen %dx%d)' % (shown[0]['rect'], width, height))
     d.shot('warning-panel')
+    # It is not missed: sway gives the new panel the focus (Qt 6.4 asks for attention with nothing a
+    # Wayland compositor sees, so urgency shows only where the panel is not focused), and a notification
+    # says what the panel says.
+    panel = shown[0]
+    checks.check(panel['focused'] or panel['urgent'], 'sway focuses the warning panel or marks it urgent '
+                 '(focused %s, urgent %s)' % (panel['focused'], panel['urgent']))
+    told = d.wait_until(lambda: [n for n in d.notifications() if n['body'].startswith('Your computer will sleep in')],
+                        10)
+    checks.check(bool(told) and told[0]['app'] == 'Solvane' and told[0]['summary'] == 'Solvane',
+                 'a notification tells of the coming sleep (%s)' % (told or d.notifications()))
+    # The icon showed the session that started and ended before: no notification told of it.
+    others = [n['body'] for n in d.notifications() if not n['body'].startswith('Your computer will sleep in')]
+    checks.check(not others, 'with the icon in the tray, the session sent no notifications (%s)' % others)
     # The panel does not take the keyboard by itself: a click on its edge gives it, Escape is its Cancel.
     d.click(x + 8, y + h // 2)
     d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5)
