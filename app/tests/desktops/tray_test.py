@@ -292,18 +292,23 @@ def stock_gnome(app_program, tool_program):
             checks.check(bool(d.wait_until(lambda: not held(), 20)),
                          'Stop Keeping Awake, clicked in the window, ends the lock')
 
-        # Settings…, clicked, opens the settings; so does Ctrl+, in the window; Escape closes them, then the
-        # window; the app runs on.
+        # The window entries, clicked, open their windows (Settings… also with Ctrl+, in the window); Escape
+        # closes each, then the app window; the app runs on.
         settings = lambda: app_windows('General — Solvane')  # noqa: E731
-        # not awake, with the line of how the last session ended
-        window = d.wait_until(lambda: window_rows(empty, 9), 10)
-        if checks.check(bool(window), 'the window shows how the session ended'):
-            d.keep(window['image'], 'app-window-after-stop')
-            click_entry(window, 'Settings…')
-            checks.check(bool(d.wait_until(settings, 15)), 'Settings…, clicked in the window, opens the settings')
-            d.shot('settings-from-the-window')
+        for label, title, shot in (
+                ("What's Keeping My Computer Awake?", "What's Keeping My Computer Awake — Solvane", 'why'),
+                ('Schedule Sleep or Shut Down…', 'Schedule — Solvane', 'schedule'),
+                ('Settings…', 'General — Solvane', 'settings')):
+            # not awake, with the line of how the last session ended
+            window = d.wait_until(lambda: window_rows(empty, 9), 10)
+            if not checks.check(bool(window), 'the app window shows its entries before %s' % label):
+                break
+            click_entry(window, label)
+            opened = d.wait_until(lambda: [w for w in app_windows(title) if w['focused']], 15)
+            checks.check(bool(opened), '%s, clicked in the app window, opens "%s"' % (label, title))
+            d.shot(shot + '-from-the-app-window')
             d.key('Escape')
-            checks.check(bool(d.wait_until(lambda: not settings(), 10)), 'Escape closes them')
+            checks.check(bool(d.wait_until(lambda: not app_windows(title), 10)), 'Escape closes "%s"' % title)
         d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5)
         d.key('ctrl+comma')
         checks.check(bool(d.wait_until(settings, 15)), 'Ctrl+, in the app window opens the settings')
@@ -343,6 +348,12 @@ def stock_gnome(app_program, tool_program):
             after = d.wait_until(lambda: (lambda w: w if w and not w['hint'] else None)(window_rows(empty, 9)), 10)
             checks.check(bool(after), 'the hint leaves the window')
             d.shot('icon-after-the-extension-came')
+            if after:
+                # Quit Solvane, clicked in the window, ends the app; its icon leaves the top bar.
+                click_entry(after, 'Quit Solvane')
+                checks.check(bool(app.wait_gone(20)) and app.process.returncode == 0,
+                             'Quit Solvane, clicked in the app window, ends the app (%s)' % app.process.returncode)
+                checks.check(bool(d.wait_until(lambda: not d.sni_items(), 10)), 'the icon leaves the watcher')
     finally:
         app.stop()
     return checks.finish()
