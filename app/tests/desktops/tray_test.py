@@ -271,8 +271,9 @@ def stock_gnome(app_program, tool_program):
         found = [None]
 
         def choices():
-            found[0] = d.popup_box(before, d.shot(), row[1] + 1)
-            return found[0] and len(d.menu_rows(d.shot(), found[0])) >= 5
+            now = d.shot()
+            found[0] = d.popup_box(before, now, row[1] + 1)
+            return found[0] and len(d.menu_rows(now, found[0])) >= 5
         if checks.check(bool(d.wait_until(choices, 10, 0.5)), 'Keep Awake in the window opens its choices'):
             image = d.settled(found[0])
             box = d.popup_box(before, image, row[1] + 1) or found[0]
@@ -372,9 +373,9 @@ def warning_panel(checks, app):
     checks.check(abs(centre[0] - width // 2) <= 40 and abs(centre[1] - height // 2) <= 60,
                  'the warning panel is centred on the screen (%s, screen %dx%d)' % (shown[0]['rect'], width, height))
     d.shot('warning-panel')
-    # It is not missed: sway gives the new panel the focus (Qt 6.4 asks for attention with nothing a
-    # Wayland compositor sees, so urgency shows only where the panel is not focused), and a notification
-    # says what the panel says.
+    # It is not missed: sway focuses it, as every new window (an unfocused one would be marked urgent; Qt 6.4's
+    # Wayland windows ignore QApplication::alert, so here that mark would never come), and a notification says
+    # what the panel says.
     panel = shown[0]
     checks.check(panel['focused'] or panel['urgent'], 'sway focuses the warning panel or marks it urgent '
                  '(focused %s, urgent %s)' % (panel['focused'], panel['urgent']))
