@@ -425,6 +425,10 @@ def main(argv):
         return 2
     log('rig ready in', d.os.environ.get('RIG_READY_SECS'), 's')
     if argv[1] == 'none':
+        # The window offers the extension only where it is installed, as the desktops' package list has it.
+        if not d.os.path.isdir('/usr/share/gnome-shell/extensions/' + APPINDICATOR):
+            print('tray_test.py: SKIP, missing: gnome-shell-extension-appindicator', file=sys.stderr)
+            return 77
         return stock_gnome(argv[2], argv[3])
     return tray(argv[1], argv[2], argv[3])
 
