@@ -246,6 +246,12 @@ def sni_items():
     return [line for line in out.splitlines() if line] if status == 0 else []
 
 
+def notifications():
+    """The notifications sent on the rig's session bus (sway.sh's recording daemon), oldest first: dicts with
+    app, replaces, icon, summary, body, hints."""
+    return rigutil.notifications()
+
+
 def watcher_has_host():
     status, out = run(['gdbus', 'call', '--session', '--dest', 'org.kde.StatusNotifierWatcher', '--object-path',
                        '/StatusNotifierWatcher', '--method', 'org.freedesktop.DBus.Properties.Get',
@@ -377,6 +383,14 @@ class Checks:
             self.failed.append(what)
         return ok
 
+    def known_fault(self, ok, what, fault):
+        """A check the app is known to fail today (fault says how): logged, not counted, until it passes,
+        which then fails so the check is made a plain one."""
+        if ok:
+            return self.check(False, '%s: the known fault is gone (%s), make this a plain check' % (what, fault))
+        log('KNOWN FAULT ' + what + ': ' + fault)
+        return False
+
     def require(self, ok, what):
         if not self.check(ok, what):
             raise Stop(what)
@@ -462,6 +476,22 @@ def gnome_extension(uuid, enabled=True):
     """Enables or disables a GNOME Shell extension in the running shell, as a user would with
     gnome-extensions (gnome.sh without --appindicator leaves the installed AppIndicator extension off)."""
     return run(['gnome-extensions', 'enable' if enabled else 'disable', uuid])[0] == 0
+
+
+def gnome_extension_state(uuid):
+    """The state the running shell gives an extension, as the app asks for it (org.gnome.Shell.Extensions):
+    "ENABLED", "DISABLED", "INITIALIZED" (installed, never enabled), ...; None when the shell does not know
+    it. (`gnome-extensions info` of GNOME 43 answers nothing for an extension that was never enabled.)"""
+    from gi.repository import Gio, GLib
+    names = {1: 'ENABLED', 2: 'DISABLED', 3: 'ERROR', 4: 'OUT_OF_DATE', 5: 'DOWNLOADING', 6: 'INITIALIZED',
+             99: 'UNINSTALLED'}
+    try:
+        info = Gio.bus_get_sync(Gio.BusType.SESSION).call_sync(
+            'org.gnome.Shell', '/org/gnome/Shell', 'org.gnome.Shell.Extensions', 'GetExtensionInfo',
+            GLib.Variant('(s)', (uuid,)), None, 0, int(10000 * SLOW), None).unpack()[0]
+    except GLib.Error:
+        return None
+    return names.get(int(info['state']), str(info['state'])) if 'state' in info else None
 
 
 def gnome_eval(js):

@@ -16,7 +16,8 @@
 #   --keep     keep the work folder (logs) under /tmp
 #   --timeout  end CMD after SECS seconds (default 600), so a hung test still leaves nothing behind
 # CMD sees: WAYLAND_DISPLAY DISPLAY(Xwayland, started on first use) XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS
-#   DBUS_SYSTEM_BUS_ADDRESS (the private one with the mock logind)
+#   DBUS_SYSTEM_BUS_ADDRESS (the private one with the mock logind); on the session bus a notification daemon
+#   (python3-dbusmock's notification_daemon: `$RIG_UTIL notifications` lists what it was sent)
 #   SWAYSOCK XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland HOME/XDG_*_HOME (fresh)
 #   RIG=sway RIG_DIR RIG_OUT (writable) RIG_UTIL RIG_WL_INPUT_SOCK RIG_SCREEN_W RIG_SCREEN_H RIG_READY_SECS
 # Input: `$RIG_UTIL click X Y [left|right|middle]`, `move`, `press`, `release`, `key NAME...` go to one
@@ -53,7 +54,7 @@ W=$(mktemp -d /tmp/rig-sway.XXXXXX)
 chmod 755 "$W"
 mkdir -p "$W"/run "$W"/home "$W"/cfg "$W"/data "$W"/cache "$W"/out
 chmod 700 "$W"/run
-RU= MADEUSER=0 SESSPID= INPID= SWAYPID= CMDPID= SYSPID= LOGPID= DOGPID=
+RU= MADEUSER=0 SESSPID= INPID= SWAYPID= CMDPID= SYSPID= LOGPID= DOGPID= NOTPID=
 log() { echo "sway.sh: $*" >&2; }
 elapsed() { echo "$(date +%s.%N) $T0" | awk '{printf "%.1f", $1-$2}'; }
 
@@ -82,6 +83,7 @@ teardown() {
     kill -KILL -- "-$CMDPID" 2>/dev/null
   fi
   [ -n "$INPID" ] && kill -TERM "$INPID" 2>/dev/null
+  [ -n "$NOTPID" ] && kill -TERM "$NOTPID" 2>/dev/null
   [ -n "$SWAYPID" ] && kill -TERM "$SWAYPID" 2>/dev/null      # sway ends waybar/swaybg/Xwayland itself
   for _ in $(seq 30); do [ -n "$SWAYPID" ] && kill -0 "$SWAYPID" 2>/dev/null || break; sleep 0.1; done
   [ -n "$SESSPID" ] && kill -TERM -- "-$SESSPID" 2>/dev/null
@@ -154,11 +156,22 @@ export SWAYSOCK WAYLAND_DISPLAY="$WL" DISPLAY=$(cat "$W/display") XDG_RUNTIME_DI
        RIG_SCREEN_W=$SW RIG_SCREEN_H=$SH XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway NO_AT_BRIDGE=1 \
        HOME="$W/home" XDG_CONFIG_HOME="$W/cfg" XDG_DATA_HOME="$W/data" XDG_CACHE_HOME="$W/cache" \
        RIG_WL_INPUT_SOCK="$W/run/input.sock"
+# a notification daemon, as a sway desktop has one (mako, dunst): python3-dbusmock's, which records each
+# Notify call (rigutil.py notifications)
+setsid $PY -m dbusmock --template notification_daemon >"$W/notify.log" 2>&1 &
+NOTPID=$!
 setsid "${AS[@]}" $PY "$RIG_UTIL" wl-input-server "$RIG_WL_INPUT_SOCK" >"$W/input.log" 2>&1 &
 INPID=$!
 for _ in $(seq 100); do [ -S "$RIG_WL_INPUT_SOCK" ] && break; sleep 0.05; done
 [ -S "$RIG_WL_INPUT_SOCK" ] || fail "virtual input did not start: $(cat "$W/input.log")"
 "${AS[@]}" $PY "$RIG_UTIL" move $((SW - 1)) $((SH - 1)) || fail "virtual pointer does not answer"   # out of the way
+for _ in $(seq 100); do
+  gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
+    --method org.freedesktop.Notifications.GetServerInformation >/dev/null 2>&1 && break
+  sleep 0.05
+done
+gdbus call --session --dest org.freedesktop.Notifications --object-path /org/freedesktop/Notifications \
+  --method org.freedesktop.Notifications.GetServerInformation >/dev/null 2>&1 || fail "no notification daemon"
 if [ "$BAR" = 1 ]; then   # ready = waybar hosts the tray and its bar is on screen
   for _ in $(seq 300); do
     kill -0 "$SESSPID" 2>/dev/null || fail "sway exited"

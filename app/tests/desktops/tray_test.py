@@ -210,28 +210,111 @@ def app_windows(title='Solvane'):
     return [w for w in d.gnome_windows() if w['title'] == title]
 
 
+# The app window's entries counted from its end, where they stand still while no sleep is scheduled (the lines
+# above them come and go with the session).
+FROM_END = {'Quit Solvane': 1, 'Settings…': 2, "What's Keeping My Computer Awake?": 3, 'Schedule Sleep or Shut Down…': 4,
+            'Keep Display On': 5, 'When Done': 6, 'Keep Awake': 7, 'Keep Awake Instead…': 7, 'Stop Keeping Awake': 8}
+APPINDICATOR = 'ubuntu-appindicators@ubuntu.com'
+
+
+def window_rows(empty, entries):
+    """The app window as drawn on stock GNOME (what differs from the empty desktop under the top bar) with its
+    rows: the title bar, then the hint's rows, then one row per entry (`entries` of them) -> dict with image,
+    box, title, hint and entries (rows as (y0, y1)), or None while it does not look so."""
+    image = d.settled((0, BAR_HEIGHT['appindicator'], empty.w - 1, empty.h - 1))
+    box = d.changed_box(empty, image, (0, BAR_HEIGHT['appindicator'] + 2, empty.w - 1, empty.h - 1))
+    if not box:
+        return None
+    rows = d.menu_rows(image, box)
+    if len(rows) < entries + 1:
+        return None
+    return {'image': image, 'box': box, 'title': rows[0], 'hint': rows[1:-entries], 'entries': rows[-entries:]}
+
+
+def click_row(window, row):
+    """Clicks a row of the app window where its text is."""
+    d.click(window['box'][0] + 60, (row[0] + row[1]) // 2)
+
+
+def click_entry(window, label):
+    click_row(window, window['entries'][-FROM_END[label]])
+
+
 def stock_gnome(app_program, tool_program):
-    """No tray host: the app window stands in for the icon; a second launch brings it back; the AppIndicator
-    extension, enabled after the app started, gets the icon."""
+    """No tray host: the app window stands in for the icon and every entry works by pointer; a second launch
+    brings it back; its button turns on the AppIndicator extension, which then shows the icon."""
     checks = d.Checks()
+    empty = d.shot('desktop-before-the-app')
     app = d.App(app_program, tool_program)
     app.start()
+    held = lambda: [i for i in d.inhibitors() if i[1] == 'Solvane']  # noqa: E731
     try:
         checks.check(bool(d.wait_until(lambda: 'no system tray is available' in app.output(), 40)),
                      'the app says that no system tray is available')
         checks.check(not d.watcher_has_host() and not d.sni_items(), 'no tray host is on the bus')
         checks.require(bool(d.wait_until(app_windows, 20)), 'the app window "Solvane" opens at start')
-        d.settled((0, 0, 1279, 799))
-        d.shot('app-window-at-start')
+        # The AppIndicator extension is installed and off (the rig enables none): the window offers it.
+        checks.check(d.gnome_extension_state(APPINDICATOR) == 'INITIALIZED',
+                     'the AppIndicator extension is installed and off (%s)' % d.gnome_extension_state(APPINDICATOR))
+        window = d.wait_until(lambda: window_rows(empty, 8), 10)
+        checks.require(bool(window), 'the app window shows its title bar and the eight entries of the menu')
+        d.keep(window['image'], 'app-window-at-start')
+        # the hint's text (one or two lines) and its button
+        checks.check(len(window['hint']) >= 2, 'the window shows the AppIndicator hint and its button above the '
+                     'entries (%d rows)' % len(window['hint']))
         checks.check(app.running(), 'the app keeps running')
 
-        # Ctrl+, in the window opens the settings; Escape closes them, then the window; the app runs on.
+        # Keep Awake opens its choices under the entry; Indefinitely there takes the idle lock.
+        before = window['image']
+        row = window['entries'][-FROM_END['Keep Awake']]
+        click_entry(window, 'Keep Awake')
+        found = [None]
+
+        def choices():
+            now = d.shot()
+            found[0] = d.popup_box(before, now, row[1] + 1)
+            return found[0] and len(d.menu_rows(now, found[0])) >= 5
+        if checks.check(bool(d.wait_until(choices, 10, 0.5)), 'Keep Awake in the window opens its choices'):
+            image = d.settled(found[0])
+            box = d.popup_box(before, image, row[1] + 1) or found[0]
+            d.keep(image, 'keep-awake-in-the-window')
+            d.save_crop(image, (window['box'][0], window['box'][1], max(box[2], window['box'][2]) + 4,
+                                max(box[3], window['box'][3]) + 4), 'keep-awake-in-the-window')
+            first = d.menu_rows(image, box)[0]
+            d.click(box[0] + 60, (first[0] + first[1]) // 2)   # Indefinitely
+        lock = d.wait_until(held, 20)
+        checks.check(bool(lock) and lock[0][0] == 'idle' and lock[0][3] == 'block' and 'indefinitely' in lock[0][2],
+                     'Indefinitely, chosen in the window, takes the idle lock (%s)' % lock)
+        # awake: the status line, Stop Keeping Awake and the rest
+        window = d.wait_until(lambda: window_rows(empty, 9), 10)
+        if checks.check(bool(window), 'the window shows Stop Keeping Awake among its entries'):
+            d.keep(window['image'], 'app-window-keeping-awake')
+            click_entry(window, 'Stop Keeping Awake')
+            checks.check(bool(d.wait_until(lambda: not held(), 20)),
+                         'Stop Keeping Awake, clicked in the window, ends the lock')
+
+        # The window entries, clicked, open their windows (Settings… also with Ctrl+, in the window); Escape
+        # closes each, then the app window; the app runs on.
+        settings = lambda: app_windows('General — Solvane')  # noqa: E731
+        for label, title, shot in (
+                ("What's Keeping My Computer Awake?", "What's Keeping My Computer Awake — Solvane", 'why'),
+                ('Schedule Sleep or Shut Down…', 'Schedule — Solvane', 'schedule'),
+                ('Settings…', 'General — Solvane', 'settings')):
+            # not awake, with the line of how the last session ended
+            window = d.wait_until(lambda: window_rows(empty, 9), 10)
+            if not checks.check(bool(window), 'the app window shows its entries before %s' % label):
+                break
+            click_entry(window, label)
+            opened = d.wait_until(lambda: [w for w in app_windows(title) if w['focused']], 15)
+            checks.check(bool(opened), '%s, clicked in the app window, opens "%s"' % (label, title))
+            d.shot(shot + '-from-the-app-window')
+            d.key('Escape')
+            checks.check(bool(d.wait_until(lambda: not app_windows(title), 10)), 'Escape closes "%s"' % title)
+        d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5)
         d.key('ctrl+comma')
-        checks.check(bool(d.wait_until(lambda: app_windows('General — Solvane'), 15)),
-                     'Ctrl+, in the app window opens the settings')
-        d.shot('settings-from-the-window')
+        checks.check(bool(d.wait_until(settings, 15)), 'Ctrl+, in the app window opens the settings')
         d.key('Escape')
-        checks.check(bool(d.wait_until(lambda: not app_windows('General — Solvane'), 10)), 'Escape closes them')
+        checks.check(bool(d.wait_until(lambda: not settings(), 10)), 'Escape closes them')
         d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5)
         d.key('Escape')
         checks.check(bool(d.wait_until(lambda: not app_windows(), 10)), 'Escape closes the app window')
@@ -246,20 +329,32 @@ def stock_gnome(app_program, tool_program):
 
         status, out = app.tool('keep_awake', '--duration', '1h')
         checks.check(status == 0, 'the tool hands keep_awake to the app (%d: %s)' % (status, out.strip()))
-        held = d.wait_until(lambda: [i for i in d.inhibitors() if i[1] == 'Solvane'], 20)
-        checks.check(bool(held), 'the app takes the idle lock (%s)' % held)
-        d.settled((0, 0, 1279, 799))
-        d.shot('app-window-keeping-awake')
+        checks.check(bool(d.wait_until(held, 20)), 'the app takes the idle lock (%s)' % held())
+        d.settled((0, 0, empty.w - 1, empty.h - 1))
+        d.shot('app-window-keeping-awake-for-the-tool')
         status, _ = app.tool('stop_keep_awake')
-        checks.check(status == 0 and bool(d.wait_until(lambda: not [i for i in d.inhibitors() if i[1] == 'Solvane'],
-                                                       20)), 'stop_keep_awake ends the lock')
+        checks.check(status == 0 and bool(d.wait_until(lambda: not held(), 20)), 'stop_keep_awake ends the lock')
 
-        # The AppIndicator extension, turned on now, brings the icon to the top bar.
-        checks.check(d.gnome_extension('ubuntu-appindicators@ubuntu.com', True), 'the extension turns on')
-        checks.check(bool(d.wait_until(d.sni_items, 20)), 'the app registers its icon with the new host (%s)'
-                     % d.sni_items())
-        d.wait_until(lambda: False, 2)
-        d.shot('icon-after-the-extension-came')
+        # Turn On AppIndicator, clicked: the extension runs, the app's icon registers with it and the hint goes.
+        window = d.wait_until(lambda: window_rows(empty, 9), 10)
+        if checks.check(bool(window) and len(window['hint']) >= 2, 'the window shows the hint again'):
+            click_row(window, window['hint'][-1])
+            enabled = d.wait_until(lambda: d.gnome_extension_state(APPINDICATOR) == 'ENABLED', 6)
+            if not checks.known_fault(bool(enabled), 'Turn On AppIndicator, clicked, turns the extension on (%s)'
+                                      % d.gnome_extension_state(APPINDICATOR),
+                                      'the app runs "gnome-extensions gnome-extensions enable ..."'):
+                # on with the host, as a user who turned it on by hand would be
+                d.gnome_extension(APPINDICATOR, True)
+            find_icon(checks, 'appindicator', empty)   # registered with the new host and drawn in the top bar
+            after = d.wait_until(lambda: (lambda w: w if w and not w['hint'] else None)(window_rows(empty, 9)), 10)
+            checks.check(bool(after), 'the hint leaves the window')
+            d.shot('icon-after-the-extension-came')
+            if after:
+                # Quit Solvane, clicked in the window, ends the app; its icon leaves the top bar.
+                click_entry(after, 'Quit Solvane')
+                checks.check(bool(app.wait_gone(20)) and app.process.returncode == 0,
+                             'Quit Solvane, clicked in the app window, ends the app (%s)' % app.process.returncode)
+                checks.check(bool(d.wait_until(lambda: not d.sni_items(), 10)), 'the icon leaves the watcher')
     finally:
         app.stop()
     return checks.finish()
@@ -278,6 +373,19 @@ def warning_panel(checks, app):
     checks.check(abs(centre[0] - width // 2) <= 40 and abs(centre[1] - height // 2) <= 60,
                  'the warning panel is centred on the screen (%s, screen %dx%d)' % (shown[0]['rect'], width, height))
     d.shot('warning-panel')
+    # It is not missed: sway focuses it, as every new window (an unfocused one would be marked urgent; Qt 6.4's
+    # Wayland windows ignore QApplication::alert, so here that mark would never come), and a notification says
+    # what the panel says.
+    panel = shown[0]
+    checks.check(panel['focused'] or panel['urgent'], 'sway focuses the warning panel or marks it urgent '
+                 '(focused %s, urgent %s)' % (panel['focused'], panel['urgent']))
+    told = d.wait_until(lambda: [n for n in d.notifications() if n['body'].startswith('Your computer will sleep in')],
+                        10)
+    checks.check(bool(told) and told[0]['app'] == 'Solvane' and told[0]['summary'] == 'Solvane',
+                 'a notification tells of the coming sleep (%s)' % (told or d.notifications()))
+    # The icon showed the session that started and ended before: no notification told of it.
+    others = [n['body'] for n in d.notifications() if not n['body'].startswith('Your computer will sleep in')]
+    checks.check(not others, 'with the icon in the tray, the session sent no notifications (%s)' % others)
     # The panel does not take the keyboard by itself: a click on its edge gives it, Escape is its Cancel.
     d.click(x + 8, y + h // 2)
     d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5)
@@ -317,6 +425,10 @@ def main(argv):
         return 2
     log('rig ready in', d.os.environ.get('RIG_READY_SECS'), 's')
     if argv[1] == 'none':
+        # The window offers the extension only where it is installed, as the desktops' package list has it.
+        if not d.os.path.isdir('/usr/share/gnome-shell/extensions/' + APPINDICATOR):
+            print('tray_test.py: SKIP, missing: gnome-shell-extension-appindicator', file=sys.stderr)
+            return 77
         return stock_gnome(argv[2], argv[3])
     return tray(argv[1], argv[2], argv[3])
 
