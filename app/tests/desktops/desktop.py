@@ -383,14 +383,6 @@ class Checks:
             self.failed.append(what)
         return ok
 
-    def known_fault(self, ok, what, fault):
-        """A check the app is known to fail today (fault says how): logged, not counted, until it passes,
-        which then fails so the check is made a plain one."""
-        if ok:
-            return self.check(False, '%s: the known fault is gone (%s), make this a plain check' % (what, fault))
-        log('KNOWN FAULT ' + what + ': ' + fault)
-        return False
-
     def require(self, ok, what):
         if not self.check(ok, what):
             raise Stop(what)

@@ -339,12 +339,9 @@ def stock_gnome(app_program, tool_program):
         window = d.wait_until(lambda: window_rows(empty, 9), 10)
         if checks.check(bool(window) and len(window['hint']) >= 2, 'the window shows the hint again'):
             click_row(window, window['hint'][-1])
-            enabled = d.wait_until(lambda: d.gnome_extension_state(APPINDICATOR) == 'ENABLED', 6)
-            if not checks.known_fault(bool(enabled), 'Turn On AppIndicator, clicked, turns the extension on (%s)'
-                                      % d.gnome_extension_state(APPINDICATOR),
-                                      'the app runs "gnome-extensions gnome-extensions enable ..."'):
-                # on with the host, as a user who turned it on by hand would be
-                d.gnome_extension(APPINDICATOR, True)
+            enabled = d.wait_until(lambda: d.gnome_extension_state(APPINDICATOR) == 'ENABLED', 15)
+            checks.check(bool(enabled), 'Turn On AppIndicator, clicked, turns the extension on (%s)'
+                         % d.gnome_extension_state(APPINDICATOR))
             find_icon(checks, 'appindicator', empty)   # registered with the new host and drawn in the top bar
             after = d.wait_until(lambda: (lambda w: w if w and not w['hint'] else None)(window_rows(empty, 9)), 10)
             checks.check(bool(after), 'the hint leaves the window')
