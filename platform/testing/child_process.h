@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -105,8 +106,17 @@ class ChildProcess {
 class TestProcess {
  public:
   // Runs `program` with `argv` (argv[0] included, and free to differ from the program's name).
+  // Returns once the kernel shows the new program's command line: posix_spawn hands control back
+  // while exec is still setting it up, when /proc/<pid>/cmdline reads empty.
   TestProcess(const std::filesystem::path& program, const std::vector<std::string>& argv)
-      : pid_(detail::spawnChild(program.string(), argv, {}, -1, true)) {}
+      : pid_(detail::spawnChild(program.string(), argv, {}, -1, true)) {
+    const std::string cmdline = "/proc/" + std::to_string(pid_) + "/cmdline";
+    for (int tries = 0; tries < 500; ++tries) {
+      std::ifstream in(cmdline);
+      if (in.get() != std::char_traits<char>::eof()) return;
+      ::usleep(10'000);
+    }
+  }
   ~TestProcess() { stop(); }
   TestProcess(const TestProcess&) = delete;
   TestProcess& operator=(const TestProcess&) = delete;
