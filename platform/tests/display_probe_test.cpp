@@ -36,8 +36,11 @@ TEST(DisplayProbeTest, SaysWhatIsMissingOrNothingWhenADisplayAnswers) {
   const std::string compositor = (folder.path() / "wayland-test").string();
   const std::string gone = (folder.path() / "wayland-gone").string();
   FileDescriptor listening = listeningSocket(compositor);
-  // -displayfd picks a free display number and prints it once the server takes connections.
-  test_support::ChildProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp"}, {}, true);
+  // -displayfd picks a free display number and prints it once the server takes connections. Each probe
+  // connects and leaves; without -noreset the server resets when its last client goes, and refuses the
+  // next probe while it does.
+  test_support::ChildProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"}, {},
+                                  true);
   const std::string xServer = ":" + xvfb.firstLine();
   const std::string noXServer = ":4242";
 
