@@ -44,24 +44,6 @@ constexpr const char* kMinBattery = "minBattery";
 constexpr const char* kWelcomed = "welcomed";
 constexpr const char* kLidClosed = "keepAwakeWithLidClosed";
 constexpr const char* kPluggedIn = "keepAwakeWhilePluggedIn";
-// Far beyond the few keys the app writes; QSettings would read a larger file whole.
-constexpr std::size_t kMaxSettingsBytes = 1 << 20;
-
-std::string refusalReason(platform::PathProblem problem) {
-  switch (problem) {
-    case platform::PathProblem::otherOwner:
-      return "it belongs to another user";
-    case platform::PathProblem::othersCanWrite:
-      return "other users can write to it";
-    case platform::PathProblem::link:
-      return "it is a symbolic link";
-    case platform::PathProblem::notRegularFile:
-      return "it is not a regular file";
-    case platform::PathProblem::tooLarge:
-      return "it is larger than 1 MiB";
-  }
-  return "it cannot be used";
-}
 
 std::string remaining(Date now, Date until) { return TimeSpec::shortDuration(timeBetween(now, until)); }
 
@@ -136,6 +118,11 @@ std::string warningLogLine(PowerAction action, Date at, Date now) {
          "). No screen shows this warning; solvane cancel_schedule cancels it.";
 }
 
+void deliverInBackground(const platform::DesktopNotification& notification) {
+  QThreadPool::globalInstance()->start(
+      [notification] { platform::defaultDesktopNotifications().deliver(notification); });
+}
+
 bool warningStands(const PowerSchedule& announced, const std::optional<PowerSchedule>& upcoming, Date now) {
   return upcoming == announced && timeBetween(now, announced.at) <= AwakeEngine::warningLead;
 }
@@ -178,22 +165,19 @@ AwakeModelSystem AwakeModelSystem::live() {
   system.quit = [] { QCoreApplication::quit(); };
   system.hasLid = platform::hasLid();
   system.powerSource = [] { return PowerSource::battery(); };
-  system.notify = [](const platform::DesktopNotification& notification) {
-    // The service is asked off the GUI thread; one that does not answer costs only its time-out.
-    QThreadPool::globalInstance()->start(
-        [notification] { platform::defaultDesktopNotifications().deliver(notification); });
-  };
+  system.notify = deliverInBackground;
   return system;
 }
 
 std::shared_ptr<QSettings> AwakeModelSystem::settingsAt(const std::filesystem::path& file,
                                                         const std::function<void(const std::string&)>& log) {
   try {
-    platform::checkOwnFile(file, kMaxSettingsBytes);
+    // The limit of the app's other files, far beyond the few keys the app writes; QSettings would read a
+    // larger file whole.
+    platform::checkOwnFile(file, Mailbox::maxFileBytes);
     return std::make_shared<QSettings>(QString::fromStdString(file.string()), QSettings::IniFormat);
   } catch (const platform::UntrustedPath& refused) {
-    log("Solvane will not use " + file.string() + ": " + refusalReason(refused.problem()) +
-        ". Settings last until the app quits.");
+    log(refusalSentence(refused) + " Settings last until the app quits.");
   } catch (const std::exception&) {
     log(failureSentence("Solvane could not read the settings file " + file.string()) +
         " Settings last until the app quits.");

@@ -236,6 +236,9 @@ std::string warningLogLine(PowerAction action, Date at, Date now);
 bool warningStands(const PowerSchedule& announced, const std::optional<PowerSchedule>& upcoming, Date now);
 // The menu-bar symbol for a published awake flag, the engine's session and whether an action is upcoming.
 std::string menuSymbolFor(bool isAwake, const std::optional<AwakeSession>& session, bool hasUpcoming);
+// Hands `notification` to the desktop's notification service on a worker thread: a service that does
+// not answer costs only that worker its time-out, never the GUI thread.
+void deliverInBackground(const platform::DesktopNotification& notification);
 // Plain order of names: code points of the canonically composed forms (case-sensitive, not by locale).
 bool precedesByName(const std::string& a, const std::string& b);
 

@@ -41,11 +41,7 @@ WarningAttention warningAttention() {
   attention.wayland = TrayHost::shared().wayland();
   // A native Wayland window cannot keep itself above others; an Xwayland one can.
   if (attention.wayland && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-    attention.notify = [](const platform::DesktopNotification& notification) {
-      // The bus call may wait; the warning's countdown must not.
-      QThreadPool::globalInstance()->start(
-          [notification] { platform::defaultDesktopNotifications().deliver(notification); });
-    };
+    attention.notify = deliverInBackground;
     attention.icon = ownIconReference();
   }
   return attention;
@@ -80,9 +76,9 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction, std::functi
   platform.openSchedule = [this] { schedule_->open(); };
   platform.openSettings = openSettings;
   platform.terminate = [] { QCoreApplication::quit(); };
+  window_ = std::make_unique<MenuWindow>(model_, platform, [this] { return battery_->line(); });
   // The tray symbol reads on either kind of panel; the scheme only picks which of its two colours is
   // the ink.
-  window_ = std::make_unique<MenuWindow>(model_, platform, [this] { return battery_->line(); });
   extra_ = std::make_unique<MenuBarExtra>(
       model_, std::move(platform), [this] { return battery_->line(); }, desktopSchemeIsDark);
   QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
@@ -140,25 +136,25 @@ void OrventApp::presentWindow() {
     hint = L("Turning on GNOME's AppIndicator extension puts Solvane in the top bar.",
              "Bật tiện ích AppIndicator của GNOME để Solvane hiện trên thanh trên cùng.");
   }
-  window_->setHint(
-      hint, L("Turn On AppIndicator", "Bật AppIndicator"), [window = QPointer<MenuWindow>(window_.get())] {
-        // The program waits on the shell; the window must not. A failure leaves the hint up.
-        QThreadPool::globalInstance()->start([window] {
-          const bool on = platform::enableGnomeExtension(platform::kAppIndicatorExtension);
-          QMetaObject::invokeMethod(qApp, [window, on] {
-            if (!on) {
-              PallisLog::write(
-                  std::string(
-                      "Solvane could not turn on GNOME's AppIndicator extension: gnome-extensions enable ") +
-                      platform::kAppIndicatorExtension + " failed.",
-                  VelkInfo::appID);
-            } else if (window) {
-              window->setHint(std::nullopt, "", {});
-            }
-          });
-        });
-      });
+  window_->setHint(hint, L("Turn On AppIndicator", "Bật AppIndicator"), [this] { turnOnAppIndicator(); });
   window_->present();
+}
+
+void OrventApp::turnOnAppIndicator() {
+  // The program waits on the shell; the window must not. A failure leaves the hint up.
+  QThreadPool::globalInstance()->start([window = QPointer<MenuWindow>(window_.get())] {
+    const bool on = platform::enableGnomeExtension(platform::kAppIndicatorExtension);
+    QMetaObject::invokeMethod(qApp, [window, on] {
+      if (on) {
+        if (window) window->setHint(std::nullopt, "", {});
+        return;
+      }
+      PallisLog::write(
+          std::string("Solvane could not turn on GNOME's AppIndicator extension: gnome-extensions enable ") +
+              platform::kAppIndicatorExtension + " failed.",
+          VelkInfo::appID);
+    });
+  });
 }
 
 UpdaterModel& OrventApp::updater() {

@@ -61,6 +61,8 @@ class OrventApp {
   QWidget* makeSettings();
   // Shows the app window, with the hint to turn GNOME's AppIndicator extension on where it applies.
   void presentWindow();
+  // Runs the hint's "Turn On AppIndicator" off the GUI thread; the hint goes once it succeeded.
+  void turnOnAppIndicator();
 
   AwakeModel& model_;
   BatteryModel* battery_ = nullptr;

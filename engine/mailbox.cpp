@@ -34,35 +34,13 @@ constexpr std::chrono::seconds kCommandLifetime{120};
 // requester asking whether the claim is held at that very moment is not taken for a running app.
 constexpr std::chrono::milliseconds kClaimPatience{1000};
 
-std::string refusal(const UntrustedPath& untrusted) {
-  std::string why;
-  switch (untrusted.problem()) {
-    case PathProblem::otherOwner:
-      why = "it belongs to another user";
-      break;
-    case PathProblem::othersCanWrite:
-      why = "other users can write to it";
-      break;
-    case PathProblem::link:
-      why = "it is a symbolic link";
-      break;
-    case PathProblem::notRegularFile:
-      why = "it is not a regular file";
-      break;
-    case PathProblem::tooLarge:
-      why = "it is larger than 1 MiB";
-      break;
-  }
-  return "Solvane will not use " + untrusted.path().string() + ": " + why + ".";
-}
-
 // Runs `body`; a path that is not ours alone becomes the mailbox's refusal.
 template <class Body>
 auto refusingUntrusted(Body&& body) {
   try {
     return body();
   } catch (const UntrustedPath& untrusted) {
-    throw MailboxRefused(refusal(untrusted));
+    throw MailboxRefused(refusalSentence(untrusted));
   }
 }
 
@@ -111,6 +89,28 @@ std::optional<std::string> readIfSound(const fs::path& file) {
 }
 
 }  // namespace
+
+std::string refusalSentence(const UntrustedPath& untrusted) {
+  std::string why;
+  switch (untrusted.problem()) {
+    case PathProblem::otherOwner:
+      why = "it belongs to another user";
+      break;
+    case PathProblem::othersCanWrite:
+      why = "other users can write to it";
+      break;
+    case PathProblem::link:
+      why = "it is a symbolic link";
+      break;
+    case PathProblem::notRegularFile:
+      why = "it is not a regular file";
+      break;
+    case PathProblem::tooLarge:
+      why = "it is larger than 1 MiB";
+      break;
+  }
+  return "Solvane will not use " + untrusted.path().string() + ": " + why + ".";
+}
 
 fs::path Mailbox::defaultBase() {
   if (auto home = platform::environment("ORVENT_HOME"); home && !home->empty()) {
@@ -259,7 +259,7 @@ std::optional<AwakeState> Mailbox::readState() const {
     const PathProblem problem = untrusted.problem();
     if (problem == PathProblem::otherOwner || problem == PathProblem::othersCanWrite ||
         untrusted.path() != stateURL()) {
-      throw MailboxRefused(refusal(untrusted));
+      throw MailboxRefused(refusalSentence(untrusted));
     }
     return std::nullopt;
   } catch (const fs::filesystem_error&) {

@@ -29,6 +29,10 @@
 
 namespace solvane {
 
+namespace platform {
+class UntrustedPath;
+}
+
 // One request to the app. The id is a canonical upper-case UUID and also the file name.
 struct VelkCommand {
   std::string id;
@@ -54,6 +58,10 @@ class MailboxRefused : public ActionError {
  public:
   using ActionError::ActionError;
 };
+
+// "Solvane will not use <path>: it belongs to another user.": why a file or folder of the app's
+// (read up to Mailbox::maxFileBytes) is not used.
+std::string refusalSentence(const platform::UntrustedPath& untrusted);
 
 struct Mailbox {
   // The largest command, reply or state file that is read; a larger one is broken.

@@ -79,9 +79,13 @@ void MenuBarExtra::rebuild() {
   updateIcon();
 }
 
+bool MenuBarExtra::darkScheme() const {
+  return darkScheme_ ? darkScheme_() : paletteIsDark(QGuiApplication::palette());
+}
+
 void MenuBarExtra::buildContextMenu() {
   contextStale_ = false;
-  setMenuDrawnByHost(*contextMenu_, darkScheme_ ? darkScheme_() : paletteIsDark(QGuiApplication::palette()));
+  setMenuDrawnByHost(*contextMenu_, darkScheme());
   buildMenuContent(*contextMenu_, model_, shownBatteryLine_, platform_);
   for (QAction* action : contextMenu_->actions()) action->setShortcut(QKeySequence());
 }
@@ -114,8 +118,7 @@ void MenuBarExtra::updateIcon() {
   if (!icon_.tray()) return;
   const std::string symbol = model_.menuSymbol();
   if (symbol != shownSymbol_) {
-    icon_.setIcon(
-        traySymbolIcon(symbol, darkScheme_ ? darkScheme_() : paletteIsDark(QGuiApplication::palette())));
+    icon_.setIcon(traySymbolIcon(symbol, darkScheme()));
     shownSymbol_ = symbol;
   }
   icon_.setToolTip(toolTip());
@@ -132,13 +135,10 @@ bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
   // An open popup menu keeps the keyboard, and with it the shortcuts it shows (Ctrl+S, Ctrl+Q); the
   // shortcut machinery does not reach a menu that belongs to no window, so the menu answers them.
   if (watched == menu_ && event->type() == QEvent::KeyPress) {
-    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-    for (QAction* action : menu_->actions()) {
-      if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
-        menu_->hide();
-        action->trigger();
-        return true;
-      }
+    if (QAction* action = entryForShortcut(*menu_, static_cast<QKeyEvent*>(event)->keyCombination())) {
+      menu_->hide();
+      action->trigger();
+      return true;
     }
   }
   return QObject::eventFilter(watched, event);

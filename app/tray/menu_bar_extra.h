@@ -66,6 +66,8 @@ class MenuBarExtra : public QObject {
 
  private:
   void scheduleUpdate();
+  // Whether the desktop's scheme is dark now, which the tray symbols and the host's menu are drawn for.
+  bool darkScheme() const;
   void updateIcon();
   void aboutToShow();
   void buildContextMenu();

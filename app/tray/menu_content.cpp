@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QKeySequence>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <map>
@@ -286,6 +287,13 @@ bool updateMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::
     }
   }
   return true;
+}
+
+QAction* entryForShortcut(const QMenu& menu, const QKeySequence& keys) {
+  for (QAction* action : menu.actions()) {
+    if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == keys) return action;
+  }
+  return nullptr;
 }
 
 }  // namespace solvane

@@ -17,6 +17,7 @@
 #include "app/app_language.h"
 
 class QAction;
+class QKeySequence;
 class QMenu;
 
 namespace solvane {
@@ -66,6 +67,9 @@ void buildMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::s
 // the models, in place. False, changing nothing, when the set of entries the models ask for differs
 // from the menu's: only a rebuild shows that.
 bool updateMenuContent(QMenu& menu, AwakeModel& model, const std::optional<std::string>& batteryLine);
+// The enabled entry of `menu` whose shortcut is `keys`; null when none. Qt's shortcuts reach neither a
+// menu that belongs to no window nor the hidden menu behind the app window, so both answer keys so.
+QAction* entryForShortcut(const QMenu& menu, const QKeySequence& keys);
 
 }  // namespace solvane
 

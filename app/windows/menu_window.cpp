@@ -139,12 +139,9 @@ void MenuWindow::showEntries() {
 void MenuWindow::keyPressEvent(QKeyEvent* event) {
   // The entries' shortcuts (Ctrl+S, Ctrl+, and Ctrl+Q) work while the window has the keyboard; the
   // actions belong to a menu that is never shown, which Qt's shortcuts do not reach.
-  const QKeySequence pressed(event->keyCombination());
-  for (QAction* action : content_->actions()) {
-    if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
-      action->trigger();
-      return;
-    }
+  if (QAction* action = entryForShortcut(*content_, event->keyCombination())) {
+    action->trigger();
+    return;
   }
   QWidget::keyPressEvent(event);
 }
