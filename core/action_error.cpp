@@ -48,21 +48,31 @@ std::string failureReason(const std::error_code& code) {
   return "system error " + std::to_string(code.value());
 }
 
-std::string failureSentence(std::string_view failed) {
-  std::string sentence(failed);
+std::string currentFailureReason() {
   try {
-    if (std::current_exception()) std::rethrow_exception(std::current_exception());
-    sentence += ".";
+    throw;
+  } catch (const ActionError& error) {
+    std::string message = error.message();
+    if (!message.empty() && message.back() == '.') message.pop_back();
+    return message;
+  } catch (const std::system_error& error) {  // std::filesystem::filesystem_error included
+    return failureReason(error.code());
+  } catch (const std::bad_alloc&) {
+    return "the system is out of memory";
+  } catch (...) {
+    return "an unexpected error occurred";
+  }
+}
+
+std::string failureSentence(std::string_view failed) {
+  if (!std::current_exception()) return std::string(failed) + ".";
+  try {
+    throw;
   } catch (const ActionError& error) {
     return error.message();
-  } catch (const std::system_error& error) {  // std::filesystem::filesystem_error included
-    sentence += ": " + failureReason(error.code()) + ".";
-  } catch (const std::bad_alloc&) {
-    sentence += ": the system is out of memory.";
   } catch (...) {
-    sentence += ": an unexpected error occurred.";
+    return std::string(failed) + ": " + currentFailureReason() + ".";
   }
-  return sentence;
 }
 
 void rethrowAsActionError(std::string_view failed) {

@@ -24,6 +24,10 @@ class ActionError : public std::runtime_error {
 // Why a system call failed, in a few plain words: "permission denied", "the disk is full".
 std::string failureReason(const std::error_code& code);
 
+// Why the exception being handled failed, so call it inside a catch block: "the disk is full" for a
+// system error, an ActionError's own message without its full stop.
+std::string currentFailureReason();
+
 // The sentence for the exception being handled, so call it inside a catch block: an ActionError's
 // own message; for anything else `failed` (what could not be done, e.g. "Solvane could not write the
 // state file /x/state.json") and the reason: "<failed>: the disk is full."

@@ -215,14 +215,11 @@ void AwakeEngine::persist() {
     mailbox_.saveState(written);
     unsavedBecause_.reset();
   } catch (...) {
-    const std::string failed = "Solvane could not write the state file " + mailbox_.stateURL().string();
-    const std::string sentence = failureSentence(failed);
     // Once per failure, not on every tick that tries again.
-    if (!unsavedBecause_) services_.log(sentence);
-    // "<failed>: <why>." gives the why.
-    std::string why = sentence.size() > failed.size() + 2 ? sentence.substr(failed.size() + 2) : "";
-    if (!why.empty() && why.back() == '.') why.pop_back();
-    unsavedBecause_ = why.empty() ? "an unexpected error occurred" : why;
+    if (!unsavedBecause_)
+      services_.log(
+          failureSentence("Solvane could not write the state file " + mailbox_.stateURL().string()));
+    unsavedBecause_ = currentFailureReason();
   }
   if (onChange) onChange();
 }

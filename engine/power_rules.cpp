@@ -11,7 +11,9 @@ PowerRules::PowerRules(AwakeEngine& engine, PowerRuleSystem system)
     : engine_(engine), system_(std::move(system)) {}
 
 void PowerRules::apply(const PowerRuleSettings& settings, Date now) {
-  const std::optional<BatteryReading> reading = system_.battery ? system_.battery() : std::nullopt;
+  // The power supplies are read only for a rule that is on: the app applies the rules on every tick.
+  const bool needed = settings.keepAwakeWhilePluggedIn || (settings.keepAwakeWithLidClosed && system_.hasLid);
+  const std::optional<BatteryReading> reading = needed && system_.battery ? system_.battery() : std::nullopt;
   applyPluggedIn(settings, reading, now);
   applyLid(settings, reading);
 }

@@ -1,13 +1,12 @@
 #include "platform/app_launch.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <sstream>
 #include <string_view>
 #include <system_error>
 
 #include "platform/private_files.h"
+#include "platform/subprocess.h"
 #include "platform/user_folders.h"
 
 namespace solvane::platform {
@@ -86,25 +85,6 @@ std::optional<std::string> execValue(const fs::path& file) {
     std::string_view value = view.substr(equals + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     return std::string(value);
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> programInPath(const std::string& program) {
-  if (program.find('/') != std::string::npos) {
-    return ::access(program.c_str(), X_OK) == 0 ? std::optional(program) : std::nullopt;
-  }
-  const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string folder = path.substr(start, end - start);
-    if (!folder.empty()) {
-      const std::string candidate = folder + "/" + program;
-      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    start = end + 1;
   }
   return std::nullopt;
 }

@@ -1,15 +1,12 @@
 #include "platform/gnome_extensions.h"
 
 #include <sdbus-c++/sdbus-c++.h>
-#include <unistd.h>
 
 #include <map>
-#include <sstream>
 #include <system_error>
 
 #include "platform/bus_connection.h"
 #include "platform/subprocess.h"
-#include "platform/user_folders.h"
 
 namespace solvane::platform {
 
@@ -17,17 +14,6 @@ namespace {
 
 // GNOME Shell's ExtensionState for an extension that runs.
 constexpr double kShellStateEnabled = 1;
-
-std::optional<std::string> findInPath(const std::string& name) {
-  const std::optional<std::string> path = environment("PATH");
-  std::istringstream folders(path.value_or("/usr/local/bin:/usr/bin:/bin"));
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    if (folder.empty()) continue;
-    const std::string candidate = folder + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -53,7 +39,7 @@ ExtensionState gnomeExtensionState(const std::string& uuid, const std::optional<
 }
 
 bool enableGnomeExtension(const std::string& uuid) {
-  const std::optional<std::string> program = findInPath("gnome-extensions");
+  const std::optional<std::string> program = programInPath("gnome-extensions");
   if (!program) return false;
   try {
     return runAndCapture(*program, {"enable", uuid}).status == 0;

@@ -16,6 +16,7 @@
 extern char** environ;
 
 #include "platform/file_descriptor.h"
+#include "platform/user_folders.h"
 
 namespace solvane::platform {
 
@@ -175,6 +176,25 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     count = read(readEnd.get(), &error, sizeof error);
   } while (count < 0 && errno == EINTR);
   return count == 0;
+}
+
+std::optional<std::string> programInPath(const std::string& program) {
+  if (program.find('/') != std::string::npos) {
+    return ::access(program.c_str(), X_OK) == 0 ? std::optional(program) : std::nullopt;
+  }
+  const std::string path = environment("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string folder = path.substr(start, end - start);
+    if (!folder.empty()) {
+      const std::string candidate = folder + "/" + program;
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
 }
 
 }  // namespace solvane::platform

@@ -5,6 +5,7 @@
 #ifndef SOLVANE_PLATFORM_SUBPROCESS_H_
 #define SOLVANE_PLATFORM_SUBPROCESS_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct ProcessOutput {
   int status = 0;      // as runAndWait returns it
   std::string output;  // everything the program wrote to standard output
 };
+
+// Where `program` is found the way a shell looks it up in PATH (a name with a slash is taken as it
+// stands), if it can be run there.
+std::optional<std::string> programInPath(const std::string& program);
 
 // Runs `program` with `arguments` (which follow argv[0], the program path itself), inheriting standard input,
 // output and error and the environment, and waits for it to end. Returns its exit status, or the

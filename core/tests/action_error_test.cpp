@@ -22,6 +22,7 @@ class RefusedError : public ActionError {
 // What failureSentence and rethrowAsActionError make of what `fail` throws.
 struct Outcome {
   std::string sentence;
+  std::string reason;
   std::string rethrown;
   bool keptItsType = false;
 };
@@ -32,6 +33,7 @@ Outcome outcomeOf(const std::function<void()>& fail) {
     fail();
   } catch (...) {
     outcome.sentence = failureSentence("Solvane could not write /box/state.json");
+    outcome.reason = currentFailureReason();
   }
   try {
     try {
@@ -105,6 +107,11 @@ TEST(ActionErrorTest, LibraryErrorsAreToldInOurWords) {
     EXPECT_EQ(outcome.sentence, row.sentence);
     EXPECT_EQ(outcome.rethrown, row.sentence);
     EXPECT_EQ(outcome.keptItsType, row.keptItsType);
+    // The reason alone, as a reply's "(not saved: …)" quotes it: what follows our words, or the whole of
+    // an ActionError's own sentence (a refused mailbox's among them), without the full stop.
+    const std::string ours = failed + ": ";
+    const std::string sentence = row.sentence.substr(0, row.sentence.size() - 1);
+    EXPECT_EQ(outcome.reason, sentence.starts_with(ours) ? sentence.substr(ours.size()) : sentence);
   }
 }
 
