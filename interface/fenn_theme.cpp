@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/fenn_contrast.h"
 #include "platform/desktop_settings.h"
 #include "platform/user_folders.h"
 
@@ -78,12 +79,13 @@ void fennSetTextColour(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
+FennRGB fennRGB(const QColor& colour) { return {colour.redF(), colour.greenF(), colour.blueF()}; }
+
 QColor fennReadableOn(const QColor& background, const QColor& preferred) {
-  const auto rgb = [](const QColor& c) { return FennRGB{c.redF(), c.greenF(), c.blueF()}; };
-  const FennRGB back = rgb(background);
-  if (preferred.isValid() && rgb(preferred).contrast(back) >= 4.5) return preferred;
-  const double black = FennRGB{0, 0, 0}.contrast(back);
-  const double white = FennRGB{1, 1, 1}.contrast(back);
+  const FennRGB back = fennRGB(background);
+  if (preferred.isValid() && fennRGB(preferred).contrast(back) >= FennContrast::textMin) return preferred;
+  const double black = FennRGB(0, 0, 0).contrast(back);
+  const double white = FennRGB::white().contrast(back);
   return black >= white ? QColor(Qt::black) : QColor(Qt::white);
 }
 

@@ -24,6 +24,8 @@ namespace solvane {
 
 // The colour of a brand or status record, in sRGB.
 QColor fennColor(const FennRGB& rgb, double alpha = 1);
+// The sRGB of a colour, its alpha left out.
+FennRGB fennRGB(const QColor& colour);
 // colour at `opacity` of its own alpha ("the secondary colour at 0.18").
 QColor fennFaded(QColor colour, double opacity);
 // Gives a label (or any widget that draws its text in the window-text role) its own text colour.

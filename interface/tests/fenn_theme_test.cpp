@@ -254,7 +254,6 @@ TEST_F(FennThemeTreeTest, TextReadsOnEveryPalette) {
       {"dark, high contrast", fennPalette(FennAppearanceName::darkHighContrast)},
       {"a system's dark palette", systemDark},
   };
-  auto rgb = [](const QColor& c) { return FennRGB{c.redF(), c.greenF(), c.blueF()}; };
   auto over = [](const QColor& top, const QColor& below) {
     const double a = top.alphaF();
     return QColor::fromRgbF(static_cast<float>(top.redF() * a + below.redF() * (1 - a)),
@@ -273,11 +272,14 @@ TEST_F(FennThemeTreeTest, TextReadsOnEveryPalette) {
     const QColor note = fennColor(FennTheme::resolve(child).status(FennStatusKind::warning));
     for (const QColor& background : {window, surface}) {
       SCOPED_TRACE(hexOf(background));
-      EXPECT_GE(rgb(over(seen.color(QPalette::PlaceholderText), background)).contrast(rgb(background)), 4.5)
+      EXPECT_GE(
+          fennRGB(over(seen.color(QPalette::PlaceholderText), background)).contrast(fennRGB(background)), 4.5)
           << "secondary text";
-      EXPECT_GE(rgb(note).contrast(rgb(background)), 4.5) << "the warning note";
+      EXPECT_GE(fennRGB(note).contrast(fennRGB(background)), 4.5) << "the warning note";
     }
-    EXPECT_GE(rgb(seen.color(QPalette::HighlightedText)).contrast(rgb(seen.color(QPalette::Highlight))), 4.5)
+    EXPECT_GE(
+        fennRGB(seen.color(QPalette::HighlightedText)).contrast(fennRGB(seen.color(QPalette::Highlight))),
+        4.5)
         << "selected text on " << hexOf(seen.color(QPalette::Highlight));
   }
 }
