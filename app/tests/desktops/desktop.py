@@ -273,6 +273,11 @@ def inhibitors():
         return []
 
 
+def locks_of(who='Solvane'):
+    """The mock logind's inhibitor locks taken by `who`."""
+    return [lock for lock in inhibitors() if lock[1] == who]
+
+
 def sway_windows():
     """sway's windows: dicts with name, app_id, pid, rect (x, y, w, h), floating, focused, urgent, shell
     ("xdg_shell" or "xwayland")."""

@@ -87,7 +87,7 @@ def choose(checks, image, box, entries, label):
 
 
 def started(checks, app):
-    held = d.wait_until(lambda: [i for i in d.inhibitors() if i[1] == 'Solvane'], 20)
+    held = d.wait_until(d.locks_of, 20)
     checks.check(bool(held) and held[0][0] == 'idle' and held[0][3] == 'block',
                  'Indefinitely, chosen in the host\'s menu, takes the idle lock (%s)' % held)
     state = d.wait_until(lambda: (app.state() or {}).get('session'), 10)
@@ -192,7 +192,7 @@ def tray(host, app_program, tool_program):
             if choose(checks, image, box, entries, 'Quit Solvane'):
                 checks.check(bool(app.wait_gone(20)), 'Quit Solvane, chosen in the host\'s menu, ends the app')
                 checks.check(app.process.returncode == 0, 'the app ends with status 0 (%s)' % app.process.returncode)
-                checks.check(bool(d.wait_until(lambda: not [i for i in d.inhibitors() if i[1] == 'Solvane'], 10)),
+                checks.check(bool(d.wait_until(lambda: not d.locks_of(), 10)),
                              'the lock ends with the app')
                 checks.check(bool(d.wait_until(lambda: not d.sni_items(), 10)), 'the icon leaves the watcher')
                 d.shot('after-quit')
@@ -247,7 +247,7 @@ def stock_gnome(app_program, tool_program):
     empty = d.shot('desktop-before-the-app')
     app = d.App(app_program, tool_program)
     app.start()
-    held = lambda: [i for i in d.inhibitors() if i[1] == 'Solvane']  # noqa: E731
+    held = d.locks_of
     try:
         checks.check(bool(d.wait_until(lambda: 'no system tray is available' in app.output(), 40)),
                      'the app says that no system tray is available')
@@ -409,7 +409,7 @@ def wayland_left_click(checks, app, icon):
         # Its entries work: Ctrl+S is Stop Keeping Awake, as in the menu.
         d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5)
         d.key('ctrl+s')
-        checks.check(bool(d.wait_until(lambda: not [i for i in d.inhibitors() if i[1] == 'Solvane'], 10)),
+        checks.check(bool(d.wait_until(lambda: not d.locks_of(), 10)),
                      'Ctrl+S in the app window stops keeping awake: the idle lock ends')
         d.key('Escape')
         checks.check(bool(d.wait_until(lambda: not app_windows(), 10)), 'Escape closes the app window')
