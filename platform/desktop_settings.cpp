@@ -42,40 +42,39 @@ std::unique_ptr<sdbus::IConnection> connectTo(const std::optional<std::string>& 
   }
 }
 
-}  // namespace
-
-std::optional<bool> desktopPrefersReducedMotion(const std::optional<std::string>& busAddress,
-                                                std::chrono::milliseconds timeout) {
+// A yes-or-no preference: the portal's standard appearance key `key` when the portal has it (1 asks for
+// it; 0 is no preference and unknown values count as none), else the desktop's own boolean
+// `fallbackSpace`/`fallbackKey` (which older portals pass through), negated when `fallbackInverted`.
+std::optional<bool> preference(const std::optional<std::string>& busAddress,
+                               std::chrono::milliseconds timeout, const char* key, const char* fallbackSpace,
+                               const char* fallbackKey, bool fallbackInverted) {
   std::unique_ptr<sdbus::IConnection> connection = connectTo(busAddress, timeout);
   if (!connection) return std::nullopt;
   auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
-  if (auto standard = readSetting(*proxy, "org.freedesktop.appearance", "reduced-motion", timeout);
+  if (auto standard = readSetting(*proxy, "org.freedesktop.appearance", key, timeout);
       standard && standard->containsValueOfType<uint32_t>()) {
-    // 0 is no preference; unknown values count as none, as the portal asks.
     return standard->get<uint32_t>() == 1;
   }
-  if (auto animations = readSetting(*proxy, "org.gnome.desktop.interface", "enable-animations", timeout);
-      animations && animations->containsValueOfType<bool>()) {
-    return !animations->get<bool>();
+  if (auto fallback = readSetting(*proxy, fallbackSpace, fallbackKey, timeout);
+      fallback && fallback->containsValueOfType<bool>()) {
+    return fallback->get<bool>() != fallbackInverted;
   }
   return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<bool> desktopPrefersReducedMotion(const std::optional<std::string>& busAddress,
+                                                std::chrono::milliseconds timeout) {
+  // GNOME's switch says the opposite: animations on means no reduced motion.
+  return preference(busAddress, timeout, "reduced-motion", "org.gnome.desktop.interface", "enable-animations",
+                    true);
+}
+
 std::optional<bool> desktopPrefersHighContrast(const std::optional<std::string>& busAddress,
                                                std::chrono::milliseconds timeout) {
-  std::unique_ptr<sdbus::IConnection> connection = connectTo(busAddress, timeout);
-  if (!connection) return std::nullopt;
-  auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
-  if (auto standard = readSetting(*proxy, "org.freedesktop.appearance", "contrast", timeout);
-      standard && standard->containsValueOfType<uint32_t>()) {
-    // 1 asks for higher contrast; 0 is no preference, and unknown values count as none.
-    return standard->get<uint32_t>() == 1;
-  }
-  if (auto gnome = readSetting(*proxy, "org.gnome.desktop.a11y.interface", "high-contrast", timeout);
-      gnome && gnome->containsValueOfType<bool>()) {
-    return gnome->get<bool>();
-  }
-  return std::nullopt;
+  return preference(busAddress, timeout, "contrast", "org.gnome.desktop.a11y.interface", "high-contrast",
+                    false);
 }
 
 ColorScheme desktopColorScheme(const std::optional<std::string>& busAddress,
