@@ -17,14 +17,15 @@ bool AssertionHolder::hold(bool display, const std::string& reason) {
     }
   };
   if (display) keep(holds_.holdDisplay(reason));
-  platform::PowerHold system = holds_.holdSystem(reason);
-  if (!system) systemRefusal_ = system.refusal().empty() ? "no reason given" : system.refusal();
-  keep(std::move(system));
+  if (!takeSystem(reason)) created = false;
   return created;
 }
 
 bool AssertionHolder::holdSystemAgain(const std::string& reason) {
-  if (!systemRefusal_) return true;
+  return !systemRefusal_ || takeSystem(reason);
+}
+
+bool AssertionHolder::takeSystem(const std::string& reason) {
   platform::PowerHold system = holds_.holdSystem(reason);
   if (!system) {
     systemRefusal_ = system.refusal().empty() ? "no reason given" : system.refusal();

@@ -41,6 +41,9 @@ class AssertionHolder {
   const std::optional<std::string>& systemRefusal() const { return systemRefusal_; }
 
  private:
+  // Takes the system hold; a refusal is kept for systemRefusal().
+  bool takeSystem(const std::string& reason);
+
   platform::PowerHolds& holds_;
   std::vector<platform::PowerHold> held_;  // in creation order, at most two
   std::optional<std::string> systemRefusal_;
