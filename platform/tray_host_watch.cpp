@@ -16,13 +16,14 @@ constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 
 }  // namespace
 
-bool statusNotifierHostPresent(const std::optional<std::string>& busAddress,
-                               std::chrono::milliseconds timeout) {
+namespace {
+
+// Whether a running watcher has a host registered, asked on `connection`; false when it cannot say.
+bool hostRegistered(sdbus::IConnection& connection, std::chrono::milliseconds timeout) {
   try {
-    auto connection = openSessionBus(busAddress, timeout);
     // Never let the bus start a watcher: only a running one has hosts.
-    if (!nameHasOwner(*connection, kWatcher, timeout)) return false;
-    auto watcher = sdbus::createProxy(*connection, kWatcher, kWatcherPath);
+    if (!nameHasOwner(connection, kWatcher, timeout)) return false;
+    auto watcher = sdbus::createProxy(connection, kWatcher, kWatcherPath);
     sdbus::Variant registered;
     watcher->callMethod("Get")
         .onInterface("org.freedesktop.DBus.Properties")
@@ -30,6 +31,17 @@ bool statusNotifierHostPresent(const std::optional<std::string>& busAddress,
         .withArguments(std::string(kWatcher), std::string("IsStatusNotifierHostRegistered"))
         .storeResultsTo(registered);
     return registered.containsValueOfType<bool>() && registered.get<bool>();
+  } catch (const sdbus::Error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool statusNotifierHostPresent(const std::optional<std::string>& busAddress,
+                               std::chrono::milliseconds timeout) {
+  try {
+    return hostRegistered(*openSessionBus(busAddress, timeout), timeout);
   } catch (const sdbus::Error&) {
     return false;
   }
@@ -94,7 +106,9 @@ std::unique_ptr<TrayHostWatch> TrayHostWatch::start(std::function<void(bool)> on
           state->connection->addMatch("type='signal',interface='" + watcher + "',member='" + member + "'",
                                       [raw](sdbus::Message&) { raw->askAgain(); }));
     }
-    state->present = statusNotifierHostPresent(busAddress, timeout);
+    // Asked on the watch's own connection while its loop is not running yet; signals that come
+    // meanwhile wait in its queue.
+    state->present = hostRegistered(*state->connection, timeout);
     state->onChange = std::move(onChange);
     state->connection->enterEventLoopAsync();
     return std::unique_ptr<TrayHostWatch>(new TrayHostWatch(std::move(state)));
