@@ -1,10 +1,21 @@
 #include "core/agent_action.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/ascii_text.h"
 
 namespace solvane {
+
+void checkActionTextLength(std::string_view key, std::string_view text) {
+  // Characters, not bytes: every byte but a UTF-8 continuation byte starts one.
+  const auto characters = static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  if (characters > maxActionTextCharacters) {
+    throw ActionError(std::string(key) + " is too long (at most " + std::to_string(maxActionTextCharacters) +
+                      " characters).");
+  }
+}
 
 namespace {
 

@@ -22,6 +22,8 @@ namespace solvane {
 // The longest text an action takes (a reason, an app name, a time), in characters: far more than
 // anyone types, and small enough that the state file holding it stays well within what is read back.
 inline constexpr std::size_t maxActionTextCharacters = 500;
+// Throws ActionError "<key> is too long (at most 500 characters)." for a longer UTF-8 `text`.
+void checkActionTextLength(std::string_view key, std::string_view text);
 
 // What an action returns: text for people and agents (English for agents), and optional data.
 struct ActionResult {

@@ -42,10 +42,7 @@ std::string oneLine(std::string text) {
 
 void checkReason(const std::string& reason) {
   if (!isValidUtf8(reason)) throw ActionError("reason must be valid UTF-8 text.");
-  if (icu::UnicodeString::fromUTF8(reason).countChar32() > static_cast<int32_t>(maxActionTextCharacters)) {
-    throw ActionError("reason is too long (at most " + std::to_string(maxActionTextCharacters) +
-                      " characters).");
-  }
+  checkActionTextLength("reason", reason);
 }
 
 }  // namespace

@@ -35,18 +35,9 @@ std::string minutesText(double minutes) {
   return text;
 }
 
-std::size_t characterCount(std::string_view text) {
-  std::size_t count = 0;
-  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
 // Every text an agent passes ends up in replies, the log or the state file, which must stay readable.
 std::string checkedLength(std::string_view key, std::string text) {
-  if (characterCount(text) > maxTextCharacters) {
-    throw ActionError(std::string(key) + " is too long (at most " + std::to_string(maxTextCharacters) +
-                      " characters).");
-  }
+  checkActionTextLength(key, text);
   return text;
 }
 
