@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -139,8 +138,8 @@ void Mailbox::send(const VelkCommand& command) const {
 
 namespace {
 
-// The command files in `folder`, oldest first, the first `count` of them sorted.
-Mailbox::Backlog listOldestFirst(const fs::path& folder, std::size_t count) {
+// The command files in `folder`, oldest first.
+Mailbox::Backlog listOldestFirst(const fs::path& folder) {
   // Oldest files first: the file's time stands for its command's, which is only known once read.
   struct Waiting {
     fs::file_time_type written;
@@ -159,14 +158,11 @@ Mailbox::Backlog listOldestFirst(const fs::path& folder, std::size_t count) {
     if (unknown) written = fs::file_time_type::min();
     waiting.push_back({written, std::move(file)});
   }
-  const size_t sorted = std::min(waiting.size(), count);
-  std::partial_sort(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(sorted), waiting.end(),
-                    [](const Waiting& a, const Waiting& b) {
-                      return a.written != b.written ? a.written < b.written : a.file < b.file;
-                    });
+  std::sort(waiting.begin(), waiting.end(), [](const Waiting& a, const Waiting& b) {
+    return a.written != b.written ? a.written < b.written : a.file < b.file;
+  });
   Mailbox::Backlog backlog;
-  backlog.moreUnlisted = waiting.size() > sorted;
-  for (size_t i = 0; i < sorted; ++i) backlog.files.push_back(std::move(waiting[i].file));
+  for (Waiting& one : waiting) backlog.files.push_back(std::move(one.file));
   return backlog;
 }
 
@@ -184,12 +180,10 @@ Mailbox::CommandBatch Mailbox::takeCommands(Date now, Backlog* backlog) const {
   Backlog listed;
   Backlog& files = backlog ? *backlog : listed;
   const bool listedBefore = files.next < files.files.size();
-  if (!listedBefore) {
-    files = listOldestFirst(folder, backlog ? std::numeric_limits<std::size_t>::max() : commandBatch);
-  }
+  if (!listedBefore) files = listOldestFirst(folder);
   const size_t end = std::min(files.files.size(), files.next + commandBatch);
   // Commands may have arrived since an earlier listing: the next take lists again to find them.
-  batch.moreWaiting = end < files.files.size() || files.moreUnlisted || listedBefore;
+  batch.moreWaiting = end < files.files.size() || listedBefore;
 
   for (; files.next < end; ++files.next) {
     const fs::path& file = files.files[files.next];

@@ -106,8 +106,7 @@ struct Mailbox {
   // meanwhile wait until it is worked off: they are newer than all of it.
   struct Backlog {
     std::vector<std::filesystem::path> files;
-    std::size_t next = 0;       // the first file not yet taken
-    bool moreUnlisted = false;  // the listing had more files than it kept
+    std::size_t next = 0;  // the first file not yet taken
   };
   // Reads and deletes up to commandBatch command files, the oldest files first: from `backlog` while
   // it lasts, else from a new listing (which refills a given backlog). Never throws; a stale or
