@@ -50,17 +50,10 @@ W=$(mktemp -d /tmp/rig-gnome.XXXXXX)
 mkdir -p "$W"/run "$W"/home "$W"/cfg "$W"/data/gnome-shell/extensions "$W"/cache "$W"/out
 chmod 700 "$W"/run
 SYSPID= LOGPID= SESSPID= SHELLPID= INPID= CMDPID= DOGPID=
-log() { echo "gnome.sh: $*" >&2; }
-elapsed() { echo "$(date +%s.%N) $T0" | awk '{printf "%.1f", $1-$2}'; }
 
 teardown() {
   trap - EXIT INT TERM HUP
-  [ -n "$DOGPID" ] && kill -TERM -- "-$DOGPID" 2>/dev/null
-  if [ -n "$CMDPID" ]; then
-    kill -TERM -- "-$CMDPID" 2>/dev/null
-    for _ in $(seq 30); do kill -0 -- "-$CMDPID" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL -- "-$CMDPID" 2>/dev/null
-  fi
+  stop_limited
   if [ -n "$SHELLPID" ] && kill -0 "$SHELLPID" 2>/dev/null; then
     kill -TERM "$SHELLPID" 2>/dev/null
     for _ in $(seq 50); do kill -0 "$SHELLPID" 2>/dev/null || break; sleep 0.1; done

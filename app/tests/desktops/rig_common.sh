@@ -1,4 +1,8 @@
-# Sourced by the rigs (sway.sh, gnome.sh), which keep their work in the folder $W.
+# Sourced by the rigs (sway.sh, gnome.sh), which keep their work in the folder $W and began at $T0.
+
+log() { echo "$(basename "$0"): $*" >&2; }
+# Seconds since the rig began.
+elapsed() { echo "$(date +%s.%N) $T0" | awk '{printf "%.1f", $1-$2}'; }
 
 # A private system bus with python3-dbusmock's logind on it, open to every user (sway's throwaway user
 # takes the app's holds there too). Sets SYSPID and LOGPID for the teardown and exports
@@ -46,4 +50,16 @@ run_limited() {
   local rc=$?
   [ -f "$W/timed-out" ] && rc=124
   exit $rc
+}
+
+# The first step of a teardown: the watchdog and the command's process group that run_limited started
+# end (TERM, then KILL after 3 s).
+stop_limited() {
+  [ -n "$DOGPID" ] && kill -TERM -- "-$DOGPID" 2>/dev/null
+  if [ -n "$CMDPID" ]; then
+    kill -TERM -- "-$CMDPID" 2>/dev/null
+    for _ in $(seq 30); do kill -0 -- "-$CMDPID" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL -- "-$CMDPID" 2>/dev/null
+  fi
+  return 0
 }

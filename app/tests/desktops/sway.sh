@@ -55,8 +55,6 @@ chmod 755 "$W"
 mkdir -p "$W"/run "$W"/home "$W"/cfg "$W"/data "$W"/cache "$W"/out
 chmod 700 "$W"/run
 RU= MADEUSER=0 SESSPID= INPID= SWAYPID= CMDPID= SYSPID= LOGPID= DOGPID= NOTPID=
-log() { echo "sway.sh: $*" >&2; }
-elapsed() { echo "$(date +%s.%N) $T0" | awk '{printf "%.1f", $1-$2}'; }
 
 if [ "$(id -u)" = 0 ]; then
   # users left by a rig that was killed outright (its pid is in the name and gone): their processes end too
@@ -76,12 +74,7 @@ fi
 
 teardown() {
   trap - EXIT INT TERM HUP
-  [ -n "$DOGPID" ] && kill -TERM -- "-$DOGPID" 2>/dev/null
-  if [ -n "$CMDPID" ]; then
-    kill -TERM -- "-$CMDPID" 2>/dev/null
-    for _ in $(seq 30); do kill -0 -- "-$CMDPID" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL -- "-$CMDPID" 2>/dev/null
-  fi
+  stop_limited
   [ -n "$INPID" ] && kill -TERM "$INPID" 2>/dev/null
   [ -n "$NOTPID" ] && kill -TERM "$NOTPID" 2>/dev/null
   [ -n "$SWAYPID" ] && kill -TERM "$SWAYPID" 2>/dev/null      # sway ends waybar/swaybg/Xwayland itself
