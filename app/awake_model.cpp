@@ -197,8 +197,7 @@ AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem sys
   // The newly started copy is the one that quits, once its own start-up and first tick are done.
   quitsAsSecondCopy_ = system_.otherCopyRunning;
   if (quitsAsSecondCopy_) {
-    QMetaObject::invokeMethod(
-        this, [quit = system_.quit] { quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [quit = system_.quit] { quit(); }, Qt::QueuedConnection);
   }
 
   QPointer<AwakeModel> self(this);

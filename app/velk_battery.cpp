@@ -202,8 +202,7 @@ void BatteryModel::notify(const BatteryAlert& alert) {
   };
   notifier_.start([this, service = system_.notifications, notification, alert] {
     if (service->deliver(notification)) return;
-    QMetaObject::invokeMethod(
-        this, [this, alert] { emit alertForPanel(alert); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, alert] { emit alertForPanel(alert); }, Qt::QueuedConnection);
   });
   if (notificationsAllowed_ == false) emit alertForPanel(alert);
 }

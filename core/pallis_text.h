@@ -40,8 +40,8 @@ std::string pallisL(std::string_view english, std::string_view vietnamese,
                     const std::vector<std::string>& args = {});
 
 template <typename... Args>
-requires(sizeof...(Args) > 0 && (std::convertible_to<const Args&, std::string_view> && ...)) std::string
-    pallisL(std::string_view english, std::string_view vietnamese, const Args&... args) {
+  requires(sizeof...(Args) > 0 && (std::convertible_to<const Args&, std::string_view> && ...))
+std::string pallisL(std::string_view english, std::string_view vietnamese, const Args&... args) {
   return pallisL(english, vietnamese, std::vector<std::string>{std::string(std::string_view(args))...});
 }
 

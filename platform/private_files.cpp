@@ -111,7 +111,7 @@ void createPrivateFolders(const fs::path& folder) {
       continue;
     }
     int error = errno;
-    struct stat info {};
+    struct stat info{};
     if (error == EEXIST && ::stat(current.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
     fail("cannot create folder", current, error == EEXIST ? ENOTDIR : error);
   }
@@ -121,7 +121,7 @@ UntrustedPath::UntrustedPath(fs::path path, PathProblem problem)
     : std::runtime_error(describe(path, problem)), path_(std::move(path)), problem_(problem) {}
 
 bool securePrivateFolder(const fs::path& folder, FolderLink links, MissingFolder missing) {
-  struct stat info {};
+  struct stat info{};
   auto look = [&] {
     return links == FolderLink::refuse ? ::lstat(folder.c_str(), &info) : ::stat(folder.c_str(), &info);
   };
@@ -148,7 +148,7 @@ std::optional<std::string> readPrivateFile(const fs::path& file, std::size_t max
     if (errno == ELOOP) throw UntrustedPath(file, PathProblem::link);
     fail("cannot open file", file, errno);
   }
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd.get(), &info) != 0) fail("cannot look at file", file, errno);
   if (!S_ISREG(info.st_mode)) throw UntrustedPath(file, PathProblem::notRegularFile);
   if (info.st_uid != ::geteuid()) throw UntrustedPath(file, PathProblem::otherOwner);
@@ -170,7 +170,7 @@ std::string readWholeFile(const fs::path& file) {
 std::optional<std::string> readTextFile(const fs::path& file, std::size_t maxBytes) noexcept {
   try {
     FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat info {};
+    struct stat info{};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     std::string bytes = readUpTo(fd, file, maxBytes);
     if (bytes.size() > maxBytes) return std::nullopt;
@@ -232,7 +232,7 @@ FileDescriptor openForAppending(const fs::path& file) {
   // O_NONBLOCK: a FIFO with no reader then fails at once instead of waiting for one.
   FileDescriptor fd(::open(
       file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
-  struct stat info {};
+  struct stat info{};
   if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
     return FileDescriptor();
   return fd;
@@ -248,7 +248,7 @@ bool appendToFile(const fs::path& file, std::string_view bytes, std::size_t rota
   }
   FileDescriptor fd = openForAppending(file);
   if (!fd.valid()) return false;
-  struct stat info {};
+  struct stat info{};
   if (rotateAt > 0 && ::fstat(fd.get(), &info) == 0 && static_cast<std::size_t>(info.st_size) >= rotateAt) {
     fs::path previous = file;
     previous += ".1";
@@ -262,7 +262,7 @@ bool appendToFile(const fs::path& file, std::string_view bytes, std::size_t rota
 }
 
 bool checkOwnFile(const fs::path& file, std::size_t maxBytes) {
-  struct stat info {};
+  struct stat info{};
   if (::lstat(file.c_str(), &info) != 0) {
     if (errno == ENOENT) return false;
     fail("cannot look at file", file, errno);

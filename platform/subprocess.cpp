@@ -37,7 +37,7 @@ void closeDescriptors(unsigned first, unsigned last) {
   if (first > last) return;
   if (::syscall(SYS_close_range, first, last, 0) == 0) return;
   // Kernels before 5.9: one by one up to the descriptor limit.
-  struct rlimit limit {};
+  struct rlimit limit{};
   unsigned highest = 1023;
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 0) {
     highest = static_cast<unsigned>(std::min<rlim_t>(limit.rlim_cur - 1, INT_MAX));
@@ -145,7 +145,7 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     setsid();
     // A program that outlives us starts with default signal handling, not with what this process
     // ignores or blocks for the moment (the tool ignores Ctrl+C while a command it runs is in front).
-    struct sigaction defaults {};
+    struct sigaction defaults{};
     defaults.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &defaults, nullptr);
     sigset_t none;

@@ -37,7 +37,7 @@ bool wasIgnored(const struct sigaction& action) {
 TerminalCommand::TerminalCommand(const std::vector<std::string>& command) {
   if (command.empty()) throw std::system_error(EINVAL, std::generic_category(), "no command");
   // Ignored before the start, so no interrupt can fall between the command's start and the ignoring.
-  struct sigaction ignore {};
+  struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &previousInterrupt_);

@@ -33,8 +33,8 @@ class TerminalCommand {
 
  private:
   int32_t pid_ = -1;
-  struct sigaction previousInterrupt_ {};
-  struct sigaction previousQuit_ {};
+  struct sigaction previousInterrupt_{};
+  struct sigaction previousQuit_{};
 };
 
 }  // namespace solvane::platform

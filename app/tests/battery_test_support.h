@@ -62,8 +62,7 @@ class BatteryModelFixture : public ::testing::Test {
     system.refreshInterval = std::chrono::milliseconds::zero();
     auto model = std::make_unique<BatteryModel>(std::move(system));
     // The views the app puts beside the model, gone with it.
-    item_ = new BatteryStatusItem(
-        *model, [this] { return trayAvailable_; }, model.get());
+    item_ = new BatteryStatusItem(*model, [this] { return trayAvailable_; }, model.get());
     alerts_ = new BatteryAlertPanel(*model, model.get());
     return model;
   }

@@ -422,8 +422,8 @@ TEST(WhenPromptTest, WritesItsPictures) {
     test_support::ScopedEnvironment forced("PALLIS_APPEARANCE", appearance);
     FennAppearance::applyOverride();
     for (bool vietnamese : {false, true}) {
-      auto* prompt = new WhenPrompt(
-          SchedulePowerIntent{}, AppLanguage(vietnamese), [](std::string) {}, [] {});
+      auto* prompt =
+          new WhenPrompt(SchedulePowerIntent{}, AppLanguage(vietnamese), [](std::string) {}, [] {});
       prompt->field()->setText("23:30");
       prompt->window()->adjustSize();
       const fs::path file =

@@ -232,7 +232,7 @@ TEST(AIConnectTest, EachAddedClientsFileKeepsEveryOtherByte) {
     servers.insert_or_assign("solvane", c.entry);
     config.insert_or_assign(target.format.serversKey, JSONValue(servers));
     EXPECT_EQ(parsed(target.configURL), JSONValue(config));
-    struct stat info {};
+    struct stat info{};
     ASSERT_EQ(::stat(backup.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -256,7 +256,7 @@ TEST(AIConnectTest, ConnectingAnAddedClientWithoutAFileMakesOne) {
                                                                          {"command", "/opt/s"},
                                                                          {"type", "stdio"}})}})}}));
   EXPECT_FALSE(fs::exists(target.configURL.string() + ".bak"));
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(target.configURL.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   // A "mcpServers" object in VS Code's file is not its servers: ours is not seen there.
@@ -397,7 +397,7 @@ TEST_F(AIConnectFilesTest, RewriteKeepsTheFilePermissions) {
   writeFile(t.configURL, "{}");
   ASSERT_EQ(::chmod(t.configURL.c_str(), 0640), 0);
   AIConnect::install("solvane", tool_, {"mcp"}, t);
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(t.configURL.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }

@@ -48,10 +48,7 @@ inline ActionRegistry testRegistry() {
                   .description = "Answers with a list.",
                   .inputSchema = Schema::object({}, {}),
                   .readOnly = true,
-                  .run =
-                      [](const Arguments&) {
-                        return ActionResult("listed", JSONValue::array({1, 2}));
-                      }},
+                  .run = [](const Arguments&) { return ActionResult("listed", JSONValue::array({1, 2})); }},
   });
 }
 

@@ -32,7 +32,10 @@ TEST(UnicodeTextTest, TrimmedDropsTheChosenCodePointsAtTheEnds) {
        .isTrimmed = isSpace,
        .trimmed = "\u00A0x\u00A0"},
       {.name = "nothing left", .text = "\u2003 \u2003", .isTrimmed = isWhiteSpace, .trimmed = ""},
-      {.name = "characters beyond the first plane", .text = " 😀 ", .isTrimmed = isWhiteSpace, .trimmed = "😀"},
+      {.name = "characters beyond the first plane",
+       .text = " 😀 ",
+       .isTrimmed = isWhiteSpace,
+       .trimmed = "😀"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

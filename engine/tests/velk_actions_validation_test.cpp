@@ -99,9 +99,7 @@ TEST(KeepAwakeArgumentsTest, TheLimitCountsCharactersNotBytes) {
   std::string longest;
   for (size_t i = 0; i < VelkActions::maxTextCharacters; ++i) longest += "\U0001F600";
   EXPECT_EQ(VelkActions::request(args({{"reason", longest}}), kNow).reason, longest);
-  EXPECT_EQ(failure([&] {
-              VelkActions::request(args({{"reason", longest + "!"}}), kNow);
-            }),
+  EXPECT_EQ(failure([&] { VelkActions::request(args({{"reason", longest + "!"}}), kNow); }),
             "reason is too long (at most 500 characters).");
 }
 
@@ -169,9 +167,7 @@ TEST(KeepAwakeArgumentsTest, WhileAppNeedsARunningApplication) {
             "ORG.EXAMPLE.PROBE");
   viewer.stop();
   EXPECT_EQ(
-      failure([&] {
-        VelkActions::request(args({{"while_app", "Probe Viewer"}}), kNow);
-      }),
+      failure([&] { VelkActions::request(args({{"while_app", "Probe Viewer"}}), kNow); }),
       "No running app matches 'Probe Viewer'. Use its name as shown in the application menu or its desktop id.");
 }
 

@@ -233,8 +233,8 @@ TEST(FennComponentsTest, WritesPicturesToLookAt) {
     buttons->addWidget(
         new FennPrimaryButton("Open at Login", {.disabledReason = "Not available here"}, nullptr, &root));
     column->addLayout(buttons);
-    column->addWidget(new FennPrimaryButton(
-        "Shut Down Now", {.systemImage = "power", .fullWidth = true}, [] {}, &root));
+    column->addWidget(
+        new FennPrimaryButton("Shut Down Now", {.systemImage = "power", .fullWidth = true}, [] {}, &root));
     column->addWidget(new FennBanner(FennStatusKind::info, "Connected",
                                      {.detail = "Claude Code can reach Solvane."}, &root));
     column->addWidget(new FennBanner(FennStatusKind::warning, "Battery low",

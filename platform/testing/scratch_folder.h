@@ -54,7 +54,7 @@ inline std::string readFile(const std::filesystem::path& path) {
 // The permission bits (setuid, setgid and sticky included) of the path itself, a link not followed;
 // all bits set when it cannot be read, which no test expects.
 inline mode_t modeOf(const std::filesystem::path& path) {
-  struct stat info {};
+  struct stat info{};
   if (::lstat(path.c_str(), &info) != 0) return 07777;
   return info.st_mode & 07777;
 }

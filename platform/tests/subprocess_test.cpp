@@ -126,8 +126,7 @@ TEST(SubprocessTest, EveryStartedProgramHasOnlyStandardInputOutputAndError) {
 
 TEST(SubprocessTest, StartDetachedGivesTheProgramDefaultSignalsWhateverWeIgnore) {
   // The tool ignores Ctrl+C while a command runs in front and may start the app meanwhile.
-  struct sigaction ignore {
-  }, previousInterrupt{}, previousQuit{};
+  struct sigaction ignore{}, previousInterrupt{}, previousQuit{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &previousInterrupt);
   sigaction(SIGQUIT, &ignore, &previousQuit);

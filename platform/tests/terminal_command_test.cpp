@@ -19,7 +19,7 @@ namespace {
 using test_support::ScratchFolder;
 
 bool ignores(int signal) {
-  struct sigaction current {};
+  struct sigaction current{};
   sigaction(signal, nullptr, &current);
   return current.sa_handler == SIG_IGN;
 }
@@ -62,8 +62,7 @@ TEST(TerminalCommandTest, ThisProcessIgnoresInterruptsOnlyWhileTheCommandRuns) {
 
 TEST(TerminalCommandTest, AnInterruptIgnoredBeforeStaysIgnoredInTheCommand) {
   // As in a script's background job: the shell started us with SIGINT ignored.
-  struct sigaction ignore {
-  }, previous{};
+  struct sigaction ignore{}, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &previous);
   {

@@ -142,9 +142,8 @@ class Desktop {
         .withArguments("org.freedesktop.login1.Manager", "LidClosed", sdbus::Variant(true));
     windowManager_ =
         std::make_unique<test_support::ChildProcess>(std::vector<std::string>{"/usr/bin/openbox"}, entries_);
-    ASSERT_TRUE(test_support::waitUntil([&] {
-      return run({"/usr/bin/wmctrl", "-m"}).status == 0;
-    })) << "the window manager did not come up";
+    ASSERT_TRUE(test_support::waitUntil([&] { return run({"/usr/bin/wmctrl", "-m"}).status == 0; }))
+        << "the window manager did not come up";
     settingsDaemon_ = std::make_unique<test_support::ChildProcess>(
         std::vector<std::string>{"/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"}, entries_);
     ASSERT_TRUE(test_support::waitUntil([&] { return sessionBus_.hasOwner("org.xfce.Xfconf"); }));

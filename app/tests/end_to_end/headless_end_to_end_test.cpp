@@ -116,9 +116,8 @@ TEST(HeadlessEndToEndTest, OverARemoteLoginTheToolKeepsTheComputerAwakeThroughAH
   EXPECT_EQ(home.apps(), std::set<pid_t>{app});
   EXPECT_TRUE(waitUntil([&] { return home.logLine(kNoDisplayLine).has_value(); }))
       << "no line saying the app runs without a desktop";
-  EXPECT_TRUE(waitUntil([&] {
-    return home.inhibitors() == std::vector<Inhibitor>{{"idle", "Solvane", "block"}};
-  }));
+  EXPECT_TRUE(
+      waitUntil([&] { return home.inhibitors() == std::vector<Inhibitor>{{"idle", "Solvane", "block"}}; }));
 
   // A desktop app of the same user, started later, finds the mailbox served and leaves it alone.
   QProcessEnvironment desktop = home.environment();
