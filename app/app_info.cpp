@@ -23,6 +23,8 @@ PallisAppInfo make(const AppLanguage& L) {
       std::nullopt, {});
 }
 
+QString name() { return QString::fromUtf8(VelkInfo::appName.data(), VelkInfo::appName.size()); }
+
 const PallisAppInfo& pallis() {
   static const PallisAppInfo info = make(AppLanguage::process());
   return info;

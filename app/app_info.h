@@ -6,10 +6,15 @@
 #ifndef SOLVANE_APP_APP_INFO_H_
 #define SOLVANE_APP_APP_INFO_H_
 
+#include <QString>
+
 #include "app/app_language.h"
 #include "interface/pallis_app_info.h"
 
 namespace solvane::AppInfo {
+
+// The product's name (VelkInfo::appName) for Qt: window titles, the application name.
+QString name();
 
 // Built on first use, in the process's language, and never changed.
 const PallisAppInfo& pallis();

@@ -3,47 +3,16 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
-#include <QApplication>
-#include <QDir>
-#include <QPointer>
-#include <QSettings>
-#include <QSocketNotifier>
-#include <QTemporaryDir>
-#include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 #include <cstddef>
-#include <filesystem>
-#include <stdexcept>
 
-#include "core/action_error.h"
-#include "core/ai_connect.h"
-#include "core/pallis_log.h"
 #include "engine/clock_texts.h"
-#include "engine/live_observations.h"
-#include "engine/mailbox.h"
-#include "engine/power_source.h"
 #include "engine/time_texts.h"
-#include "engine/velk_info.h"
-#include "platform/app_instance.h"
-#include "platform/autostart_entry.h"
-#include "platform/bus_signal.h"
-#include "platform/lid_switch.h"
-#include "platform/private_files.h"
-#include "platform/process_image.h"
-#include "platform/process_signal.h"
-#include "platform/session_signal_watch.h"
-#include "platform/user_folders.h"
 
 namespace solvane {
 
 namespace {
-
-constexpr const char* kKeepDisplayOn = "keepDisplayOn";
-constexpr const char* kThenAction = "thenAction";
-constexpr const char* kMinBattery = "minBattery";
-constexpr const char* kWelcomed = "welcomed";
-constexpr const char* kLidClosed = "keepAwakeWithLidClosed";
-constexpr const char* kPluggedIn = "keepAwakeWhilePluggedIn";
 
 std::string remaining(Date now, Date until) { return TimeSpec::shortDuration(timeBetween(now, until)); }
 
@@ -112,17 +81,6 @@ std::string upcomingLine(const PowerSchedule& upcoming, Date now, const AppLangu
          remaining(now, upcoming.at) + ")";
 }
 
-std::string warningLogLine(PowerAction action, Date at, Date now) {
-  const std::string verb = action == PowerAction::shutdown ? "shut down" : "sleep";
-  return "The computer will " + verb + " at " + ClockTexts::shortTime(at) + " (in " + remaining(now, at) +
-         "). No screen shows this warning; solvane cancel_schedule cancels it.";
-}
-
-void deliverInBackground(const platform::DesktopNotification& notification) {
-  QThreadPool::globalInstance()->start(
-      [notification] { platform::defaultDesktopNotifications().deliver(notification); });
-}
-
 bool warningStands(const PowerSchedule& announced, const std::optional<PowerSchedule>& upcoming, Date now) {
   return upcoming == announced && timeBetween(now, announced.at) <= AwakeEngine::warningLead;
 }
@@ -140,257 +98,66 @@ bool precedesByName(const std::string& a, const std::string& b) {
   return nfc(a) < nfc(b);
 }
 
-AwakeModelSystem AwakeModelSystem::live() {
-  AwakeModelSystem system;
-  const std::string appID(VelkInfo::appID);
-  // Where QSettings keeps an organisation's application settings on Linux.
-  system.settings = settingsAt(std::filesystem::path(platform::configHome()) / appID / "Solvane.conf",
-                               [](const std::string& line) { PallisLog::write(line, VelkInfo::appID); });
-  system.bundleIdentifier = platform::bundleIdentifierOf(platform::processImage().executablePath(), appID);
-  system.runningApplications = [] { return platform::runningApplications(); };
-  system.agentStatus = [] { return AgentWatchLive::shared().status(); };
-  system.powerExecutor = [] { return std::make_unique<SystemPowerExecutor>(); };
-  system.loginItemEnabled = [appID] { return platform::AutostartEntry::forUser(appID).enabled(); };
-  system.setLoginItem = [appID](bool on) {
-    platform::AutostartEntry entry = platform::AutostartEntry::forUser(appID);
-    if (!on) {
-      entry.disable();
-      return;
-    }
-    std::optional<std::string> program = platform::processImage().executablePath();
-    if (!program) throw std::runtime_error("the app's own program cannot be found");
-    entry.enable(*program, "Solvane");
-  };
-  system.beep = [] { QApplication::beep(); };
-  system.quit = [] { QCoreApplication::quit(); };
-  system.hasLid = platform::hasLid();
-  system.powerSource = [] { return PowerSource::battery(); };
-  system.notify = deliverInBackground;
-  return system;
-}
-
-std::shared_ptr<QSettings> AwakeModelSystem::settingsAt(const std::filesystem::path& file,
-                                                        const std::function<void(const std::string&)>& log) {
-  try {
-    // The limit of the app's other files, far beyond the few keys the app writes; QSettings would read a
-    // larger file whole.
-    platform::checkOwnFile(file, Mailbox::maxFileBytes);
-    return std::make_shared<QSettings>(QString::fromStdString(file.string()), QSettings::IniFormat);
-  } catch (const platform::UntrustedPath& refused) {
-    log(refusalSentence(refused) + " Settings last until the app quits.");
-  } catch (const std::exception&) {
-    log(failureSentence("Solvane could not read the settings file " + file.string()) +
-        " Settings last until the app quits.");
-  }
-  // Removed when the process ends.
-  static QTemporaryDir scratch(QDir::tempPath() + "/solvane-settings-XXXXXX");
-  return std::make_shared<QSettings>(scratch.filePath(QStringLiteral("Solvane.conf")), QSettings::IniFormat);
-}
-
-AwakeModel::AwakeModel(std::unique_ptr<AwakeEngine> engine, AwakeModelSystem system, QObject* parent)
-    : QObject(parent), engine_(std::move(engine)), system_(std::move(system)) {
+AwakeModel::AwakeModel(MailboxServer& server, AwakeModelSystem system, QObject* parent)
+    : QObject(parent), server_(server), system_(std::move(system)), settings_(system_.settings) {
   const AppLanguage& L = system_.language;
   statusLine_ = L("Not keeping awake", "Không giữ thức");
   shownSymbol_ = menuSymbol();
   launchAtLogin_ = system_.loginItemEnabled();
-
-  // The newly started copy is the one that quits, once its own start-up and first tick are done.
-  quitsAsSecondCopy_ = system_.otherCopyRunning;
-  if (quitsAsSecondCopy_) {
-    QMetaObject::invokeMethod(this, [quit = system_.quit] { quit(); }, Qt::QueuedConnection);
-  }
-
-  QPointer<AwakeModel> self(this);
-  engine_->onChange = [self] {
-    if (self) self->refresh();
-  };
+  connect(&server_, &MailboxServer::engineChanged, this, &AwakeModel::refresh);
+  connect(&server_, &MailboxServer::ticked, this, &AwakeModel::refresh);
+  connect(&server_, &MailboxServer::warningAnnounced, this, &AwakeModel::announce);
   // Without a desktop nobody was welcomed: the welcome waits for the first start on one.
   if (system_.desktop) scheduleWelcome();
-  engine_->onWarning = [self](PowerAction action, Date at) {
-    if (self) self->announce(action, at);
-  };
-  // A copy that quits at once must neither start a session nor take a hold.
-  if (!quitsAsSecondCopy_) {
-    powerRules_ = std::make_unique<PowerRules>(
-        *engine_,
-        PowerRuleSystem{.hasLid = system_.hasLid,
-                        .battery = system_.powerSource,
-                        .notify = system_.desktop ? system_.notify : nullptr,
-                        .vietnamese = L.vietnamese(),
-                        .log = [](const std::string& line) { PallisLog::write(line, VelkInfo::appID); }});
-  }
-
-  if (system_.watchCommands) {
-    timer_.setInterval(system_.tickInterval);
-    connect(&timer_, &QTimer::timeout, this, &AwakeModel::tick);
-    timer_.start();
-    const platform::BusSignalName signal = platform::busSignalName(VelkInfo::commandNotification);
-    // The signal arrives on the bus thread; the tick belongs on the GUI thread.
-    observer_ = platform::SessionSignalWatch::start(signal.interface, signal.member, [this] {
-      QMetaObject::invokeMethod(this, &AwakeModel::tick, Qt::QueuedConnection);
-    });
-    watchInbox();
-    if (QCoreApplication* app = QCoreApplication::instance())
-      connect(app, &QCoreApplication::aboutToQuit, this, &AwakeModel::stopWatching);
-  }
-
-  tick();
+  refresh();
 }
 
-AwakeModel::~AwakeModel() {
-  // The bus thread stops before the model it posts to goes away.
-  observer_.reset();
-  engine_->onChange = nullptr;
-  engine_->onWarning = nullptr;
-}
+AwakeModel::~AwakeModel() = default;
 
-AwakeModel& AwakeModel::shared(bool desktop) {
-  static AwakeModel* model = [desktop] {
-    AwakeModelSystem system = AwakeModelSystem::live();
-    system.desktop = desktop;
-    const Mailbox shared{Mailbox::defaultBase()};
-    // Held until the process ends.
-    static MailboxClaim claim = claimMailbox(shared);
-    system.otherCopyRunning = claim.otherCopyRunning;
-    Mailbox mailbox = mailboxForThisCopy(claim.lock.has_value(), shared);
-    auto engine = std::make_unique<AwakeEngine>(std::move(mailbox), liveObservations(),
-                                                std::make_unique<SystemPowerExecutor>());
-    return new AwakeModel(std::move(engine), std::move(system));
-  }();
-  return *model;
-}
-
-Mailbox AwakeModel::mailboxForThisCopy(bool holdsClaim, Mailbox shared) {
-  if (holdsClaim) return shared;
-  // Removed when the process ends.
-  static QTemporaryDir scratch(QDir::tempPath() + "/solvane-unclaimed-XXXXXX");
-  return Mailbox{scratch.path().toStdString()};
-}
-
-AwakeModel::MailboxClaim AwakeModel::claimMailbox(const Mailbox& mailbox) {
-  MailboxClaim claim;
-  try {
-    mailbox.verify();
-    claim.lock = mailbox.claimForApp();
-  } catch (const MailboxRefused& refused) {
-    PallisLog::write(refused.message(), VelkInfo::appID);
-    return claim;
-  } catch (const std::exception&) {
-    // The folder cannot be made or locked (a read-only home): the app runs without a mailbox.
-    return claim;
-  }
-  claim.otherCopyRunning = !claim.lock;
-  if (claim.lock) {
-    mailbox.removeStaleTemporaryFiles();
-    for (const MCPClientTarget& target : MCPClientTarget::all()) {
-      platform::removeStaleTemporaryFiles(target.configURL.parent_path());
-    }
-  }
-  return claim;
-}
-
-bool AwakeModel::keepDisplayOn() const { return system_.settings->value(kKeepDisplayOn, false).toBool(); }
+bool AwakeModel::keepDisplayOn() const { return settings_.keepDisplayOn(); }
 
 void AwakeModel::setKeepDisplayOn(bool on) {
-  system_.settings->setValue(kKeepDisplayOn, on);
+  settings_.setKeepDisplayOn(on);
   emit changed();
 }
 
-std::string AwakeModel::thenRaw() const {
-  return system_.settings->value(kThenAction, QStringLiteral("none")).toString().toStdString();
-}
+std::string AwakeModel::thenRaw() const { return settings_.thenRaw(); }
 
 void AwakeModel::setThenRaw(const std::string& raw) {
-  system_.settings->setValue(kThenAction, QString::fromStdString(raw));
+  settings_.setThenRaw(raw);
   emit changed();
 }
 
-int AwakeModel::minBattery() const { return system_.settings->value(kMinBattery, 10).toInt(); }
+int AwakeModel::minBattery() const { return settings_.minBattery(); }
 
 void AwakeModel::setMinBattery(int percent) {
-  system_.settings->setValue(kMinBattery, percent);
+  settings_.setMinBattery(percent);
   emit changed();
 }
 
-bool AwakeModel::keepAwakeWithLidClosed() const {
-  return system_.settings->value(kLidClosed, false).toBool();
-}
+bool AwakeModel::keepAwakeWithLidClosed() const { return settings_.keepAwakeWithLidClosed(); }
 
 void AwakeModel::setKeepAwakeWithLidClosed(bool on) {
-  system_.settings->setValue(kLidClosed, on);
-  applyPowerRules();
+  settings_.setKeepAwakeWithLidClosed(on);
+  server_.applyPowerRules();
   emit changed();
 }
 
-bool AwakeModel::keepAwakeWhilePluggedIn() const {
-  return system_.settings->value(kPluggedIn, false).toBool();
-}
+bool AwakeModel::keepAwakeWhilePluggedIn() const { return settings_.keepAwakeWhilePluggedIn(); }
 
 void AwakeModel::setKeepAwakeWhilePluggedIn(bool on) {
-  system_.settings->setValue(kPluggedIn, on);
-  applyPowerRules();
+  settings_.setKeepAwakeWhilePluggedIn(on);
+  server_.applyPowerRules();
   emit changed();
-}
-
-void AwakeModel::applyPowerRules() {
-  if (!powerRules_) return;
-  powerRules_->apply({.keepAwakeWithLidClosed = keepAwakeWithLidClosed(),
-                      .keepAwakeWhilePluggedIn = keepAwakeWhilePluggedIn(),
-                      .minBattery = minBattery(),
-                      .keepDisplayOn = keepDisplayOn()},
-                     system_.clock());
-}
-
-void AwakeModel::stopWatching() {
-  timer_.stop();
-  inboxNotifier_.reset();
-  observer_.reset();
-}
-
-void AwakeModel::watchInbox() {
-  const Mailbox& mailbox = engine_->mailbox();
-  try {
-    mailbox.makeFolders();
-  } catch (const std::exception&) {
-    // Refused or not writable: the timer and the signal still tick, and the watch is tried again then.
-  }
-  inboxWatch_.emplace(mailbox.inbox(), ".json");
-  if (inboxWatch_->descriptor() < 0) return;
-  inboxNotifier_ = std::make_unique<QSocketNotifier>(inboxWatch_->descriptor(), QSocketNotifier::Read);
-  connect(inboxNotifier_.get(), &QSocketNotifier::activated, this, [this] {
-    if (inboxWatch_->drain()) tick();
-  });
-}
-
-void AwakeModel::tick() {
-  // An inbox removed or replaced since is watched again (and made again when missing).
-  if (inboxWatch_ && inboxWatch_->descriptor() >= 0 && !inboxWatch_->watchAgain()) {
-    try {
-      engine_->mailbox().makeFolders();
-      inboxWatch_->watchAgain();
-    } catch (const std::exception&) {
-    }
-  }
-  engine_->tick(system_.clock());
-  applyPowerRules();
-  refresh();
-  // A flood of commands is worked off in batches, with the event loop running in between.
-  if (engine_->commandsWaiting() && system_.watchCommands && !nextTickQueued_) {
-    nextTickQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-      nextTickQueued_ = false;
-      tick();
-    });
-  }
 }
 
 void AwakeModel::refresh() {
   const AppLanguage& L = system_.language;
   const Date now = system_.clock();
-  const AwakeState& state = engine_->state();
-  const std::optional<PowerSchedule> upcoming = engine_->upcoming();
+  const AwakeState& state = engine().state();
+  const std::optional<PowerSchedule> upcoming = engine().upcoming();
 
-  bool isAwake = engine_->isAwake();
+  bool isAwake = engine().isAwake();
   std::string status =
       state.session ? sessionText(*state.session, now, L) : L("Not keeping awake", "Không giữ thức");
   std::optional<std::string> upcomingText;
@@ -443,7 +210,7 @@ void AwakeModel::start(const SessionChoice& choice) {
   request.keepDisplayOn = keepDisplayOn();
   request.then = request.isIndefinite() ? PowerAction::none
                                         : power_action::fromRawValue(thenRaw()).value_or(PowerAction::none);
-  engine_->start(request, now);
+  engine().start(request, now);
 }
 
 void AwakeModel::setLaunchAtLogin(bool on) {
@@ -460,24 +227,19 @@ void AwakeModel::setLaunchAtLogin(bool on) {
 }
 
 void AwakeModel::scheduleWelcome() {
-  if (system_.settings->value(kWelcomed, false).toBool()) return;
+  if (settings_.welcomed()) return;
   // Set before the delay, so a launch that ends within it is never welcomed again either.
-  system_.settings->setValue(kWelcomed, true);
-  system_.settings->sync();
+  settings_.markWelcomed();
   QTimer::singleShot(system_.welcomeDelay, this, &AwakeModel::welcomeDue);
 }
 
 void AwakeModel::announce(PowerAction action, Date at) {
-  if (!system_.desktop) {
-    PallisLog::write(warningLogLine(action, at, system_.clock()), VelkInfo::appID);
-    return;
-  }
   announcedWarning_ = PowerSchedule{action, at};
   emit warningChanged();
 }
 
 std::string AwakeModel::menuSymbol() const {
-  return menuSymbolFor(isAwake_, engine_->state().session, engine_->upcoming().has_value());
+  return menuSymbolFor(isAwake_, engine().state().session, engine().upcoming().has_value());
 }
 
 std::vector<platform::RunningApplication> AwakeModel::runningApps() const {

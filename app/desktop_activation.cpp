@@ -2,12 +2,10 @@
 
 #include <QPushButton>
 
-#include "app/app_icon.h"
 #include "app/intents/desktop_actions.h"
 #include "app/panels/when_prompt.h"
 #include "core/action_error.h"
 #include "core/pallis_log.h"
-#include "engine/velk_actions.h"
 #include "engine/velk_info.h"
 
 namespace solvane {
@@ -20,14 +18,6 @@ const std::string kObjectPath(VelkInfo::busObjectPath);
 void log(const std::string& message) { PallisLog::write(message, VelkInfo::appID); }
 
 }  // namespace
-
-DesktopActivationSystem DesktopActivationSystem::live() {
-  DesktopActivationSystem system;
-  system.registry = [] { return VelkActions::registry(); };
-  system.notifications = &platform::defaultDesktopNotifications();
-  system.notificationIcon = ownIconReference();
-  return system;
-}
 
 DesktopActivation::DesktopActivation(DesktopActivationSystem system, QObject* parent)
     : QObject(parent), system_(std::move(system)) {}
@@ -111,7 +101,7 @@ void DesktopActivation::ask(SchedulePowerIntent intent, std::string action) {
           log("Desktop action " + action + " dropped: too many waiting.");
       },
       [] {});
-  prompt_->present();
+  prompt_->present(system_.wayland);
 }
 
 bool DesktopActivation::runInBackground(AnyIntent intent, std::string action) {

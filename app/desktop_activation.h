@@ -45,9 +45,8 @@ struct DesktopActivationSystem {
   // False where the app runs without a desktop: no window can ask for a missing time, so an action
   // that lacks one is refused.
   bool desktop = true;
-
-  // The default mailbox with the 10-second client, the session bus's notification service.
-  static DesktopActivationSystem live();
+  // Where the prompt for a missing time is placed (see presentPanel).
+  bool wayland = false;
 };
 
 class DesktopActivation : public QObject {

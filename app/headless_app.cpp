@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/awake_model.h"
+#include "app/app_services.h"
 #include "app/desktop_activation.h"
+#include "app/mailbox_server.h"
 #include "core/pallis_log.h"
-#include "engine/velk_actions.h"
 #include "engine/velk_info.h"
-#include "platform/desktop_notifications.h"
 
 namespace solvane {
 
@@ -42,21 +41,21 @@ std::string headlessLine(const std::string& reason) {
          "): no tray icon or windows; it serves agents through the solvane tool.";
 }
 
-HeadlessApp::HeadlessApp(const std::string& reason, const std::optional<std::string>& launchAction)
-    : model_(AwakeModel::shared(false)) {
+HeadlessApp::HeadlessApp(AppServices& services, const std::string& reason,
+                         const std::optional<std::string>& launchAction) {
   // The bus name belongs to the copy that stays, never to one about to quit.
-  if (model_.quitsAsSecondCopy()) {
+  if (services.server().quitsAsSecondCopy()) {
     if (launchAction) handOverDesktopAction(*launchAction);
     return;
   }
   PallisLog::write(headlessLine(reason), VelkInfo::appID);
-  DesktopActivationSystem system;
-  system.registry = [] { return VelkActions::registry(); };
-  system.notifications = &platform::defaultDesktopNotifications();
-  // The installed theme icon: finding the drawn one of a build folder takes a GUI application.
-  system.notificationIcon = std::string(VelkInfo::appID);
-  system.desktop = false;
-  activation_ = std::make_unique<DesktopActivation>(std::move(system));
+  const AppSystem& system = services.system();
+  activation_ =
+      std::make_unique<DesktopActivation>(DesktopActivationSystem{.language = system.language,
+                                                                  .registry = system.registry,
+                                                                  .notifications = system.notifications.get(),
+                                                                  .notificationIcon = system.notificationIcon,
+                                                                  .desktop = false});
   activation_->offer();
   if (launchAction) activation_->activateLaunchAction(*launchAction);
 }

@@ -1,7 +1,7 @@
 // The app where no desktop runs (an SSH session, a server, a container), or where `--headless` asks
-// for it, say on a machine whose desktop belongs to someone else. It is the awake model, and with it
+// for it, say on a machine whose desktop belongs to someone else. It is the mailbox server, and with it
 // the engine, mailbox, state file and power holds exactly as on a desktop; there is no tray icon,
-// window or panel, and what a screen would show goes to the log. Where a session bus runs, the
+// window, panel or model for one, and what a screen would show goes to the log. Where a session bus runs, the
 // desktop actions are offered on it as the desktop app offers them.
 //
 // The choice is made before Qt starts: Qt ends the process when the display it picked cannot be
@@ -17,7 +17,7 @@
 
 namespace solvane {
 
-class AwakeModel;
+class AppServices;
 class DesktopActivation;
 
 // Why the app runs without a desktop, for its one line; none when it runs with one. "--headless"
@@ -35,17 +35,16 @@ std::string headlessLine(const std::string& reason);
 
 class HeadlessApp {
  public:
-  // Needs a QCoreApplication; nothing here makes a widget or touches the GUI. `reason`: from headlessReason,
-  // for the log; `launchAction`: the desktop action a launcher started the app for.
-  HeadlessApp(const std::string& reason, const std::optional<std::string>& launchAction = std::nullopt);
+  // Needs a QCoreApplication and a root built without a desktop, which outlives the app; nothing here makes a
+  // widget or touches the GUI. `reason`: from headlessReason, for the log; `launchAction`: the desktop
+  // action a launcher started the app for.
+  HeadlessApp(AppServices& services, const std::string& reason,
+              const std::optional<std::string>& launchAction = std::nullopt);
   ~HeadlessApp();
   HeadlessApp(const HeadlessApp&) = delete;
   HeadlessApp& operator=(const HeadlessApp&) = delete;
 
-  AwakeModel& model() { return model_; }
-
  private:
-  AwakeModel& model_;
   std::unique_ptr<DesktopActivation> activation_;
 };
 

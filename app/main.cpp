@@ -1,6 +1,7 @@
 // The menu-bar app Solvane. The command line names a desktop action ("--action=<name>"), for
 // launchers that start the app's actions without D-Bus activation, or asks for "--headless". With no
-// display to show on, the app runs without a desktop instead of letting Qt end it.
+// display to show on, the app runs without a desktop instead of letting Qt end it. Either way the
+// composition root (AppServices) is built here, once, from the process's own services.
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "app/app_icon.h"
+#include "app/app_info.h"
+#include "app/app_services.h"
 #include "app/headless_app.h"
 #include "app/intents/desktop_actions.h"
 #include "app/orvent_app.h"
@@ -22,8 +25,9 @@ int runHeadless(int argc, char** argv, const std::string& reason, const std::opt
   std::fprintf(stderr, "%s\n", solvane::headlessLine(reason).c_str());
   // A core application: no platform plugin is loaded, so nothing reaches for a display.
   QCoreApplication application(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("Solvane"));
-  solvane::HeadlessApp app(reason, action);
+  QCoreApplication::setApplicationName(solvane::AppInfo::name());
+  solvane::AppServices services(solvane::AppSystem::forThisProcess(false), false);
+  solvane::HeadlessApp app(services, reason, action);
   QCoreApplication::exec();
   return 0;
 }
@@ -39,11 +43,14 @@ int main(int argc, char** argv) {
     return runHeadless(argc, argv, *reason, action);
   }
   QApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Solvane"));
+  QApplication::setApplicationName(solvane::AppInfo::name());
   QApplication::setWindowIcon(solvane::appIcon());
   // A menu-bar app: closing a panel must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
-  solvane::OrventApp app(action, solvane::platform::xembedTrayPresent);
+  solvane::AppSystem system = solvane::AppSystem::forThisProcess(true);
+  system.xembedTray = solvane::platform::xembedTrayPresent;
+  solvane::AppServices services(std::move(system), true);
+  solvane::OrventApp app(services, action);
   QApplication::exec();
   return 0;
 }

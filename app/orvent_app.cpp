@@ -5,11 +5,10 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "app/app_icon.h"
 #include "app/app_info.h"
+#include "app/app_services.h"
 #include "app/awake_model.h"
 #include "app/desktop_activation.h"
-#include "app/desktop_scheme.h"
 #include "app/panels/battery_alert_panel.h"
 #include "app/panels/warning_panel.h"
 #include "app/panels/welcome_panel.h"
@@ -25,69 +24,45 @@
 #include "app/windows/why_view.h"
 #include "core/pallis_log.h"
 #include "engine/velk_info.h"
-#include "interface/fenn_theme.h"
 #include "interface/pallis_settings_view.h"
 #include "interface/updater_model.h"
-#include "platform/desktop_notifications.h"
 #include "platform/gnome_extensions.h"
-#include "platform/tray_host_watch.h"
 
 namespace solvane {
 
-namespace {
-
-WarningAttention warningAttention() {
-  WarningAttention attention;
-  attention.wayland = TrayHost::shared().wayland();
-  // A native Wayland window cannot keep itself above others; an Xwayland one can.
-  if (attention.wayland && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-    attention.notify = deliverInBackground;
-    attention.icon = ownIconReference();
-  }
-  return attention;
-}
-
-}  // namespace
-
-OrventApp::OrventApp(const std::optional<std::string>& launchAction, std::function<bool()> xembedTray)
-    : model_(AwakeModel::shared()) {
-  // Where the app shows itself, known before the first icon is made (see TrayHost): the battery icon is
-  // one.
-  TrayHost& host = TrayHost::shared();
-  host.setWayland(waylandSession());
-  const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-  auto xembed = [x11, xembedTray = std::move(xembedTray)] { return x11 && xembedTray && xembedTray(); };
-  trayWatch_ = platform::TrayHostWatch::start([xembed](bool present) {
-    QMetaObject::invokeMethod(
-        &TrayHost::shared(), [xembed, present] { TrayHost::shared().setPresent(present || xembed()); },
-        Qt::QueuedConnection);
-  });
-  host.setPresent((trayWatch_ && trayWatch_->hostPresent()) || xembed());
-
-  FennAppearance::applyOverride();
-  // After the override, so the battery icon is first drawn for the tray's forced look.
-  battery_ = &BatteryModel::shared();
+OrventApp::OrventApp(AppServices& services, const std::optional<std::string>& launchAction)
+    : services_(services), model_(services.awake()), battery_(services.battery()) {
+  const AppSystem& system = services_.system();
+  TrayHost& host = services_.trayHost();
   auto openSettings = [this] { settings_->open(); };
-  why_ = std::make_unique<AppWindow>([this] { return new WhyView(model_); }, openSettings);
+  why_ = std::make_unique<AppWindow>(
+      [this, sources = system.whySources] { return new WhyView(model_, sources); }, openSettings);
   schedule_ = std::make_unique<AppWindow>([this] { return new ScheduleView(model_); }, openSettings);
   settings_ = std::make_unique<AppWindow>([this] { return makeSettings(); }, openSettings);
   MenuPlatform platform;
   platform.openWhy = [this] { why_->open(); };
   platform.openSchedule = [this] { schedule_->open(); };
   platform.openSettings = openSettings;
-  platform.terminate = [] { QCoreApplication::quit(); };
-  window_ = std::make_unique<MenuWindow>(model_, platform, [this] { return battery_->line(); });
+  platform.terminate = system.quit;
+  window_ = std::make_unique<MenuWindow>(model_, platform, [this] { return battery_.line(); });
   // The tray symbol reads on either kind of panel; the scheme only picks which of its two colours is
   // the ink.
   extra_ = std::make_unique<MenuBarExtra>(
-      model_, std::move(platform), [this] { return battery_->line(); }, desktopSchemeIsDark);
-  QObject::connect(battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
+      model_, host, std::move(platform), [this] { return battery_.line(); }, system.darkScheme);
+  QObject::connect(&battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
                    Qt::QueuedConnection);
-  QObject::connect(battery_, &BatteryModel::changed, window_.get(), &MenuWindow::scheduleUpdate);
-  warning_ = std::make_unique<WarningPanel>(model_, warningAttention());
-  welcome_ = std::make_unique<WelcomePanel>(model_);
-  batteryItem_ = std::make_unique<BatteryStatusItem>(*battery_, [] { return TrayHost::shared().present(); });
-  batteryAlerts_ = std::make_unique<BatteryAlertPanel>(*battery_);
+  QObject::connect(&battery_, &BatteryModel::changed, window_.get(), &MenuWindow::scheduleUpdate);
+  WarningAttention attention;
+  attention.wayland = host.wayland();
+  // A native Wayland window cannot keep itself above others; an Xwayland one can.
+  if (attention.wayland && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    attention.notify = services_.notifyInBackground();
+    attention.icon = system.notificationIcon;
+  }
+  warning_ = std::make_unique<WarningPanel>(model_, attention);
+  welcome_ = std::make_unique<WelcomePanel>(model_, host.wayland());
+  batteryItem_ = std::make_unique<BatteryStatusItem>(battery_, host, [&host] { return host.present(); });
+  batteryAlerts_ = std::make_unique<BatteryAlertPanel>(battery_, host.wayland());
 
   // The bus name belongs to the copy that stays, never to one about to quit.
   if (model_.quitsAsSecondCopy()) {
@@ -109,26 +84,26 @@ OrventApp::OrventApp(const std::optional<std::string>& launchAction, std::functi
       window_->setHint(std::nullopt, "", {});  // the icon is there now
     }
   });
-  notifier_ =
-      std::make_unique<SessionNotifier>(model_, platform::defaultDesktopNotifications(), ownIconReference(),
-                                        [] { return TrayHost::shared().present(); });
+  notifier_ = std::make_unique<SessionNotifier>(model_, *system.notifications, system.notificationIcon,
+                                                [&host] { return host.present(); });
   if (!host.present() && !launchAction) presentWindow();
-  activation_ = std::make_unique<DesktopActivation>(DesktopActivationSystem::live());
+  activation_ =
+      std::make_unique<DesktopActivation>(DesktopActivationSystem{.language = system.language,
+                                                                  .registry = system.registry,
+                                                                  .notifications = system.notifications.get(),
+                                                                  .notificationIcon = system.notificationIcon,
+                                                                  .wayland = host.wayland()});
   activation_->setOnActivate([this] { presentWindow(); });
   activation_->offer();
   if (launchAction) activation_->activateLaunchAction(*launchAction);
 }
 
-OrventApp::~OrventApp() {
-  // Its callback posts to the tray state; no call may follow the app.
-  trayWatch_.reset();
-  TrayHost::shared().setOpenWindow({});
-}
+OrventApp::~OrventApp() { services_.trayHost().setOpenWindow({}); }
 
 void OrventApp::presentWindow() {
   // Stock GNOME has the tray one switch away when the AppIndicator extension is installed.
   const bool offer =
-      !TrayHost::shared().present() &&
+      !services_.trayHost().present() &&
       platform::gnomeExtensionState(platform::kAppIndicatorExtension) == platform::ExtensionState::disabled;
   const AppLanguage& L = model_.language();
   std::optional<std::string> hint;
@@ -163,9 +138,10 @@ UpdaterModel& OrventApp::updater() {
 }
 
 QWidget* OrventApp::makeSettings() {
+  const AppSystem& system = services_.system();
   return new PallisSettingsView(
-      AppInfo::pallis(), updater(), [this] { return new GeneralSettings(model_, *battery_); },
-      PallisDesktop::live());
+      AppInfo::pallis(), updater(), [this] { return new GeneralSettings(model_, battery_); },
+      system.pallisDesktop());
 }
 
 }  // namespace solvane

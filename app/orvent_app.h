@@ -1,17 +1,15 @@
-// The menu-bar application value, and the one place where the models meet their views: it brings up
-// the awake model (and with it the engine, the timer, the command signal and the single-instance rule),
-// then the battery model, applies a forced appearance and makes the views that follow the models: the
-// menu-bar extra, whose entries open the why, schedule and settings windows (the settings with the
-// update model, made the first time it is needed), the warning, welcome and battery alert panels, the
-// battery status item and the session notifications. Its controls live in the menu; the app window
-// "Solvane" holds the same entries where no tray shows the icon (it opens at start then), for a
-// launcher's activation and, on Wayland, for a left click on the icon.
-// The copy that stays running offers the desktop actions on the session bus; a second copy only hands
-// the action it was started for over to that one.
+// The menu-bar application value, and the one place where the models meet their views: from the
+// composition root (AppServices: the services, the mailbox server, the awake and battery models and the
+// tray host) it makes the views that follow the models: the menu-bar extra, whose entries open the why,
+// schedule and settings windows (the settings with the update model, made the first time it is needed), the
+// warning, welcome and battery alert panels, the battery status item and the session notifications. Its
+// controls live in the menu; the app window "Solvane" holds the same entries where no tray shows the icon (it
+// opens at start then), for a launcher's activation and, on Wayland, for a left click on the icon. The copy
+// that stays running offers the desktop actions on the session bus; a second copy only hands the action it
+// was started for over to that one.
 #ifndef SOLVANE_APP_ORVENT_APP_H_
 #define SOLVANE_APP_ORVENT_APP_H_
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,10 +18,7 @@ class QWidget;
 
 namespace solvane {
 
-namespace platform {
-class TrayHostWatch;
-}
-
+class AppServices;
 class AppWindow;
 class AwakeModel;
 class BatteryAlertPanel;
@@ -39,10 +34,9 @@ class WelcomePanel;
 
 class OrventApp {
  public:
-  // Needs a QApplication. `launchAction`: the desktop action a launcher started the app for.
-  // `xembedTray`: whether an XEmbed tray manages the X display (asked on X11 only).
-  explicit OrventApp(const std::optional<std::string>& launchAction = std::nullopt,
-                     std::function<bool()> xembedTray = {});
+  // Needs a QApplication and a root built for a desktop, which outlives the app. `launchAction`: the
+  // desktop action a launcher started the app for.
+  explicit OrventApp(AppServices& services, const std::optional<std::string>& launchAction = std::nullopt);
   ~OrventApp();
   OrventApp(const OrventApp&) = delete;
   OrventApp& operator=(const OrventApp&) = delete;
@@ -64,13 +58,13 @@ class OrventApp {
   // Runs the hint's "Turn On AppIndicator" off the GUI thread; the hint goes once it succeeded.
   void turnOnAppIndicator();
 
+  AppServices& services_;
   AwakeModel& model_;
-  BatteryModel* battery_ = nullptr;
+  BatteryModel& battery_;
   std::unique_ptr<UpdaterModel> updater_;
   std::unique_ptr<AppWindow> why_;
   std::unique_ptr<AppWindow> schedule_;
   std::unique_ptr<AppWindow> settings_;
-  std::unique_ptr<platform::TrayHostWatch> trayWatch_;
   std::unique_ptr<MenuWindow> window_;
   std::unique_ptr<MenuBarExtra> extra_;
   std::unique_ptr<WarningPanel> warning_;

@@ -6,11 +6,8 @@
 #include <charconv>
 #include <chrono>
 
-#include "app/app_icon.h"
-#include "app/desktop_scheme.h"
 #include "battery/battery_reader.h"
 #include "engine/velk_info.h"
-#include "platform/power_settings.h"
 
 namespace solvane {
 
@@ -25,12 +22,6 @@ constexpr const char* kHighOn = "battery.highOn";
 constexpr const char* kHigh = "battery.high";
 
 constexpr int64_t kDefaultIconLowLevel = 20;
-
-// A service the model does not own: the process's default, which lives as long as the process.
-template <typename T>
-std::shared_ptr<T> unowned(T& object) {
-  return std::shared_ptr<T>(&object, [](T*) {});
-}
 
 }  // namespace
 
@@ -70,21 +61,6 @@ std::string batteryNotificationIdentifier(double secondsSince1970) {
 
 // The battery model.
 
-BatteryModelSystem BatteryModelSystem::live() {
-  BatteryModelSystem system;
-  system.settings = std::make_shared<QSettings>(
-      QSettings::NativeFormat, QSettings::UserScope,
-      QString::fromUtf8(VelkInfo::appID.data(), VelkInfo::appID.size()), QStringLiteral("Solvane"));
-  system.powerSources = unowned<const platform::PowerSources>(platform::defaultPowerSources());
-  system.notifications = unowned(platform::defaultDesktopNotifications());
-  system.trayLook = [] { return desktopSchemeIsDark() ? TrayLook::dark : TrayLook::light; };
-  system.openBatterySettings = [] { platform::openPowerSettings(); };
-  system.batterySettingsInstalled = [] { return platform::powerSettingsInstalled(); };
-  system.notificationIcon = ownIconReference();
-  system.beep = [] { QApplication::beep(); };
-  return system;
-}
-
 BatteryModel::BatteryModel(BatteryModelSystem system, QObject* parent)
     : QObject(parent),
       system_(std::move(system)),
@@ -117,12 +93,6 @@ BatteryModel::BatteryModel(BatteryModelSystem system, QObject* parent)
 BatteryModel::~BatteryModel() {
   // The worker's tasks post back to this object; none may outlive it.
   notifier_.waitForDone();
-}
-
-BatteryModel& BatteryModel::shared() {
-  // Never destroyed: the model, its timers and its status item live as long as the process.
-  static BatteryModel* model = new BatteryModel(BatteryModelSystem::live());
-  return *model;
 }
 
 // Settings
@@ -193,7 +163,7 @@ void BatteryModel::rebuildRules() {
 
 void BatteryModel::notify(const BatteryAlert& alert) {
   platform::DesktopNotification notification{
-      "Solvane",
+      std::string(VelkInfo::appName),
       std::string(VelkInfo::appID),
       batteryNotificationIdentifier(secondsSinceEpoch(system_.clock())),
       alert.title(system_.language.vietnamese()),

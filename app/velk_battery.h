@@ -50,7 +50,7 @@ std::string batteryNotificationIdentifier(double secondsSince1970);
 
 struct BatteryModelSystem {
   AppLanguage language = AppLanguage::process();
-  // The app's settings, holding the "battery." keys.
+  // The app's one settings store, holding the "battery." keys.
   std::shared_ptr<QSettings> settings;
   std::shared_ptr<const platform::PowerSources> powerSources;
   std::shared_ptr<platform::DesktopNotifications> notifications;
@@ -68,10 +68,6 @@ struct BatteryModelSystem {
   // timer off, so tests drive the model by hand.
   std::chrono::milliseconds pollInterval = std::chrono::seconds(5);
   std::chrono::milliseconds refreshInterval = std::chrono::minutes(1);
-
-  // The app's own: the process's language, QSettings of the app, /sys/class/power_supply, the
-  // session bus's notification service, the system tray.
-  static BatteryModelSystem live();
 };
 
 class BatteryModel : public QObject {
@@ -82,10 +78,6 @@ class BatteryModel : public QObject {
   // battery, asks whether notifications can be shown.
   explicit BatteryModel(BatteryModelSystem system, QObject* parent = nullptr);
   ~BatteryModel() override;
-
-  // The app's battery model, created on first use and kept until the process ends. Needs a
-  // QApplication.
-  static BatteryModel& shared();
 
   const BatterySnapshot& snapshot() const { return snapshot_; }
   // An empty image until the first refresh, which happens while the model is created.

@@ -108,15 +108,20 @@ function(solvane_qt_library name)
   solvane_qt_target(${name})
 endfunction()
 
-# solvane_qt_tests(<name> [LINK <libs>...]): the test program of a Qt folder. Its main starts a
-# QApplication on the offscreen platform, so the tests need no display.
+# solvane_qt_tests(<name> [FOLDERS <subfolders>...] [LINK <libs>...]): the test program of a Qt folder,
+# with the tests of its feature folders from tests/<subfolder>/*.cpp. Its main starts a QApplication on
+# the offscreen platform, so the tests need no display.
 function(solvane_qt_tests name)
   if(NOT SOLVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
-  solvane_test_program(${name} "${PROJECT_SOURCE_DIR}/interface/testing/qt_test_main.cpp"
-                       "${ARG_LINK};GTest::gmock;GTest::gtest" "QT_QPA_PLATFORM=offscreen")
+  cmake_parse_arguments(ARG "" "" "LINK;FOLDERS" ${ARGN})
+  set(extra "${PROJECT_SOURCE_DIR}/interface/testing/qt_test_main.cpp")
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB folder_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/*.cpp")
+    list(APPEND extra ${folder_tests})
+  endforeach()
+  solvane_test_program(${name} "${extra}" "${ARG_LINK};GTest::gmock;GTest::gtest" "QT_QPA_PLATFORM=offscreen")
   if(TARGET ${name})
     solvane_qt_target(${name})
   endif()

@@ -12,7 +12,8 @@
 
 namespace solvane {
 
-BatteryAlertPanel::BatteryAlertPanel(BatteryModel& model, QObject* parent) : QObject(parent), model_(model) {
+BatteryAlertPanel::BatteryAlertPanel(BatteryModel& model, bool wayland, QObject* parent)
+    : QObject(parent), model_(model), wayland_(wayland) {
   connect(&model, &BatteryModel::alertForPanel, this, &BatteryAlertPanel::show);
 }
 
@@ -67,7 +68,7 @@ void BatteryAlertPanel::show(const BatteryAlert& alert) {
   }
   QWidget* panel = build(alert, model_.language());
   panel_ = panel;
-  presentPanel(panel);
+  presentPanel(panel, wayland_);
   model_.beep();
 }
 

@@ -19,7 +19,8 @@ class BatteryAlertPanel : public QObject {
   static constexpr int width = 380;
   static constexpr int minimumHeight = 120;
 
-  explicit BatteryAlertPanel(BatteryModel& model, QObject* parent = nullptr);
+  // `wayland`: where the panel is placed (see presentPanel).
+  BatteryAlertPanel(BatteryModel& model, bool wayland, QObject* parent = nullptr);
   ~BatteryAlertPanel() override;
 
   // Replaces the panel with one for `alert` and beeps.
@@ -32,6 +33,7 @@ class BatteryAlertPanel : public QObject {
 
  private:
   BatteryModel& model_;
+  bool wayland_;
   QPointer<QWidget> panel_;
 };
 

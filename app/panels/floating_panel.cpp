@@ -11,7 +11,7 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "app/tray/tray_host.h"
+#include "app/app_info.h"
 #include "core/fenn_brand.h"
 #include "interface/fenn_primary_button.h"
 #include "interface/fenn_theme.h"
@@ -30,8 +30,8 @@ std::vector<QPointer<QWidget>>& presentedPanels() {
 
 // The screen a panel is centred on. On Wayland the active one: that of the app's window in use, as
 // no window there knows where the pointer or the tray is; else, and on X11, the primary screen.
-QScreen* panelScreen() {
-  if (TrayHost::shared().wayland()) {
+QScreen* panelScreen(bool wayland) {
+  if (wayland) {
     if (QWindow* focused = QGuiApplication::focusWindow(); focused && focused->screen())
       return focused->screen();
   }
@@ -53,7 +53,7 @@ FloatingPanel::FloatingPanel(Options options)
       minimumContentHeight_(options.size.height()),
       drawsEdge_(!options.titleBar),
       onCloseRequest_(std::move(options.onCloseRequest)) {
-  setWindowTitle(QStringLiteral("Solvane"));
+  setWindowTitle(AppInfo::name());
   setAttribute(Qt::WA_ShowWithoutActivating, !options.takesFocus);
   setFixedSize(options.size);
   FennTheme::install(this, FennBrands::orvent());
@@ -124,14 +124,14 @@ QRect stackedPanelPlace(QSize size, const std::vector<QRect>& open, const QRect&
   return above.top() >= screen.top() ? above : place;
 }
 
-void presentPanel(QWidget* panel) {
+void presentPanel(QWidget* panel, bool wayland) {
   auto& panels = presentedPanels();
   std::vector<QRect> open;
   std::erase_if(panels, [](const QPointer<QWidget>& other) { return other.isNull(); });
   for (const QPointer<QWidget>& other : panels) {
     if (other != panel && other->isVisible()) open.push_back(other->frameGeometry());
   }
-  if (QScreen* screen = panelScreen()) {
+  if (QScreen* screen = panelScreen(wayland)) {
     const QRect frame = panel->frameGeometry();
     panel->setScreen(screen);
     panel->move(stackedPanelPlace(frame.size(), open, screen->availableGeometry()).topLeft());

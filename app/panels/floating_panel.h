@@ -65,9 +65,9 @@ QHBoxLayout* panelButtonRow(const std::vector<QPushButton*>& buttons);
 // Where a panel of `size` goes: centred on `screen`, moved below the open panels it would overlap, or
 // above them when there is no room below.
 QRect stackedPanelPlace(QSize size, const std::vector<QRect>& open, const QRect& screen);
-// Places the panel (see stackedPanelPlace) on the primary screen, on Wayland on the active one, and
+// Places the panel (see stackedPanelPlace) on the primary screen, on `wayland` on the active one, and
 // brings it to the front without activating the app.
-void presentPanel(QWidget* panel);
+void presentPanel(QWidget* panel, bool wayland);
 
 }  // namespace solvane
 

@@ -136,7 +136,7 @@ void WarningPanel::show(PowerAction action, Date at) {
   close();
   auto* view = new WarningView(action, at, model_, *this);
   panel_ = view;
-  presentPanel(view->window());
+  presentPanel(view->window(), attention_.wayland);
   model_.beep();
   if (attention_.wayland) QApplication::alert(view->window());
   if (attention_.notify) {

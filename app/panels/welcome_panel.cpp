@@ -65,7 +65,8 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   return panel;
 }
 
-WelcomePanel::WelcomePanel(AwakeModel& model, QObject* parent) : QObject(parent), model_(model) {
+WelcomePanel::WelcomePanel(AwakeModel& model, bool wayland, QObject* parent)
+    : QObject(parent), model_(model), wayland_(wayland) {
   connect(&model, &AwakeModel::welcomeDue, this, &WelcomePanel::show);
 }
 
@@ -83,7 +84,7 @@ void WelcomePanel::show() {
       [self] {
         if (self) self->close();
       });
-  presentPanel(panel_);
+  presentPanel(panel_, wayland_);
 }
 
 void WelcomePanel::close() {

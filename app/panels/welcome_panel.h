@@ -22,7 +22,8 @@ QWidget* makeWelcomePanel(const AppLanguage& language, std::function<void()> ena
 
 class WelcomePanel : public QObject {
  public:
-  explicit WelcomePanel(AwakeModel& model, QObject* parent = nullptr);
+  // `wayland`: where the panel is placed (see presentPanel).
+  WelcomePanel(AwakeModel& model, bool wayland, QObject* parent = nullptr);
   ~WelcomePanel() override;
 
   // The panel while it is shown, else null.
@@ -33,6 +34,7 @@ class WelcomePanel : public QObject {
   void close();
 
   AwakeModel& model_;
+  bool wayland_;
   QPointer<QWidget> panel_;
 };
 

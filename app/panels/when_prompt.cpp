@@ -102,8 +102,8 @@ WhenPrompt::WhenPrompt(const SchedulePowerIntent& intent, const AppLanguage& L,
   panel->fitHeightToContent();
 }
 
-void WhenPrompt::present() {
-  presentPanel(window());
+void WhenPrompt::present(bool wayland) {
+  presentPanel(window(), wayland);
   window()->activateWindow();
   field_->setFocus();
 }

@@ -28,8 +28,8 @@ class WhenPrompt : public QWidget {
   QLineEdit* field() const { return field_; }
   QPushButton* doneButton() const { return done_; }
   QPushButton* cancelButton() const { return cancel_; }
-  // Centred on the screen, in front, with the typing focus in the field.
-  void present();
+  // Centred on the screen (see presentPanel), in front, with the typing focus in the field.
+  void present(bool wayland);
 
  private:
   void finish(bool accepted);

@@ -1,6 +1,7 @@
-// Test support for the app: an awake model over a real engine in a scratch mailbox, with fake power
-// holds, a quiet machine, recording power executors, a settings file, fixed running applications, a
-// fixed agent status, a clock the test moves and counters for beeps and quits.
+// Test support for the app: an awake model over a mailbox server with a real engine in a scratch mailbox,
+// with fake power holds, a quiet machine, recording power executors, a settings file, fixed running
+// applications, a fixed agent status, a clock the test moves, counters for beeps and quits, and a tray
+// host of its own.
 #ifndef SOLVANE_APP_TESTS_APP_TEST_SUPPORT_H_
 #define SOLVANE_APP_TESTS_APP_TEST_SUPPORT_H_
 
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "app/awake_model.h"
+#include "app/mailbox_server.h"
+#include "app/tray/tray_host.h"
 #include "core/pallis_log.h"
 #include "engine/awake_engine.h"
 #include "engine/mailbox.h"
@@ -64,6 +67,8 @@ class ModelHarness {
   std::string log() const { return readFile(PallisLog::fileURL(VelkInfo::appID)); }
   test_support::FakePowerHolds& holds() { return holds_; }
   std::shared_ptr<QSettings> settings() const { return settings_; }
+  // Where the views made for the model show themselves.
+  TrayHost host;
 
   struct Options {
     bool vietnamese = false;
@@ -75,17 +80,33 @@ class ModelHarness {
     if (welcomed) settings_->setValue("welcomed", true);
     // The copy that serves the mailbox holds its claim, as the app does; requesters look for it.
     if (!otherCopy && !claim_) claim_ = mailbox().claimForApp();
-    auto engine = std::make_unique<AwakeEngine>(AwakeModel::mailboxForThisCopy(!otherCopy, mailbox()),
+    auto engine = std::make_unique<AwakeEngine>(MailboxServer::mailboxForThisCopy(!otherCopy, mailbox()),
                                                 machine_.observations(),
                                                 std::make_unique<RecordingPowerExecutor>(enginePerformed),
                                                 holds_, EngineServices{.clock = [this] { return clock; }});
+    auto server = std::make_unique<MailboxServer>(
+        MailboxServer::Claim{.otherCopyRunning = otherCopy}, std::move(engine),
+        MailboxServerSystem{
+            .clock = [this] { return clock; },
+            .quit = [this] { ++quits; },
+            .watchCommands = watchCommands,
+            .tickInterval = tickInterval,
+            .hasLid = hasLid,
+            .powerSource = [this] { return power; },
+            .powerSettings = [settings = AwakeSettings(settings_)] { return settings.powerRules(); },
+            .notify = desktop ? std::function<void(const platform::DesktopNotification&)>(
+                                    [this](const platform::DesktopNotification& notice) {
+                                      notices.push_back(notice);
+                                    })
+                              : nullptr,
+            .vietnamese = vietnamese,
+            .warningsToLog = !desktop});
     AwakeModelSystem system;
     system.language = AppLanguage(vietnamese);
     system.clock = [this] { return clock; };
     system.settings = settings_;
     system.bundleIdentifier = bundleIdentifier;
     system.runningApplications = [this] { return apps; };
-    system.otherCopyRunning = otherCopy;
     system.agentStatus = [this] { return agent; };
     system.powerExecutor = [this] {
       return std::make_unique<RecordingPowerExecutor>(panelPerformed, panelExecutorFails);
@@ -96,15 +117,14 @@ class ModelHarness {
       loginEnabled = on;
     };
     system.beep = [this] { ++beeps; };
-    system.quit = [this] { ++quits; };
-    system.watchCommands = watchCommands;
-    system.tickInterval = tickInterval;
     system.welcomeDelay = std::chrono::milliseconds(0);
     system.desktop = desktop;
     system.hasLid = hasLid;
-    system.powerSource = [this] { return power; };
-    system.notify = [this](const platform::DesktopNotification& notice) { notices.push_back(notice); };
-    return std::make_unique<AwakeModel>(std::move(engine), std::move(system));
+    auto model = std::make_unique<AwakeModel>(*server, std::move(system));
+    // A model made for a test takes its server with it.
+    server.release()->setParent(model.get());
+    model->server().start();
+    return model;
   }
 
  private:

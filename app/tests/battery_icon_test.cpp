@@ -159,7 +159,8 @@ TEST(BatteryIconTest, TheTrayImageStaysLegibleInASquare) {
   }
 }
 
-TEST(BatteryIconTest, WritesPicturesToLookAt) {
+// Pictures of the icons for a person to look at, in <build>/battery-icons; they check nothing.
+TEST(BatteryIconPictureMaker, WritesPicturesToLookAt) {
   const QString folder = QStringLiteral(SOLVANE_BINARY_DIR "/battery-icons");
   ASSERT_TRUE(QDir().mkpath(folder));
   const std::vector<std::pair<std::string, BatterySnapshot>> states{

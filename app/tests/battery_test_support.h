@@ -17,6 +17,7 @@
 
 #include "app/panels/battery_alert_panel.h"
 #include "app/tray/battery_status_item.h"
+#include "app/tray/tray_host.h"
 #include "app/velk_battery.h"
 #include "platform/testing/fake_desktop_notifications.h"
 #include "platform/testing/fake_power_sources.h"
@@ -32,19 +33,17 @@ class BatteryModelFixture : public ::testing::Test {
         QString::fromStdString((folder_.path() / "settings.ini").string()), QSettings::IniFormat);
   }
 
-  // One battery and one mains adapter, as a laptop's driver lays them out.
+  // A laptop's battery and mains adapter.
   void setBattery(int percent, Power power, std::map<std::string, std::string> extra = {}) {
     const char* status = power == Power::battery    ? "Discharging"
                          : power == Power::charging ? "Charging"
                          : power == Power::full     ? "Full"
                                                     : "Not charging";
-    std::map<std::string, std::string> attributes{
-        {"type", "Battery"}, {"capacity", std::to_string(percent)}, {"status", status}};
+    std::map<std::string, std::string> attributes{{"capacity", std::to_string(percent)}, {"status", status}};
     attributes.merge(extra);
-    supplies_.add("BAT0", attributes);
-    supplies_.add("AC", {{"type", "Mains"}, {"online", power == Power::battery ? "0" : "1"}});
+    supplies_.setLaptop(attributes, power != Power::battery);
   }
-  void removeBattery() { supplies_.remove("BAT0"); }
+  void removeBattery() { supplies_.remove(PowerSupplyTree::kLaptopBattery); }
 
   std::unique_ptr<BatteryModel> make(bool vietnamese = false) {
     BatteryModelSystem system;
@@ -62,8 +61,8 @@ class BatteryModelFixture : public ::testing::Test {
     system.refreshInterval = std::chrono::milliseconds::zero();
     auto model = std::make_unique<BatteryModel>(std::move(system));
     // The views the app puts beside the model, gone with it.
-    item_ = new BatteryStatusItem(*model, [this] { return trayAvailable_; }, model.get());
-    alerts_ = new BatteryAlertPanel(*model, model.get());
+    item_ = new BatteryStatusItem(*model, host_, [this] { return trayAvailable_; }, model.get());
+    alerts_ = new BatteryAlertPanel(*model, false, model.get());
     return model;
   }
 
@@ -80,6 +79,7 @@ class BatteryModelFixture : public ::testing::Test {
   std::shared_ptr<FakeDesktopNotifications> notifications_ = std::make_shared<FakeDesktopNotifications>();
   Date clock_ = dateFromSeconds(1750280400);
   bool trayAvailable_ = true;
+  TrayHost host_;
   int settingsOpened_ = 0;
   bool settingsInstalled_ = true;
   int beeps_ = 0;

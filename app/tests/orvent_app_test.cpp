@@ -1,7 +1,6 @@
-// The app as main() brings it up, in a scratch home with no buses to reach: its menu opens the why,
-// schedule and settings windows, once each, and a schedule set in the window shows in the menu at
-// once. The app's model lives as long as the process, so no bus the test would stop first is handed
-// to it.
+// The app as main() brings it up, from the process's own services in a scratch home with no buses to
+// reach: its menu opens the why, schedule and settings windows, once each, and a schedule set in the
+// window shows in the menu at once.
 #include "app/orvent_app.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/app_services.h"
 #include "app/awake_model.h"
 #include "app/settings/general_settings.h"
 #include "app/tests/app_test_support.h"
@@ -54,7 +54,8 @@ TEST(OrventAppTest, MenuEntriesOpenTheWindowsOnce) {
       {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-system-bus"},
   };
   QApplication::setQuitOnLastWindowClosed(false);
-  OrventApp app;
+  AppServices services(AppSystem::forThisProcess(true), true);
+  OrventApp app(services);
   settle();
   QMenu& menu = app.extra().menu();
   // No tray host on this bus-less desktop: the app window stands in for the icon from the start.

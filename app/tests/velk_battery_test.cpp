@@ -130,15 +130,7 @@ TEST(BatteryDecisionsTest, NotificationIdentifiers) {
 
 // The model over a fixture power-supply tree.
 
-class BatteryModelTest : public test_support::BatteryModelFixture {
- protected:
-  QStringList menuTexts() const {
-    QStringList texts;
-    for (QAction* action : item_->menu()->actions())
-      texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
-    return texts;
-  }
-};
+class BatteryModelTest : public test_support::BatteryModelFixture {};
 
 // Each step changes the tree and lets the power-source poll notice it.
 TEST_F(BatteryModelTest, LowAlertsFireOnceAndReArm) {
@@ -263,77 +255,6 @@ TEST_F(BatteryModelTest, StyleRedrawsTheIconAtOnce) {
   EXPECT_EQ(model->icon().image.width(), beside);
 }
 
-TEST_F(BatteryModelTest, StatusItemFollowsTheSettingAndTheBattery) {
-  setBattery(57, Power::battery,
-             {{"cycle_count", "123"},
-              {"voltage_min_design", "11400000"},
-              {"energy_full_design", "57000000"},
-              {"energy_full", "53010000"}});
-  auto model = make();
-  EXPECT_EQ(item_->tray(), nullptr);
-
-  model->setShowIcon(true);
-  ASSERT_NE(item_->tray(), nullptr);
-  EXPECT_TRUE(item_->tray()->isVisible());
-  EXPECT_EQ(item_->tray()->toolTip(), model->icon().accessibleDescription);
-  EXPECT_EQ(menuTexts(),
-            (QStringList{"Battery 57% — On battery", "Health: 93% of original capacity", "Charge cycles: 123",
-                         "--", "Open Battery Settings…", "Hide This Battery Icon"}));
-  const QList<QAction*> actions = item_->menu()->actions();
-  EXPECT_FALSE(actions[0]->isEnabled());
-  EXPECT_TRUE(actions[4]->isEnabled());
-  actions[4]->trigger();
-  EXPECT_EQ(settingsOpened_, 1);
-
-  // A left click on the item opens the menu at the pointer, another one closes it; the right click's
-  // menu is a copy the tray host shows.
-  emit item_->tray()->activated(QSystemTrayIcon::Trigger);
-  EXPECT_TRUE(item_->menu()->isVisible());
-  emit item_->tray()->activated(QSystemTrayIcon::Trigger);
-  EXPECT_FALSE(item_->menu()->isVisible());
-  ASSERT_NE(item_->tray()->contextMenu(), nullptr);
-  EXPECT_NE(item_->tray()->contextMenu(), item_->menu());
-  EXPECT_EQ(item_->tray()->contextMenu()->actions().size(), item_->menu()->actions().size());
-
-  // Every refresh rebuilds the menu from the new reading.
-  setBattery(56, Power::battery);
-  model->pollPowerSources();
-  EXPECT_EQ(menuTexts().first(), "Battery 56% — On battery");
-  ASSERT_NE(item_->tray(), nullptr);
-
-  item_->menu()->actions().last()->trigger();  // "Hide This Battery Icon"
-  EXPECT_EQ(item_->tray(), nullptr);
-  EXPECT_EQ(settings_->value("battery.showIcon").toBool(), false);
-  settle(*model);
-
-  // A machine without a battery shows none and has no line.
-  removeBattery();
-  model->setShowIcon(true);
-  model->refresh();
-  EXPECT_EQ(item_->tray(), nullptr);
-  EXPECT_EQ(model->line(), std::nullopt);
-
-  // No tray: nothing, and the next update tries again.
-  setBattery(50, Power::battery);
-  trayAvailable_ = false;
-  model->refresh();
-  EXPECT_EQ(item_->tray(), nullptr);
-  trayAvailable_ = true;
-  model->refresh();
-  EXPECT_NE(item_->tray(), nullptr);
-}
-
-TEST_F(BatteryModelTest, VietnameseStatusMenu) {
-  setBattery(40, Power::charging, {{"cycle_count", "7"}});
-  settings_->setValue("battery.showIcon", true);
-  settingsInstalled_ = false;
-  auto model = make(true);
-  ASSERT_NE(item_->tray(), nullptr);
-  EXPECT_EQ(menuTexts(), (QStringList{"Pin 40% — Đang sạc", "Chu kỳ sạc: 7", "--", "Mở cài đặt Pin…",
-                                      "Ẩn biểu tượng pin này"}));
-  EXPECT_FALSE(item_->menu()->actions()[3]->isEnabled()) << "no power-settings program is installed";
-}
-
 TEST_F(BatteryModelTest, NoBatteryNeverAsksNorAlerts) {
   removeBattery();
   auto model = make();
@@ -423,7 +344,7 @@ TEST_F(BatteryModelTest, AlertReachesTheNotificationServiceOnTheBus) {
   system.pollInterval = std::chrono::milliseconds::zero();
   system.refreshInterval = std::chrono::milliseconds::zero();
   BatteryModel model(std::move(system));
-  BatteryAlertPanel alerts(model);
+  BatteryAlertPanel alerts(model, false);
   settle(model);
   EXPECT_EQ(model.notificationsAllowed(), true);
   EXPECT_EQ(alerts.panel(), nullptr);
@@ -439,66 +360,6 @@ TEST_F(BatteryModelTest, AlertReachesTheNotificationServiceOnTheBus) {
     if (call.get<1>() == "Notify") titles.push_back(call.get<2>()[3].get<std::string>());
   }
   EXPECT_EQ(titles, std::vector<std::string>{"Battery at 15% (below 20%)"});
-}
-
-// The panel.
-
-TEST(BatteryAlertPanelTest, ContentAndPicture) {
-  struct Case {
-    BatteryAlert alert;
-    const char* file;
-    const char* symbol;
-  };
-  const std::vector<Case> cases{
-      {.alert = BatteryAlert{BatteryAlert::Kind::low(20), 19},
-       .file = "battery_alert_panel_low.png",
-       .symbol = "battery.25percent"},
-      {.alert = BatteryAlert{BatteryAlert::Kind::high(80), 80},
-       .file = "battery_alert_panel_high.png",
-       .symbol = "battery.100percent.bolt"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    std::unique_ptr<QWidget> panel(BatteryAlertPanel::build(c.alert, AppLanguage(false)));
-    EXPECT_EQ(panel->windowTitle(), "Solvane");
-    EXPECT_EQ(panel->width(), BatteryAlertPanel::width);
-    EXPECT_EQ(panel->findChild<QLabel*>("title")->text().toStdString(), c.alert.title(false));
-    EXPECT_EQ(panel->findChild<QLabel*>("body")->text().toStdString(), c.alert.body(false));
-    EXPECT_EQ(panel->findChild<FennBadgeIcon*>()->systemImage(), c.symbol);
-    QPushButton* ok = panel->findChild<QPushButton*>("ok");
-    ASSERT_NE(ok, nullptr);
-    EXPECT_TRUE(ok->isDefault());
-    const QString path = QDir(QStringLiteral(SOLVANE_BINARY_DIR)).filePath(QString::fromLatin1(c.file));
-    EXPECT_TRUE(panel->grab().save(path));
-
-    panel->show();
-    ok->click();
-    EXPECT_FALSE(panel->isVisible());
-  }
-}
-
-TEST_F(BatteryModelTest, OnlyTheLastAlertPanelStaysOpen) {
-  setBattery(50, Power::battery);
-  auto model = make();
-  BatteryAlertPanel& warning = *alerts_;
-  EXPECT_EQ(warning.panel(), nullptr);
-  warning.show(BatteryAlert{BatteryAlert::Kind::low(20), 19});
-  QPointer<QWidget> first = warning.panel();
-  first->close();
-  EXPECT_EQ(warning.panel(), first);  // kept after closing
-  warning.show(BatteryAlert{BatteryAlert::Kind::low(10), 9});
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(first.isNull());
-  EXPECT_TRUE(warning.panel()->isVisible());
-  EXPECT_EQ(beeps_, 2);
-}
-
-TEST(ClosureMenuItemTest, RunsItsAction) {
-  int runs = 0;
-  ClosureMenuItem item("Open", [&] { ++runs; });
-  item.trigger();
-  item.fire();
-  EXPECT_EQ(runs, 2);
 }
 
 }  // namespace

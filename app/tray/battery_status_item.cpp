@@ -17,9 +17,9 @@ void ClosureMenuItem::fire() {
   if (run) run();
 }
 
-BatteryStatusItem::BatteryStatusItem(BatteryModel& model, std::function<bool()> trayAvailable,
+BatteryStatusItem::BatteryStatusItem(BatteryModel& model, TrayHost& host, std::function<bool()> trayAvailable,
                                      QObject* parent)
-    : QObject(parent), model_(model), trayAvailable_(std::move(trayAvailable)) {
+    : QObject(parent), model_(model), host_(host), trayAvailable_(std::move(trayAvailable)) {
   connect(&model, &BatteryModel::changed, this, &BatteryStatusItem::update);
   update();
 }
@@ -39,7 +39,7 @@ void BatteryStatusItem::update() {
   }
   if (!icon_) {
     if (!trayAvailable_ || !trayAvailable_()) return;
-    icon_ = new TrayIcon(true, this);
+    icon_ = new TrayIcon(host_, true, this);
   }
   QIcon trayIcon;
   const BatteryIcon::Style style = batteryIconStyle(model_.styleRaw());

@@ -17,6 +17,8 @@ class QMenu;
 
 namespace solvane {
 
+class TrayHost;
+
 // A menu entry that runs a function when chosen.
 class ClosureMenuItem : public QAction {
  public:
@@ -29,8 +31,10 @@ class ClosureMenuItem : public QAction {
 
 class BatteryStatusItem : public QObject {
  public:
-  // `trayAvailable`: whether the desktop has a tray to put the item in, asked at each update.
-  BatteryStatusItem(BatteryModel& model, std::function<bool()> trayAvailable, QObject* parent = nullptr);
+  // `trayAvailable`: whether the desktop has a tray to put the item in, asked at each update; `host`, which
+  // outlives the item, says when one comes.
+  BatteryStatusItem(BatteryModel& model, TrayHost& host, std::function<bool()> trayAvailable,
+                    QObject* parent = nullptr);
   ~BatteryStatusItem() override;
 
   // The tray icon while it is shown, with its current menu (the one a left click opens; the tray host
@@ -45,6 +49,7 @@ class BatteryStatusItem : public QObject {
 
  private:
   BatteryModel& model_;
+  TrayHost& host_;
   std::function<bool()> trayAvailable_;
   QPointer<TrayIcon> icon_;
 };

@@ -17,14 +17,14 @@ QColor menuTextColour(const QMenu& menu) { return menu.palette().color(QPalette:
 
 }  // namespace
 
-MenuBarExtra::MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine,
+MenuBarExtra::MenuBarExtra(AwakeModel& model, TrayHost& host, MenuPlatform platform, BatteryLine batteryLine,
                            DarkScheme darkScheme, QObject* parent)
     : QObject(parent),
       model_(model),
       platform_(std::move(platform)),
       batteryLine_(std::move(batteryLine)),
       darkScheme_(std::move(darkScheme)),
-      icon_(TrayHost::shared().present()) {
+      icon_(host, host.present()) {
   icon_.setMenus(std::make_unique<QMenu>(), std::make_unique<QMenu>());
   menu_ = icon_.menu();
   contextMenu_ = icon_.contextMenu();

@@ -26,6 +26,7 @@
 namespace solvane {
 
 class AwakeModel;
+class TrayHost;
 
 class MenuBarExtra : public QObject {
  public:
@@ -35,7 +36,8 @@ class MenuBarExtra : public QObject {
   // Whether the desktop's colour scheme is dark, read when the tray symbol is drawn.
   using DarkScheme = std::function<bool()>;
 
-  MenuBarExtra(AwakeModel& model, MenuPlatform platform, BatteryLine batteryLine = {},
+  // `host` says where the icon can show; it outlives the extra.
+  MenuBarExtra(AwakeModel& model, TrayHost& host, MenuPlatform platform, BatteryLine batteryLine = {},
                DarkScheme darkScheme = {}, QObject* parent = nullptr);
   ~MenuBarExtra() override;
 

@@ -7,11 +7,6 @@
 
 namespace solvane {
 
-TrayHost& TrayHost::shared() {
-  static TrayHost* host = new TrayHost;  // lives as long as the process
-  return *host;
-}
-
 bool TrayHost::present() const {
   if (present_) return *present_;
   return QSystemTrayIcon::isSystemTrayAvailable();

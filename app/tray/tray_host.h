@@ -1,8 +1,8 @@
 // Where the app shows itself: whether a tray host shows its icons now, and whether the session is
-// Wayland. The app asks the desktop (see OrventApp) and tells this one place; the tray icons and the
-// app window listen to it. Before anyone has told it, the tray answer is Qt's own. A tray is asked for
-// only once a host exists: Qt decides at its first tray icon, once for the process, whether icons go
-// to a StatusNotifierItem host, so an icon made before the host came would never reach it.
+// Wayland. The composition root (AppServices) asks the desktop and tells this one place, which it hands
+// to the tray icons and the app window; they listen to it. Before anyone has told it, the tray answer is Qt's
+// own. A tray is asked for only once a host exists: Qt decides at its first tray icon, once for the process,
+// whether icons go to a StatusNotifierItem host, so an icon made before the host came would never reach it.
 #ifndef SOLVANE_APP_TRAY_TRAY_HOST_H_
 #define SOLVANE_APP_TRAY_TRAY_HOST_H_
 
@@ -17,8 +17,6 @@ class TrayHost : public QObject {
   Q_OBJECT
 
  public:
-  static TrayHost& shared();
-
   // Whether a tray shows the app's icons.
   bool present() const;
   void setPresent(bool present);

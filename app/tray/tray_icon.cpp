@@ -6,9 +6,9 @@
 
 namespace solvane {
 
-TrayIcon::TrayIcon(bool trayNow, QObject* parent) : QObject(parent) {
+TrayIcon::TrayIcon(TrayHost& host, bool trayNow, QObject* parent) : QObject(parent), host_(host) {
   if (trayNow) makeTray();
-  connect(&TrayHost::shared(), &TrayHost::changed, this, &TrayIcon::hostChanged);
+  connect(&host_, &TrayHost::changed, this, &TrayIcon::hostChanged);
 }
 
 TrayIcon::~TrayIcon() {
@@ -66,8 +66,8 @@ void TrayIcon::hide() {
 
 void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {
   if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
-  if (TrayHost::shared().wayland()) {
-    TrayHost::shared().openWindow();
+  if (host_.wayland()) {
+    host_.openWindow();
     return;
   }
   if (!menu_) return;

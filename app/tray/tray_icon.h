@@ -22,12 +22,15 @@
 
 namespace solvane {
 
+class TrayHost;
+
 class TrayIcon : public QObject {
   Q_OBJECT
 
  public:
-  // Makes the QSystemTrayIcon at once when `trayNow`, else when a tray host appears.
-  explicit TrayIcon(bool trayNow, QObject* parent = nullptr);
+  // Makes the QSystemTrayIcon at once when `trayNow`, else when `host` says a tray host appeared. `host`
+  // outlives the icon.
+  TrayIcon(TrayHost& host, bool trayNow, QObject* parent = nullptr);
   ~TrayIcon() override;
 
   // Null until a tray host is there.
@@ -59,6 +62,7 @@ class TrayIcon : public QObject {
   void makeTray();
   void hostChanged(bool present);
 
+  TrayHost& host_;
   QSystemTrayIcon* tray_ = nullptr;
   std::unique_ptr<QMenu> menu_;
   std::unique_ptr<QMenu> contextMenu_;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/app_info.h"
 #include "app/awake_model.h"
 
 namespace solvane {
@@ -53,7 +54,7 @@ MenuWindow::MenuWindow(AwakeModel& model, MenuPlatform platform, BatteryLine bat
       platform_(std::move(platform)),
       batteryLine_(std::move(batteryLine)),
       content_(std::make_unique<QMenu>()) {
-  setWindowTitle(QStringLiteral("Solvane"));
+  setWindowTitle(AppInfo::name());
   setObjectName(QStringLiteral("menuWindow"));
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(8, 8, 8, 8);

@@ -43,14 +43,14 @@ bool contains(const std::string& text, std::string_view part) { return text.find
 
 std::string holder(const PowerAssertionInfo& record, const WhySources& sources, const AppLanguage& L) {
   if (std::optional<std::string> app = record.onBehalfOf()) {
-    if (*app == VelkInfo::appID) return "Solvane";
+    if (*app == VelkInfo::appID) return std::string(VelkInfo::appName);
     if (sources.applicationName) {
       std::optional<std::string> name = sources.applicationName(*app);
       if (name && !name->empty()) return *name;
     }
     return *app;
   }
-  if (record.pid == sources.ownPID) return "Solvane";
+  if (record.pid == sources.ownPID) return std::string(VelkInfo::appName);
   if (record.process == kDescribingTool && record.holderName && !record.holderName->empty()) {
     return *record.holderName;
   }
@@ -110,7 +110,7 @@ std::string WhyView::humanText(const std::string& statusLine, const WhySources& 
     if (record.blocksDisplaySleep()) display.push_back(&record);
     if (record.blocksLidSleep()) lid.push_back(&record);
   }
-  std::string text = "Solvane: " + statusLine + "\n\n";
+  std::string text = std::string(VelkInfo::appName) + ": " + statusLine + "\n\n";
   if (system.empty() && display.empty() && lid.empty()) {
     return text + L("Nothing is preventing sleep. The computer will sleep normally when idle.",
                     "Không có gì chặn ngủ. Máy sẽ ngủ bình thường khi không dùng.");
@@ -128,10 +128,6 @@ std::string WhyView::humanText(const std::string& statusLine, const WhySources& 
             linesOf(lid, sources, L);
   }
   return QString::fromStdString(text).trimmed().toStdString();
-}
-
-std::string WhyView::humanText(const std::string& statusLine) {
-  return humanText(statusLine, WhySources::live(), AppLanguage::process());
 }
 
 std::string WhyView::title(const AppLanguage& L) {

@@ -44,8 +44,7 @@ class WhyView : public QWidget {
   static constexpr int defaultWidth = 520;
   static constexpr int defaultHeight = 360;
 
-  explicit WhyView(AwakeModel& model, std::function<WhySources()> sources = WhySources::live,
-                   QWidget* parent = nullptr);
+  WhyView(AwakeModel& model, std::function<WhySources()> sources, QWidget* parent = nullptr);
 
   // Ticks the engine, refreshes the model and builds the explanation anew.
   void load();
@@ -53,8 +52,6 @@ class WhyView : public QWidget {
   // "Solvane: " and the status line, then who holds each system-sleep and each screen block.
   static std::string humanText(const std::string& statusLine, const WhySources& sources,
                                const AppLanguage& language);
-  // The same from the live sources, in the process's language.
-  static std::string humanText(const std::string& statusLine);
   static std::string title(const AppLanguage& language);
 
   QString text() const;

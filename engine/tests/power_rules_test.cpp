@@ -45,18 +45,20 @@ class Laptop {
                    .notify = [this](const platform::DesktopNotification& n) { notices.push_back(n); },
                    .log = [this](const std::string& line) { logged.push_back(line); },
                }) {
-    supplies_.add("BAT0",
-                  {{"type", "Battery"}, {"present", "1"}, {"status", "Discharging"}, {"capacity", "80"}});
-    supplies_.add("AC", {{"type", "Mains"}, {"online", "0"}});
+    supplies_.setLaptop({{"present", "1"}, {"status", "Discharging"}, {"capacity", "80"}}, false);
   }
 
   void plug(bool in) const {
-    supplies_.add("AC", {{"online", in ? "1" : "0"}});
-    if (std::filesystem::exists(supplies_.root() / "BAT0"))
-      supplies_.add("BAT0", {{"status", in ? "Charging" : "Discharging"}});
+    if (std::filesystem::exists(supplies_.root() / test_support::PowerSupplyTree::kLaptopBattery)) {
+      supplies_.setLaptop({{"status", in ? "Charging" : "Discharging"}}, in);
+    } else {
+      supplies_.add("AC", {{"online", in ? "1" : "0"}});
+    }
   }
-  void removeBattery() const { supplies_.remove("BAT0"); }
-  void charge(int percent) const { supplies_.add("BAT0", {{"capacity", std::to_string(percent)}}); }
+  void removeBattery() const { supplies_.remove(test_support::PowerSupplyTree::kLaptopBattery); }
+  void charge(int percent) const {
+    supplies_.add(test_support::PowerSupplyTree::kLaptopBattery, {{"capacity", std::to_string(percent)}});
+  }
 
   void apply(const PowerRuleSettings& settings) { rules_.apply(settings, now_); }
   AwakeEngine& engine() { return engine_; }

@@ -43,6 +43,15 @@ class PowerSupplyTree {
   }
   void remove(const std::string& supply) const { std::filesystem::remove_all(root() / supply); }
 
+  // A laptop as its driver lays it out: the battery "BAT0" with `battery`'s attributes (its type
+  // added) and the mains adapter "AC", online or not. Called again, it changes only what it is given.
+  static constexpr const char* kLaptopBattery = "BAT0";
+  void setLaptop(Attributes battery, bool mainsOnline) const {
+    battery.emplace("type", "Battery");
+    add(kLaptopBattery, battery);
+    add("AC", {{"type", "Mains"}, {"online", mainsOnline ? "1" : "0"}});
+  }
+
   // The folder to hand to SysfsPowerSources.
   const std::filesystem::path& root() const { return folder_.path(); }
 

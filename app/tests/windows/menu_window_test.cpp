@@ -52,7 +52,7 @@ std::vector<std::string> symbols(const QMenu& menu) {
 TEST(MenuWindowTest, HoldsWhatTheMenuHoldsAndFollowsTheModelInPlace) {
   ModelHarness harness;
   auto model = harness.make();
-  MenuBarExtra extra(*model, MenuPlatform{});
+  MenuBarExtra extra(*model, harness.host, MenuPlatform{});
   MenuWindow window(*model, MenuPlatform{});
   EXPECT_EQ(window.windowTitle(), "Solvane");
   EXPECT_EQ(windowEntries(window), menuEntries(extra.menu()));
@@ -126,103 +126,6 @@ TEST(MenuWindowTest, HintComesAndGoes) {
   window.setHint(std::nullopt, "", {});
   settle();
   EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("trayHint")), nullptr);
-}
-
-TEST(TrayHostTest, WaylandSessionFromPlatformAndEnvironment) {
-  struct Row {
-    const char* platform;
-    std::optional<std::string> sessionType;
-    std::optional<std::string> waylandDisplay;
-    bool wayland;
-  };
-  const Row rows[] = {
-      {"wayland", std::nullopt, std::nullopt, true},
-      {"wayland-egl", std::nullopt, std::nullopt, true},
-      {"xcb", std::nullopt, std::nullopt, false},
-      {"xcb", "x11", std::nullopt, false},
-      {"xcb", "wayland", std::nullopt, true},    // Xwayland in a Wayland session
-      {"xcb", std::nullopt, "wayland-0", true},  // Xwayland, session type unknown
-      {"xcb", std::nullopt, "", false},
-      {"offscreen", "wayland", "wayland-0", false},  // no desktop at all
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.platform) + " " + row.sessionType.value_or("-") + " " +
-                 row.waylandDisplay.value_or("-"));
-    EXPECT_EQ(waylandSession(QString::fromLatin1(row.platform), row.sessionType, row.waylandDisplay),
-              row.wayland);
-  }
-}
-
-// The process-wide tray state, put back as it was after each test.
-class TrayHostScope {
- public:
-  TrayHostScope() : wayland_(TrayHost::shared().wayland()) {}
-  ~TrayHostScope() {
-    TrayHost::shared().setWayland(wayland_);
-    TrayHost::shared().setPresent(false);
-    TrayHost::shared().setOpenWindow({});
-  }
-
- private:
-  bool wayland_;
-};
-
-TEST(TrayHostTest, AHostComingLaterGetsTheIconAndWaylandClicksOpenTheWindow) {
-  TrayHostScope scope;
-  TrayHost::shared().setPresent(false);
-  ModelHarness harness;
-  auto model = harness.make();
-  MenuBarExtra extra(*model, MenuPlatform{});
-  EXPECT_EQ(extra.tray(), nullptr);
-  TrayHost::shared().setPresent(true);
-  ASSERT_NE(extra.tray(), nullptr);
-  EXPECT_FALSE(extra.tray()->icon().isNull());
-
-  int windows = 0;
-  TrayHost::shared().setOpenWindow([&] { ++windows; });
-  struct Row {
-    bool wayland;
-    int windowsAfter;
-    bool menuOpen;
-  };
-  for (const Row& row : {Row{false, 0, true}, Row{true, 1, false}}) {
-    SCOPED_TRACE(row.wayland ? "Wayland" : "X11");
-    TrayHost::shared().setWayland(row.wayland);
-    extra.activate(QSystemTrayIcon::Trigger);
-    settle();
-    EXPECT_EQ(windows, row.windowsAfter);
-    EXPECT_EQ(extra.menu().isVisible(), row.menuOpen);
-    extra.menu().hide();
-    settle();
-  }
-}
-
-TEST(SessionNotifierTest, StartAndEndNotifyOnlyWithoutATrayEachReplacingTheLast) {
-  for (bool tray : {false, true}) {
-    SCOPED_TRACE(tray ? "with a tray" : "without a tray");
-    ModelHarness harness;
-    auto model = harness.make();
-    test_support::FakeDesktopNotifications notifications;
-    SessionNotifier notifier(*model, notifications, "icon", [tray] { return tray; });
-    model->start({.duration = std::chrono::minutes(30)});
-    settle();
-    model->setKeepDisplayOn(true);  // a change that is neither start nor end
-    settle();
-    model->engine().stop(StopReason::userStopped(), model->now());
-    settle();
-    notifier.waitForDone();
-    const auto sent = notifications.delivered();
-    if (tray) {
-      EXPECT_TRUE(sent.empty());
-      continue;
-    }
-    ASSERT_EQ(sent.size(), 2U);
-    EXPECT_EQ(sent[0].title, "Solvane");
-    EXPECT_TRUE(sent[0].body.starts_with("Keeping the computer awake until ")) << sent[0].body;
-    EXPECT_EQ(sent[0].replaces, 0U);
-    EXPECT_TRUE(sent[1].body.starts_with("Stopped keeping the computer awake: ")) << sent[1].body;
-    EXPECT_EQ(sent[1].replaces, 1U) << "the end replaces the start's notification";
-  }
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(ScheduleViewTest, ReturnOutsideTheFieldSchedulesOnlyWhenTheButtonIsEnable
 }
 
 TEST_F(ScheduleViewTest, ASuccessShowsTheUpcomingLineAndTheCancelEntryInTheMenu) {
-  MenuBarExtra extra(*model_, MenuPlatform{});
+  MenuBarExtra extra(*model_, harness_.host, MenuPlatform{});
   ScheduleView* view = open();
   view->whenField()->setText("45m");
   view->save();
@@ -195,7 +195,7 @@ TEST_F(ScheduleViewTest, ASuccessShowsTheUpcomingLineAndTheCancelEntryInTheMenu)
 TEST_F(ScheduleViewTest, OpenedFromTheMenuItTakesTypingAtOnce) {
   MenuPlatform platform;
   platform.openSchedule = [this] { window_.open(); };
-  MenuBarExtra extra(*model_, std::move(platform));
+  MenuBarExtra extra(*model_, harness_.host, std::move(platform));
   QAction* entry = nullptr;
   for (QAction* action : extra.menu().actions()) {
     if (action->text() == "Schedule Sleep or Shut Down…") entry = action;

@@ -1,6 +1,7 @@
-// Writes pictures of the menu, the two panels, the why and schedule windows and the settings
-// window's tabs, in English and Vietnamese, light, dark and high contrast, into <build>/screenshots
-// for a person to look at.
+// Picture makers: pictures of the menu, the two panels, the why and schedule windows and the settings
+// window's tabs, in English and Vietnamese, light, dark and high contrast, written into
+// <build>/screenshots for a person to look at. They check that each picture was written, nothing of
+// the behaviour they show, which the tests beside each view check.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -93,7 +94,7 @@ void savePage(QWidget& tab, const fs::path& file) {
   EXPECT_TRUE(page->grab().toImage().save(QString::fromStdString(file.string()))) << file;
 }
 
-TEST(ScreenshotsTest, WritesTheMenuOfASessionTheSystemWouldNotHold) {
+TEST(PictureMaker, WritesTheMenuOfASessionTheSystemWouldNotHold) {
   const fs::path folder = fs::path(SOLVANE_BINARY_DIR) / "screenshots";
   fs::create_directories(folder);
   for (bool vietnamese : {false, true}) {
@@ -108,7 +109,7 @@ TEST(ScreenshotsTest, WritesTheMenuOfASessionTheSystemWouldNotHold) {
   }
 }
 
-TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
+TEST(PictureMaker, WritesTheMenuAndThePanels) {
   const fs::path folder = fs::path(SOLVANE_BINARY_DIR) / "screenshots";
   fs::create_directories(folder);
   const QPalette original = QApplication::palette();
@@ -124,7 +125,7 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
       harness.agent = {true, true};
       auto model = harness.make({.vietnamese = vietnamese, .welcomed = false});
       WarningPanel warning(*model);
-      WelcomePanel welcome(*model);
+      WelcomePanel welcome(*model, false);
       model->start({.duration = std::chrono::minutes(120), .whileAgents = true});
       model->engine().schedule(PowerAction::shutdown, kNow + seconds(45 * 60), kNow);
 
@@ -163,10 +164,10 @@ TEST(ScreenshotsTest, WritesTheMenuAndThePanels) {
   QApplication::setPalette(original);
 }
 
-class SettingsScreenshotsTest : public test_support::BatteryModelFixture {};
+class SettingsPictureMaker : public test_support::BatteryModelFixture {};
 
 // Each tab as the window shows it, and the General tab's whole page, which scrolls in the window.
-TEST_F(SettingsScreenshotsTest, WritesTheSettingsTabs) {
+TEST_F(SettingsPictureMaker, WritesTheSettingsTabs) {
   const fs::path folder = fs::path(SOLVANE_BINARY_DIR) / "screenshots";
   fs::create_directories(folder);
   const QPalette original = QApplication::palette();

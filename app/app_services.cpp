@@ -1,0 +1,205 @@
+#include "app/app_services.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <stdexcept>
+
+#include "app/app_icon.h"
+#include "app/awake_model.h"
+#include "app/desktop_scheme.h"
+#include "app/mailbox_server.h"
+#include "app/tray/tray_host.h"
+#include "app/velk_battery.h"
+#include "app/windows/why_view.h"
+#include "core/action_error.h"
+#include "core/pallis_log.h"
+#include "engine/agent_activity.h"
+#include "engine/awake_engine.h"
+#include "engine/live_observations.h"
+#include "engine/power_source.h"
+#include "engine/velk_actions.h"
+#include "engine/velk_client.h"
+#include "engine/velk_info.h"
+#include "interface/fenn_theme.h"
+#include "platform/app_control.h"
+#include "platform/app_instance.h"
+#include "platform/autostart_entry.h"
+#include "platform/lid_switch.h"
+#include "platform/power_settings.h"
+#include "platform/private_files.h"
+#include "platform/process_image.h"
+#include "platform/tray_host_watch.h"
+#include "platform/user_folders.h"
+
+namespace solvane {
+
+namespace {
+
+void log(const std::string& line) { PallisLog::write(line, VelkInfo::appID); }
+
+// A service the app does not own: the process's default, which lives as long as the process.
+template <typename T>
+std::shared_ptr<T> unowned(T& object) {
+  return std::shared_ptr<T>(&object, [](T*) {});
+}
+
+}  // namespace
+
+AppSystem AppSystem::forThisProcess(bool desktop) {
+  AppSystem system;
+  const std::string appID(VelkInfo::appID);
+  // Where QSettings keeps an organisation's application settings on Linux.
+  system.settings = settingsAt(
+      std::filesystem::path(platform::configHome()) / appID / (std::string(VelkInfo::appName) + ".conf"),
+      log);
+  system.mailbox = Mailbox{Mailbox::defaultBase()};
+  system.observations = liveObservations();
+  system.powerHolds = &platform::defaultPowerHolds();
+  system.powerExecutor = [] { return std::make_unique<SystemPowerExecutor>(); };
+  const platform::PowerSources& sources = platform::defaultPowerSources();
+  system.powerSources = unowned(sources);
+  system.notifications = unowned(platform::defaultDesktopNotifications());
+  platform::AppControl& appControl = platform::defaultAppControl();
+  const Mailbox mailbox = system.mailbox;
+  system.registry = [mailbox, &appControl, &sources] {
+    return ActionRegistry(
+        VelkActions::all(VelkClient(mailbox, VelkClient::defaultTimeout, appControl), sources));
+  };
+  system.bundleIdentifier = platform::bundleIdentifierOf(platform::processImage().executablePath(), appID);
+  system.runningApplications = [] { return platform::runningApplications(); };
+  system.agentStatus = [] { return AgentWatchLive::shared().status(); };
+  system.loginItemEnabled = [appID] { return platform::AutostartEntry::forUser(appID).enabled(); };
+  system.setLoginItem = [appID](bool on) {
+    platform::AutostartEntry entry = platform::AutostartEntry::forUser(appID);
+    if (!on) {
+      entry.disable();
+      return;
+    }
+    std::optional<std::string> program = platform::processImage().executablePath();
+    if (!program) throw std::runtime_error("the app's own program cannot be found");
+    entry.enable(*program, std::string(VelkInfo::appName));
+  };
+  system.quit = [] { QCoreApplication::quit(); };
+  system.hasLid = platform::hasLid();
+  // The installed theme icon: finding the drawn one of a build folder takes a GUI application.
+  system.notificationIcon = appID;
+  if (!desktop) return system;
+
+  system.notificationIcon = ownIconReference();
+  system.beep = [] { QApplication::beep(); };
+  system.darkScheme = desktopSchemeIsDark;
+  system.openBatterySettings = [] { platform::openPowerSettings(); };
+  system.batterySettingsInstalled = [] { return platform::powerSettingsInstalled(); };
+  system.whySources = WhySources::live;
+  system.pallisDesktop = PallisDesktop::live;
+  system.wayland = waylandSession();
+  system.trayHostWatch = [](std::function<void(bool)> onChange) {
+    return platform::TrayHostWatch::start(std::move(onChange));
+  };
+  return system;
+}
+
+std::shared_ptr<QSettings> AppSystem::settingsAt(const std::filesystem::path& file,
+                                                 const std::function<void(const std::string&)>& log) {
+  try {
+    // The limit of the app's other files, far beyond the few keys the app writes; QSettings would read a
+    // larger file whole.
+    platform::checkOwnFile(file, Mailbox::maxFileBytes);
+    return std::make_shared<QSettings>(QString::fromStdString(file.string()), QSettings::IniFormat);
+  } catch (const platform::UntrustedPath& refused) {
+    log(refusalSentence(refused) + " Settings last until the app quits.");
+  } catch (const std::exception&) {
+    log(failureSentence("Solvane could not read the settings file " + file.string()) +
+        " Settings last until the app quits.");
+  }
+  // Removed when the process ends.
+  static QTemporaryDir scratch(QDir::tempPath() + "/solvane-settings-XXXXXX");
+  const QString name = QString::fromUtf8(VelkInfo::appName.data(), VelkInfo::appName.size()) + ".conf";
+  return std::make_shared<QSettings>(scratch.filePath(name), QSettings::IniFormat);
+}
+
+AppServices::AppServices(AppSystem system, bool desktop) : system_(std::move(system)), desktop_(desktop) {
+  MailboxServer::Claim claim = MailboxServer::claim(system_.mailbox);
+  Mailbox mailbox = MailboxServer::mailboxForThisCopy(claim.lock.has_value(), system_.mailbox);
+  auto engine =
+      std::make_unique<AwakeEngine>(std::move(mailbox), system_.observations, system_.powerExecutor(),
+                                    *system_.powerHolds, EngineServices{.clock = system_.clock});
+  const std::shared_ptr<const platform::PowerSources> sources = system_.powerSources;
+  server_ = std::make_unique<MailboxServer>(
+      std::move(claim), std::move(engine),
+      MailboxServerSystem{
+          .clock = system_.clock,
+          .quit = system_.quit,
+          .watchCommands = system_.watchCommands,
+          .hasLid = system_.hasLid,
+          .powerSource = [sources] { return PowerSource::battery(*sources); },
+          .powerSettings = [settings = AwakeSettings(system_.settings)] { return settings.powerRules(); },
+          // Without a desktop only the log says it.
+          .notify = desktop_ ? notifyInBackground() : nullptr,
+          .vietnamese = system_.language.vietnamese(),
+          .warningsToLog = !desktop_});
+  if (desktop_) {
+    awake_ = std::make_unique<AwakeModel>(*server_,
+                                          AwakeModelSystem{.language = system_.language,
+                                                           .clock = system_.clock,
+                                                           .settings = system_.settings,
+                                                           .bundleIdentifier = system_.bundleIdentifier,
+                                                           .runningApplications = system_.runningApplications,
+                                                           .agentStatus = system_.agentStatus,
+                                                           .powerExecutor = system_.powerExecutor,
+                                                           .loginItemEnabled = system_.loginItemEnabled,
+                                                           .setLoginItem = system_.setLoginItem,
+                                                           .beep = system_.beep,
+                                                           .hasLid = system_.hasLid});
+  }
+  server_->start();
+  if (!desktop_) return;
+
+  // Where the app shows itself, known before the first icon is made (see TrayHost): the battery icon is
+  // one.
+  watchTrayHost();
+  FennAppearance::applyOverride();
+  // After the override, so the battery icon is first drawn for the tray's forced look.
+  battery_ = std::make_unique<BatteryModel>(BatteryModelSystem{
+      .language = system_.language,
+      .settings = system_.settings,
+      .powerSources = system_.powerSources,
+      .notifications = system_.notifications,
+      .clock = system_.clock,
+      .trayLook = [dark = system_.darkScheme] { return dark && dark() ? TrayLook::dark : TrayLook::light; },
+      .openBatterySettings = system_.openBatterySettings,
+      .batterySettingsInstalled = system_.batterySettingsInstalled,
+      .notificationIcon = system_.notificationIcon,
+      .beep = system_.beep});
+}
+
+AppServices::~AppServices() {
+  // Its callback posts to the tray host; no call may follow the app.
+  trayWatch_.reset();
+}
+
+void AppServices::watchTrayHost() {
+  trayHost_ = std::make_unique<TrayHost>();
+  trayHost_->setWayland(system_.wayland);
+  const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  auto xembed = [x11, xembedTray = system_.xembedTray] { return x11 && xembedTray && xembedTray(); };
+  if (system_.trayHostWatch) {
+    trayWatch_ = system_.trayHostWatch([host = trayHost_.get(), xembed](bool present) {
+      QMetaObject::invokeMethod(
+          host, [host, xembed, present] { host->setPresent(present || xembed()); }, Qt::QueuedConnection);
+    });
+  }
+  trayHost_->setPresent((trayWatch_ && trayWatch_->hostPresent()) || xembed());
+}
+
+std::function<void(const platform::DesktopNotification&)> AppServices::notifyInBackground() const {
+  return [service = system_.notifications](const platform::DesktopNotification& notification) {
+    QThreadPool::globalInstance()->start([service, notification] { service->deliver(notification); });
+  };
+}
+
+}  // namespace solvane

@@ -1,0 +1,166 @@
+// The composition root: the guarded settings store, and the graph it builds from fakes.
+#include "app/app_services.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/awake_model.h"
+#include "app/mailbox_server.h"
+#include "app/velk_battery.h"
+#include "engine/testing/fake_observations.h"
+#include "engine/testing/recording_power_executor.h"
+#include "platform/testing/fake_desktop_notifications.h"
+#include "platform/testing/fake_power_holds.h"
+#include "platform/testing/fake_power_sources.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
+
+namespace solvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The graph of a desktop app over fakes: a scratch mailbox and settings file, recorded holds and power
+// actions, a quiet machine without a battery, a recording notification service.
+class FakeSystem {
+ public:
+  FakeSystem() : logs_("XDG_STATE_HOME", (folder_.path() / "state").string()) {}
+
+  AppSystem make(const fs::path& settingsFile) {
+    AppSystem system;
+    system.language = AppLanguage(false);
+    system.clock = [] { return dateFromSeconds(1750280400); };
+    system.settings =
+        AppSystem::settingsAt(settingsFile, [this](const std::string& line) { logged.push_back(line); });
+    system.mailbox = Mailbox{folder_.path() / "mailbox"};
+    system.observations = machine_.observations();
+    system.powerHolds = &holds;
+    system.powerExecutor = [this] {
+      return std::make_unique<test_support::RecordingPowerExecutor>(performed);
+    };
+    system.powerSources = std::make_shared<platform::SysfsPowerSources>(supplies_.root().string());
+    system.notifications = notifications;
+    system.runningApplications = [] { return std::vector<platform::RunningApplication>{}; };
+    system.agentStatus = [] { return AgentActivity::Sample{}; };
+    system.loginItemEnabled = [] { return false; };
+    system.setLoginItem = [](bool) {};
+    system.beep = [] {};
+    system.quit = [this] { ++quits; };
+    system.watchCommands = false;
+    return system;
+  }
+
+  const fs::path& folder() const { return folder_.path(); }
+
+  test_support::FakePowerHolds holds;
+  std::shared_ptr<test_support::FakeDesktopNotifications> notifications =
+      std::make_shared<test_support::FakeDesktopNotifications>();
+  std::vector<PowerAction> performed;
+  std::vector<std::string> logged;
+  int quits = 0;
+
+ private:
+  test_support::ScratchFolder folder_;
+  test_support::ScopedEnvironment logs_;
+  test_support::FakeObservations machine_;
+  test_support::PowerSupplyTree supplies_;
+};
+
+TEST(AppServicesTest, TheGraphSharesOneSettingsStoreAndOneServerForTheMailbox) {
+  FakeSystem fakes;
+  const fs::path file = fakes.folder() / "Solvane.conf";
+  AppServices services(fakes.make(file), true);
+  EXPECT_FALSE(services.server().quitsAsSecondCopy());
+  // Both models read and write the one store, which is the file.
+  services.awake().setMinBattery(30);
+  services.battery().setLow1(25);
+  EXPECT_EQ(services.system().settings->value("minBattery").toInt(), 30);
+  EXPECT_EQ(services.battery().low1(), 25);
+  services.system().settings->sync();
+  const std::string written = test_support::readFile(file);
+  EXPECT_NE(written.find("minBattery=30"), std::string::npos) << written;
+  EXPECT_NE(written.find("low1=25"), std::string::npos) << written;
+  EXPECT_TRUE(fakes.logged.empty());
+
+  // The engine's holds are the system's.
+  services.awake().start();
+  EXPECT_TRUE(services.awake().isAwake());
+  EXPECT_THAT(fakes.holds.taken(), ::testing::Contains(::testing::StartsWith("system ")));
+
+  // A second graph on the same mailbox quits and leaves it to the first.
+  FakeSystem second;
+  AppSystem secondSystem = second.make(second.folder() / "Solvane.conf");
+  secondSystem.mailbox = services.system().mailbox;
+  AppServices other(std::move(secondSystem), false);
+  EXPECT_TRUE(other.server().quitsAsSecondCopy());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(second.quits, 1);
+  EXPECT_EQ(fakes.quits, 0);
+}
+
+TEST(AppServicesTest, ARefusedSettingsFileIsRefusedForEveryReader) {
+  FakeSystem fakes;
+  const fs::path file = fakes.folder() / "Solvane.conf";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  AppServices services(fakes.make(file), true);
+  services.awake().setKeepDisplayOn(true);
+  services.battery().setShowIcon(true);
+  EXPECT_TRUE(services.awake().keepDisplayOn());
+  EXPECT_TRUE(services.battery().showIcon());
+  EXPECT_EQ(fakes.logged.size(), 1u);
+  EXPECT_TRUE(fs::is_fifo(file));
+}
+
+TEST(AppServicesTest, TheSettingsFileIsRefusedWhenALinkOrAFifoTakesItsPlace) {
+  test_support::ScratchFolder folder;
+  const fs::path file = folder.path() / "Solvane.conf";
+  const fs::path target = folder.path() / "notes.txt";
+  struct Case {
+    const char* label;
+    std::function<void()> prepare;
+    std::string logged;  // empty: the file itself is used
+  };
+  const Case cases[] = {
+      {.label = "a regular file", .prepare = [] {}, .logged = ""},
+      {.label = "a link",
+       .prepare = [&] { fs::create_symlink(target, file); },
+       .logged = "Solvane will not use " + file.string() +
+                 ": it is a symbolic link. Settings last until the app quits."},
+      {.label = "a FIFO",
+       .prepare = [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       .logged = "Solvane will not use " + file.string() +
+                 ": it is not a regular file. Settings last until the app quits."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(file);
+    std::ofstream(target, std::ios::trunc) << "my own notes\n";
+    c.prepare();
+    std::vector<std::string> logged;
+    // Never waits on a FIFO, never writes through the link.
+    auto settings = AppSystem::settingsAt(file, [&](const std::string& line) { logged.push_back(line); });
+    settings->setValue("keepDisplayOn", true);
+    settings->sync();
+    EXPECT_EQ(settings->value("keepDisplayOn").toBool(), true);
+    EXPECT_EQ(test_support::readFile(target), "my own notes\n");
+    if (c.logged.empty()) {
+      EXPECT_TRUE(logged.empty());
+      EXPECT_EQ(fs::path(settings->fileName().toStdString()), file);
+      EXPECT_NE(test_support::readFile(file).find("keepDisplayOn=true"), std::string::npos);
+    } else {
+      EXPECT_THAT(logged, ::testing::ElementsAre(c.logged));
+      EXPECT_NE(fs::path(settings->fileName().toStdString()), file);
+      EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file)));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace solvane

@@ -1,0 +1,242 @@
+// The mailbox server, driven through the awake model that follows it: the claim and the
+// single-instance rule, what wakes it (the command signal, the inbox's arrivals), a flood of commands,
+// and the one-minute warning in the log where no screen shows it.
+#include "app/mailbox_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/awake_model.h"
+#include "app/tests/app_test_support.h"
+#include "core/pallis_log.h"
+#include "engine/clock_texts.h"
+#include "engine/velk_info.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/scoped_environment.h"
+#include "platform/testing/wait_until.h"
+
+namespace solvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::kNow;
+using test_support::ModelHarness;
+using test_support::settle;
+
+TEST(MailboxServerTest, ASecondCopyQuitsAfterItsFirstTickAndLeavesTheMailboxToTheFirst) {
+  ModelHarness harness;
+  harness.otherCopy = true;
+  const Mailbox shared = harness.mailbox();
+  const AwakeState running{
+      .session = AwakeSession("A", kNow, KeepAwakeRequest()), .appPID = 4242, .updated = kNow};
+  shared.saveState(running);
+  shared.send(VelkCommand{"11111111-1111-1111-1111-111111111111", "keep_awake", {}, kNow});
+  auto model = harness.make();
+  EXPECT_EQ(harness.quits, 0);
+  settle();
+  EXPECT_EQ(harness.quits, 1);
+  // The running copy's state and its waiting command are untouched.
+  EXPECT_EQ(shared.loadState(), running);
+  EXPECT_EQ(shared.takeCommands(kNow).commands.size(), 1u);
+  EXPECT_FALSE(shared.takeReply("11111111-1111-1111-1111-111111111111"));
+
+  ModelHarness alone;
+  auto single = alone.make();
+  settle();
+  EXPECT_EQ(alone.quits, 0);
+}
+
+TEST(MailboxServerTest, WithoutADesktopTheWarningIsALogLineAndTheActionStillWaitsItsMinute) {
+  ModelHarness harness;
+  harness.desktop = false;
+  auto model = harness.make({.welcomed = false});
+  int welcomes = 0;
+  QObject::connect(model.get(), &AwakeModel::welcomeDue, [&] { ++welcomes; });
+  settle();
+  EXPECT_EQ(welcomes, 0);
+  EXPECT_FALSE(harness.settings()->value("welcomed").toBool()) << "kept for the first start on a desktop";
+
+  auto warnings = [&] {
+    std::vector<std::string> lines;
+    std::istringstream log(harness.log());
+    for (std::string line; std::getline(log, line);) {
+      if (line.find(" will ") != std::string::npos) lines.push_back(line.substr(line.find(' ') + 1));
+    }
+    return lines;
+  };
+  model->engine().schedule(PowerAction::sleep, kNow + 30s, kNow);
+  model->tick();
+  harness.clock = kNow + 5s;
+  model->tick();
+  EXPECT_EQ(warnings(),
+            std::vector<std::string>{"The computer will sleep at " + ClockTexts::shortTime(kNow + 30s) +
+                                     " (in 30s). No screen shows this warning; solvane "
+                                     "cancel_schedule cancels it."});
+  EXPECT_EQ(model->announcedWarning(), std::nullopt);
+  EXPECT_EQ(harness.beeps, 0);
+  EXPECT_TRUE(harness.enginePerformed.empty()) << "performed before its time";
+  harness.clock = kNow + 30s;
+  model->tick();
+  EXPECT_EQ(harness.enginePerformed, std::vector<PowerAction>{PowerAction::sleep});
+
+  // A cancelled shutdown is announced the same way and then never performed.
+  model->engine().schedule(PowerAction::shutdown, kNow + 75s, kNow + 30s);
+  harness.clock = kNow + 40s;
+  model->tick();
+  ASSERT_EQ(warnings().size(), 2u);
+  EXPECT_TRUE(warnings()[1].starts_with("The computer will shut down at ")) << warnings()[1];
+  EXPECT_TRUE(warnings()[1].find("(in 35s)") != std::string::npos) << warnings()[1];
+  model->engine().cancelSchedule();
+  harness.clock = kNow + 80s;
+  model->tick();
+  EXPECT_EQ(harness.enginePerformed, std::vector<PowerAction>{PowerAction::sleep});
+  EXPECT_EQ(model->announcedWarning(), std::nullopt);
+}
+
+TEST(MailboxServerTest, ACommandSignalTicksTheEngine) {
+  test_support::PrivateBus bus;
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
+  ModelHarness harness;
+  harness.watchCommands = true;
+  auto model = harness.make();
+
+  const std::string id = "22222222-2222-2222-2222-222222222222";
+  harness.mailbox().send(VelkCommand{id, "keep_awake", {}, kNow});
+  {
+    auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
+    auto object = sdbus::createObject(*connection, "/com/fennick/solvane");
+    object->emitSignal("command").onInterface("com.fennick.solvane");
+  }
+  EXPECT_TRUE(test_support::waitUntil([&] {
+    QCoreApplication::processEvents();
+    return model->isAwake();
+  }));
+  std::optional<VelkReply> reply = harness.mailbox().takeReply(id);
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->ok);
+}
+
+// No bus, and a timer that never fires within the test: only the files' arrival can wake the model,
+// also after the inbox was removed and made anew.
+TEST(MailboxServerTest, CommandsDroppedIntoTheInboxWakeTheModelWithoutASignal) {
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  ModelHarness harness;
+  harness.watchCommands = true;
+  harness.tickInterval = std::chrono::hours(1);
+  auto model = harness.make();
+  ASSERT_TRUE(std::filesystem::is_directory(harness.mailbox().inbox())) << "made for the watch";
+
+  auto answered = [&](const std::string& id) {
+    std::optional<VelkReply> reply;
+    EXPECT_TRUE(test_support::waitUntil([&] {
+      QCoreApplication::processEvents();
+      reply = harness.mailbox().takeReply(id);
+      return reply.has_value();
+    }));
+    return reply;
+  };
+  const std::string first = "33333333-3333-3333-3333-333333333333";
+  harness.mailbox().send(VelkCommand{first, "keep_awake", {}, kNow});
+  std::optional<VelkReply> reply = answered(first);
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->ok);
+  EXPECT_TRUE(model->isAwake());
+
+  // Removed: the next tick (here by hand, as the timer or a signal would) makes and watches it again.
+  std::filesystem::remove_all(harness.mailbox().inbox());
+  QCoreApplication::processEvents();
+  model->tick();
+  const std::string second = "44444444-4444-4444-4444-444444444444";
+  harness.mailbox().send(VelkCommand{second, "stop_keep_awake", {}, kNow});
+  reply = answered(second);
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->ok);
+  EXPECT_FALSE(model->isAwake());
+}
+
+TEST(MailboxServerTest, AFloodOfCommandsIsWorkedOffWhileTheEventLoopRuns) {
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  ModelHarness harness;
+  harness.watchCommands = true;
+  constexpr size_t kFlood = 3 * Mailbox::commandBatch;
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < kFlood; ++i) {
+    char id[40];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", i);
+    ids.push_back(id);
+    harness.mailbox().send(VelkCommand{id, "ping", {}, kNow});
+  }
+  auto answered = [&] {
+    size_t count = 0;
+    for (const std::string& id : ids)
+      count += std::filesystem::exists(harness.mailbox().outbox() / (id + ".json"));
+    return count;
+  };
+  auto model = harness.make();
+  // The first tick answers one batch and hands the rest to the following ticks, between which the
+  // event loop runs: the app answers its menu and the signal of a newer command meanwhile.
+  EXPECT_EQ(answered(), Mailbox::commandBatch);
+  // A few turns of the loop, far less than the 5-second timer would need.
+  for (int turn = 0; turn < 20 && (answered() < kFlood || model->engine().commandsWaiting()); ++turn)
+    QCoreApplication::processEvents();
+  EXPECT_EQ(answered(), kFlood);
+  EXPECT_FALSE(model->engine().commandsWaiting());
+}
+
+TEST(MailboxServerTest, TheCopyThatClaimsTheMailboxServesItAndClearsLeftovers) {
+  test_support::ScratchFolder root;
+  test_support::ScopedEnvironment home("HOME", root.path().string());
+  test_support::ScopedEnvironment logs("XDG_STATE_HOME", (root.path() / "state").string());
+  const Mailbox mailbox{root.path() / "mailbox"};
+  const std::string logFile = PallisLog::fileURL(VelkInfo::appID);
+  auto logLines = [&] {
+    std::ifstream in(logFile);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+
+  // Left by writers killed mid-write: a tool in the inbox, the configuration writer beside a
+  // client's configuration file. The process id is far above any the kernel hands out.
+  const fs::path staleCommand = mailbox.inbox() / ".A.json.2147483600-0-1.tmp";
+  const fs::path staleConfig = root.path() / ".cursor" / ".mcp.json.2147483600-3-7.tmp";
+  for (const fs::path& file : {staleCommand, staleConfig}) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "{";
+  }
+  {
+    MailboxServer::Claim first = MailboxServer::claim(mailbox);
+    EXPECT_TRUE(first.lock);
+    EXPECT_FALSE(first.otherCopyRunning);
+    EXPECT_FALSE(fs::exists(staleCommand));
+    EXPECT_FALSE(fs::exists(staleConfig));
+
+    MailboxServer::Claim second = MailboxServer::claim(mailbox);
+    EXPECT_FALSE(second.lock);
+    EXPECT_TRUE(second.otherCopyRunning);
+  }
+  EXPECT_TRUE(logLines().empty());
+
+  // A mailbox that is not ours alone: refused with one log line, and no copy counts as running.
+  fs::create_directories(root.path() / "elsewhere");
+  fs::remove_all(mailbox.inbox());
+  fs::create_directory_symlink(root.path() / "elsewhere", mailbox.inbox());
+  MailboxServer::Claim refused = MailboxServer::claim(mailbox);
+  EXPECT_FALSE(refused.lock);
+  EXPECT_FALSE(refused.otherCopyRunning);
+  const std::vector<std::string> lines = logLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(
+      lines[0].ends_with(" Solvane will not use " + mailbox.inbox().string() + ": it is a symbolic link."))
+      << lines[0];
+}
+
+}  // namespace
+}  // namespace solvane
