@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/agent_cli.h"
-#include "core/agent_cli_run.h"
 #include "fuzz/fuzz_actions.h"
 #include "platform/process_signal.h"
+#include "tool/agent_cli.h"
+#include "tool/agent_cli_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace solvane;
