@@ -115,6 +115,7 @@ std::string joinLines(const std::vector<std::string>& lines) {
 bool PowerAssertionInfo::blocksSystemSleep() const {
   constexpr std::array<std::string_view, 4> kTypes{"PreventUserIdleSystemSleep", "PreventSystemSleep",
                                                    "NoIdleSleepAssertion", "NoIdleSleep"};
+  // powerd's own hold while the display is on says nothing about what keeps the machine awake.
   if (process == "powerd" && contains(name, "while display is on")) return false;
   for (std::string_view known : kTypes) {
     if (type == known) return true;

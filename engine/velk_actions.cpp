@@ -66,16 +66,6 @@ JSONValue optionalNumber(const std::optional<int64_t>& number) {
   return number ? JSONValue(static_cast<long long>(*number)) : JSONValue(nullptr);
 }
 
-bool blocksSleep(const PowerAssertionInfo& assertion) {
-  const std::string& type = assertion.type;
-  if (type != "PreventUserIdleSystemSleep" && type != "PreventSystemSleep" &&
-      type != "NoIdleSleepAssertion" && type != "NoIdleSleep") {
-    return false;
-  }
-  // powerd's own hold while the display is on says nothing about what keeps the machine awake.
-  return !(assertion.process == "powerd" && assertion.name.find("while display is on") != std::string::npos);
-}
-
 }  // namespace
 
 const std::string& VelkActions::instructions() {
@@ -207,7 +197,7 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
 
   JSONValue::Array blocking;
   for (const PowerAssertionInfo& assertion : assertions) {
-    if (!blocksSleep(assertion)) continue;
+    if (!assertion.blocksSystemSleep()) continue;
     blocking.push_back(JSONValue::object(
         {{"pid", JSONValue(assertion.pid)}, {"process", assertion.process}, {"name", assertion.name}}));
   }
