@@ -2,6 +2,9 @@
 // names the mailbox folder, the log folder and the command notification, so both programs must agree;
 // it comes from the build (SOLVANE_APP_ID in CMakeLists.txt), which also writes it into the info
 // dictionary, the desktop entry and the bus's service file.
+//
+// VelkActionName: the names of the agent actions, which are at once the MCP tools, the tool's commands
+// and the mailbox's command names.
 #ifndef SOLVANE_ENGINE_VELK_INFO_H_
 #define SOLVANE_ENGINE_VELK_INFO_H_
 
@@ -20,5 +23,16 @@ inline constexpr std::string_view commandNotification = SOLVANE_APP_ID ".command
 inline constexpr std::string_view busObjectPath = SOLVANE_BUS_OBJECT_PATH;
 
 }  // namespace solvane::VelkInfo
+
+namespace solvane::VelkActionName {
+
+inline constexpr std::string_view keepAwake = "keep_awake";
+inline constexpr std::string_view stopKeepAwake = "stop_keep_awake";
+inline constexpr std::string_view awakeStatus = "awake_status";
+inline constexpr std::string_view schedulePower = "schedule_power";
+inline constexpr std::string_view batteryStatus = "battery_status";
+inline constexpr std::string_view cancelSchedule = "cancel_schedule";
+
+}  // namespace solvane::VelkActionName
 
 #endif  // SOLVANE_ENGINE_VELK_INFO_H_
