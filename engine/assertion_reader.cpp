@@ -96,9 +96,9 @@ std::optional<PowerAssertionInfo> parseLine(std::string_view line) {
 std::string lineFor(const PowerAssertionInfo& info, std::optional<int32_t> ownPID) {
   // Only runningboardd's holds are named by their application here; any other names its process.
   if (auto app = info.process == "runningboardd" ? info.onBehalfOf() : std::nullopt) {
-    return "- " + (*app == VelkInfo::appID ? std::string("Solvane") : *app) + " (via runningboardd)";
+    return "- " + (*app == VelkInfo::appID ? std::string(VelkInfo::appName) : *app) + " (via runningboardd)";
   }
-  std::string who = ownPID && *ownPID == info.pid ? std::string("Solvane") : info.process;
+  std::string who = ownPID && *ownPID == info.pid ? std::string(VelkInfo::appName) : info.process;
   std::string line = "- " + who + " (pid " + std::to_string(info.pid) + ")";
   if (!info.name.empty()) line += ": " + info.name;
   return line;

@@ -1,7 +1,8 @@
 // VelkInfo: the product constants that the app, the tool and the mailbox share. The bundle identifier
 // names the mailbox folder, the log folder and the command notification, so both programs must agree;
 // it comes from the build (SOLVANE_APP_ID in CMakeLists.txt), which also writes it into the info
-// dictionary, the desktop entry and the bus's service file.
+// dictionary, the desktop entry and the bus's service file. The app's name and the version come from
+// there too, the version from the project's own.
 //
 // VelkActionName: the names of the agent actions, which are at once the MCP tools, the tool's commands
 // and the mailbox's command names.
@@ -13,8 +14,8 @@
 namespace solvane::VelkInfo {
 
 inline constexpr std::string_view appID = SOLVANE_APP_ID;
-inline constexpr std::string_view appName = "Solvane";
-inline constexpr std::string_view version = "1.0.0";
+inline constexpr std::string_view appName = SOLVANE_APP_NAME;
+inline constexpr std::string_view version = SOLVANE_VERSION;
 // The MCP server name, also the tool's file name in AI-client entries.
 inline constexpr std::string_view serverName = "solvane";
 inline constexpr std::string_view commandNotification = SOLVANE_APP_ID ".command";
