@@ -45,9 +45,7 @@ class Laptop {
                    .notify = [this](const platform::DesktopNotification& n) { notices.push_back(n); },
                    .log = [this](const std::string& line) { logged.push_back(line); },
                }) {
-    supplies_.add("BAT0",
-                  {{"type", "Battery"}, {"present", "1"}, {"status", "Discharging"}, {"capacity", "80"}});
-    supplies_.add("AC", {{"type", "Mains"}, {"online", "0"}});
+    supplies_.addLaptop(80, "Discharging", false, {{"present", "1"}});
   }
 
   void plug(bool in) const {

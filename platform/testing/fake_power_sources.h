@@ -42,6 +42,15 @@ class PowerSupplyTree {
     for (const auto& [attribute, value] : attributes) writeFile(root() / supply / attribute, value + "\n");
   }
   void remove(const std::string& supply) const { std::filesystem::remove_all(root() / supply); }
+  // A laptop: the battery "BAT0" with its type, charge and status plus `battery` (which cannot change
+  // those three), and the mains adapter "AC", online when plugged in.
+  void addLaptop(int percent, const std::string& status, bool pluggedIn,
+                 const Attributes& battery = {}) const {
+    Attributes attributes{{"type", "Battery"}, {"capacity", std::to_string(percent)}, {"status", status}};
+    attributes.insert(battery.begin(), battery.end());
+    add("BAT0", attributes);
+    add("AC", {{"type", "Mains"}, {"online", pluggedIn ? "1" : "0"}});
+  }
 
   // The folder to hand to SysfsPowerSources.
   const std::filesystem::path& root() const { return folder_.path(); }
