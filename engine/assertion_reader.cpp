@@ -96,9 +96,9 @@ std::optional<PowerAssertionInfo> parseLine(std::string_view line) {
 std::string lineFor(const PowerAssertionInfo& info, std::optional<int32_t> ownPID) {
   // Only runningboardd's holds are named by their application here; any other names its process.
   if (auto app = info.process == "runningboardd" ? info.onBehalfOf() : std::nullopt) {
-    return "- " + (*app == VelkInfo::appID ? std::string("Solvane") : *app) + " (via runningboardd)";
+    return "- " + (*app == VelkInfo::appID ? std::string(VelkInfo::appName) : *app) + " (via runningboardd)";
   }
-  std::string who = ownPID && *ownPID == info.pid ? std::string("Solvane") : info.process;
+  std::string who = ownPID && *ownPID == info.pid ? std::string(VelkInfo::appName) : info.process;
   std::string line = "- " + who + " (pid " + std::to_string(info.pid) + ")";
   if (!info.name.empty()) line += ": " + info.name;
   return line;
@@ -115,6 +115,7 @@ std::string joinLines(const std::vector<std::string>& lines) {
 bool PowerAssertionInfo::blocksSystemSleep() const {
   constexpr std::array<std::string_view, 4> kTypes{"PreventUserIdleSystemSleep", "PreventSystemSleep",
                                                    "NoIdleSleepAssertion", "NoIdleSleep"};
+  // powerd's own hold while the display is on says nothing about what keeps the machine awake.
   if (process == "powerd" && contains(name, "while display is on")) return false;
   for (std::string_view known : kTypes) {
     if (type == known) return true;

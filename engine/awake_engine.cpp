@@ -10,6 +10,7 @@
 #include "engine/stop_rules.h"
 #include "engine/time_texts.h"
 #include "engine/velk_actions.h"
+#include "engine/velk_info.h"
 
 namespace solvane {
 
@@ -182,14 +183,14 @@ VelkReply AwakeEngine::handle(const VelkCommand& command, Date now) {
   reply.ok = false;
   try {
     const std::string& name = command.name;
-    if (name == "keep_awake") {
+    if (name == VelkActionName::keepAwake) {
       reply.text = start(VelkActions::request(Arguments(command.arguments), now), now);
-    } else if (name == "stop_keep_awake") {
+    } else if (name == VelkActionName::stopKeepAwake) {
       reply.text = stop(StopReason::userStopped(), now);
-    } else if (name == "schedule_power") {
+    } else if (name == VelkActionName::schedulePower) {
       const auto [action, at] = VelkActions::scheduleArgs(Arguments(command.arguments), now);
       reply.text = schedule(action, at, now);
-    } else if (name == "cancel_schedule") {
+    } else if (name == VelkActionName::cancelSchedule) {
       reply.text = cancelSchedule();
     } else if (name == "ping") {
       reply.text = "pong";

@@ -23,8 +23,8 @@
 
 #include "core/action_error.h"
 #include "core/date.h"
-#include "core/json_value.h"
 #include "engine/keep_awake.h"
+#include "engine/velk_messages.h"
 #include "platform/file_lock.h"
 
 namespace solvane {
@@ -32,25 +32,6 @@ namespace solvane {
 namespace platform {
 class UntrustedPath;
 }
-
-// One request to the app. The id is a canonical upper-case UUID and also the file name.
-struct VelkCommand {
-  std::string id;
-  std::string name;             // an action name such as "keep_awake", or "ping"
-  JSONValue::Object arguments;  // the agent's raw arguments; empty for actions without any
-  Date sent;
-
-  friend bool operator==(const VelkCommand&, const VelkCommand&) = default;
-};
-
-// The answer to one command; text is the result sentence, or the error message when ok is false.
-struct VelkReply {
-  std::string id;
-  bool ok = false;
-  std::string text;
-
-  friend bool operator==(const VelkReply&, const VelkReply&) = default;
-};
 
 // The mailbox folder, inbox, outbox or state file is not this user's alone; the message names it and
 // says why, e.g. "Solvane will not use /srv/box: it belongs to another user."

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "engine/keep_awake.h"
-#include "engine/mailbox.h"
+#include "engine/velk_messages.h"
 
 namespace solvane {
 

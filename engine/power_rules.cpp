@@ -73,7 +73,7 @@ void PowerRules::tellLidDropped(int64_t percent) {
   }
   if (!system_.notify) return;
   platform::DesktopNotification notice;
-  notice.appName = "Solvane";
+  notice.appName = std::string(VelkInfo::appName);
   notice.desktopEntry = std::string(VelkInfo::appID);
   notice.identifier = "lid-hold-dropped";
   notice.title = pallisResolve("Closing the lid will now sleep the computer",

@@ -8,6 +8,7 @@
 #include "core/action_error.h"
 #include "engine/clock_texts.h"
 #include "engine/time_texts.h"
+#include "engine/velk_info.h"
 #include "platform/process_signal.h"
 
 namespace solvane {
@@ -66,16 +67,6 @@ JSONValue optionalNumber(const std::optional<int64_t>& number) {
   return number ? JSONValue(static_cast<long long>(*number)) : JSONValue(nullptr);
 }
 
-bool blocksSleep(const PowerAssertionInfo& assertion) {
-  const std::string& type = assertion.type;
-  if (type != "PreventUserIdleSystemSleep" && type != "PreventSystemSleep" &&
-      type != "NoIdleSleepAssertion" && type != "NoIdleSleep") {
-    return false;
-  }
-  // powerd's own hold while the display is on says nothing about what keeps the machine awake.
-  return !(assertion.process == "powerd" && assertion.name.find("while display is on") != std::string::npos);
-}
-
 }  // namespace
 
 const std::string& VelkActions::instructions() {
@@ -93,7 +84,7 @@ const std::string& VelkActions::instructions() {
 std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platform::PowerSources& sources) {
   std::vector<AgentAction> actions;
   actions.push_back({
-      .name = "keep_awake",
+      .name = std::string(VelkActionName::keepAwake),
       .title = "Keep Computer Awake",
       .description =
           "Prevent this computer from idle-sleeping until a condition is met (whichever comes first): "
@@ -106,21 +97,22 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platfo
       .run =
           [client](const Arguments& args) {
             request(args, currentDate());
-            return client.send("keep_awake", args.raw());
+            return client.send(std::string(VelkActionName::keepAwake), args.raw());
           },
   });
   actions.push_back({
-      .name = "stop_keep_awake",
+      .name = std::string(VelkActionName::stopKeepAwake),
       .title = "Stop Keeping Awake",
       .description = "Stop the current Solvane keep-awake session; the computer sleeps normally again. "
                      "Does not sleep the computer and does not cancel a scheduled sleep/shutdown.",
       .inputSchema = Schema::object({}),
       .readOnly = false,
       .destructive = false,
-      .run = [client](const Arguments&) { return client.send("stop_keep_awake", {}); },
+      .run =
+          [client](const Arguments&) { return client.send(std::string(VelkActionName::stopKeepAwake), {}); },
   });
   actions.push_back({
-      .name = "awake_status",
+      .name = std::string(VelkActionName::awakeStatus),
       .title = "Awake Status",
       .description =
           "What is keeping this computer awake right now: Solvane's session (and time left), any "
@@ -133,7 +125,7 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platfo
       .run = [](const Arguments&) { return status(Mailbox{Mailbox::defaultBase()}, currentDate()); },
   });
   actions.push_back({
-      .name = "schedule_power",
+      .name = std::string(VelkActionName::schedulePower),
       .title = "Schedule Sleep or Shutdown",
       .description =
           "Put the computer to sleep or shut it down at a time, independent of keep-awake. The user gets "
@@ -145,11 +137,11 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platfo
       .run =
           [client](const Arguments& args) {
             scheduleArgs(args, currentDate());
-            return client.send("schedule_power", args.raw());
+            return client.send(std::string(VelkActionName::schedulePower), args.raw());
           },
   });
   actions.push_back({
-      .name = "battery_status",
+      .name = std::string(VelkActionName::batteryStatus),
       .title = "Battery Status",
       .description = "Battery charge %, charging / plugged-in state, time left (or to full), cycle count and "
                      "health. Check "
@@ -160,7 +152,7 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platfo
       .run = [&sources](const Arguments&) { return batteryStatus(sources); },
   });
   actions.push_back({
-      .name = "cancel_schedule",
+      .name = std::string(VelkActionName::cancelSchedule),
       .title = "Cancel Scheduled Sleep/Shutdown",
       .description =
           "Cancel a scheduled sleep or shutdown, including the 1-minute countdown after a keep-awake session "
@@ -168,7 +160,8 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platfo
       .inputSchema = Schema::object({}),
       .readOnly = false,
       .destructive = false,
-      .run = [client](const Arguments&) { return client.send("cancel_schedule", {}); },
+      .run =
+          [client](const Arguments&) { return client.send(std::string(VelkActionName::cancelSchedule), {}); },
   });
   for (AgentAction& action : actions) {
     action.run = [name = action.name, run = std::move(action.run)](const Arguments& args) {
@@ -207,7 +200,7 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
 
   JSONValue::Array blocking;
   for (const PowerAssertionInfo& assertion : assertions) {
-    if (!blocksSleep(assertion)) continue;
+    if (!assertion.blocksSystemSleep()) continue;
     blocking.push_back(JSONValue::object(
         {{"pid", JSONValue(assertion.pid)}, {"process", assertion.process}, {"name", assertion.name}}));
   }

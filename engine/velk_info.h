@@ -1,7 +1,11 @@
 // VelkInfo: the product constants that the app, the tool and the mailbox share. The bundle identifier
 // names the mailbox folder, the log folder and the command notification, so both programs must agree;
 // it comes from the build (SOLVANE_APP_ID in CMakeLists.txt), which also writes it into the info
-// dictionary, the desktop entry and the bus's service file.
+// dictionary, the desktop entry and the bus's service file. The app's name and the version come from
+// there too, the version from the project's own.
+//
+// VelkActionName: the names of the agent actions, which are at once the MCP tools, the tool's commands
+// and the mailbox's command names.
 #ifndef SOLVANE_ENGINE_VELK_INFO_H_
 #define SOLVANE_ENGINE_VELK_INFO_H_
 
@@ -10,8 +14,8 @@
 namespace solvane::VelkInfo {
 
 inline constexpr std::string_view appID = SOLVANE_APP_ID;
-inline constexpr std::string_view appName = "Solvane";
-inline constexpr std::string_view version = "1.0.0";
+inline constexpr std::string_view appName = SOLVANE_APP_NAME;
+inline constexpr std::string_view version = SOLVANE_VERSION;
 // The MCP server name, also the tool's file name in AI-client entries.
 inline constexpr std::string_view serverName = "solvane";
 inline constexpr std::string_view commandNotification = SOLVANE_APP_ID ".command";
@@ -20,5 +24,16 @@ inline constexpr std::string_view commandNotification = SOLVANE_APP_ID ".command
 inline constexpr std::string_view busObjectPath = SOLVANE_BUS_OBJECT_PATH;
 
 }  // namespace solvane::VelkInfo
+
+namespace solvane::VelkActionName {
+
+inline constexpr std::string_view keepAwake = "keep_awake";
+inline constexpr std::string_view stopKeepAwake = "stop_keep_awake";
+inline constexpr std::string_view awakeStatus = "awake_status";
+inline constexpr std::string_view schedulePower = "schedule_power";
+inline constexpr std::string_view batteryStatus = "battery_status";
+inline constexpr std::string_view cancelSchedule = "cancel_schedule";
+
+}  // namespace solvane::VelkActionName
 
 #endif  // SOLVANE_ENGINE_VELK_INFO_H_

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/agent_cli.h"
-#include "core/agent_cli_run.h"
+#include "engine/velk_info.h"
 #include "fuzz/fuzz_actions.h"
 #include "platform/process_signal.h"
+#include "tool/agent_cli.h"
+#include "tool/agent_cli_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace solvane;
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return 0;
     }
     try {
-      registry.run("keep_awake", AgentCLI::keepAwakeArguments(request, platform::ownProcessID()));
+      registry.run(VelkActionName::keepAwake,
+                   AgentCLI::keepAwakeArguments(request, platform::ownProcessID()));
     } catch (const ActionError& failure) {
       fuzzing::fault("keep_awake refused what run accepted", failure.what());
     }

@@ -16,6 +16,7 @@
 #include "core/agent_action.h"
 #include "engine/mailbox_coder.h"
 #include "engine/velk_actions.h"
+#include "engine/velk_info.h"
 
 namespace solvane::fuzzing {
 
@@ -69,12 +70,12 @@ inline ActionRegistry checkingRegistry(Date now) {
   std::vector<AgentAction> actions =
       VelkActions::all(VelkClient(Mailbox{"/nonexistent"}, std::chrono::milliseconds(0)));
   for (AgentAction& action : actions) {
-    if (action.name == "keep_awake") {
+    if (action.name == VelkActionName::keepAwake) {
       action.run = [now](const Arguments& arguments) {
         checkRequest(VelkActions::request(withoutMachineLookups(arguments), now));
         return ActionResult("checked");
       };
-    } else if (action.name == "schedule_power") {
+    } else if (action.name == VelkActionName::schedulePower) {
       action.run = [now](const Arguments& arguments) {
         auto [powerAction, at] = VelkActions::scheduleArgs(arguments, now);
         checkSchedule(powerAction, at);

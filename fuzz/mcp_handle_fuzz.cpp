@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/mcp_server.h"
 #include "engine/velk_info.h"
 #include "fuzz/fuzz_actions.h"
+#include "tool/mcp_server.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace solvane;

@@ -14,7 +14,8 @@ namespace solvane::platform {
 
 namespace {
 
-constexpr const char* kWho = "Solvane";
+// The holder logind and GNOME list for every hold the app takes: the app's name.
+constexpr const char* kWho = SOLVANE_APP_NAME;
 // GsmInhibitorFlag "suspend": blocks the session's idle suspend.
 constexpr uint32_t kGnomeInhibitSuspend = 4;
 

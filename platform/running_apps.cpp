@@ -188,7 +188,7 @@ std::vector<RunningApplication> runningApplications(const std::vector<DesktopEnt
     std::string executable = processes.executablePath(process.pid);
     if (isBundledApp(executable)) {
       // A menu-bar extra: an accessory application, never a regular one.
-      apps.push_back({process.pid, std::string(kSolvaneBundleIdentifier), "Solvane", false});
+      apps.push_back({process.pid, std::string(kSolvaneBundleIdentifier), SOLVANE_APP_NAME, false});
       continue;
     }
     auto match = byProgram.find(baseName(executable));

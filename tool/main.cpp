@@ -1,14 +1,14 @@
 // solvane: the command-line tool that lives in the app bundle beside the Solvane app. It serves the
 // engine's agent actions to AI agents, as an MCP server ("solvane mcp") or one action per call, and
 // never keeps the machine awake itself: the changing actions go to the running app through the
-// mailbox. Everything it does lives in the core kit and the engine; this is only the entry.
+// mailbox. Everything it does lives in this folder's library and the engine; this is only the entry.
 #include <string>
 #include <vector>
 
-#include "core/agent_cli.h"
 #include "engine/velk_actions.h"
 #include "engine/velk_info.h"
 #include "platform/private_files.h"
+#include "tool/agent_cli.h"
 
 int main(int argc, char** argv) {
   solvane::platform::makeNewFilesPrivate();

@@ -23,6 +23,7 @@
 #include "core/agent_action.h"
 #include "core/json_value.h"
 #include "engine/keep_awake.h"
+#include "engine/velk_info.h"
 
 namespace solvane {
 
@@ -77,7 +78,7 @@ struct IntentResult {
 
 struct KeepAwakeIntent {
   static constexpr std::string_view title = "Keep Computer Awake";
-  static constexpr std::string_view actionName = "keep_awake";
+  static constexpr std::string_view actionName = VelkActionName::keepAwake;
   static const std::vector<IntentParameter>& parameters();
   static const ParameterSummary& parameterSummary();
 
@@ -95,7 +96,7 @@ struct KeepAwakeIntent {
 
 struct StopKeepAwakeIntent {
   static constexpr std::string_view title = "Stop Keeping Computer Awake";
-  static constexpr std::string_view actionName = "stop_keep_awake";
+  static constexpr std::string_view actionName = VelkActionName::stopKeepAwake;
 
   JSONValue::Object arguments() const { return {}; }
   IntentResult perform(const ActionRegistry& registry) const;
@@ -105,7 +106,7 @@ struct StopKeepAwakeIntent {
 
 struct SchedulePowerIntent {
   static constexpr std::string_view title = "Schedule Sleep or Shut Down";
-  static constexpr std::string_view actionName = "schedule_power";
+  static constexpr std::string_view actionName = VelkActionName::schedulePower;
   static const std::vector<IntentParameter>& parameters();
   static const ParameterSummary& parameterSummary();
 
@@ -122,7 +123,7 @@ struct SchedulePowerIntent {
 
 struct AwakeStatusIntent {
   static constexpr std::string_view title = "What's Keeping My Computer Awake";
-  static constexpr std::string_view actionName = "awake_status";
+  static constexpr std::string_view actionName = VelkActionName::awakeStatus;
 
   JSONValue::Object arguments() const { return {}; }
   // The action's text as the dialog and as the value.

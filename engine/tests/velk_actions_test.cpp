@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -284,22 +283,17 @@ TEST(VelkBatteryStatusTest, DataKeysWithAndWithoutABattery) {
                                            {"cycle_count", nullptr},
                                            {"health_percent", nullptr}}));
 
-  auto write = [&](const std::string& supply, const std::map<std::string, std::string>& attributes) {
-    fs::create_directories(tree.path() / "laptop" / supply);
-    for (const auto& [name, value] : attributes)
-      std::ofstream(tree.path() / "laptop" / supply / name) << value << "\n";
-  };
-  write("AC", {{"type", "Mains"}, {"online", "0"}});
-  write("BAT0", {{"type", "Battery"},
-                 {"status", "Discharging"},
-                 {"capacity", "80"},
-                 {"energy_now", "40000000"},
-                 {"energy_full", "50000000"},
-                 {"energy_full_design", "57000000"},
-                 {"power_now", "13000000"},
-                 {"voltage_min_design", "11400000"},
-                 {"cycle_count", "123"}});
-  const platform::SysfsPowerSources laptop((tree.path() / "laptop").string());
+  test_support::PowerSupplyTree supplies;
+  supplies.setLaptop({{"capacity", "80"},
+                      {"status", "Discharging"},
+                      {"energy_now", "40000000"},
+                      {"energy_full", "50000000"},
+                      {"energy_full_design", "57000000"},
+                      {"power_now", "13000000"},
+                      {"voltage_min_design", "11400000"},
+                      {"cycle_count", "123"}},
+                     false);
+  const platform::SysfsPowerSources laptop(supplies.root().string());
   const BatterySnapshot snapshot = BatteryReader::current(laptop);
   const ActionResult reading = VelkActions::batteryStatus(laptop);
   EXPECT_EQ(reading.text, snapshot.summary());

@@ -1,7 +1,8 @@
-// Test support: programs a test starts and that end with it. ChildProcess runs a helper service (a
-// private dbus-daemon, python3-dbusmock) and asks it to end; TestProcess runs a subject that tests
-// find on the real /proc, in a process group of its own that is killed whole, so nothing it started
-// outlives the test. Header-only and without dependencies.
+// Test support: programs a test starts and that end with it. spawnProgram is the tests' one way to
+// start a program; ChildProcess runs a helper service (a private dbus-daemon, python3-dbusmock) and
+// asks it to end; TestProcess runs a subject that tests find on the real /proc, in a process group of
+// its own that is killed whole, so nothing it started outlives the test. Header-only and without
+// dependencies.
 #ifndef SOLVANE_PLATFORM_TESTING_CHILD_PROCESS_H_
 #define SOLVANE_PLATFORM_TESTING_CHILD_PROCESS_H_
 
@@ -23,15 +24,12 @@ extern char** environ;
 
 namespace solvane::test_support {
 
-namespace detail {
-
-// Starts `program` with `argv` (argv[0] included) and this process's environment plus `extra`
-// ("NAME=value" entries, which win). `standardOutput`, when not -1, becomes the child's standard
-// output; `ownGroup` puts the child in a new process group led by itself.
-inline pid_t spawnChild(const std::string& program, const std::vector<std::string>& argv,
-                        const std::vector<std::string>& extra, int standardOutput, bool ownGroup) {
-  std::vector<std::string> environment(extra);
-  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+// Starts `program` with `argv` (argv[0] included) and exactly `environment` ("NAME=value" entries).
+// `actions`, when not null, arrange its standard streams (the caller still owns and destroys them);
+// `ownGroup` puts the child in a new process group led by itself. Throws when it cannot start.
+inline pid_t spawnProgram(const std::string& program, const std::vector<std::string>& argv,
+                          const std::vector<std::string>& environment,
+                          const posix_spawn_file_actions_t* actions = nullptr, bool ownGroup = false) {
   auto pointers = [](const std::vector<std::string>& strings) {
     std::vector<char*> result;
     for (const auto& s : strings) result.push_back(const_cast<char*>(s.c_str()));
@@ -40,10 +38,6 @@ inline pid_t spawnChild(const std::string& program, const std::vector<std::strin
   };
   auto argvPointers = pointers(argv);
   auto environmentPointers = pointers(environment);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (standardOutput != -1) posix_spawn_file_actions_adddup2(&actions, standardOutput, STDOUT_FILENO);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   if (ownGroup) {
@@ -51,12 +45,32 @@ inline pid_t spawnChild(const std::string& program, const std::vector<std::strin
     posix_spawnattr_setpgroup(&attributes, 0);
   }
   pid_t pid = -1;
-  int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argvPointers.data(),
+  int error = posix_spawn(&pid, program.c_str(), actions, &attributes, argvPointers.data(),
                           environmentPointers.data());
   posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::runtime_error("cannot start " + program);
   return pid;
+}
+
+namespace detail {
+
+// spawnProgram with this process's environment plus `extra` ("NAME=value" entries, which win).
+// `standardOutput`, when not -1, becomes the child's standard output.
+inline pid_t spawnChild(const std::string& program, const std::vector<std::string>& argv,
+                        const std::vector<std::string>& extra, int standardOutput, bool ownGroup) {
+  std::vector<std::string> environment(extra);
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (standardOutput != -1) posix_spawn_file_actions_adddup2(&actions, standardOutput, STDOUT_FILENO);
+  try {
+    const pid_t pid = spawnProgram(program, argv, environment, &actions, ownGroup);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  } catch (...) {
+    posix_spawn_file_actions_destroy(&actions);
+    throw;
+  }
 }
 
 }  // namespace detail

@@ -4,7 +4,6 @@
 // Contents/MacOS/Solvane is the test host, so whatever it starts is the host, never a real app.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "core/json_value.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/other_user.h"
 #include "platform/testing/scratch_folder.h"
 #include "platform/testing/wait_until.h"
@@ -34,14 +34,8 @@ using test_support::ToolRun;
 class Host {
  public:
   Host(const std::map<std::string, std::string>& environment, const std::string& stateFile) {
-    std::vector<std::string> lines;
-    for (const auto& [name, value] : environment) lines.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& line : lines) envp.push_back(line.data());
-    envp.push_back(nullptr);
-    std::string program = SOLVANE_TEST_HOST;
-    char* argv[] = {program.data(), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    pid_ = test_support::spawnProgram(SOLVANE_TEST_HOST, {SOLVANE_TEST_HOST},
+                                      test_support::environmentLines(environment));
     // The engine writes the state file when it starts; only then does the tool see a running app.
     test_support::waitUntil([&] { return fs::exists(stateFile); });
   }

@@ -13,32 +13,12 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/testing/child_process.h"
 #include "platform/testing/scratch_folder.h"
 
 namespace solvane::test_support {
 
 namespace {
-
-struct Argv {
-  std::vector<std::string> storage;
-  std::vector<char*> pointers;
-  explicit Argv(std::vector<std::string> strings) : storage(std::move(strings)) {
-    for (auto& s : storage) pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-  }
-};
-
-Argv commandLine(const std::string& program, const std::vector<std::string>& arguments) {
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  return Argv(std::move(all));
-}
-
-Argv environmentLines(const std::map<std::string, std::string>& environment) {
-  std::vector<std::string> lines;
-  for (const auto& [name, value] : environment) lines.push_back(name + "=" + value);
-  return Argv(std::move(lines));
-}
 
 ToolRun finish(pid_t pid) {
   int status = 0;
@@ -50,27 +30,26 @@ ToolRun finish(pid_t pid) {
   return run;
 }
 
+// Starts program with exactly `environment`; destroys `actions`.
 pid_t spawn(const std::string& program, const std::vector<std::string>& arguments,
             const std::map<std::string, std::string>& environment, posix_spawn_file_actions_t& actions,
             bool ownGroup = false) {
-  Argv argv = commandLine(program, arguments);
-  Argv envp = environmentLines(environment);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  if (ownGroup) {
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-  }
-  pid_t pid = -1;
-  int failure =
-      posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.pointers.data(), envp.pointers.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failure != 0) throw std::runtime_error("cannot start " + program);
-  return pid;
+  struct Destroy {
+    posix_spawn_file_actions_t& actions;
+    ~Destroy() { posix_spawn_file_actions_destroy(&actions); }
+  } destroy{actions};
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return spawnProgram(program, argv, environmentLines(environment), &actions, ownGroup);
 }
 
 }  // namespace
+
+std::vector<std::string> environmentLines(const std::map<std::string, std::string>& environment) {
+  std::vector<std::string> lines;
+  for (const auto& [name, value] : environment) lines.push_back(name + "=" + value);
+  return lines;
+}
 
 std::map<std::string, std::string> toolEnvironment(const std::string& root) {
   std::map<std::string, std::string> environment = {

@@ -21,6 +21,8 @@ namespace solvane::test_support {
 // The variables a tool run sees: nothing from the test's own environment except the search path and
 // the sanitizer options.
 std::map<std::string, std::string> toolEnvironment(const std::string& root);
+// The environment as posix_spawn takes it, "NAME=value" each.
+std::vector<std::string> environmentLines(const std::map<std::string, std::string>& environment);
 
 struct ToolRun {
   bool exited = false;  // false when a signal ended it

@@ -1,7 +1,7 @@
 // A small registry for the front-end tests: one read-only action with an option of every type, one
 // that always fails, one without options and one whose data is not an object.
-#ifndef SOLVANE_CORE_TESTS_TEST_ACTIONS_H_
-#define SOLVANE_CORE_TESTS_TEST_ACTIONS_H_
+#ifndef SOLVANE_TOOL_TESTS_TEST_ACTIONS_H_
+#define SOLVANE_TOOL_TESTS_TEST_ACTIONS_H_
 
 #include "core/action_error.h"
 #include "core/agent_action.h"
@@ -54,4 +54,4 @@ inline ActionRegistry testRegistry() {
 
 }  // namespace solvane::test_support
 
-#endif  // SOLVANE_CORE_TESTS_TEST_ACTIONS_H_
+#endif  // SOLVANE_TOOL_TESTS_TEST_ACTIONS_H_

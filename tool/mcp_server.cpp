@@ -1,4 +1,4 @@
-#include "core/mcp_server.h"
+#include "tool/mcp_server.h"
 
 #include <exception>
 #include <iostream>

@@ -1,14 +1,14 @@
-#include "core/agent_cli.h"
+#include "tool/agent_cli.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <sstream>
 
-#include "core/tests/test_actions.h"
 #include "platform/testing/fake_process_image.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/user_folders.h"
+#include "tool/tests/test_actions.h"
 
 namespace solvane {
 namespace {

@@ -6,8 +6,8 @@
 // process, not the tool's: it ends when the command does, whatever happens to the tool.
 //
 // Not an agent action and not served over MCP: an agent that runs commands has keep_awake itself.
-#ifndef SOLVANE_CORE_AGENT_CLI_RUN_H_
-#define SOLVANE_CORE_AGENT_CLI_RUN_H_
+#ifndef SOLVANE_TOOL_AGENT_CLI_RUN_H_
+#define SOLVANE_TOOL_AGENT_CLI_RUN_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -59,4 +59,4 @@ void printRunUsage(const ActionRegistry& registry, std::ostream& out);
 
 }  // namespace solvane::AgentCLI
 
-#endif  // SOLVANE_CORE_AGENT_CLI_RUN_H_
+#endif  // SOLVANE_TOOL_AGENT_CLI_RUN_H_

@@ -1,4 +1,4 @@
-#include "core/agent_cli.h"
+#include "tool/agent_cli.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "core/action_error.h"
-#include "core/agent_cli_run.h"
-#include "core/mcp_server.h"
 #include "platform/ascii_text.h"
 #include "platform/user_folders.h"
+#include "tool/agent_cli_run.h"
+#include "tool/mcp_server.h"
 
 namespace solvane {
 

@@ -4,8 +4,8 @@
 // The server keeps no state between messages and handles one request at a time: the next line is
 // read only after the previous answer is written. handle() is the whole protocol as a pure function
 // of one line, so tests drive it without pipes; serve() and runStdio() only move lines.
-#ifndef SOLVANE_CORE_MCP_SERVER_H_
-#define SOLVANE_CORE_MCP_SERVER_H_
+#ifndef SOLVANE_TOOL_MCP_SERVER_H_
+#define SOLVANE_TOOL_MCP_SERVER_H_
 
 #include <cstddef>
 #include <iosfwd>
@@ -65,4 +65,4 @@ class MCPServer {
 
 }  // namespace solvane
 
-#endif  // SOLVANE_CORE_MCP_SERVER_H_
+#endif  // SOLVANE_TOOL_MCP_SERVER_H_

@@ -1,4 +1,4 @@
-#include "core/agent_cli_run.h"
+#include "tool/agent_cli_run.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "core/action_error.h"
+#include "engine/velk_info.h"
 #include "platform/ascii_text.h"
 #include "platform/terminal_command.h"
 
@@ -155,7 +156,7 @@ int runCommand(const std::vector<std::string>& tokens, const ActionRegistry& reg
 
   try {
     // Its reply is for agents; the terminal belongs to the command.
-    registry.run("keep_awake", keepAwakeArguments(request, command->pid()));
+    registry.run(VelkActionName::keepAwake, keepAwakeArguments(request, command->pid()));
   } catch (const std::exception& failure) {
     err << "warning: Not keeping the computer awake while this runs: " << oneLine(failure.what()) << '\n';
     err.flush();
@@ -164,7 +165,7 @@ int runCommand(const std::vector<std::string>& tokens, const ActionRegistry& reg
 }
 
 void printRunUsage(const ActionRegistry& registry, std::ostream& out) {
-  const AgentAction* keepAwake = registry.action("keep_awake");
+  const AgentAction* keepAwake = registry.action(VelkActionName::keepAwake);
   if (keepAwake == nullptr) return;
   out << "  run *\n"
       << "      Run a command in this terminal and keep the computer awake while it runs (keep_awake "

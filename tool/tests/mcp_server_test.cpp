@@ -1,11 +1,11 @@
-#include "core/mcp_server.h"
+#include "tool/mcp_server.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <streambuf>
 
-#include "core/tests/test_actions.h"
+#include "tool/tests/test_actions.h"
 
 namespace solvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/agent_cli_run.h"
+#include "tool/agent_cli_run.h"
 
 #include <gtest/gtest.h>
 #include <unicode/unistr.h>

@@ -1,15 +1,15 @@
 // AgentCLI: the command-line front end of an ActionRegistry, for AI agents and shell users. The tool
 // entry calls useEnglishForAgents() first and then main(), whose result is the exit status: main
 // prints the usage or the version, serves MCP for "mcp", runs a command kept awake for "run"
-// (core/agent_cli_run.h), or runs one action with options from the command line. Everything printed here is
+// (tool/agent_cli_run.h), or runs one action with options from the command line. Everything printed here is
 // English.
 //
 // English is set in place, in the one process image: the user's locale and languages are remembered in
 // PALLIS_USER_LOCALE and PALLIS_USER_LANGS, then ICU switches to en_US and the C library to English
 // before anything reads them. The environment otherwise stays the user's, so the app the tool starts
 // speaks the user's language.
-#ifndef SOLVANE_CORE_AGENT_CLI_H_
-#define SOLVANE_CORE_AGENT_CLI_H_
+#ifndef SOLVANE_TOOL_AGENT_CLI_H_
+#define SOLVANE_TOOL_AGENT_CLI_H_
 
 #include <array>
 #include <functional>
@@ -72,4 +72,4 @@ std::vector<std::string> pallisUserLanguages();
 
 }  // namespace solvane
 
-#endif  // SOLVANE_CORE_AGENT_CLI_H_
+#endif  // SOLVANE_TOOL_AGENT_CLI_H_
