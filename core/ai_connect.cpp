@@ -1,8 +1,11 @@
 #include "core/ai_connect.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
 #include "core/action_error.h"
+#include "core/json_text_document.h"
 #include "core/pallis_text.h"
 #include "platform/main_bundle.h"
 #include "platform/private_files.h"
@@ -34,6 +37,22 @@ fs::path linkTarget(const fs::path& file) {
                              std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
+// How a file the user keeps is named in a message: from the home folder on, as "~/.cursor/mcp.json".
+std::string shownPath(const fs::path& file) {
+  const std::string home = platform::homeFolder();
+  const std::string path = file.string();
+  if (!home.empty() && path.starts_with(home + "/")) return "~" + path.substr(home.size());
+  return path;
+}
+
+std::string notChanged(const fs::path& file, std::string_view why) {
+  return "Solvane did not change " + shownPath(file) + ": " + std::string(why) + ".";
+}
+
+std::string notAnObject(const fs::path& file) {
+  return file.filename().string() + " is not a JSON object; not touching it.";
+}
+
 }  // namespace
 
 MCPClientTarget::MCPClientTarget(std::string id, std::string displayName, fs::path configURL,
@@ -52,7 +71,9 @@ MCPClientTarget MCPClientTarget::claudeDesktop() {
   return MCPClientTarget("claude-desktop", "Claude Desktop",
                          underHome(".config/Claude/claude_desktop_config.json"),
                          pallisL("Quit and reopen Claude Desktop to load the new tools.",
-                                 "Thoát rồi mở lại Claude Desktop để nạp công cụ mới."));
+                                 "Thoát rồi mở lại Claude Desktop để nạp công cụ mới."),
+                         // Claude Desktop reads its file as strict JSON.
+                         {.dialect = JSONDialect::strict()});
 }
 
 MCPClientTarget MCPClientTarget::cursor() {
@@ -150,10 +171,60 @@ std::optional<LocationProblem> classify(std::string_view path, std::string_view 
   return LocationProblem::notInApplications;
 }
 
+namespace {
+
+// Writes the text to the file where its links lead, after a backup of what it held beside the file
+// as named; both atomically. A file without write permission for its owner is left as it is.
+void writeText(std::string_view text, const fs::path& file) {
+  const fs::path target = linkTarget(file);
+  platform::createPrivateFolders(target.parent_path());
+  struct stat info{};
+  if (::stat(target.c_str(), &info) == 0) {
+    // The user took away their own write permission: a choice to keep, not a hurdle to go round.
+    if ((info.st_mode & S_IWUSR) == 0) throw ActionError(notChanged(file, "it is read-only"));
+    // Written whole like the file itself: a backup is never half a copy, and a failure leaves the old
+    // backup in place.
+    fs::path backup = file;
+    backup += ".bak";
+    platform::writeFileAtomically(backup, platform::readWholeFile(target), {.newFile = 0600});
+  }
+  platform::writeFileAtomically(target, text, {.newFile = 0600, .keepTargetMode = true});
+}
+
+// The client's file as a text document; none when it is missing or empty. Throws ActionError, with
+// what is wrong and where, for a file that is not JSON the client reads or not an object.
+std::optional<JSONTextDocument> readDocument(const MCPClientTarget& target) {
+  const fs::path& file = target.configURL;
+  std::error_code error;
+  if (!fs::exists(file, error)) return std::nullopt;
+  std::string bytes = platform::readWholeFile(file);
+  if (bytes.empty()) return std::nullopt;
+  try {
+    JSONTextDocument document(std::move(bytes), target.format.dialect);
+    if (document.value().asObject() == nullptr) throw ActionError(notAnObject(file));
+    return document;
+  } catch (const JSONParseError& fault) {
+    const std::string where =
+        " at line " + std::to_string(fault.line()) + ", column " + std::to_string(fault.column());
+    if (fault.reason() == JSONTextDocument::kCommentReason) {
+      throw ActionError(notChanged(file, target.displayName + " does not accept the comment" + where));
+    }
+    if (fault.reason() == JSONTextDocument::kTrailingCommaReason) {
+      throw ActionError(notChanged(
+          file, target.displayName + " does not accept the comma before a closing bracket" + where));
+    }
+    if (fault.line() == 0)
+      throw ActionError(notChanged(file, "it is not valid JSON (" + fault.reason() + ")"));
+    throw ActionError(notChanged(file, "it is not valid JSON" + where + " (" + fault.reason() + ")"));
+  }
+}
+
+}  // namespace
+
 bool isInstalled(std::string_view serverName, const MCPClientTarget& target) {
   JSONValue::Object config;
   try {
-    config = readConfig(target.configURL);
+    config = readConfig(target.configURL, target.format.dialect);
   } catch (const std::exception&) {
     return false;
   }
@@ -165,32 +236,29 @@ bool isInstalled(std::string_view serverName, const MCPClientTarget& target) {
 
 void install(std::string_view serverName, const fs::path& command, const std::vector<std::string>& args,
              const MCPClientTarget& target) {
-  JSONValue::Object config = readConfig(target.configURL);
-  JSONValue::Object servers;
-  const std::string& key = target.format.serversKey;
-  if (auto existing = config.find(key); existing != config.end()) {
-    if (const auto* members = existing->second.asObject()) servers = *members;
-  }
   JSONValue::Array argValues(args.begin(), args.end());
   JSONValue::Object entry{{"command", command.string()}, {"args", std::move(argValues)}};
   if (target.format.transport) entry.insert_or_assign("type", *target.format.transport);
-  servers.insert_or_assign(std::string(serverName), JSONValue(std::move(entry)));
-  config.insert_or_assign(key, JSONValue(std::move(servers)));
-  writeConfig(config, target.configURL);
+
+  std::optional<JSONTextDocument> document = readDocument(target);
+  if (!document) {
+    // Nothing there yet: the file holds our entry alone.
+    JSONValue::Object servers{{std::string(serverName), JSONValue(std::move(entry))}};
+    writeConfig({{target.format.serversKey, JSONValue(std::move(servers))}}, target.configURL);
+    return;
+  }
+  const std::string before = document->text();
+  document->setMember({target.format.serversKey}, serverName, JSONValue(std::move(entry)));
+  if (document->text() != before) writeText(document->text(), target.configURL);
 }
 
 void uninstall(std::string_view serverName, const MCPClientTarget& target) {
-  JSONValue::Object config = readConfig(target.configURL);
-  auto existing = config.find(target.format.serversKey);
-  if (existing == config.end()) return;
-  const auto* members = existing->second.asObject();
-  if (members == nullptr) return;
-  auto servers = *members;
-  auto entry = servers.find(serverName);
-  if (entry == servers.end()) return;
-  servers.erase(entry);
-  existing->second = JSONValue(std::move(servers));
-  writeConfig(config, target.configURL);
+  std::optional<JSONTextDocument> document = readDocument(target);
+  if (!document) return;
+  bool removed = false;
+  // A name given twice is there twice: every one goes.
+  while (document->removeMember({target.format.serversKey}, serverName)) removed = true;
+  if (removed) writeText(document->text(), target.configURL);
 }
 
 std::string claudeCodeCommand(std::string_view serverName, const fs::path& command) {
@@ -209,35 +277,37 @@ std::string geminiCommand(std::string_view serverName, const fs::path& command) 
   return "gemini mcp add --scope user " + std::string(serverName) + " \"" + command.string() + "\" mcp";
 }
 
-JSONValue::Object readConfig(const fs::path& file) {
+JSONValue::Object readConfig(const fs::path& file, JSONDialect dialect) {
   std::error_code error;
   if (!fs::exists(file, error)) return {};
   std::string bytes = platform::readWholeFile(file);
   if (bytes.empty()) return {};
-  JSONValue value = JSONValue::parse(bytes);
+  JSONValue value = JSONTextDocument(std::move(bytes), dialect).value();
   if (const auto* object = value.asObject()) return *object;
-  if (value.asArray() != nullptr) {
-    throw ActionError(file.filename().string() + " is not a JSON object; not touching it.");
-  }
+  if (value.asArray() != nullptr) throw ActionError(notAnObject(file));
   throw JSONParseError("JSON text did not start with an array or an object");
 }
 
 void writeConfig(const JSONValue::Object& config, const fs::path& file) {
-  const fs::path target = linkTarget(file);
-  platform::createPrivateFolders(target.parent_path());
-  std::error_code error;
-  if (fs::exists(target, error)) {
-    // Written whole like the file itself: a backup is never half a copy, and a failure leaves the old
-    // backup in place.
-    fs::path backup = file;
-    backup += ".bak";
-    platform::writeFileAtomically(backup, platform::readWholeFile(target), {.newFile = 0600});
-  }
   JSONValue value(config);
   // The user's own numbers stay as they spelled them.
   std::string text = value.prettyJSON(JSONNumbers::asRead);
   if (text == "null") throw std::invalid_argument("the configuration holds a number JSON cannot express");
-  platform::writeFileAtomically(target, text, {.newFile = 0600, .keepTargetMode = true});
+  writeText(text, file);
+}
+
+void removeWriteLeftovers(const std::vector<MCPClientTarget>& targets) noexcept {
+  for (const MCPClientTarget& target : targets) {
+    // The backup is written beside the file as named, the file itself where its links lead.
+    const fs::path folder = target.configURL.parent_path();
+    platform::removeStaleTemporaryFiles(folder);
+    try {
+      const fs::path real = linkTarget(target.configURL).parent_path();
+      if (real != folder) platform::removeStaleTemporaryFiles(real);
+    } catch (const std::exception&) {
+      // A loop of links: nothing was ever written through it.
+    }
+  }
 }
 
 }  // namespace AIConnect

@@ -1,7 +1,9 @@
 // Registers the bundled command-line tool as an MCP server with AI clients. Claude Desktop, Cursor,
 // VS Code, Windsurf and Gemini CLI keep their servers in a JSON file in the user's home folder; we
-// add, replace or remove one entry under the client's servers key and leave everything else in the
-// file as it was (after a ".bak" copy of the previous content). For clients that register servers
+// add, replace or remove one entry under the client's servers key by editing the file's text there,
+// so every other byte (comments, commas, spaces, the spelling of numbers) stays as it was, after a
+// ".bak" copy of the previous content. A file the client would not read, or that its owner made
+// read-only, is left untouched, and the error says why. For clients that register servers
 // with a command of their own (Claude Code, Codex CLI, Gemini CLI) we only build the command line
 // the user runs.
 //
@@ -17,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/json_text_document.h"
 #include "core/json_value.h"
 
 namespace solvane {
@@ -26,6 +29,8 @@ struct MCPFileFormat {
   std::string serversKey = "mcpServers";
   // Some clients want the transport named in each entry ("type": "stdio"); none leaves it out.
   std::optional<std::string> transport;
+  // What the client's reader accepts beyond strict JSON: the editors' "JSON with comments", by default.
+  JSONDialect dialect = JSONDialect::withComments();
 
   friend bool operator==(const MCPFileFormat&, const MCPFileFormat&) = default;
 };
@@ -92,24 +97,33 @@ std::optional<LocationProblem> classify(std::string_view path, std::string_view 
 // Never fails: an unreadable or malformed file counts as not installed.
 bool isInstalled(std::string_view serverName, const MCPClientTarget& target);
 // The member serverName of the servers object becomes {"command": <path>, "args": [...]} (with the
-// transport where the client wants one), replacing any member of that name. Throws what readConfig
-// and writeConfig throw.
+// transport where the client wants one), replacing any member of that name; a missing file is made
+// with it. Only the entry's bytes change. Throws ActionError, with nothing written, for a file that is
+// not JSON the client reads ("Solvane did not change ~/.cursor/mcp.json: it is not valid JSON at line
+// 3, column 5 (expected ',' or '}' in object)."), not an object, or read-only; otherwise what the
+// file system throws.
 void install(std::string_view serverName, const std::filesystem::path& command,
              const std::vector<std::string>& args, const MCPClientTarget& target);
-// Removes the member if present; writes nothing when there is nothing to remove.
+// Removes the member if present, with its comma and its lines; writes nothing when there is nothing
+// to remove. Throws like install.
 void uninstall(std::string_view serverName, const MCPClientTarget& target);
 std::string claudeCodeCommand(std::string_view serverName, const std::filesystem::path& command);
 std::string codexCommand(std::string_view serverName, const std::filesystem::path& command);
 std::string geminiCommand(std::string_view serverName, const std::filesystem::path& command);
 
-// The file's top-level object; an empty object for a missing or empty file. Throws
+// The file's top-level object, read in `dialect`; an empty object for a missing or empty file. Throws
 // std::filesystem::filesystem_error when unreadable, JSONParseError when it does not parse or
 // holds a bare value, ActionError when it holds an array. The file is never touched.
-JSONValue::Object readConfig(const std::filesystem::path& file);
+JSONValue::Object readConfig(const std::filesystem::path& file, JSONDialect dialect = JSONDialect::strict());
 // Creates the folder, copies an existing file to <file>.bak, then writes the object pretty-printed
 // with sorted keys and plain slashes; both writes are atomic. A file that is a symbolic link is
-// written where the link points and the link is kept. A failed backup leaves the file as it was.
+// written where the link points and the link is kept. A failed backup leaves the file as it was, and a
+// file without write permission for its owner is not written (ActionError).
 void writeConfig(const JSONValue::Object& config, const std::filesystem::path& file);
+
+// Removes the temporary files that writes of these clients' files left when they were killed midway:
+// beside each file, and where a linked file really lies. Never throws.
+void removeWriteLeftovers(const std::vector<MCPClientTarget>& targets = MCPClientTarget::all()) noexcept;
 
 }  // namespace AIConnect
 

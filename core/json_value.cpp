@@ -104,6 +104,13 @@ bool holdsNonEmptyContainer(const JSONValue& value) {
 
 }  // namespace
 
+JSONParseError::JSONParseError(std::string reason, std::size_t line, std::size_t column)
+    : std::runtime_error("invalid JSON at line " + std::to_string(line) + ", column " +
+                         std::to_string(column) + ": " + reason),
+      reason_(std::move(reason)),
+      line_(line),
+      column_(column) {}
+
 // The reader: strict RFC 8259.
 
 class JSONTextReader {
@@ -129,8 +136,7 @@ class JSONTextReader {
         lineStart = i + 1;
       }
     }
-    throw JSONParseError("invalid JSON at line " + std::to_string(line) + ", column " +
-                         std::to_string(pos_ - lineStart + 1) + ": " + std::string(what));
+    throw JSONParseError(std::string(what), line, pos_ - lineStart + 1);
   }
 
   bool atEnd() const { return pos_ >= text_.size(); }

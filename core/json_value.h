@@ -28,10 +28,24 @@
 
 namespace solvane {
 
-// Thrown by JSONValue::parse; what() is the reader's description of the fault.
+// Thrown by JSONValue::parse; what() is the reader's description of the fault, "invalid JSON at line 2,
+// column 3: expected a string key in object", and its parts are kept apart for a message of its own.
 class JSONParseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // Line and column count from 1; the column counts bytes.
+  JSONParseError(std::string reason, std::size_t line, std::size_t column);
+
+  // "expected a string key in object"; the whole description for an error made without a place.
+  const std::string& reason() const { return reason_; }
+  // 0 when the error has no place.
+  std::size_t line() const { return line_; }
+  std::size_t column() const { return column_; }
+
+ private:
+  std::string reason_ = what();
+  std::size_t line_ = 0;
+  std::size_t column_ = 0;
 };
 
 // How a JSON text writes "/": JSONValue's texts leave it as it is, the mailbox files escape it as "\/".

@@ -45,6 +45,8 @@ std::optional<PowerSchedule> AwakeEngine::upcoming() const {
 
 std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now) {
   AwakeSession session(services_.newID(), now, request);
+  if (request.whilePID && env_.processStartTime)
+    session.whilePIDStartTime = env_.processStartTime(*request.whilePID);
   holder_.hold(request.keepDisplayOn, assertionName(request, now));
   // The session runs all the same, and the hold is tried again on every tick.
   session.holdRefused = holder_.systemRefusal();

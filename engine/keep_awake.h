@@ -55,6 +55,10 @@ struct AwakeSession {
   std::optional<Date> agentsQuietSince;
   // Why the system refused the session's hold; none while the computer is held awake.
   std::optional<std::string> holdRefused;
+  // When the process of whilePID started (clock ticks after boot), read as the session began: the
+  // session follows that process, and ends when its pid is given to another. None when it could not
+  // be read, or in a state file written before it was recorded; then the pid alone decides.
+  std::optional<int64_t> whilePIDStartTime;
 
   AwakeSession() = default;
   AwakeSession(std::string id, Date started, KeepAwakeRequest request);
@@ -145,6 +149,8 @@ struct BatteryReading {
 struct Observations {
   std::function<bool(const std::string& app)> isAppRunning;
   std::function<bool(int32_t pid)> isProcessAlive;
+  // The process's start time in clock ticks after boot; none when it is gone or cannot be read.
+  std::function<std::optional<int64_t>(int32_t pid)> processStartTime;
   std::function<bool()> downloadsBusy;
   std::function<bool()> agentsWorking;
   std::function<std::optional<BatteryReading>()> battery;

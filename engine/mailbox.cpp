@@ -1,5 +1,7 @@
 #include "engine/mailbox.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -28,6 +30,27 @@ constexpr platform::AtomicWriteMode kPassingFileMode{
 
 // A command sent this long ago has lost its meaning: it is dropped unanswered.
 constexpr std::chrono::seconds kCommandLifetime{120};
+// A command file written this long ago has nobody waiting for it: its requester, which started the app
+// and woke it after writing, has given up. The file's time is the kernel's, so this is counted on the
+// file clock, not on the caller's `now`.
+constexpr std::chrono::seconds kUnwaitedAge = Mailbox::requesterWait + std::chrono::seconds(5);
+
+fs::file_time_type unwaitedBefore() { return fs::file_time_type::clock::now() - kUnwaitedAge; }
+
+// When the file itself was last written: a link's own time, not its target's.
+std::optional<fs::file_time_type> writtenAt(const fs::path& file) {
+  struct stat info{};
+  if (::lstat(file.c_str(), &info) != 0) return std::nullopt;
+  const auto since =
+      std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  return std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since)));
+}
+
+bool writtenBefore(const fs::path& file, fs::file_time_type cutoff) {
+  const std::optional<fs::file_time_type> written = writtenAt(file);
+  return written && *written < cutoff;
+}
 
 // Another copy of the app that finds the claim taken waits this long before it gives up, so that a
 // requester asking whether the claim is held at that very moment is not taken for a running app.
@@ -138,8 +161,8 @@ void Mailbox::send(const VelkCommand& command) const {
 
 namespace {
 
-// The command files in `folder`, oldest first.
-Mailbox::Backlog listOldestFirst(const fs::path& folder) {
+// The command files in `folder`, oldest first, after deleting those written before `cutoff`.
+Mailbox::Backlog listOldestFirst(const fs::path& folder, fs::file_time_type cutoff) {
   // Oldest files first: the file's time stands for its command's, which is only known once read.
   struct Waiting {
     fs::file_time_type written;
@@ -153,16 +176,22 @@ Mailbox::Backlog listOldestFirst(const fs::path& folder) {
     // A folder cannot be a command nor be removed like one: answering it would repeat every tick.
     std::error_code kind;
     if (it->symlink_status(kind).type() == fs::file_type::directory) continue;
-    std::error_code unknown;
-    fs::file_time_type written = fs::last_write_time(file, unknown);
-    if (unknown) written = fs::file_time_type::min();
+    // A file gone meanwhile sorts first and its removal below does nothing.
+    const fs::file_time_type written = writtenAt(file).value_or(fs::file_time_type::min());
     waiting.push_back({written, std::move(file)});
   }
   std::sort(waiting.begin(), waiting.end(), [](const Waiting& a, const Waiting& b) {
     return a.written != b.written ? a.written < b.written : a.file < b.file;
   });
   Mailbox::Backlog backlog;
-  for (Waiting& one : waiting) backlog.files.push_back(std::move(one.file));
+  for (Waiting& one : waiting) {
+    if (one.written < cutoff) {
+      std::error_code ignored;
+      fs::remove(one.file, ignored);
+    } else {
+      backlog.files.push_back(std::move(one.file));
+    }
+  }
   return backlog;
 }
 
@@ -180,13 +209,20 @@ Mailbox::CommandBatch Mailbox::takeCommands(Date now, Backlog* backlog) const {
   Backlog listed;
   Backlog& files = backlog ? *backlog : listed;
   const bool listedBefore = files.next < files.files.size();
-  if (!listedBefore) files = listOldestFirst(folder);
+  const fs::file_time_type cutoff = unwaitedBefore();
+  if (!listedBefore) files = listOldestFirst(folder, cutoff);
   const size_t end = std::min(files.files.size(), files.next + commandBatch);
   // Commands may have arrived since an earlier listing: the next take lists again to find them.
   batch.moreWaiting = end < files.files.size() || listedBefore;
 
   for (; files.next < end; ++files.next) {
     const fs::path& file = files.files[files.next];
+    std::error_code ignored;
+    // A backlog worked off for longer than anyone waits: what is left of it is as unwaited as the rest.
+    if (listedBefore && writtenBefore(file, cutoff)) {
+      fs::remove(file, ignored);
+      continue;
+    }
     std::optional<std::string> bytes;
     bool gone = false;
     try {
@@ -202,7 +238,6 @@ Mailbox::CommandBatch Mailbox::takeCommands(Date now, Backlog* backlog) const {
     } else if (!gone && isRequesterID(file.stem().string())) {
       batch.unreadable.push_back(file.stem().string());
     }
-    std::error_code ignored;
     fs::remove(file, ignored);
   }
   std::stable_sort(batch.commands.begin(), batch.commands.end(),

@@ -50,6 +50,9 @@ struct Mailbox {
   // The most command files one take handles; the rest wait for the next, so the event loop turns
   // often while a flood is worked off.
   static constexpr std::size_t commandBatch = 128;
+  // How long a requester waits for the reply to its command. A command file written longer ago than
+  // that, and a margin, has nobody waiting for it.
+  static constexpr std::chrono::seconds requesterWait{10};
 
   // The mailbox folder; it need not exist yet. Nothing is touched on disk until a write.
   std::filesystem::path base;
@@ -90,8 +93,10 @@ struct Mailbox {
     std::size_t next = 0;  // the first file not yet taken
   };
   // Reads and deletes up to commandBatch command files, the oldest files first: from `backlog` while
-  // it lasts, else from a new listing (which refills a given backlog). Never throws; a stale or
-  // broken file is deleted, and a refused inbox gives an empty batch.
+  // it lasts, else from a new listing (which refills a given backlog). Files written so long ago that
+  // nobody waits for them any more are first deleted unread, all of them, so a flood left in the inbox
+  // never holds up a command somebody waits for. Never throws; a stale or broken file is deleted, and
+  // a refused inbox gives an empty batch.
   CommandBatch takeCommands(Date now, Backlog* backlog = nullptr) const;
   // Writes outbox/<id>.json; failures are thrown like send's.
   void reply(const VelkReply& reply) const;

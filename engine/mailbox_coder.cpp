@@ -186,6 +186,7 @@ AwakeSession readSession(const ObjectReader& in) {
   session.sawDownloadActivity = in.required<bool>("sawDownloadActivity");
   session.agentsQuietSince = in.optional<Date>("agentsQuietSince");
   session.holdRefused = in.optional<std::string>("holdRefused");
+  session.whilePIDStartTime = in.optional<int64_t>("whilePIDStartTime");
   return session;
 }
 
@@ -274,6 +275,7 @@ std::string encode(const AwakeSession& session) {
       .add("sawDownloadActivity", ObjectWriter::encodeField(session.sawDownloadActivity))
       .addIfPresent("agentsQuietSince", session.agentsQuietSince)
       .addIfPresent("holdRefused", session.holdRefused)
+      .addIfPresent("whilePIDStartTime", session.whilePIDStartTime)
       .text();
 }
 

@@ -13,8 +13,14 @@ std::optional<StopReason> check(AwakeSession& session, Date now, const Observati
   }
   if (request.until && now >= *request.until) return StopReason::timeUp();
   if (request.whileApp && !env.isAppRunning(*request.whileApp)) return StopReason::appQuit(*request.whileApp);
-  if (request.whilePID && !env.isProcessAlive(*request.whilePID)) {
-    return StopReason::processExited(*request.whilePID);
+  if (request.whilePID) {
+    const int32_t pid = *request.whilePID;
+    if (!env.isProcessAlive(pid)) return StopReason::processExited(pid);
+    // The pid now names a process that started later: ours ended and its number was given out again.
+    if (session.whilePIDStartTime && env.processStartTime) {
+      std::optional<int64_t> started = env.processStartTime(pid);
+      if (started && *started != *session.whilePIDStartTime) return StopReason::processExited(pid);
+    }
   }
 
   if (request.whileAgents == true) {

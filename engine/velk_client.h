@@ -21,7 +21,8 @@
 namespace solvane {
 
 struct VelkClient {
-  static constexpr std::chrono::milliseconds defaultTimeout{std::chrono::seconds(10)};
+  // The app drops command files older than this (and a margin) unread.
+  static constexpr std::chrono::milliseconds defaultTimeout{Mailbox::requesterWait};
   // How often send looks for the reply when no arrival wakes it sooner.
   static constexpr std::chrono::milliseconds defaultPollInterval{150};
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -15,6 +16,7 @@
 
 #include "platform/file_descriptor.h"
 #include "platform/process_signal.h"
+#include "platform/process_table_reader.h"
 
 namespace solvane::platform {
 
@@ -215,11 +217,30 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes, AtomicW
   if (::rename(temporary.c_str(), target.c_str()) != 0) abandon("cannot replace file", errno);
 }
 
+namespace {
+
+// Whether the process that has the pid `writer` now may still be writing a temporary file last
+// written at `written`: it runs and it started before then. One started later got the pid after the
+// writer died (a pid given out again, or an app restarted in a sandbox that always gets the same pid).
+bool stillWriting(int32_t writer, fs::file_time_type written) {
+  if (!nullSignalSucceeds(writer)) return false;
+  const std::optional<std::chrono::system_clock::time_point> started =
+      ProcessTableReader::current().startDate(writer);
+  if (!started) return true;
+  // The start is known to the second (the boot time is whole seconds); the margin covers that.
+  return *started <= std::chrono::file_clock::to_sys(written) + std::chrono::seconds(2);
+}
+
+}  // namespace
+
 void removeStaleTemporaryFiles(const fs::path& folder) noexcept {
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     std::optional<int32_t> writer = temporaryWriter(it->path().filename().string());
-    if (!writer || nullSignalSucceeds(*writer)) continue;
+    if (!writer) continue;
+    std::error_code unknown;
+    const fs::file_time_type written = it->last_write_time(unknown);
+    if (unknown || stillWriting(*writer, written)) continue;
     std::error_code ignored;
     fs::remove(it->path(), ignored);
   }
@@ -227,11 +248,13 @@ void removeStaleTemporaryFiles(const fs::path& folder) noexcept {
 
 namespace {
 
-// The log's own file, opened for appending; invalid when it is not a regular file of this user.
-FileDescriptor openForAppending(const fs::path& file) {
+// The log's own file in the folder `dir`, opened for appending; invalid when it is not a regular file
+// of this user.
+FileDescriptor openForAppending(int dir, const std::string& name) {
   // O_NONBLOCK: a FIFO with no reader then fails at once instead of waiting for one.
-  FileDescriptor fd(::open(
-      file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+  FileDescriptor fd(::openat(dir, name.c_str(),
+                             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                             0600));
   struct stat info{};
   if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
     return FileDescriptor();
@@ -241,19 +264,33 @@ FileDescriptor openForAppending(const fs::path& file) {
 }  // namespace
 
 bool appendToFile(const fs::path& file, std::string_view bytes, std::size_t rotateAt) noexcept {
-  try {
-    createPrivateFolders(file.parent_path());
-  } catch (const std::exception&) {
-    return false;
+  // The file's own folder is refused like the mailbox's: never a link (a line written through one
+  // lands wherever its maker chose) and never another user's; its parents may be links. Opened without
+  // following a link, so one put in its place after a look is not followed either.
+  const fs::path folder = file.parent_path();
+  auto openFolder = [&] {
+    return FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  };
+  FileDescriptor dir = openFolder();
+  if (!dir.valid() && errno == ENOENT) {
+    try {
+      createPrivateFolders(folder);
+    } catch (const std::exception&) {
+      return false;
+    }
+    dir = openFolder();
   }
-  FileDescriptor fd = openForAppending(file);
+  struct stat folderInfo{};
+  if (!dir.valid() || ::fstat(dir.get(), &folderInfo) != 0 || folderInfo.st_uid != ::geteuid()) return false;
+  const std::string name = file.filename().string();
+  FileDescriptor fd = openForAppending(dir.get(), name);
   if (!fd.valid()) return false;
   struct stat info{};
   if (rotateAt > 0 && ::fstat(fd.get(), &info) == 0 && static_cast<std::size_t>(info.st_size) >= rotateAt) {
-    fs::path previous = file;
-    previous += ".1";
+    const std::string previous = name + ".1";
     // Another writer may have rotated first; whichever file the name leads to now gets the line.
-    if (::rename(file.c_str(), previous.c_str()) == 0 || errno == ENOENT) fd = openForAppending(file);
+    if (::renameat(dir.get(), name.c_str(), dir.get(), previous.c_str()) == 0 || errno == ENOENT)
+      fd = openForAppending(dir.get(), name);
     if (!fd.valid()) return false;
   }
   // One write with O_APPEND: the bytes land whole at the end even with other writers.

@@ -91,13 +91,15 @@ struct AtomicWriteMode {
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, AtomicWriteMode mode);
 
 // Removes the temporary files that writeFileAtomically left in `folder` when their writer was killed
-// mid-write; the name carries the writer's process id, so a write still in progress is left alone.
+// mid-write; the name carries the writer's process id, so a write still in progress is left alone. A
+// process that has that id now but started after the file was written is not its writer.
 // Never throws.
 void removeStaleTemporaryFiles(const std::filesystem::path& folder) noexcept;
 
 // Appends `bytes` to `file` in one write, creating the file 0600 and its missing folders 0700, so
 // that concurrent writers, in this process or another, never interleave. A link, a FIFO or anything
-// else that is not a regular file of this user is never written to. With `rotateAt`, a file that has
+// else that is not a regular file of this user is never written to, nor is a file whose folder is a
+// link or another user's. With `rotateAt`, a file that has
 // reached that many bytes is first renamed to "<file>.1" (replacing the previous one) and a new one
 // begun. False when the folder or the file cannot be made or written; never throws.
 bool appendToFile(const std::filesystem::path& file, std::string_view bytes,

@@ -92,6 +92,45 @@ bool parseStat(std::string_view stat, ProcessEntry& entry) {
   return true;
 }
 
+// Field 22 of a stat line, the 20th after the name: the start time in clock ticks after boot.
+std::optional<uint64_t> parseStartTime(std::string_view stat) {
+  size_t close = stat.rfind(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view rest = stat.substr(close + 1);
+  size_t at = 0;
+  for (int field = 0;; ++field) {
+    while (at < rest.size() && rest[at] == ' ') ++at;
+    if (at >= rest.size()) return std::nullopt;
+    size_t end = rest.find_first_of(" \n", at);
+    if (end == std::string_view::npos) end = rest.size();
+    if (field == 19) {
+      uint64_t ticks = 0;
+      if (!parseNumber(rest.substr(at, end - at), ticks)) return std::nullopt;
+      return ticks;
+    }
+    at = end;
+  }
+}
+
+// "btime" of /proc/stat: when the system booted, in seconds since the epoch.
+std::optional<int64_t> bootTime(const std::string& procRoot) {
+  std::string path = procRoot + "/stat";
+  std::string text(16384, '\0');
+  ssize_t n = readAt(AT_FDCWD, path.c_str(), text.data(), text.size());
+  if (n <= 0) return std::nullopt;
+  text.resize(static_cast<size_t>(n));
+  size_t at = text.find("\nbtime ");
+  if (at == std::string::npos) return std::nullopt;
+  at += 7;
+  size_t end = text.find('\n', at);
+  int64_t seconds = 0;
+  if (!parseNumber(std::string_view(text).substr(at, end == std::string::npos ? std::string::npos : end - at),
+                   seconds)) {
+    return std::nullopt;
+  }
+  return seconds;
+}
+
 }  // namespace
 
 ProcessTableReader::ProcessTableReader(std::string procRoot, uid_t uid)
@@ -162,6 +201,25 @@ std::string ProcessTableReader::executablePath(int32_t pid) const {
   return path;
 }
 
+std::optional<uint64_t> ProcessTableReader::startTime(int32_t pid) const {
+  if (pid <= 0) return std::nullopt;
+  std::string path = procRoot_ + "/" + std::to_string(pid) + "/stat";
+  char buffer[4096];
+  ssize_t n = readAt(AT_FDCWD, path.c_str(), buffer, sizeof buffer);
+  if (n <= 0) return std::nullopt;
+  return parseStartTime(std::string_view(buffer, static_cast<size_t>(n)));
+}
+
+std::optional<std::chrono::system_clock::time_point> ProcessTableReader::startDate(int32_t pid) const {
+  std::optional<uint64_t> ticks = startTime(pid);
+  std::optional<int64_t> boot = bootTime(procRoot_);
+  if (!ticks || !boot) return std::nullopt;
+  const auto sinceBoot =
+      std::chrono::duration<double>(static_cast<double>(*ticks) / static_cast<double>(clockTicksPerSecond()));
+  return std::chrono::system_clock::time_point(std::chrono::seconds(*boot)) +
+         std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceBoot);
+}
+
 long clockTicksPerSecond() {
   static const long ticks = [] {
     long value = ::sysconf(_SC_CLK_TCK);
@@ -175,5 +233,7 @@ bool processAlive(int32_t pid) {
   if (::kill(pid, 0) == 0) return true;
   return errno == EPERM;
 }
+
+std::optional<uint64_t> processStartTime(int32_t pid) { return ProcessTableReader::current().startTime(pid); }
 
 }  // namespace solvane::platform

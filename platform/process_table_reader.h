@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ class ProcessTableReader {
   // The resolved path of the process's executable; empty when it cannot be read.
   std::string executablePath(int32_t pid) const;
 
+  // When the process started, in clock ticks after the system booted (field 22 of /proc/<pid>/stat).
+  // Together with the pid it names one process: a pid given out again belongs to a process that
+  // started later. None when the process is gone or its stat file cannot be read.
+  std::optional<uint64_t> startTime(int32_t pid) const;
+  // The same on the wall clock, to within a second (the boot time of /proc/stat is whole seconds).
+  std::optional<std::chrono::system_clock::time_point> startDate(int32_t pid) const;
+
   const std::string& procRoot() const { return procRoot_; }
   uid_t uid() const { return uid_; }
 
@@ -55,6 +63,9 @@ long clockTicksPerSecond();
 // kill(pid, 0): alive when it succeeds or is refused with EPERM (the process exists but belongs to
 // someone else). Pids of 0 or less are never alive: the null signal would address a process group.
 bool processAlive(int32_t pid);
+
+// ProcessTableReader::startTime on the real /proc.
+std::optional<uint64_t> processStartTime(int32_t pid);
 
 }  // namespace solvane::platform
 

@@ -242,6 +242,138 @@ TEST(AIConnectTest, EachAddedClientsFileKeepsEveryOtherByte) {
   }
 }
 
+// Editors' files with comments and trailing commas, as VS Code and the others read them: connect adds
+// our entry and touches nothing else, disconnect gives back the very bytes.
+TEST(AIConnectTest, FilesWithCommentsAndTrailingCommasRoundTripByteForByte) {
+  struct Case {
+    const char* id;
+    std::string original;
+  };
+  const std::vector<Case> cases{
+      {.id = "vscode",
+       .original = "// Settings for MCP servers\n"
+                   "{\n"
+                   "\t\"servers\": {\n"
+                   "\t\t/* the team's linter */\n"
+                   "\t\t\"lint\": {\n"
+                   "\t\t\t\"type\": \"stdio\",\n"
+                   "\t\t\t\"command\": \"npx\", // from npm\n"
+                   "\t\t\t\"args\": [\"-y\", \"linter@1.0\",],\n"
+                   "\t\t\t\"timeout\": 30.0,\n"
+                   "\t\t},\n"
+                   "\t},\n"
+                   "\t\"inputs\": [],\n"
+                   "}\n"},
+      {.id = "cursor",
+       .original = "{\n"
+                   "  \"mcpServers\": {\n"
+                   "    \"github\": { \"url\": \"https://example.com/mcp\" } // remote\n"
+                   "  } /* end of servers */\n"
+                   "}"},
+      {.id = "windsurf",
+       .original = "{\r\n"
+                   "    // nothing yet\r\n"
+                   "    \"mcpServers\": {},\r\n"
+                   "    \"seed\": 9007199254740993,\r\n"
+                   "}\r\n"},
+      {.id = "gemini-cli",
+       .original = "{\"theme\": \"Dracula\", /* short */ \"mcpServers\": {\"a\": {\"command\": \"a\"},},}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    test_support::ScratchFolder home;
+    test_support::ScopedEnvironment variable("HOME", home.path().string());
+    const std::vector<MCPClientTarget> all = MCPClientTarget::all();
+    const MCPClientTarget target = *std::ranges::find_if(all, [&](const auto& t) { return t.id == c.id; });
+    writeFile(target.configURL, c.original);
+
+    AIConnect::install("solvane", "/opt/Solvane.app/Contents/MacOS/solvane", {"mcp"}, target);
+    EXPECT_TRUE(AIConnect::isInstalled("solvane", target));
+    const std::string connected = platform::readWholeFile(target.configURL);
+    EXPECT_EQ(platform::readWholeFile(target.configURL.string() + ".bak"), c.original);
+    // Only bytes were added: the original is the connected text with our entry (and a comma) cut out.
+    size_t matched = 0;
+    for (char ch : connected) {
+      if (matched < c.original.size() && ch == c.original[matched]) ++matched;
+    }
+    EXPECT_EQ(matched, c.original.size()) << connected;
+    const JSONValue servers = *AIConnect::readConfig(target.configURL, target.format.dialect)
+                                   .at(target.format.serversKey)
+                                   .asObject()
+                                   ->at("solvane")
+                                   .asObject();
+    EXPECT_EQ(servers["command"], JSONValue("/opt/Solvane.app/Contents/MacOS/solvane"));
+
+    AIConnect::uninstall("solvane", target);
+    EXPECT_FALSE(AIConnect::isInstalled("solvane", target));
+    EXPECT_EQ(platform::readWholeFile(target.configURL), c.original);
+  }
+}
+
+// A file its owner made read-only stays as it is, connected or not, and the message says so.
+TEST(AIConnectTest, AReadOnlyFileIsNotRewritten) {
+  test_support::ScratchFolder home;
+  test_support::ScopedEnvironment variable("HOME", home.path().string());
+  const MCPClientTarget target = MCPClientTarget::cursor();
+  for (const std::string& content :
+       {std::string(R"({"mcpServers": {}})"),
+        std::string(R"({"mcpServers": {"solvane": {"command": "/x"}}})"), std::string()}) {
+    SCOPED_TRACE(content);
+    fs::remove(target.configURL);
+    writeFile(target.configURL, content);
+    ASSERT_EQ(::chmod(target.configURL.c_str(), 0444), 0);
+    for (bool connect : {true, false}) {
+      try {
+        if (connect) {
+          AIConnect::install("solvane", "/opt/s", {"mcp"}, target);
+        } else {
+          AIConnect::uninstall("solvane", target);
+        }
+        // Disconnecting a file without our entry changes nothing and needs no write.
+        if (!connect && content.find("solvane") == std::string::npos) continue;
+        ADD_FAILURE() << "no error";
+      } catch (const ActionError& error) {
+        EXPECT_EQ(error.message(), "Solvane did not change ~/.cursor/mcp.json: it is read-only.");
+      }
+    }
+    EXPECT_EQ(platform::readWholeFile(target.configURL), content);
+    EXPECT_FALSE(fs::exists(target.configURL.string() + ".bak"));
+    struct stat info{};
+    ASSERT_EQ(::stat(target.configURL.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+  }
+}
+
+// What a write killed midway leaves (a temporary file of the file or of its backup) is removed for
+// every client, also where a linked file really lies; a write still going on is left alone.
+TEST(AIConnectTest, LeftoversOfKilledWritesAreRemovedForEveryClient) {
+  test_support::ScratchFolder home;
+  test_support::ScopedEnvironment variable("HOME", home.path().string());
+  const std::string dead = "2147483600";  // far above any pid the kernel gives out
+  std::vector<fs::path> leftovers;
+  std::vector<fs::path> kept;
+  for (const MCPClientTarget& target : MCPClientTarget::all()) {
+    const std::string name = target.configURL.filename().string();
+    leftovers.push_back(target.configURL.parent_path() / ("." + name + "." + dead + "-0-1.tmp"));
+    leftovers.push_back(target.configURL.parent_path() / ("." + name + ".bak." + dead + "-1-2.tmp"));
+    kept.push_back(target.configURL.parent_path() /
+                   ("." + name + "." + std::to_string(::getpid()) + "-2-3.tmp"));
+  }
+  // Cursor's file lives in a dotfiles folder, linked into place.
+  const fs::path dotfiles = home.path() / "dotfiles";
+  fs::create_directories(dotfiles);
+  writeFile(dotfiles / "mcp.json", "{}");
+  leftovers.push_back(dotfiles / (".mcp.json." + dead + "-0-9.tmp"));
+  for (const fs::path& file : leftovers) writeFile(file, "{");
+  for (const fs::path& file : kept) writeFile(file, "{");
+  fs::create_symlink(dotfiles / "mcp.json", MCPClientTarget::cursor().configURL);
+
+  AIConnect::removeWriteLeftovers();
+  for (const fs::path& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;
+  for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::exists(dotfiles / "mcp.json"));
+}
+
 // A file of a client that is not there yet: connecting makes its folders private and the file holds
 // only our entry, under the client's own key.
 TEST(AIConnectTest, ConnectingAnAddedClientWithoutAFileMakesOne) {
@@ -289,36 +421,56 @@ TEST_F(AIConnectFilesTest, EmptyFileCountsAsEmptyObjectAndIsBackedUp) {
   EXPECT_EQ(platform::readWholeFile(backupOf(t)), "");
 }
 
-TEST_F(AIConnectFilesTest, FilesThatAreNotObjectsAreLeftByteForByte) {
+// A file the client would not read, or that is not an object, is left byte for byte, and the message
+// says what is wrong, where, and that Solvane did not change it.
+TEST(AIConnectTest, FilesThatCannotBeEditedAreLeftByteForByteWithAMessage) {
   struct Case {
+    const char* id;
     const char* content;
-    bool actionError;
+    const char* message;
   };
   const Case cases[] = {
-      {.content = "[1, 2,\n 3]\n", .actionError = true},
-      {.content = "{\"mcpServers\": {\"a\": 1},,}", .actionError = false},
-      {.content = "\"just a string\"", .actionError = false},
-      {.content = "42", .actionError = false},
+      {"cursor", "[1, 2,\n 3]\n", "mcp.json is not a JSON object; not touching it."},
+      {"cursor", "\"just a string\"", "mcp.json is not a JSON object; not touching it."},
+      {"cursor", "{\"mcpServers\": {\"a\": 1},,}",
+       "Solvane did not change ~/.cursor/mcp.json: it is not valid JSON at line 1, column 25 (expected a string "
+       "key in object)."},
+      {"vscode", "{\n  \"servers\": {\n    \"a\": {\"command\": \"x\" \n  }\n}",
+       "Solvane did not change ~/.config/Code/User/mcp.json: it is not valid JSON at line 5, column 2 "
+       "(unterminated object)."},
+      {"gemini-cli", "{\n  /* unfinished",
+       "Solvane did not change ~/.gemini/settings.json: it is not valid JSON "
+       "at line 2, column 3 (a comment that is not closed)."},
+      {"claude-desktop", "{\n  // my servers\n  \"mcpServers\": {}\n}",
+       "Solvane did not change ~/.config/Claude/claude_desktop_config.json: Claude Desktop does not accept the "
+       "comment at line 2, column 3."},
+      {"claude-desktop", "{\"mcpServers\": {\"a\": {},}}",
+       "Solvane did not change ~/.config/Claude/claude_desktop_config.json: Claude Desktop does not accept the "
+       "comma before a closing bracket at line 1, column 24."},
   };
-  for (const auto& c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
-    auto t = target();
-    writeFile(t.configURL, c.content);
-    if (c.actionError) {
+    test_support::ScratchFolder home;
+    test_support::ScopedEnvironment variable("HOME", home.path().string());
+    const std::vector<MCPClientTarget> all = MCPClientTarget::all();
+    const MCPClientTarget target = *std::ranges::find_if(all, [&](const auto& t) { return t.id == c.id; });
+    writeFile(target.configURL, c.content);
+    for (bool connect : {true, false}) {
       try {
-        AIConnect::install("solvane", tool_, {"mcp"}, t);
-        ADD_FAILURE() << "no error for " << c.content;
+        if (connect) {
+          AIConnect::install("solvane", "/opt/s", {"mcp"}, target);
+        } else {
+          // Our entry, so that disconnect would have something to remove.
+          AIConnect::uninstall("solvane", target);
+        }
+        ADD_FAILURE() << "no error";
       } catch (const ActionError& error) {
-        EXPECT_EQ(error.message(), "mcp.json is not a JSON object; not touching it.");
+        EXPECT_EQ(error.message(), c.message);
       }
-      EXPECT_THROW(AIConnect::uninstall("solvane", t), ActionError);
-    } else {
-      EXPECT_THROW(AIConnect::install("solvane", tool_, {"mcp"}, t), JSONParseError);
-      EXPECT_THROW(AIConnect::uninstall("solvane", t), JSONParseError);
     }
-    EXPECT_FALSE(AIConnect::isInstalled("solvane", t));
-    EXPECT_EQ(platform::readWholeFile(t.configURL), c.content);
-    EXPECT_FALSE(fs::exists(backupOf(t)));
+    EXPECT_FALSE(AIConnect::isInstalled("solvane", target));
+    EXPECT_EQ(platform::readWholeFile(target.configURL), c.content);
+    EXPECT_FALSE(fs::exists(target.configURL.string() + ".bak"));
   }
 }
 

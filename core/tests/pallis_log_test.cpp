@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/other_user.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
 #include "platform/user_folders.h"
@@ -145,6 +146,34 @@ TEST_F(PallisLogTest, AFifoOrALinkInPlaceOfTheLogIsLeftAlone) {
   PallisLog::writeTo(file.string(), "not through a link", currentDate());
   EXPECT_EQ(readFile(target), "someone else's text\n");
   EXPECT_TRUE(fs::is_symlink(file));
+}
+
+// The log's folder is refused like the mailbox's: a link in its place is not written through, nor is
+// another user's folder written into.
+TEST_F(PallisLogTest, ALinkOrAnotherUsersFolderInPlaceOfTheLogFolderIsRefused) {
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  const fs::path folder = root_ / "state" / "com.fennick.solvane";
+  fs::create_directories(folder.parent_path());
+  fs::create_symlink(elsewhere, folder);
+  PallisLog::writeTo((folder / "app.log").string(), "not through a link", currentDate());
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_TRUE(fs::is_symlink(folder));
+
+  // A link among the parents is the user's own layout and is followed.
+  const fs::path linkedParent = root_ / "linked-state";
+  fs::create_symlink(root_ / "real-state", linkedParent);
+  fs::create_directories(root_ / "real-state");
+  PallisLog::writeTo((linkedParent / "com.fennick.solvane" / "app.log").string(), "kept", dateFromSeconds(0));
+  EXPECT_EQ(readFile(root_ / "real-state" / "com.fennick.solvane" / "app.log"),
+            "1970-01-01T00:00:00Z kept\n");
+
+  if (!test_support::canGiveAway()) GTEST_SKIP() << "needs root to give a folder away";
+  const fs::path foreign = root_ / "foreign";
+  fs::create_directories(foreign);
+  ASSERT_TRUE(test_support::giveToOtherUser(foreign));
+  PallisLog::writeTo((foreign / "app.log").string(), "not into another user's folder", currentDate());
+  EXPECT_TRUE(fs::is_empty(foreign));
 }
 
 // The file shown to the user exists even before the first line, private, and what was logged stays.

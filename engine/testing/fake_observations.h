@@ -18,12 +18,14 @@ namespace solvane::test_support {
 struct FakeObservations {
   bool appRunning = true;
   bool processAlive = true;
+  std::optional<int64_t> processStartTime = 43295;
   bool downloadsBusy = false;
   bool agentsWorking = false;
   std::optional<BatteryReading> battery;
 
   int appCalls = 0;
   int processCalls = 0;
+  int startTimeCalls = 0;
   int downloadsCalls = 0;
   int agentsCalls = 0;
   int batteryCalls = 0;
@@ -39,6 +41,11 @@ struct FakeObservations {
             [this](int32_t) {
               ++processCalls;
               return processAlive;
+            },
+        .processStartTime =
+            [this](int32_t) {
+              ++startTimeCalls;
+              return processStartTime;
             },
         .downloadsBusy =
             [this] {

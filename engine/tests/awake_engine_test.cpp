@@ -1,9 +1,11 @@
 #include "engine/awake_engine.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +17,7 @@
 
 #include "core/action_error.h"
 #include "engine/clock_texts.h"
+#include "engine/mailbox_coder.h"
 #include "engine/testing/fake_observations.h"
 #include "engine/testing/recording_power_executor.h"
 #include "engine/velk_actions.h"
@@ -372,9 +375,9 @@ TEST_F(AwakeEngineTest, AFloodOfCommandsIsWorkedOffInBatchesOldestFirst) {
     std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012zu", i);
     ids.push_back(id);
     mailbox().send({id, "ping", {}, at(-100)});
-    // Written one second apart, in reverse order of their names.
+    // Written a millisecond apart, in reverse order of their names.
     std::filesystem::last_write_time(mailbox().inbox() / (ids.back() + ".json"),
-                                     written - std::chrono::seconds(i));
+                                     written - std::chrono::milliseconds(i));
   }
   auto engine = makeEngine();
   // The highest numbers were written first, so each tick takes the highest that are left.
@@ -392,6 +395,69 @@ TEST_F(AwakeEngineTest, AFloodOfCommandsIsWorkedOffInBatchesOldestFirst) {
   // One more tick lists the inbox again and finds nothing.
   engine->tick(kT);
   EXPECT_FALSE(engine->commandsWaiting());
+}
+
+// A flood left in the inbox while nobody answered: command files written longer ago than any requester
+// waits are dropped unread, all in the first tick, and a new call is answered in that same tick.
+TEST_F(AwakeEngineTest, AStaleFloodIsDroppedUnreadAndANewCallIsAnsweredAtOnce) {
+  constexpr int kFlood = 100'000;
+  std::filesystem::create_directories(mailbox().inbox());
+  // Commands the engine would answer if it read them; only their files' times make them stale.
+  const auto stale = std::chrono::system_clock::now() - Mailbox::requesterWait - std::chrono::seconds(60);
+  const timespec times[2] = {
+      {.tv_sec = std::chrono::system_clock::to_time_t(stale), .tv_nsec = 0},
+      {.tv_sec = std::chrono::system_clock::to_time_t(stale), .tv_nsec = 0},
+  };
+  const std::string text = mailbox_coder::encode(VelkCommand{"flood", "ping", {}, at(-1)});
+  const std::string inbox = mailbox().inbox().string();
+  for (int i = 0; i < kFlood; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/00000000-0000-4000-8000-%012d.json", i);
+    const std::string file = inbox + name;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << file;
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+  }
+  const std::string live = "6F9619FF-8B86-4D11-B42D-00C04FC964FF";
+  mailbox().send({live, "ping", {}, at(-1)});
+
+  auto engine = makeEngine();
+  engine->tick(kT);
+  EXPECT_EQ(mailbox().takeReply(live), (VelkReply{live, true, "pong"}));
+  EXPECT_TRUE(std::filesystem::is_empty(mailbox().inbox()));
+  EXPECT_TRUE(std::filesystem::is_empty(mailbox().outbox()));  // none of the flood was answered
+  EXPECT_FALSE(engine->commandsWaiting());
+}
+
+// The process a session follows is recorded by its start time, in the state file too, and a pid
+// given out again to another program ends the session like the process's exit.
+TEST_F(AwakeEngineTest, ASessionFollowsTheProcessNotItsNumber) {
+  auto engine = makeEngine();
+  KeepAwakeRequest request;
+  request.whilePID = 4242;
+  request.then = PowerAction::sleep;
+  machine_.processStartTime = 700;
+  engine->start(request, kT);
+  EXPECT_EQ(engine->state().session->whilePIDStartTime, 700);
+  EXPECT_EQ(mailbox().loadState()->session->whilePIDStartTime, 700);
+
+  engine->tick(at(5));
+  EXPECT_TRUE(engine->isAwake());
+  machine_.processStartTime = 9000;
+  engine->tick(at(10));
+  EXPECT_FALSE(engine->isAwake());
+  EXPECT_THAT(engine->state().lastEnded.value_or(""), ::testing::HasSubstr("4242"));
+  EXPECT_EQ(engine->upcoming(), (PowerSchedule{PowerAction::sleep, at(70)}));
+
+  // A start time that cannot be read is not recorded; the pid alone decides then.
+  machine_.processStartTime = std::nullopt;
+  engine->start(request, at(20));
+  EXPECT_EQ(mailbox().loadState()->session->whilePIDStartTime, std::nullopt);
+  machine_.processStartTime = 1;
+  engine->tick(at(25));
+  EXPECT_TRUE(engine->isAwake());
 }
 
 TEST_F(AwakeEngineTest, TickWritesAChangedSessionOnlyWhenItChanged) {

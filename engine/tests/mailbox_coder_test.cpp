@@ -291,11 +291,23 @@ TEST(MailboxCoderTest, SessionRoundTripsWithEveryField) {
   AwakeSession session("ID", at("2025-06-18T09:30:00Z"), request);
   session.downloadsQuietSince = at("2025-06-18T09:31:00Z");
   session.sawDownloadActivity = true;
+  session.whilePIDStartTime = 123456789012;
   auto back = decode<AwakeSession>(encode(session));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, session);
+  EXPECT_NE(encode(session).find(R"("whilePIDStartTime":123456789012)"), std::string::npos);
   EXPECT_EQ(encode(session).find("minBattery"), std::string::npos);
   EXPECT_EQ(encode(session).find("null"), std::string::npos);
+
+  // A state file written before the start time was kept reads without it.
+  session.whilePIDStartTime.reset();
+  std::string older = encode(session);
+  ASSERT_EQ(older.find("whilePIDStartTime"), std::string::npos);
+  EXPECT_EQ(decode<AwakeSession>(older), session);
+  EXPECT_EQ(decode<AwakeSession>(R"({"id":"ID","request":{"keepDisplayOn":false,"then":"none",)"
+                                 R"("untilDownloadsDone":false},"sawDownloadActivity":false,)"
+                                 R"("started":"2025-06-18T09:30:00Z","whilePIDStartTime":"soon"})"),
+            std::nullopt);
 }
 
 }  // namespace

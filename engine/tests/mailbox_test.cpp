@@ -489,7 +489,13 @@ TEST_F(MailboxTest, TemporaryFilesOfKilledWritersAreRemoved) {
   for (const fs::path& file : kept) {
     if (!fs::exists(file)) writeFile(file, "{");
   }
+  // Our own pid, on a file written a day before this process started: a writer that died, whose pid
+  // was given out again (to us).
+  const fs::path reused = mailbox_.base / (".state.json." + alive + "-3-5.tmp");
+  writeFile(reused, "{");
+  fs::last_write_time(reused, fs::file_time_type::clock::now() - std::chrono::hours(24));
   mailbox_.removeStaleTemporaryFiles();
+  EXPECT_FALSE(fs::exists(reused));
   for (const fs::path& file : stale) {
     SCOPED_TRACE(file.string());
     EXPECT_FALSE(fs::exists(file));

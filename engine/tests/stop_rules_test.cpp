@@ -190,6 +190,62 @@ TEST(StopRulesTest, FirstRuleWinsAndLaterObservationsAreNotMade) {
   }
 }
 
+// A session that follows a process follows that process, not its number: the recorded start time
+// must still match. Without a recorded time (a state file from before) or a readable one now, the pid
+// alone decides.
+TEST(StopRulesTest, ProcessIsKnownByItsStartTime) {
+  struct Case {
+    const char* name;
+    bool alive;
+    std::optional<int64_t> recorded;
+    std::optional<int64_t> now;
+    bool ends;
+    int startTimeCalls;
+  } cases[] = {
+      {.name = "same process",
+       .alive = true,
+       .recorded = 500,
+       .now = 500,
+       .ends = false,
+       .startTimeCalls = 1},
+      {.name = "pid given out again",
+       .alive = true,
+       .recorded = 500,
+       .now = 900,
+       .ends = true,
+       .startTimeCalls = 1},
+      {.name = "gone",
+       .alive = false,
+       .recorded = 500,
+       .now = std::nullopt,
+       .ends = true,
+       .startTimeCalls = 0},
+      {.name = "start unreadable now",
+       .alive = true,
+       .recorded = 500,
+       .now = std::nullopt,
+       .ends = false,
+       .startTimeCalls = 1},
+      {.name = "nothing recorded",
+       .alive = true,
+       .recorded = std::nullopt,
+       .now = 900,
+       .ends = false,
+       .startTimeCalls = 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeObservations system;
+    system.processAlive = c.alive;
+    system.processStartTime = c.now;
+    AwakeSession session = sessionFor(requestWith([](KeepAwakeRequest& r) { r.whilePID = 4242; }));
+    session.whilePIDStartTime = c.recorded;
+    EXPECT_EQ(StopRules::check(session, at(0), system.observations()),
+              c.ends ? std::optional(StopReason::processExited(4242)) : std::nullopt);
+    EXPECT_EQ(system.startTimeCalls, c.startTimeCalls);
+  }
+}
+
 // One check per step on the same session; the quiet clocks carry from step to step.
 struct Step {
   int at;

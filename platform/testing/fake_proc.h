@@ -21,7 +21,8 @@ struct FakeProcess {
   std::string name;
   long utime = 0;  // clock ticks
   long stime = 0;
-  std::string cmdline;  // NUL-separated, as the kernel keeps it
+  std::string cmdline;     // NUL-separated, as the kernel keeps it
+  long startTime = 43295;  // clock ticks after boot
 };
 
 // Writes /<pid>/status, stat and cmdline of `process` under `procRoot`.
@@ -33,7 +34,8 @@ inline void writeFakeProcess(const std::filesystem::path& procRoot, const FakePr
   writeFile(folder / "stat", std::to_string(process.pid) + " (" + process.name + ") S " +
                                  std::to_string(process.ppid) + " 1 1 0 -1 4194304 99 0 0 0 " +
                                  std::to_string(process.utime) + " " + std::to_string(process.stime) +
-                                 " 0 0 20 0 1 0 43295\n");
+                                 " 0 0 20 0 1 0 " + std::to_string(process.startTime) +
+                                 " 1000 100 18446744073709551615\n");
   writeFile(folder / "cmdline", process.cmdline);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/process_table_reader.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,54 @@ TEST(ProcessTableReaderTest, SeesAChildOnTheRealProc) {
   EXPECT_EQ(reader.commandLine(child.pid()), "probe-argv0 30");
   EXPECT_EQ(reader.firstArgument(child.pid()), "probe-argv0");
   EXPECT_EQ(reader.executablePath(child.pid()), program.string());
+}
+
+// The start time names one process among those that had its pid: the name may hold ") " and spaces,
+// and a stat line cut short or without the field gives none.
+TEST(ProcessTableReaderTest, StartTimeFromAFixtureTree) {
+  ScratchFolder proc;
+  writeFakeProcess(proc.path(), {.pid = 41, .name = "x) 1 2 3 (y", .startTime = 987654321});
+  writeFakeProcess(proc.path(), {.pid = 42, .name = "plain", .startTime = 5});
+  writeFile(proc.path() / "43" / "stat", "43 (short) S 1 1 1 0 -1 4194304 99 0 0 0 0 0 0 0 20 0 1 0");
+  writeFile(proc.path() / "44" / "stat", "44 (word) S 1 1 1 0 -1 4194304 99 0 0 0 0 0 0 0 20 0 1 0 12x 1\n");
+  writeFile(proc.path() / "stat", "cpu  1 2 3\nintr 5\nbtime 1750000000\nprocesses 9\n");
+
+  ProcessTableReader reader(proc.path().string(), 1000);
+  EXPECT_EQ(reader.startTime(41), 987654321u);
+  EXPECT_EQ(reader.startTime(42), 5u);
+  EXPECT_EQ(reader.startTime(43), std::nullopt);
+  EXPECT_EQ(reader.startTime(44), std::nullopt);
+  EXPECT_EQ(reader.startTime(45), std::nullopt);  // gone
+  EXPECT_EQ(reader.startTime(0), std::nullopt);
+
+  const auto ticks = static_cast<double>(clockTicksPerSecond());
+  const auto expected = std::chrono::system_clock::time_point(std::chrono::seconds(1750000000)) +
+                        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                            std::chrono::duration<double>(987654321 / ticks));
+  EXPECT_EQ(reader.startDate(41), expected);
+  EXPECT_EQ(ProcessTableReader("/nonexistent/proc", 1000).startDate(41), std::nullopt);
+}
+
+// On the real /proc: a later process has a later (or, within one tick, equal) start, and the wall-clock
+// start of this process lies before now.
+TEST(ProcessTableReaderTest, StartTimeOnTheRealProc) {
+  std::optional<uint64_t> own = processStartTime(::getpid());
+  ASSERT_TRUE(own.has_value());
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  std::optional<uint64_t> later = processStartTime(child);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_TRUE(later.has_value());
+  EXPECT_GE(*later, *own);
+  EXPECT_EQ(processStartTime(child), std::nullopt);
+
+  auto started = ProcessTableReader::current().startDate(::getpid());
+  ASSERT_TRUE(started.has_value());
+  EXPECT_LE(*started, std::chrono::system_clock::now() + std::chrono::seconds(2));
 }
 
 TEST(ProcessAliveTest, NullSignalDecides) {
