@@ -45,9 +45,7 @@ MailboxServer::Claim MailboxServer::claim(const Mailbox& mailbox) {
   claim.otherCopyRunning = !claim.lock;
   if (claim.lock) {
     mailbox.removeStaleTemporaryFiles();
-    for (const MCPClientTarget& target : MCPClientTarget::all()) {
-      platform::removeStaleTemporaryFiles(target.configURL.parent_path());
-    }
+    AIConnect::removeWriteLeftovers();
   }
   return claim;
 }
