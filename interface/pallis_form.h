@@ -32,6 +32,8 @@ struct PallisFormLook {
 PallisFormLook pallisFormLook(const QPalette& palette, bool highContrast);
 
 class PallisForm : public QScrollArea {
+  Q_OBJECT
+
  public:
   explicit PallisForm(QWidget* parent = nullptr);
 
