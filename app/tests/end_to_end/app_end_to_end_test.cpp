@@ -93,6 +93,11 @@ TEST(AppEndToEndTest, AnAgentRequestStartsTheAppAndASecondAppQuits) {
       std::chrono::seconds(10)));
   ProgramRun second = home.run(SOLVANE_APP_PROGRAM, {});
   EXPECT_EQ(second.status, 0);
+  // It says that it quits, and nothing of a tray it will never need.
+  EXPECT_NE(second.err.find("Solvane is already running; this copy hands over to it and quits.\n"),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.err.find("tray"), std::string::npos) << second.err;
   EXPECT_EQ(kill(*state->appPID, 0), 0);
   EXPECT_EQ(home.bus().ownerProcess(name), static_cast<uint32_t>(*state->appPID));
 
@@ -157,7 +162,7 @@ TEST(AppEndToEndTest, ARequestSentDuringAFloodOfCommandsIsAnsweredInTime) {
 
   ProgramRun stop = home.tool({"stop_keep_awake"});
   EXPECT_EQ(stop.status, 0) << stop.err;
-  EXPECT_EQ(stop.out, "Stopped keeping the computer awake: stopped.\n");
+  EXPECT_EQ(stop.out, "Stopped keeping the computer awake.\n");
   EXPECT_TRUE(
       test_support::waitUntil([&] { return fs::is_empty(mailbox.inbox()); }, std::chrono::seconds(60)));
 }
@@ -253,6 +258,35 @@ TEST(AppEndToEndTest, UnderAnOpenUmaskEverythingTheProgramsCreateIsPrivate) {
     }
   }
   EXPECT_GE(looked, 8);  // mailbox, its folders, lock and state, the settings folder and file
+}
+
+// With no display, --help and --version still answer at once and start nothing: no app serves the
+// mailbox afterwards, and the exit status is 0.
+TEST(AppEndToEndTest, HelpAndVersionAnswerAndExitWithoutADisplay) {
+  struct Case {
+    const char* argument;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {"--help", "Usage: Solvane [--headless] [--action=NAME]\n"},
+      {"--version", std::string(VelkInfo::appName) + " " + std::string(VelkInfo::version) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    AppHome home;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE"}) home.unset(name);
+    home.set("LANG", "C.UTF-8");
+    std::unique_ptr<QProcess> app = home.start(SOLVANE_APP_PROGRAM, {c.argument});
+    const bool ended = app->waitForFinished(10 * 1000);
+    if (!ended) app->kill();
+    ASSERT_TRUE(ended) << "the app started instead of answering";
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0);
+    const std::string out = app->readAllStandardOutput().toStdString();
+    EXPECT_TRUE(out.starts_with(c.starts)) << out;
+    EXPECT_EQ(app->readAllStandardError().toStdString(), "");
+    EXPECT_FALSE(home.mailbox().appIsServing());
+  }
 }
 
 // The tooltip of the tray icon an app shows as a StatusNotifierItem through the watcher on `bus`: its
