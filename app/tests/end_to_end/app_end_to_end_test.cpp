@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -310,8 +311,8 @@ std::string trayToolTip(const test_support::PrivateBus& bus) {
   }
 }
 
-// Under LANG=vi_VN.UTF-8 the tool's own texts are English: the status's clock time in the en_US form
-// ("5:30 PM", where Vietnamese writes "17:30"). The app it starts inherits the user's environment and
+// Under LANG=vi_VN.UTF-8 the tool's own texts are English, with the clock time in the user's 24 hours
+// ("17:30", not "5:30 PM"), as the app writes it. The app it starts inherits the user's environment and
 // speaks Vietnamese: its tray icon (a StatusNotifierItem on a virtual X server) says so.
 TEST(AppEndToEndTest, AVietnameseUsersToolAnswersInEnglishAndTheAppItStartsSpeaksVietnamese) {
   if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "/usr/bin/Xvfb is not installed (scripts/install-deps)";
@@ -332,9 +333,7 @@ TEST(AppEndToEndTest, AVietnameseUsersToolAnswersInEnglishAndTheAppItStartsSpeak
   ProgramRun status = home.tool({"awake_status"});
   EXPECT_EQ(status.status, 0) << status.err;
   EXPECT_TRUE(status.out.starts_with("Keeping the computer awake until ")) << status.out;
-  EXPECT_TRUE(status.out.find("\u202fAM (") != std::string::npos ||
-              status.out.find("\u202fPM (") != std::string::npos)
-      << status.out;
+  EXPECT_TRUE(std::regex_search(status.out, std::regex("until [0-9]{2}:[0-9]{2} \\("))) << status.out;
 
   std::string tip;
   EXPECT_TRUE(test_support::waitUntil(
