@@ -19,6 +19,7 @@
 #include "core/pallis_log.h"
 #include "engine/agent_activity.h"
 #include "engine/awake_engine.h"
+#include "engine/clock_texts.h"
 #include "engine/live_observations.h"
 #include "engine/power_source.h"
 #include "engine/velk_actions.h"
@@ -28,6 +29,7 @@
 #include "platform/app_control.h"
 #include "platform/app_instance.h"
 #include "platform/autostart_entry.h"
+#include "platform/desktop_settings.h"
 #include "platform/lid_switch.h"
 #include "platform/power_settings.h"
 #include "platform/private_files.h"
@@ -50,6 +52,16 @@ std::shared_ptr<T> unowned(T& object) {
 }  // namespace
 
 AppSystem AppSystem::forThisProcess(bool desktop) {
+  // Times are written like the desktop's clock shows them; its setting is asked only where LC_TIME
+  // leaves the clock open, since asking may wait on the bus.
+  const std::string timeLocale = ClockTexts::timeLocaleName();
+  std::optional<ClockTexts::HourClock> desktopClock;
+  if (desktop && !ClockTexts::namesRegion(timeLocale)) {
+    if (std::optional<bool> h24 = platform::desktopClockShows24Hours())
+      desktopClock = *h24 ? ClockTexts::HourClock::h24 : ClockTexts::HourClock::h12;
+  }
+  ClockTexts::useHourClock(ClockTexts::hourClockFor(timeLocale, desktopClock));
+
   AppSystem system;
   const std::string appID(VelkInfo::appID);
   // Where QSettings keeps an organisation's application settings on Linux.

@@ -26,7 +26,57 @@ std::string nfc(const std::string& text) {
   return composed.toUTF8String(out);
 }
 
+// Why a session ended, as the end of a sentence; none when someone stopped it.
+std::optional<std::string> endCause(const StopReason& reason, const AppLanguage& L) {
+  struct Causes {
+    const AppLanguage& L;
+    std::optional<std::string> operator()(const StopReason::AppQuit& r) const {
+      return L("when %@ quit", "khi %1$@ đóng lại", {r.app});
+    }
+    std::optional<std::string> operator()(const StopReason::ProcessExited& r) const {
+      return L("when process %@ exited", "khi tiến trình %1$@ kết thúc", {std::to_string(r.pid)});
+    }
+    std::optional<std::string> operator()(const StopReason::LowBattery& r) const {
+      return L("to save power, with the battery at %@%%", "để tiết kiệm pin, khi pin còn %1$@%%",
+               {std::to_string(r.percent)});
+    }
+    std::optional<std::string> operator()(const StopReason::TimeUp&) const {
+      return L("when its time was up", "khi hết giờ");
+    }
+    std::optional<std::string> operator()(const StopReason::DownloadsDone&) const {
+      return L("when the downloads finished", "khi đã tải xong");
+    }
+    std::optional<std::string> operator()(const StopReason::UserStopped&) const { return std::nullopt; }
+    std::optional<std::string> operator()(const StopReason::AgentsDone&) const {
+      return L("when the AI agents had been idle for 3 minutes", "khi AI agent đã nghỉ đủ 3 phút");
+    }
+    std::optional<std::string> operator()(const StopReason::Unplugged&) const {
+      return L("when the computer went on battery", "khi máy chuyển sang chạy pin");
+    }
+  };
+  return std::visit(Causes{L}, reason.value);
+}
+
 }  // namespace
+
+std::string lastEndLine(const LastEnd& end, const AppLanguage& L) {
+  const std::string time = ClockTexts::shortTime(end.at);
+  if (const auto* action = std::get_if<PowerAction>(&end.what)) {
+    return *action == PowerAction::shutdown
+               ? L("Shut the computer down at %@", "Đã tắt máy lúc %1$@", {time})
+               : L("Put the computer to sleep at %@", "Đã cho máy ngủ lúc %1$@", {time});
+  }
+  if (std::optional<std::string> cause = endCause(std::get<StopReason>(end.what), L))
+    return L("Last session ended at %@ %@", "Phiên gần nhất kết thúc lúc %1$@ %2$@", {time, *cause});
+  return L("Last session was stopped at %@", "Phiên gần nhất đã được dừng lúc %1$@", {time});
+}
+
+std::string sessionEndedNotice(const std::optional<LastEnd>& end, const AppLanguage& L) {
+  const auto* reason = end ? std::get_if<StopReason>(&end->what) : nullptr;
+  if (std::optional<std::string> cause = reason ? endCause(*reason, L) : std::nullopt)
+    return L("Stopped keeping the computer awake %@.", "Đã thôi giữ máy thức %1$@.", {*cause});
+  return L("Stopped keeping the computer awake.", "Đã thôi giữ máy thức.");
+}
 
 std::string sessionText(const AwakeSession& session, Date now, const AppLanguage& L) {
   const KeepAwakeRequest& request = session.request;
@@ -181,9 +231,7 @@ void AwakeModel::refresh() {
   }
 
   std::optional<std::string> lastEnded;
-  // The engine's own words, English in both languages like its other messages.
-  if (!state.session && state.lastEnded)
-    lastEnded = L("Last ended: %@", "Lần dừng gần nhất: %1$@", {*state.lastEnded});
+  if (!state.session && engine().lastEnd()) lastEnded = lastEndLine(*engine().lastEnd(), L);
 
   bool differs = isAwake != isAwake_ || status != statusLine_ || upcomingText != upcomingLine_ ||
                  agent != agentLine_ || lastEnded != lastEndedLine_;

@@ -83,8 +83,7 @@ class AwakeModel : public QObject {
   const std::string& statusLine() const { return statusLine_; }
   const std::optional<std::string>& upcomingLine() const { return upcomingLine_; }
   const std::optional<std::string>& agentLine() const { return agentLine_; }
-  // While nothing keeps the computer awake: how the last session or power action ended, as the
-  // engine recorded it ("Last ended: 9:42 PM: battery low (8%) — stopped to save power").
+  // While nothing keeps the computer awake: how the last session or power action ended (lastEndLine).
   const std::optional<std::string>& lastEndedLine() const { return lastEndedLine_; }
   bool launchAtLogin() const { return launchAtLogin_; }
 
@@ -159,6 +158,12 @@ std::string sessionText(const AwakeSession& session, Date now,
 // "Sleep at 9:30 PM (in 5m)": the upcoming power action.
 std::string upcomingLine(const PowerSchedule& upcoming, Date now,
                          const AppLanguage& language = AppLanguage::process());
+// The menu's row for what ended last: "Last session ended at 9:42 PM when Firefox quit", "Put the
+// computer to sleep at 9:43 PM".
+std::string lastEndLine(const LastEnd& end, const AppLanguage& language = AppLanguage::process());
+// The notice that a session ended: "Stopped keeping the computer awake when its time was up."
+std::string sessionEndedNotice(const std::optional<LastEnd>& end,
+                               const AppLanguage& language = AppLanguage::process());
 // Whether the warning that announced `announced` still stands at `now`: that action at that time is still
 // the upcoming one and at most the warning's lead away.
 bool warningStands(const PowerSchedule& announced, const std::optional<PowerSchedule>& upcoming, Date now);

@@ -147,10 +147,17 @@ void DesktopActivation::runJob(const Job& job) const {
   if (!shown) log("Desktop action " + job.action + " (no notification service): " + text);
 }
 
+bool DesktopActivation::performing() {
+  std::lock_guard lock(mutex_);
+  return running_;
+}
+
 void DesktopActivation::waitForIntents() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return waiting_.empty() && !running_; });
 }
+
+std::string secondCopyLine() { return "Solvane is already running; this copy hands over to it and quits.\n"; }
 
 void handOverDesktopAction(const std::string& action) {
   try {

@@ -75,6 +75,8 @@ class DesktopActivation : public QObject {
 
   // The prompt asking for a time, while one is open.
   WhenPrompt* prompt() const { return prompt_; }
+  // Whether an intent is being performed now; its notification will carry the answer. Any thread.
+  bool performing();
   // Waits until every intent started so far has notified.
   void waitForIntents();
 
@@ -102,6 +104,8 @@ class DesktopActivation : public QObject {
   std::thread worker_;
 };
 
+// What a second copy writes to standard error before it hands over and quits.
+std::string secondCopyLine();
 // A second copy started by a launcher's action hands the action to the copy that owns the bus name,
 // without starting anyone; a failure is only logged.
 void handOverDesktopAction(const std::string& action);

@@ -1,6 +1,7 @@
 #include "app/headless_app.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include "app/app_services.h"
@@ -45,6 +46,7 @@ HeadlessApp::HeadlessApp(AppServices& services, const std::string& reason,
                          const std::optional<std::string>& launchAction) {
   // The bus name belongs to the copy that stays, never to one about to quit.
   if (services.server().quitsAsSecondCopy()) {
+    std::fputs(secondCopyLine().c_str(), stderr);
     if (launchAction) handOverDesktopAction(*launchAction);
     return;
   }

@@ -1,7 +1,8 @@
-// The menu-bar app Solvane. The command line names a desktop action ("--action=<name>"), for
-// launchers that start the app's actions without D-Bus activation, or asks for "--headless". With no
-// display to show on, the app runs without a desktop instead of letting Qt end it. Either way the
-// composition root (AppServices) is built here, once, from the process's own services.
+// The tray app Solvane. The command line names a desktop action ("--action=<name>"), for launchers
+// that start the app's actions without D-Bus activation, or asks for "--headless"; "--help" and
+// "--version" answer and exit before anything starts. With no display to show on, the app runs without
+// a desktop instead of letting Qt end it. Either way the composition root (AppServices) is built here,
+// once, from the process's own services.
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "app/app_icon.h"
 #include "app/app_info.h"
 #include "app/app_services.h"
+#include "app/command_line.h"
 #include "app/headless_app.h"
 #include "app/intents/desktop_actions.h"
 #include "app/orvent_app.h"
@@ -36,10 +38,14 @@ int runHeadless(int argc, char** argv, const std::string& reason, const std::opt
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv, argv + argc);
+  if (const std::optional<std::string> answer = solvane::CommandLine::answer(arguments)) {
+    std::fputs(answer->c_str(), stdout);
+    return 0;
+  }
   solvane::platform::makeNewFilesPrivate();
   // Before Qt reads the locale.
   solvane::platform::useUtf8Characters();
-  const std::vector<std::string> arguments(argv, argv + argc);
   const std::optional<std::string> action = solvane::DesktopActions::fromArguments(arguments);
   if (const std::optional<std::string> reason = solvane::headlessReason(
           arguments, solvane::platform::environment("QT_QPA_PLATFORM"), solvane::platform::missingDisplay)) {

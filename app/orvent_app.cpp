@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QThreadPool>
+#include <cstdio>
 
 #include "app/app_info.h"
 #include "app/app_services.h"
@@ -60,12 +61,21 @@ OrventApp::OrventApp(AppServices& services, const std::optional<std::string>& la
     attention.icon = system.notificationIcon;
   }
   warning_ = std::make_unique<WarningPanel>(model_, attention);
-  welcome_ = std::make_unique<WelcomePanel>(model_, host.wayland());
+  welcome_ = std::make_unique<WelcomePanel>(
+      model_, WelcomeDesktop{.wayland = host.wayland(),
+                             .home =
+                                 [this, &host] {
+                                   if (host.present()) return WelcomeHome::tray;
+                                   return appIndicatorOff() ? WelcomeHome::windowUntilAppIndicator
+                                                            : WelcomeHome::window;
+                                 },
+                             .appWindow = [this]() -> QWidget* { return window_.get(); }});
   batteryItem_ = std::make_unique<BatteryStatusItem>(battery_, host, [&host] { return host.present(); });
   batteryAlerts_ = std::make_unique<BatteryAlertPanel>(battery_, host.wayland());
 
   // The bus name belongs to the copy that stays, never to one about to quit.
   if (model_.quitsAsSecondCopy()) {
+    std::fputs(secondCopyLine().c_str(), stderr);
     // Started again from a launcher: the running copy shows itself.
     if (launchAction) {
       handOverDesktopAction(*launchAction);
@@ -94,17 +104,22 @@ OrventApp::OrventApp(AppServices& services, const std::optional<std::string>& la
                                                                   .notificationIcon = system.notificationIcon,
                                                                   .wayland = host.wayland()});
   activation_->setOnActivate([this] { presentWindow(); });
+  // The engine changes (and the notifier hears it) before the action's answer reaches its worker.
+  notifier_->setAnsweredElsewhere([this] { return activation_->performing(); });
   activation_->offer();
   if (launchAction) activation_->activateLaunchAction(*launchAction);
 }
 
 OrventApp::~OrventApp() { services_.trayHost().setOpenWindow({}); }
 
-void OrventApp::presentWindow() {
+bool OrventApp::appIndicatorOff() const {
   // Stock GNOME has the tray one switch away when the AppIndicator extension is installed.
-  const bool offer =
-      !services_.trayHost().present() &&
-      platform::gnomeExtensionState(platform::kAppIndicatorExtension) == platform::ExtensionState::disabled;
+  return platform::gnomeExtensionState(platform::kAppIndicatorExtension) ==
+         platform::ExtensionState::disabled;
+}
+
+void OrventApp::presentWindow() {
+  const bool offer = !services_.trayHost().present() && appIndicatorOff();
   const AppLanguage& L = model_.language();
   std::optional<std::string> hint;
   if (offer) {
@@ -140,7 +155,10 @@ UpdaterModel& OrventApp::updater() {
 QWidget* OrventApp::makeSettings() {
   const AppSystem& system = services_.system();
   return new PallisSettingsView(
-      AppInfo::pallis(), updater(), [this] { return new GeneralSettings(model_, battery_); },
+      AppInfo::pallis(), updater(),
+      [this] {
+        return new GeneralSettings(model_, battery_, [this] { return services_.trayHost().present(); });
+      },
       system.pallisDesktop());
 }
 

@@ -55,6 +55,7 @@ class OrventApp {
   QWidget* makeSettings();
   // Shows the app window, with the hint to turn GNOME's AppIndicator extension on where it applies.
   void presentWindow();
+  bool appIndicatorOff() const;
   // Runs the hint's "Turn On AppIndicator" off the GUI thread; the hint goes once it succeeded.
   void turnOnAppIndicator();
 

@@ -37,6 +37,16 @@ class QVariant;
 
 namespace solvane {
 
+// The levels the settings offer, in steps of 5. A stored level outside its range (written by hand or by
+// another version) is read as the nearest end, so the settings show the level the alerts use.
+struct AlertLevelRange {
+  int minimum;
+  int maximum;
+};
+inline constexpr AlertLevelRange kLow1Levels{5, 50};
+inline constexpr AlertLevelRange kLow2Levels{0, 40};  // 0 is off
+inline constexpr AlertLevelRange kHighLevels{50, 100};
+
 // The alert rules the settings ask for: the low levels in 1...99 without duplicates, highest first,
 // and the charge limit clamped to 50...100; no levels at all while alerts are off.
 AlertRules batteryAlertRules(bool alertsOn, int64_t low1, int64_t low2, bool highOn, int64_t high);
@@ -131,6 +141,7 @@ class BatteryModel : public QObject {
   void alertForPanel(const BatteryAlert& alert);
 
  private:
+  int64_t storedLevel(const char* key, int64_t fallback, AlertLevelRange range) const;
   void requestPermission();
   void storeSetting(const char* key, const QVariant& value);
 

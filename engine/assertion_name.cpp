@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/unicode_text.h"
+#include "engine/clock_texts.h"
 #include "engine/time_texts.h"
 #include "platform/ascii_text.h"
 
@@ -19,9 +20,12 @@ namespace {
 
 constexpr std::size_t kMaxLength = 120;
 
+// In the user's clock like the app's own lines, and ASCII like the rest of the name.
 std::string clockTime(Date date) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat format(icu::UnicodeString("HH:mm"), icu::Locale("en_US_POSIX"), status);
+  const bool h24 = ClockTexts::hourClock() == ClockTexts::HourClock::h24;
+  icu::SimpleDateFormat format(icu::UnicodeString(h24 ? "HH:mm" : "h:mm a"), icu::Locale("en_US_POSIX"),
+                               status);
   if (U_FAILURE(status)) return "";
   icu::UnicodeString text;
   format.format(static_cast<UDate>(secondsSinceEpoch(date) * 1000.0), text);

@@ -15,7 +15,7 @@ namespace solvane {
 
 namespace AssertionName {
 // "Solvane: keep awake until 23:30 (2h 00m), then sleep - Nightly build". Clock times are in the
-// process's time zone.
+// process's time zone and clock (ClockTexts::hourClock).
 std::string make(const KeepAwakeRequest& request, Date now);
 
 // `text` transliterated to Latin, folded to printable ASCII, blank runs collapsed, trimmed and cut

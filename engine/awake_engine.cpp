@@ -65,12 +65,14 @@ std::string AwakeEngine::stop(const StopReason& reason, Date now) {
   holder_.release();
   state_.session.reset();
 
-  std::string message = "Stopped keeping the computer awake: " + reason.text() + ".";
-  if (!std::holds_alternative<StopReason::UserStopped>(reason.value) && request.then != PowerAction::none) {
+  const bool byUser = std::holds_alternative<StopReason::UserStopped>(reason.value);
+  std::string message = byUser ? "Stopped keeping the computer awake."
+                               : "Stopped keeping the computer awake: " + reason.text() + ".";
+  if (!byUser && request.then != PowerAction::none) {
     pendingAfter_ = PowerSchedule{request.then, now + std::chrono::seconds(60)};
     message += " The computer will " + actionWord(request.then) + " in 1 minute unless cancelled.";
   }
-  state_.lastEnded = ClockTexts::shortTime(now) + ": " + reason.text();
+  recordEnd({.at = now, .what = reason});
   persist();
   return message;
 }
@@ -134,7 +136,7 @@ void AwakeEngine::tick(Date now) {
     }
     warned_.reset();
     const std::string raw(power_action::rawValue(next->action));
-    state_.lastEnded = ClockTexts::shortTime(now) + ": " + raw;
+    recordEnd({.at = now, .what = next->action});
     // The source is cleared and written first, so a failing action is never tried again.
     persist();
     try {
@@ -146,6 +148,11 @@ void AwakeEngine::tick(Date now) {
     warned_ = next->at;
     if (onWarning) onWarning(next->action, next->at);
   }
+}
+
+void AwakeEngine::recordEnd(LastEnd end) {
+  state_.lastEnded = end.text();
+  lastEnd_ = std::move(end);
 }
 
 void AwakeEngine::keepAwakeWithLidClosed(bool on) {

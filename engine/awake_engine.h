@@ -63,6 +63,8 @@ class AwakeEngine {
 
   const AwakeState& state() const { return state_; }
   bool isAwake() const { return state_.session.has_value(); }
+  // What ended last since this engine started: the state's lastEnded sentence, as parts.
+  const std::optional<LastEnd>& lastEnd() const { return lastEnd_; }
   // The one power action that is warned about and performed next: the pending after-session
   // action, else the schedule.
   std::optional<PowerSchedule> upcoming() const;
@@ -116,6 +118,7 @@ class AwakeEngine {
   // Tries again to take the running session's hold that the system refused.
   void holdAgain();
   // Takes the running session's lid hold once per session, as the lid setting asks.
+  void recordEnd(LastEnd end);
   void holdLid();
 
   AwakeState state_;
@@ -125,6 +128,7 @@ class AwakeEngine {
   AssertionHolder holder_;
   EngineServices services_;
   std::optional<PowerSchedule> pendingAfter_;
+  std::optional<LastEnd> lastEnd_;
   std::optional<Date> warned_;
   bool commandsWaiting_ = false;
   // Why the last write of the state file failed; none once it is written.

@@ -1,36 +1,108 @@
 #include "engine/clock_texts.h"
 
-#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
 #include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 
 namespace solvane::ClockTexts {
 
 namespace {
 
-std::string format(icu::DateFormat* formatter, Date date) {
+// 0 until decided, then 1 + the HourClock.
+std::atomic<int> chosenClock{0};
+
+// The locale's best pattern for a skeleton ("Hmm": hours 0-23 and minutes); empty when ICU has none.
+icu::UnicodeString bestPattern(const icu::Locale& locale, const char* skeleton) {
+  // The menu asks on every tick; building a generator reads the locale's data.
+  thread_local std::string cachedFor;
+  thread_local icu::UnicodeString cached;
+  const std::string key = std::string(locale.getName()) + " " + skeleton;
+  if (key == cachedFor) return cached;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(locale, status));
+  if (U_FAILURE(status)) return {};
+  icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+  if (U_FAILURE(status)) return {};
+  cachedFor = key;
+  cached = pattern;
+  return pattern;
+}
+
+std::string format(const icu::Locale& locale, const char* skeleton, Date date) {
+  const icu::UnicodeString pattern = bestPattern(locale, skeleton);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::SimpleDateFormat formatter(pattern, locale, status);
   // Without locale data there is still a readable, unambiguous time.
-  if (formatter == nullptr) return isoString(date);
+  if (pattern.isEmpty() || U_FAILURE(status)) return isoString(date);
   icu::UnicodeString text;
-  formatter->format(std::chrono::duration<double, std::milli>(date.time_since_epoch()).count(), text);
+  formatter.format(std::chrono::duration<double, std::milli>(date.time_since_epoch()).count(), text);
   std::string utf8;
   return text.toUTF8String(utf8);
 }
 
+// "en_US.UTF-8@euro" -> "en_US".
+std::string_view withoutCodeset(std::string_view locale) {
+  return locale.substr(0, locale.find_first_of(".@"));
+}
+
+// Whether the locale's preferred hours ("j") count 1 to 12.
+HourClock ownClock(const icu::Locale& locale) {
+  const icu::UnicodeString pattern = bestPattern(locale, "jmm");
+  return pattern.indexOf(u'h') >= 0 || pattern.indexOf(u'K') >= 0 ? HourClock::h12 : HourClock::h24;
+}
+
 }  // namespace
 
+bool namesRegion(std::string_view locale) {
+  const std::string_view name = withoutCodeset(locale);
+  return name != "C" && name != "POSIX" && name.find('_') != std::string_view::npos;
+}
+
+std::string timeLocaleName() {
+  for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "C";
+}
+
+HourClock hourClockFor(std::string_view timeLocale, std::optional<HourClock> desktop) {
+  const std::string name(withoutCodeset(timeLocale));
+  const bool posix = name.empty() || name == "C" || name == "POSIX";
+  if (namesRegion(name)) return ownClock(icu::Locale(name.c_str()));
+  if (desktop) return *desktop;
+  if (posix) return HourClock::h24;
+  // A bare language: the clock of the region where it is most spoken ("en" counts 12 hours, "vi" 24).
+  icu::Locale language(name.c_str());
+  UErrorCode status = U_ZERO_ERROR;
+  language.addLikelySubtags(status);
+  return U_SUCCESS(status) ? ownClock(language) : HourClock::h24;
+}
+
+HourClock hourClock() {
+  int chosen = chosenClock.load();
+  if (chosen == 0) {
+    chosen = 1 + static_cast<int>(hourClockFor(timeLocaleName()));
+    int expected = 0;
+    if (!chosenClock.compare_exchange_strong(expected, chosen)) chosen = expected;
+  }
+  return static_cast<HourClock>(chosen - 1);
+}
+
+void useHourClock(HourClock clock) { chosenClock.store(1 + static_cast<int>(clock)); }
+
 std::string shortTime(Date date) {
-  std::unique_ptr<icu::DateFormat> formatter(
-      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale::getDefault()));
-  return format(formatter.get(), date);
+  return format(icu::Locale::getDefault(), hourClock() == HourClock::h24 ? "Hmm" : "hmm", date);
 }
 
 std::string scheduleTime(Date date) {
-  std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createDateTimeInstance(
-      icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale("en", "US")));
-  return format(formatter.get(), date);
+  return format(icu::Locale("en", "US"), hourClock() == HourClock::h24 ? "yMMMdHmm" : "yMMMdhmm", date);
 }
 
 }  // namespace solvane::ClockTexts

@@ -92,4 +92,16 @@ std::string StopReason::text() const {
   return std::visit(Texts{}, value);
 }
 
+std::string LastEnd::text() const {
+  const std::string time = ClockTexts::shortTime(at);
+  if (const auto* action = std::get_if<PowerAction>(&what)) {
+    return *action == PowerAction::shutdown ? "Solvane shut the computer down at " + time + "."
+                                            : "Solvane put the computer to sleep at " + time + ".";
+  }
+  const StopReason& reason = std::get<StopReason>(what);
+  if (std::holds_alternative<StopReason::UserStopped>(reason.value))
+    return "The last session was stopped at " + time + ".";
+  return "The last session ended at " + time + ": " + reason.text() + ".";
+}
+
 }  // namespace solvane

@@ -139,6 +139,19 @@ struct StopReason {
   friend bool operator==(const StopReason&, const StopReason&) = default;
 };
 
+// What ended last: a session (and why) or a sleep or shutdown Solvane performed, and when. The app
+// words it in the user's language; text() is the English sentence kept in the state file.
+struct LastEnd {
+  Date at;
+  std::variant<StopReason, PowerAction> what;
+
+  // "The last session ended at 8:02 PM: time is up.", "The last session was stopped at 8:02 PM.",
+  // "Solvane put the computer to sleep at 8:07 PM."
+  std::string text() const;
+
+  friend bool operator==(const LastEnd&, const LastEnd&) = default;
+};
+
 struct BatteryReading {
   int64_t percent = 0;
   bool onBattery = false;

@@ -195,7 +195,7 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
             ClockTexts::scheduleTime(state->schedule->at) + " (in " +
             TimeSpec::shortDuration(timeBetween(now, state->schedule->at)) + ").";
   }
-  if (state && state->lastEnded) text += " Last ended: " + *state->lastEnded + ".";
+  if (state && state->lastEnded) text += " " + *state->lastEnded;
   text += "\n" + AssertionReader::explain(assertions, running ? state->appPID : std::nullopt);
 
   JSONValue::Array blocking;

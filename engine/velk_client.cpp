@@ -72,7 +72,7 @@ ActionResult VelkClient::send(const std::string& name, const JSONValue::Object& 
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     replies.wait(std::min(pollInterval, left));
   }
-  throw ActionError("Solvane app did not respond. Open Solvane from Applications and try again.");
+  throw ActionError("Solvane app did not respond. Open Solvane from the application menu and try again.");
 }
 
 }  // namespace solvane

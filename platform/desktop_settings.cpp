@@ -96,4 +96,18 @@ ColorScheme desktopColorScheme(const std::optional<std::string>& busAddress,
   }
 }
 
+std::optional<bool> desktopClockShows24Hours(const std::optional<std::string>& busAddress,
+                                             std::chrono::milliseconds timeout) {
+  std::unique_ptr<sdbus::IConnection> connection = connectTo(busAddress, timeout);
+  if (!connection) return std::nullopt;
+  auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
+  std::optional<sdbus::Variant> format =
+      readSetting(*proxy, "org.gnome.desktop.interface", "clock-format", timeout);
+  if (!format || !format->containsValueOfType<std::string>()) return std::nullopt;
+  const std::string value = format->get<std::string>();
+  if (value == "24h") return true;
+  if (value == "12h") return false;
+  return std::nullopt;
+}
+
 }  // namespace solvane::platform

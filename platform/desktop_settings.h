@@ -2,7 +2,7 @@
 // (org.freedesktop.portal.Settings on the user's session bus), which GNOME, KDE and the other desktops
 // with xdg-desktop-portal answer: the interface kit asks once per process whether its toast and ring
 // may move and whether to draw in high contrast, and the app once whether the desktop's colour scheme
-// is dark, for its tray symbols.
+// is dark, for its tray symbols, and whether the desktop's clock shows 24 hours, for its times.
 //
 // Every call opens its own connection and waits a bounded time for each answer, so it blocks but may
 // be made from any thread.
@@ -36,6 +36,11 @@ enum class ColorScheme { noPreference, dark, light };
 // no such key, or a value this version does not know.
 ColorScheme desktopColorScheme(const std::optional<std::string>& busAddress = std::nullopt,
                                std::chrono::milliseconds timeout = kDesktopSettingsTimeout);
+
+// Whether GNOME's clock shows 24 hours: its "clock-format" interface setting ("24h" or "12h"), which
+// the portal passes through. None when there is no bus, no portal, no such key or another value.
+std::optional<bool> desktopClockShows24Hours(const std::optional<std::string>& busAddress = std::nullopt,
+                                             std::chrono::milliseconds timeout = kDesktopSettingsTimeout);
 
 }  // namespace solvane::platform
 

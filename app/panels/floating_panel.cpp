@@ -121,12 +121,19 @@ QRect stackedPanelPlace(QSize size, const std::vector<QRect>& open, const QRect&
   if (below.bottom() <= screen.bottom()) return below;
   QRect above = place;
   while (const QRect* other = overlapped(above)) above.moveBottom(other->top() - 1 - kStackGap);
-  return above.top() >= screen.top() ? above : place;
+  if (above.top() >= screen.top()) return above;
+  // A tall window in the middle (the app window): beside it, right then left.
+  QRect right = place;
+  while (const QRect* other = overlapped(right)) right.moveLeft(other->right() + 1 + kStackGap);
+  if (right.right() <= screen.right()) return right;
+  QRect left = place;
+  while (const QRect* other = overlapped(left)) left.moveRight(other->left() - 1 - kStackGap);
+  return left.left() >= screen.left() ? left : place;
 }
 
-void presentPanel(QWidget* panel, bool wayland) {
+void presentPanel(QWidget* panel, bool wayland, const std::vector<QRect>& avoid) {
   auto& panels = presentedPanels();
-  std::vector<QRect> open;
+  std::vector<QRect> open = avoid;
   std::erase_if(panels, [](const QPointer<QWidget>& other) { return other.isNull(); });
   for (const QPointer<QWidget>& other : panels) {
     if (other != panel && other->isVisible()) open.push_back(other->frameGeometry());

@@ -63,11 +63,12 @@ QPushButton* panelButton(const std::string& title, const char* objectName, QWidg
 QHBoxLayout* panelButtonRow(const std::vector<QPushButton*>& buttons);
 
 // Where a panel of `size` goes: centred on `screen`, moved below the open panels it would overlap, or
-// above them when there is no room below.
+// above them when there is no room below, else beside them (right, then left).
 QRect stackedPanelPlace(QSize size, const std::vector<QRect>& open, const QRect& screen);
 // Places the panel (see stackedPanelPlace) on the primary screen, on `wayland` on the active one, and
-// brings it to the front without activating the app.
-void presentPanel(QWidget* panel, bool wayland);
+// brings it to the front without activating the app. `avoid`: other windows it must not cover, counted
+// like open panels.
+void presentPanel(QWidget* panel, bool wayland, const std::vector<QRect>& avoid = {});
 
 }  // namespace solvane
 

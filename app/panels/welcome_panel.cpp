@@ -12,7 +12,49 @@
 
 namespace solvane {
 
-QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogin,
+namespace {
+
+std::string welcomeTitle(const AppLanguage& L, WelcomeHome home) {
+  if (home == WelcomeHome::tray)
+    return L("Solvane is in your system tray", "Solvane nằm trong khay hệ thống");
+  return L("Solvane opens in its own window", "Solvane mở trong cửa sổ riêng");
+}
+
+std::string welcomeBody(const AppLanguage& L, WelcomeHome home) {
+  switch (home) {
+    case WelcomeHome::tray:
+      return L(
+          "Look for the sun icon in the system tray. Click it to keep your computer awake — "
+          "for a while, until downloads finish, or while your AI agents work. It also shows your "
+          "battery and can add an easy-to-read battery icon (Settings).",
+          "Tìm biểu tượng mặt trời trong khay hệ thống. Bấm vào để giữ máy thức — trong "
+          "một lúc, tới khi tải xong, hoặc khi AI agent đang làm việc. Solvane cũng hiện pin và có "
+          "thể thêm biểu tượng pin kiểu cũ dễ đọc (Cài đặt).");
+    case WelcomeHome::windowUntilAppIndicator:
+      return L(
+          "This desktop shows no tray icons yet, so the Solvane window stands in for the sun icon. "
+          "Turn on GNOME's AppIndicator extension (the button in the window) to put Solvane in the "
+          "top bar. Use it to keep your computer awake — for a while, until downloads finish, or "
+          "while your AI agents work.",
+          "Màn hình làm việc này chưa hiện biểu tượng trong khay, nên cửa sổ Solvane thay cho biểu "
+          "tượng mặt trời. Bật tiện ích AppIndicator của GNOME (nút trong cửa sổ) để Solvane hiện "
+          "trên thanh trên cùng. Dùng nó để giữ máy thức — trong một lúc, tới khi tải xong, hoặc "
+          "khi AI agent đang làm việc.");
+    case WelcomeHome::window:
+      break;
+  }
+  return L(
+      "This desktop has no system tray, so the Solvane window stands in for the sun icon; open "
+      "Solvane from the application menu to bring it back. Use it to keep your computer awake — "
+      "for a while, until downloads finish, or while your AI agents work. It also shows your battery.",
+      "Màn hình làm việc này không có khay hệ thống, nên cửa sổ Solvane thay cho biểu tượng mặt "
+      "trời; mở Solvane từ menu ứng dụng để gọi lại cửa sổ. Dùng nó để giữ máy thức — trong một "
+      "lúc, tới khi tải xong, hoặc khi AI agent đang làm việc. Solvane cũng hiện pin.");
+}
+
+}  // namespace
+
+QWidget* makeWelcomePanel(const AppLanguage& L, WelcomeHome home, std::function<void()> enableLogin,
                           std::function<void()> close) {
   constexpr int kWidth = 420;
   constexpr int kHeight = 210;
@@ -29,22 +71,14 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   auto* header = new QHBoxLayout;
   header->setSpacing(10);
   header->addWidget(new FennAppIcon(40, panel));
-  auto* title = new QLabel(
-      QString::fromStdString(L("Solvane is in your system tray", "Solvane nằm trong khay hệ thống")), panel);
+  auto* title = new QLabel(QString::fromStdString(welcomeTitle(L, home)), panel);
+  title->setWordWrap(true);
   title->setObjectName(QStringLiteral("title"));
   title->setFont(fennFont(FennTextStyle::headline));
   header->addWidget(title, 1);
   column->addLayout(header);
 
-  auto* body = new QLabel(
-      QString::fromStdString(
-          L("Look for the sun icon in the system tray. Click it to keep your computer awake — "
-            "for a while, until downloads finish, or while your AI agents work. It also shows your "
-            "battery and can add an easy-to-read battery icon (Settings).",
-            "Tìm biểu tượng mặt trời trong khay hệ thống. Bấm vào để giữ máy thức — trong "
-            "một lúc, tới khi tải xong, hoặc khi AI agent đang làm việc. Solvane cũng hiện pin và có "
-            "thể thêm biểu tượng pin kiểu cũ dễ đọc (Cài đặt).")),
-      panel);
+  auto* body = new QLabel(QString::fromStdString(welcomeBody(L, home)), panel);
   body->setObjectName(QStringLiteral("body"));
   body->setFont(fennFont(FennTextStyle::callout));
   body->setWordWrap(true);
@@ -65,8 +99,8 @@ QWidget* makeWelcomePanel(const AppLanguage& L, std::function<void()> enableLogi
   return panel;
 }
 
-WelcomePanel::WelcomePanel(AwakeModel& model, bool wayland, QObject* parent)
-    : QObject(parent), model_(model), wayland_(wayland) {
+WelcomePanel::WelcomePanel(AwakeModel& model, WelcomeDesktop desktop, QObject* parent)
+    : QObject(parent), model_(model), desktop_(std::move(desktop)) {
   connect(&model, &AwakeModel::welcomeDue, this, &WelcomePanel::show);
 }
 
@@ -77,14 +111,17 @@ void WelcomePanel::show() {
   QPointer<WelcomePanel> self(this);
   QPointer<AwakeModel> model(&model_);
   panel_ = makeWelcomePanel(
-      model_.language(),
+      model_.language(), desktop_.home(),
       [model] {
         if (model) model->setLaunchAtLogin(true);
       },
       [self] {
         if (self) self->close();
       });
-  presentPanel(panel_, wayland_);
+  std::vector<QRect> avoid;
+  if (QWidget* window = desktop_.appWindow(); window && window->isVisible())
+    avoid.push_back(window->frameGeometry());
+  presentPanel(panel_, desktop_.wayland, avoid);
 }
 
 void WelcomePanel::close() {

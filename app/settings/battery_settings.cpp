@@ -34,16 +34,18 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-BatterySettings::BatterySettings(BatteryModel& battery, QWidget* parent)
+BatterySettings::BatterySettings(BatteryModel& battery, std::function<bool()> trayShows, QWidget* parent)
     : PallisFormSection(battery.language()("Battery", "Pin"), parent),
       battery_(battery),
+      trayShows_(std::move(trayShows)),
       showIcon_(new PallisSwitch),
+      noTray_(new QLabel),
       style_(new QComboBox),
       alerts_(new PallisSwitch),
-      low1_(new PallisStepper(5, 50, 5)),
-      low2_(new PallisStepper(0, 40, 5)),
+      low1_(new PallisStepper(kLow1Levels.minimum, kLow1Levels.maximum, 5)),
+      low2_(new PallisStepper(kLow2Levels.minimum, kLow2Levels.maximum, 5)),
       highOn_(new PallisSwitch),
-      high_(new PallisStepper(50, 100, 5)),
+      high_(new PallisStepper(kHighLevels.minimum, kHighLevels.maximum, 5)),
       notificationsOff_(new QLabel),
       health_(new QLabel) {
   setObjectName(QStringLiteral("battery"));
@@ -54,6 +56,16 @@ BatterySettings::BatterySettings(BatteryModel& battery, QWidget* parent)
          showIcon_)
       ->setObjectName(QStringLiteral("showIcon"));
   connect(showIcon_, &PallisSwitch::clicked, this, [this](bool on) { battery_.setShowIcon(on); });
+  noTray_->setObjectName(QStringLiteral("noTray"));
+  noTray_->setText(
+      q(L("This desktop has no system tray to show the icon in; the battery shows in the Solvane "
+          "window.",
+          "Màn hình làm việc này không có khay hệ thống để hiện biểu tượng; pin hiện trong cửa "
+          "sổ Solvane.")));
+  noTray_->setFont(fennFont(FennTextStyle::callout));
+  noTray_->setForegroundRole(QPalette::PlaceholderText);
+  noTray_->setWordWrap(true);
+  addRow(noTray_);
 
   for (const StyleChoice& choice : kStyles)
     style_->addItem(q(L(choice.english, choice.vietnamese)), QString::fromLatin1(choice.raw));
@@ -118,8 +130,11 @@ void BatterySettings::sync() {
   const QSignalBlocker blockHighOn(highOn_);
 
   const bool showIcon = battery_.showIcon();
+  const bool tray = !trayShows_ || trayShows_();
   showIcon_->setChecked(showIcon);
-  row("style")->setVisible(showIcon);
+  showIcon_->setEnabled(tray);
+  noTray_->setVisible(!tray);
+  row("style")->setVisible(showIcon && tray);
   // A stored style outside the three shows no choice until the user picks one.
   style_->setCurrentIndex(style_->findData(q(battery_.styleRaw())));
 

@@ -6,6 +6,8 @@
 #ifndef SOLVANE_APP_SETTINGS_BATTERY_SETTINGS_H_
 #define SOLVANE_APP_SETTINGS_BATTERY_SETTINGS_H_
 
+#include <functional>
+
 #include "interface/pallis_form.h"
 
 class QComboBox;
@@ -18,20 +20,27 @@ class BatteryModel;
 
 class BatterySettings : public PallisFormSection {
  public:
-  explicit BatterySettings(BatteryModel& battery, QWidget* parent = nullptr);
+  // `trayShows`: whether a tray shows icons now. Without one the icon's switch is off limits and says
+  // why.
+  explicit BatterySettings(
+      BatteryModel& battery, std::function<bool()> trayShows = [] { return true; },
+      QWidget* parent = nullptr);
 
   // Shows the model's settings and reading.
   void sync();
   // Sends the sample alert the test button sends.
   void sendTestAlert();
 
-  // The rows, named for tests: "showIcon", "style", "alerts", "low1", "low2", "highOn", "high",
-  // "test" (with the button "sendTestAlert" and the note "notificationsOff") and "health".
+  // The rows, named for tests: "showIcon", "noTray" (the reason the switch is off limits), "style", "alerts",
+  // "low1", "low2", "highOn", "high", "test" (with the button "sendTestAlert" and the note
+  // "notificationsOff") and "health".
   QWidget* row(const char* name) const;
 
  private:
   BatteryModel& battery_;
+  std::function<bool()> trayShows_;
   PallisSwitch* showIcon_;
+  QLabel* noTray_;
   QComboBox* style_;
   PallisSwitch* alerts_;
   PallisStepper* low1_;

@@ -20,7 +20,8 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-GeneralSettings::GeneralSettings(AwakeModel& model, BatteryModel& battery, QWidget* parent)
+GeneralSettings::GeneralSettings(AwakeModel& model, BatteryModel& battery, std::function<bool()> trayShows,
+                                 QWidget* parent)
     : QWidget(parent),
       model_(model),
       battery_(battery),
@@ -76,7 +77,7 @@ GeneralSettings::GeneralSettings(AwakeModel& model, BatteryModel& battery, QWidg
   note_->setWordWrap(true);
   main->addRow(note_);
 
-  batterySection_ = new BatterySettings(battery_);
+  batterySection_ = new BatterySettings(battery_, std::move(trayShows));
   form->addSection(batterySection_);
 
   connect(&model_, &AwakeModel::changed, this, &GeneralSettings::syncAwake);
@@ -100,15 +101,23 @@ void GeneralSettings::syncAwake() {
   lidRow_->setVisible(model_.hasLid());
 
   const AppLanguage& L = model_.language();
-  note_->setText(
-      q(model_.hasLid() && model_.keepAwakeWithLidClosed()
-            ? L("Closing the lid keeps the computer awake while a session runs (on battery, down to "
-                "the battery floor). Quitting Solvane stops keeping the computer awake.",
-                "Trong phiên giữ thức, gập máy thì máy vẫn thức (khi dùng pin, đến mức pin đã "
-                "chọn). Thoát Solvane là thôi giữ thức.")
-            : L("Closing the lid still sleeps the computer in this version. Quitting Solvane stops "
-                "keeping the computer awake.",
-                "Bản này: gập máy thì máy vẫn ngủ. Thoát Solvane là thôi giữ thức.")));
+  // The lid is spoken of only where there is one, and then as its setting has it.
+  std::string note;
+  if (!model_.hasLid()) {
+    note = L("Quitting Solvane stops keeping the computer awake.", "Thoát Solvane là thôi giữ thức.");
+  } else if (model_.keepAwakeWithLidClosed()) {
+    note =
+        L("Closing the lid keeps the computer awake while a session runs (on battery, down to "
+          "the battery floor). Quitting Solvane stops keeping the computer awake.",
+          "Trong phiên giữ thức, gập máy thì máy vẫn thức (khi dùng pin, đến mức pin đã "
+          "chọn). Thoát Solvane là thôi giữ thức.");
+  } else {
+    note =
+        L("Closing the lid sleeps the computer unless “Also when the lid is closed” is on. Quitting "
+          "Solvane stops keeping the computer awake.",
+          "Gập máy thì máy ngủ, trừ khi bật “Cả khi gập máy”. Thoát Solvane là thôi giữ thức.");
+  }
+  note_->setText(q(note));
 }
 
 void GeneralSettings::syncBattery() {

@@ -9,6 +9,7 @@
 #define SOLVANE_APP_SETTINGS_GENERAL_SETTINGS_H_
 
 #include <QWidget>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -25,7 +26,10 @@ class GeneralSettings : public QWidget {
   // The battery-floor choices in percent; 0 is "Never".
   static constexpr int kBatteryFloors[] = {0, 5, 10, 15, 20, 30};
 
-  GeneralSettings(AwakeModel& model, BatteryModel& battery, QWidget* parent = nullptr);
+  // `trayShows`: whether a tray shows icons now, for the battery icon's switch.
+  GeneralSettings(
+      AwakeModel& model, BatteryModel& battery, std::function<bool()> trayShows = [] { return true; },
+      QWidget* parent = nullptr);
 
   // Shows the awake model's settings and login state.
   void syncAwake();

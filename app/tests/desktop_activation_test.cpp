@@ -41,7 +41,8 @@ using test_support::ScopedEnvironment;
 using Notice = test_support::RecordedNotice;
 
 constexpr const char* kIcon = "com.fennick.solvane";
-constexpr const char* kTimeOut = "Solvane app did not respond. Open Solvane from Applications and try again.";
+constexpr const char* kTimeOut =
+    "Solvane app did not respond. Open Solvane from the application menu and try again.";
 
 class DesktopActivationTest : public ::testing::Test {
  protected:

@@ -125,7 +125,7 @@ TEST(PictureMaker, WritesTheMenuAndThePanels) {
       harness.agent = {true, true};
       auto model = harness.make({.vietnamese = vietnamese, .welcomed = false});
       WarningPanel warning(*model);
-      WelcomePanel welcome(*model, false);
+      WelcomePanel welcome(*model, WelcomeDesktop{});
       model->start({.duration = std::chrono::minutes(120), .whileAgents = true});
       model->engine().schedule(PowerAction::shutdown, kNow + seconds(45 * 60), kNow);
 
@@ -164,7 +164,72 @@ TEST(PictureMaker, WritesTheMenuAndThePanels) {
   QApplication::setPalette(original);
 }
 
+// What ended last in the menu (a session the battery floor ended; a scheduled sleep), and the welcome
+// panel where no tray shows the icon, in both languages.
+TEST(PictureMaker, WritesTheLastEndedRowsAndTheWelcomeWithoutATray) {
+  const fs::path folder = fs::path(SOLVANE_BINARY_DIR) / "screenshots";
+  fs::create_directories(folder);
+  QApplication::setWindowIcon(appIcon());
+  test_support::ScopedEnvironment forced("PALLIS_APPEARANCE", "light");
+  FennAppearance::applyOverride();
+  for (bool vietnamese : {false, true}) {
+    const std::string suffix = std::string(vietnamese ? "vi" : "en") + ".png";
+    ModelHarness harness;
+    auto model = harness.make({.vietnamese = vietnamese, .welcomed = false});
+    model->start({.duration = std::chrono::minutes(120)});
+    model->engine().stop(StopReason::lowBattery(8), kNow + seconds(600));
+    settle();
+    {
+      QMenu menu;
+      buildMenuContent(menu, *model, std::nullopt, {});
+      save(menu, folder / ("menu-last-ended-" + suffix));
+    }
+    model->engine().schedule(PowerAction::sleep, kNow + seconds(900), kNow + seconds(600));
+    model->engine().tick(kNow + seconds(900));
+    settle();
+    {
+      QMenu menu;
+      buildMenuContent(menu, *model, std::nullopt, {});
+      save(menu, folder / ("menu-after-scheduled-sleep-" + suffix));
+    }
+    for (WelcomeHome home : {WelcomeHome::window, WelcomeHome::windowUntilAppIndicator}) {
+      ModelHarness fresh;
+      auto again = fresh.make({.vietnamese = vietnamese, .welcomed = false});
+      WelcomePanel welcome(*again, WelcomeDesktop{.home = [home] { return home; }});
+      settle();
+      ASSERT_NE(welcome.panel(), nullptr);
+      save(*welcome.panel(),
+           folder / (std::string(home == WelcomeHome::window ? "welcome-no-tray-"
+                                                             : "welcome-no-tray-appindicator-") +
+                     suffix));
+    }
+  }
+}
+
 class SettingsPictureMaker : public test_support::BatteryModelFixture {};
+
+// The General tab's note with and without a lid, and the battery icon's switch without a tray.
+TEST_F(SettingsPictureMaker, WritesTheGeneralNoteAndTheBatteryIconWithoutATray) {
+  const fs::path folder = fs::path(SOLVANE_BINARY_DIR) / "screenshots";
+  fs::create_directories(folder);
+  test_support::ScopedEnvironment forced("PALLIS_APPEARANCE", "light");
+  FennAppearance::applyOverride();
+  setBattery(64, test_support::Power::battery);
+  for (bool vietnamese : {false, true}) {
+    for (bool lid : {false, true}) {
+      ModelHarness harness;
+      harness.hasLid = lid;
+      auto model = harness.make({.vietnamese = vietnamese});
+      auto battery = make(vietnamese);
+      settle(*battery);
+      GeneralSettings general(*model, *battery, [] { return false; });
+      general.resize(560, 400);
+      general.show();
+      savePage(general, folder / (std::string("settings-general-") + (lid ? "lid-" : "no-lid-") + "no-tray-" +
+                                  (vietnamese ? "vi" : "en") + ".png"));
+    }
+  }
+}
 
 // Each tab as the window shows it, and the General tab's whole page, which scrolls in the window.
 TEST_F(SettingsPictureMaker, WritesTheSettingsTabs) {

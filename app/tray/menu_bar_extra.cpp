@@ -33,8 +33,11 @@ MenuBarExtra::MenuBarExtra(AwakeModel& model, TrayHost& host, MenuPlatform platf
   connect(contextMenu_, &QMenu::aboutToShow, this, [this] {
     if (contextStale_) buildContextMenu();
   });
-  if (!icon_.tray())
-    std::fputs("Solvane: no system tray is available; running without the menu-bar icon.\n", stderr);
+  // A second copy quits at once and says so itself.
+  if (!icon_.tray() && !model_.quitsAsSecondCopy())
+    std::fputs(
+        "Solvane: no system tray is available; running without the tray icon, in the Solvane window.\n",
+        stderr);
   connect(&icon_, &TrayIcon::trayMade, this, [this] {
     shownSymbol_.clear();
     updateIcon();

@@ -25,15 +25,13 @@ void SessionNotifier::modelChanged() {
   const bool awake = model_.isAwake();
   if (awake == wasAwake_) return;
   wasAwake_ = awake;
-  if (trayShows_ && trayShows_()) return;
+  if ((trayShows_ && trayShows_()) || (answeredElsewhere_ && answeredElsewhere_())) return;
   const AppLanguage& L = model_.language();
   if (awake) {
     // The status line is the sentence the menu shows: "Keeping the computer awake until 9:30 PM (1h left)".
     send(model_.statusLine());
   } else {
-    const std::optional<std::string>& reason = model_.engine().state().lastEnded;
-    send(L("Stopped keeping the computer awake: %@", "Đã thôi giữ máy thức: %1$@",
-           {reason.value_or(L("stopped", "đã dừng"))}));
+    send(sessionEndedNotice(model_.engine().lastEnd(), L));
   }
 }
 

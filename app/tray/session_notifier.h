@@ -1,7 +1,7 @@
 // Where no tray shows the icon, a notification carries what the icon would show: a session starting
-// ("Keeping the computer awake until …") and ending ("Stopped keeping the computer awake: …"), from
-// wherever it was started or stopped (the app window, an agent, a desktop action). Each replaces the
-// one before it, so the user sees what happened last, not a pile. Sent on a worker of its own, oldest
+// ("Keeping the computer awake until …") and ending ("Stopped keeping the computer awake when its time was
+// up."), from wherever it was started or stopped (the app window, an agent, a desktop action). Each replaces
+// the one before it, so the user sees what happened last, not a pile. Sent on a worker of its own, oldest
 // first: the service may take a while to answer.
 #ifndef SOLVANE_APP_TRAY_SESSION_NOTIFIER_H_
 #define SOLVANE_APP_TRAY_SESSION_NOTIFIER_H_
@@ -25,6 +25,10 @@ class SessionNotifier : public QObject {
                   std::function<bool()> trayShows, QObject* parent = nullptr);
   ~SessionNotifier() override;
 
+  // While `answering` says true, a start or end is not announced: a desktop action is performing it and
+  // its own notification tells the same.
+  void setAnsweredElsewhere(std::function<bool()> answering) { answeredElsewhere_ = std::move(answering); }
+
   // Waits until every notification asked for so far has been handed over.
   void waitForDone();
 
@@ -36,6 +40,7 @@ class SessionNotifier : public QObject {
   platform::DesktopNotifications& notifications_;
   std::string icon_;
   std::function<bool()> trayShows_;
+  std::function<bool()> answeredElsewhere_;
   bool wasAwake_;
   uint32_t shownId_ = 0;  // the worker's alone
   QThreadPool worker_;

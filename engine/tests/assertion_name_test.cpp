@@ -6,11 +6,13 @@
 
 #include <memory>
 
+#include "engine/testing/scoped_hour_clock.h"
+
 namespace solvane {
 namespace {
 
 // Builds `until` as a local clock time in a fixed zone, so the expected "HH:mm" does not depend on
-// the machine's zone.
+// the machine's zone or clock.
 class AssertionNameTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,6 +31,7 @@ class AssertionNameTest : public ::testing::Test {
 
  private:
   std::unique_ptr<icu::TimeZone> previous_;
+  test_support::ScopedHourClock clock_{ClockTexts::HourClock::h24};
 };
 
 KeepAwakeRequest withReason(std::string reason) {
@@ -94,6 +97,15 @@ TEST_F(AssertionNameTest, NamesTheConditionsAfterActionAndReason) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(AssertionName::make(c.request, now), c.name);
   }
+}
+
+// The name's time is written like the app's own lines, so the why window never shows both clocks.
+TEST_F(AssertionNameTest, TheTimeFollowsTheUsersClockInASCII) {
+  KeepAwakeRequest request;
+  request.until = localTime(2025, 6, 18, 23, 30);
+  const Date now = *request.until - std::chrono::minutes(30);
+  test_support::ScopedHourClock twelve(ClockTexts::HourClock::h12);
+  EXPECT_EQ(AssertionName::make(request, now), "Solvane: keep awake until 11:30 PM (30m)");
 }
 
 TEST_F(AssertionNameTest, NamesLongerThan120CharactersAreCutWithAnEllipsis) {

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "core/action_error.h"
+#include "core/pallis_text.h"
 #include "engine/clock_texts.h"
 #include "engine/mailbox_coder.h"
 #include "engine/testing/fake_observations.h"
@@ -155,28 +156,33 @@ TEST_F(AwakeEngineTest, StopArmsTheAfterActionOnlyForARuleReason) {
     PowerAction then;
     std::string message;
     std::optional<PowerSchedule> upcoming;
+    std::string lastEnded;  // after the short time of the stop
   };
   const Case cases[] = {
       {.reason = StopReason::userStopped(),
        .then = PowerAction::sleep,
-       .message = "Stopped keeping the computer awake: stopped.",
-       .upcoming = std::nullopt},
+       .message = "Stopped keeping the computer awake.",
+       .upcoming = std::nullopt,
+       .lastEnded = "The last session was stopped at %@."},
       {.reason = StopReason::timeUp(),
        .then = PowerAction::shutdown,
        .message =
            "Stopped keeping the computer awake: time is up. The computer will shutdown in 1 minute unless "
            "cancelled.",
-       .upcoming = PowerSchedule{PowerAction::shutdown, at(60)}},
+       .upcoming = PowerSchedule{PowerAction::shutdown, at(60)},
+       .lastEnded = "The last session ended at %@: time is up."},
       {.reason = StopReason::processExited(42),
        .then = PowerAction::sleep,
        .message = "Stopped keeping the computer awake: process 42 exited. The computer will sleep in 1 "
                   "minute unless "
                   "cancelled.",
-       .upcoming = PowerSchedule{PowerAction::sleep, at(60)}},
-      {.reason = StopReason::timeUp(),
+       .upcoming = PowerSchedule{PowerAction::sleep, at(60)},
+       .lastEnded = "The last session ended at %@: process 42 exited."},
+      {.reason = StopReason::lowBattery(8),
        .then = PowerAction::none,
-       .message = "Stopped keeping the computer awake: time is up.",
-       .upcoming = std::nullopt},
+       .message = "Stopped keeping the computer awake: battery low (8%) \u2014 stopped to save power.",
+       .upcoming = std::nullopt,
+       .lastEnded = "The last session ended at %@: battery low (8%) \u2014 stopped to save power."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -187,7 +193,8 @@ TEST_F(AwakeEngineTest, StopArmsTheAfterActionOnlyForARuleReason) {
     EXPECT_FALSE(engine->isAwake());
     EXPECT_EQ(engine->upcoming(), c.upcoming);
     EXPECT_EQ(mailbox().loadState()->schedule, c.upcoming);
-    EXPECT_EQ(engine->state().lastEnded, ClockTexts::shortTime(kT) + ": " + c.reason.text());
+    EXPECT_EQ(engine->state().lastEnded, pallisFormat(c.lastEnded, {ClockTexts::shortTime(kT)}));
+    EXPECT_EQ(engine->lastEnd(), (LastEnd{.at = kT, .what = c.reason}));
   }
 }
 
@@ -197,7 +204,8 @@ TEST_F(AwakeEngineTest, RuleEndsSessionWarnsOnceThenPerformsWhenDue) {
 
   engine->tick(kT);
   EXPECT_FALSE(engine->isAwake());
-  EXPECT_EQ(engine->state().lastEnded, ClockTexts::shortTime(kT) + ": time is up");
+  EXPECT_EQ(engine->state().lastEnded,
+            "The last session ended at " + ClockTexts::shortTime(kT) + ": time is up.");
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_EQ(warnings_[0], (PowerSchedule{PowerAction::sleep, at(60)}));
 
@@ -210,7 +218,10 @@ TEST_F(AwakeEngineTest, RuleEndsSessionWarnsOnceThenPerformsWhenDue) {
   engine->tick(at(60));
   EXPECT_THAT(performed_, ElementsAre(PowerAction::sleep));
   EXPECT_EQ(engine->upcoming(), std::nullopt);
-  EXPECT_EQ(engine->state().lastEnded, ClockTexts::shortTime(at(60)) + ": sleep");
+  // The sleep that followed is now the last thing that ended.
+  EXPECT_EQ(engine->state().lastEnded,
+            "Solvane put the computer to sleep at " + ClockTexts::shortTime(at(60)) + ".");
+  EXPECT_EQ(engine->lastEnd(), (LastEnd{.at = at(60), .what = PowerAction::sleep}));
   EXPECT_EQ(mailbox().loadState()->schedule, std::nullopt);
 }
 
@@ -675,7 +686,7 @@ TEST_F(AwakeEngineTest, OnAFullDiskTheReplySaysNotSavedAndTheStateIsWrittenOnceT
   ASSERT_TRUE(mailbox().loadState()->session);
   EXPECT_EQ(mailbox().loadState()->session->id, engine->state().session->id);
   EXPECT_EQ(engine->handle(VelkCommand{id, "stop_keep_awake", {}, kT}, at(15)).text,
-            "Stopped keeping the computer awake: stopped.");
+            "Stopped keeping the computer awake.");
 }
 
 TEST_F(AwakeEngineTest, ALibraryErrorInACommandIsAnsweredInTheEnginesWords) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/testing/scoped_hour_clock.h"
+
 namespace solvane {
 namespace {
 
@@ -91,7 +93,8 @@ TEST(AwakeSessionTest, ConstructorStartsWithEmptyClocks) {
   EXPECT_FALSE(session.sawDownloadActivity);
 }
 
-// Summaries in the English (United States) locale and a fixed zone, whatever the machine uses.
+// Summaries in the English (United States) locale, its 12-hour clock and a fixed zone, whatever the
+// machine uses.
 class SummaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,6 +121,7 @@ class SummaryTest : public ::testing::Test {
  private:
   icu::Locale previousLocale_ = icu::Locale::getDefault();
   std::unique_ptr<icu::TimeZone> previousZone_{icu::TimeZone::createDefault()};
+  test_support::ScopedHourClock clock_{ClockTexts::HourClock::h12};
 };
 
 TEST_F(SummaryTest, Sentences) {

@@ -144,7 +144,8 @@ TEST_F(VelkActionsMailboxTest, ForwardingActionsSendOnlyValidCommands) {
     std::string failure;
     std::optional<JSONValue::Object> sent;  // the command's arguments, when one was written
   };
-  const std::string timeOut = "Solvane app did not respond. Open Solvane from Applications and try again.";
+  const std::string timeOut =
+      "Solvane app did not respond. Open Solvane from the application menu and try again.";
   const Case cases[] = {
       {.action = "keep_awake", .arguments = {}, .failure = timeOut, .sent = JSONValue::Object{}},
       {.action = "keep_awake",
@@ -220,7 +221,7 @@ TEST_F(VelkActionsMailboxTest, StatusFromAStateFile) {
   request.until = kNow + 2h;
   AwakeState state;
   state.session = AwakeSession("S", kNow - 1h, request);
-  state.lastEnded = "8:00 PM: time is up";
+  state.lastEnded = "The last session ended at 8:00 PM: time is up.";
 
   struct Case {
     std::string label;
@@ -232,7 +233,7 @@ TEST_F(VelkActionsMailboxTest, StatusFromAStateFile) {
   };
   const Date ahead = kNow + 1h;
   const Date past = kNow - 1min;
-  const std::string lastEnded = " Last ended: 8:00 PM: time is up.";
+  const std::string lastEnded = " The last session ended at 8:00 PM: time is up.";
   const Case cases[] = {
       {.label = "app gone",
        .pid = 0x7FFFFFF0,

@@ -74,7 +74,8 @@ std::string failureOf(const VelkClient& client, const std::string& name, const J
   return "(no error)";
 }
 
-constexpr const char* kTimeOut = "Solvane app did not respond. Open Solvane from Applications and try again.";
+constexpr const char* kTimeOut =
+    "Solvane app did not respond. Open Solvane from the application menu and try again.";
 
 class VelkClientTest : public ::testing::Test {
  protected:
@@ -119,7 +120,7 @@ TEST_F(VelkClientTest, RepliesOfARunningEngineComeBack) {
   const ActionResult started = client.send("keep_awake", {{"keep_display_on", true}});
   EXPECT_EQ(started.text, "Keeping the computer and display awake indefinitely.");
   EXPECT_FALSE(started.data.has_value());
-  EXPECT_EQ(client.send("stop_keep_awake", {}).text, "Stopped keeping the computer awake: stopped.");
+  EXPECT_EQ(client.send("stop_keep_awake", {}).text, "Stopped keeping the computer awake.");
 }
 
 // No bus carries a signal here, and the poll is set beyond the time-out: only the reply file's arrival

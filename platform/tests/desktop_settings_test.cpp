@@ -99,6 +99,7 @@ TEST(DesktopSettingsTest, NoPortalOrNoBusSaysNothing) {
   EXPECT_EQ(desktopPrefersReducedMotion(bus.address()), std::nullopt);
   EXPECT_EQ(desktopPrefersHighContrast(bus.address()), std::nullopt);
   EXPECT_EQ(desktopColorScheme(bus.address()), ColorScheme::noPreference);
+  EXPECT_EQ(desktopClockShows24Hours(bus.address()), std::nullopt);
 
   test_support::ScratchFolder folder;
   test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS",
@@ -138,6 +139,40 @@ TEST(DesktopSettingsTest, ColourSchemeFromThePortal) {
     test_support::PrivateBus bus;
     test_support::DBusMock portal(bus, kPortalTemplate, "org.freedesktop.portal.Desktop", c.parameters);
     EXPECT_EQ(desktopColorScheme(bus.address()), c.scheme);
+  }
+}
+
+TEST(DesktopSettingsTest, ClockFormatFromThePortal) {
+  if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
+  struct Case {
+    const char* name;
+    std::string parameters;
+    std::optional<bool> shows24Hours;
+  };
+  const std::vector<Case> cases{
+      {.name = "24 hours",
+       .parameters = R"({"settings": {"org.gnome.desktop.interface clock-format": ["s", "24h"]}})",
+       .shows24Hours = true},
+      {.name = "12 hours",
+       .parameters = R"({"settings": {"org.gnome.desktop.interface clock-format": ["s", "12h"]}})",
+       .shows24Hours = false},
+      {.name = "a value this version does not know",
+       .parameters = R"({"settings": {"org.gnome.desktop.interface clock-format": ["s", "36h"]}})",
+       .shows24Hours = std::nullopt},
+      {.name = "the wrong type",
+       .parameters = R"({"settings": {"org.gnome.desktop.interface clock-format": ["u", 24]}})",
+       .shows24Hours = std::nullopt},
+      {.name = "a portal answering without the second variant",
+       .parameters =
+           R"({"boxing": "single", "settings": {"org.gnome.desktop.interface clock-format": ["s", "12h"]}})",
+       .shows24Hours = false},
+      {.name = "no such key", .parameters = R"({"settings": {}})", .shows24Hours = std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::PrivateBus bus;
+    test_support::DBusMock portal(bus, kPortalTemplate, "org.freedesktop.portal.Desktop", c.parameters);
+    EXPECT_EQ(desktopClockShows24Hours(bus.address()), c.shows24Hours);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,6 +95,11 @@ TEST(AppEndToEndTest, AnAgentRequestStartsTheAppAndASecondAppQuits) {
       std::chrono::seconds(10)));
   ProgramRun second = home.run(SOLVANE_APP_PROGRAM, {});
   EXPECT_EQ(second.status, 0);
+  // It says that it quits, and nothing of a tray it will never need.
+  EXPECT_NE(second.err.find("Solvane is already running; this copy hands over to it and quits.\n"),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.err.find("tray"), std::string::npos) << second.err;
   EXPECT_EQ(kill(*state->appPID, 0), 0);
   EXPECT_EQ(home.bus().ownerProcess(name), static_cast<uint32_t>(*state->appPID));
 
@@ -158,7 +164,7 @@ TEST(AppEndToEndTest, ARequestSentDuringAFloodOfCommandsIsAnsweredInTime) {
 
   ProgramRun stop = home.tool({"stop_keep_awake"});
   EXPECT_EQ(stop.status, 0) << stop.err;
-  EXPECT_EQ(stop.out, "Stopped keeping the computer awake: stopped.\n");
+  EXPECT_EQ(stop.out, "Stopped keeping the computer awake.\n");
   EXPECT_TRUE(
       test_support::waitUntil([&] { return fs::is_empty(mailbox.inbox()); }, std::chrono::seconds(60)));
 }
@@ -256,6 +262,35 @@ TEST(AppEndToEndTest, UnderAnOpenUmaskEverythingTheProgramsCreateIsPrivate) {
   EXPECT_GE(looked, 8);  // mailbox, its folders, lock and state, the settings folder and file
 }
 
+// With no display, --help and --version still answer at once and start nothing: no app serves the
+// mailbox afterwards, and the exit status is 0.
+TEST(AppEndToEndTest, HelpAndVersionAnswerAndExitWithoutADisplay) {
+  struct Case {
+    const char* argument;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {"--help", "Usage: Solvane [--headless] [--action=NAME]\n"},
+      {"--version", std::string(VelkInfo::appName) + " " + std::string(VelkInfo::version) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    AppHome home;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE"}) home.unset(name);
+    home.set("LANG", "C.UTF-8");
+    std::unique_ptr<QProcess> app = home.start(SOLVANE_APP_PROGRAM, {c.argument});
+    const bool ended = app->waitForFinished(10 * 1000);
+    if (!ended) app->kill();
+    ASSERT_TRUE(ended) << "the app started instead of answering";
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0);
+    const std::string out = app->readAllStandardOutput().toStdString();
+    EXPECT_TRUE(out.starts_with(c.starts)) << out;
+    EXPECT_EQ(app->readAllStandardError().toStdString(), "");
+    EXPECT_FALSE(home.mailbox().appIsServing());
+  }
+}
+
 // The tooltip of the tray icon an app shows as a StatusNotifierItem through the watcher on `bus`: its
 // title, the app's accessibility label and status line. Empty until an item has registered.
 std::string trayToolTip(const test_support::PrivateBus& bus) {
@@ -277,8 +312,8 @@ std::string trayToolTip(const test_support::PrivateBus& bus) {
   }
 }
 
-// Under LANG=vi_VN.UTF-8 the tool's own texts are English: the status's clock time in the en_US form
-// ("5:30 PM", where Vietnamese writes "17:30"). The app it starts inherits the user's environment and
+// Under LANG=vi_VN.UTF-8 the tool's own texts are English, with the clock time in the user's 24 hours
+// ("17:30", not "5:30 PM"), as the app writes it. The app it starts inherits the user's environment and
 // speaks Vietnamese: its tray icon (a StatusNotifierItem on a virtual X server) says so.
 TEST(AppEndToEndTest, AVietnameseUsersToolAnswersInEnglishAndTheAppItStartsSpeaksVietnamese) {
   if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "/usr/bin/Xvfb is not installed (scripts/install-deps)";
@@ -299,9 +334,7 @@ TEST(AppEndToEndTest, AVietnameseUsersToolAnswersInEnglishAndTheAppItStartsSpeak
   ProgramRun status = home.tool({"awake_status"});
   EXPECT_EQ(status.status, 0) << status.err;
   EXPECT_TRUE(status.out.starts_with("Keeping the computer awake until ")) << status.out;
-  EXPECT_TRUE(status.out.find("\u202fAM (") != std::string::npos ||
-              status.out.find("\u202fPM (") != std::string::npos)
-      << status.out;
+  EXPECT_TRUE(std::regex_search(status.out, std::regex("until [0-9]{2}:[0-9]{2} \\("))) << status.out;
 
   std::string tip;
   EXPECT_TRUE(test_support::waitUntil(

@@ -130,7 +130,7 @@ TEST(HeadlessEndToEndTest, OverARemoteLoginTheToolKeepsTheComputerAwakeThroughAH
 
   ProgramRun stop = home.tool({"stop_keep_awake"});
   EXPECT_EQ(stop.status, 0) << stop.err;
-  EXPECT_EQ(stop.out, "Stopped keeping the computer awake: stopped.\n");
+  EXPECT_EQ(stop.out, "Stopped keeping the computer awake.\n");
   EXPECT_TRUE(waitUntil([&] { return home.inhibitors().empty(); }));
   EXPECT_EQ(home.apps(), std::set<pid_t>{app}) << "the app stays to serve the next request";
 }

@@ -170,11 +170,15 @@ TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsAc
   EXPECT_EQ(status.title, "What's Keeping My Computer Awake");
   EXPECT_NE(status.body.find(" awake until "), std::string::npos) << status.body;
   EXPECT_EQ(bus.ownerProcess(name), first);
-  // No tray on this bus: the session the action started was told in a notice of its own.
+  // No tray on this bus, yet the session the action started is told once: in the action's own notice,
+  // not again in the notice that stands in for the tray icon.
   const std::vector<test_support::RecordedNotice> all = test_support::recordedNotices(bus.address());
-  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const test_support::RecordedNotice& notice) {
-    return notice.title == "Solvane" && notice.body.starts_with("Keeping the computer awake until ");
-  }));
+  EXPECT_TRUE(std::none_of(all.begin(), all.end(),
+                           [](const test_support::RecordedNotice& notice) {
+                             return notice.title == "Solvane" &&
+                                    notice.body.starts_with("Keeping the computer awake until ");
+                           }))
+      << all.size() << " notices";
 }
 
 }  // namespace

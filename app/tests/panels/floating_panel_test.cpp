@@ -32,6 +32,19 @@ TEST(FloatingPanelTest, PanelsOpenAtOnceAreStackedNotOverlaid) {
        .size = {400, 150},
        .open = {QRect(300, 325, 400, 470)},
        .place = QRect(300, 163, 400, 150)},
+      // The app window standing in for the tray icon, as tall as the screen allows.
+      {.name = "no room above or below: to the right",
+       .size = {400, 150},
+       .open = {QRect(450, 100, 100, 600)},
+       .place = QRect(562, 325, 400, 150)},
+      {.name = "no room to the right either: to the left",
+       .size = {400, 150},
+       .open = {QRect(500, 100, 200, 600)},
+       .place = QRect(88, 325, 400, 150)},
+      {.name = "no room anywhere: centred",
+       .size = {400, 150},
+       .open = {QRect(100, 50, 800, 700)},
+       .place = warning},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -38,9 +38,11 @@ class GeneralSettingsTest : public test_support::BatteryModelFixture {
     model_ = harness_.make({.vietnamese = vietnamese});
     battery_ = make(vietnamese);
     settle(*battery_);
-    view_ = std::make_unique<GeneralSettings>(*model_, *battery_);
+    view_ = std::make_unique<GeneralSettings>(*model_, *battery_, [this] { return tray_; });
     view_->show();
   }
+
+  bool tray_ = true;  // whether a tray shows icons
 
   BatterySettings& section() { return *view_->batterySection(); }
   // Present: the row is in the form and not hidden by its owner.
@@ -95,7 +97,7 @@ TEST_F(GeneralSettingsTest, ConditionalBatteryRows) {
        .battery = {},
        .notificationsAnswer = true,
        .present = {"showIcon", "alerts", "low1", "low2", "highOn", "test", "sendTestAlert"},
-       .absent = {"style", "high", "notificationsOff", "health"}},
+       .absent = {"style", "high", "notificationsOff", "health", "noTray"}},
       {.name = "icon shown, charge limit on",
        .settings = {{"battery.showIcon", true}, {"battery.highOn", true}},
        .battery = {},
@@ -193,6 +195,37 @@ TEST_F(GeneralSettingsTest, BatteryControlsWriteThroughTheModel) {
   EXPECT_TRUE(battery_->engine().rules.lowLevels.empty());
 }
 
+// A level stored outside the stepper's range shows as the range's nearest end and steps on from there,
+// instead of reading 0% and jumping to 10%.
+TEST_F(GeneralSettingsTest, AStoredLevelOutsideItsRangeShowsAndStepsFromTheNearestEnd) {
+  setBattery(60, Power::battery);
+  settings_->setValue("battery.low1", 0);
+  build();
+  auto* low1 = section().row("low1")->findChild<PallisStepper*>();
+  EXPECT_EQ(low1->value(), 5);
+  EXPECT_EQ(label("low1"), "Warn when battery drops to 5%");
+  EXPECT_FALSE(low1->down()->isEnabled());
+  low1->up()->click();
+  EXPECT_EQ(battery_->low1(), 10);
+  EXPECT_EQ(label("low1"), "Warn when battery drops to 10%");
+}
+
+// Without a tray the battery icon could not show: its switch is off limits and says why.
+TEST_F(GeneralSettingsTest, WithoutATrayTheBatteryIconSwitchSaysWhy) {
+  setBattery(60, Power::battery);
+  settings_->setValue("battery.showIcon", true);
+  for (bool tray : {true, false}) {
+    SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+    tray_ = tray;
+    build();
+    EXPECT_EQ(section().row("showIcon")->findChild<PallisSwitch*>()->isEnabled(), tray);
+    EXPECT_EQ(present("noTray"), !tray);
+    EXPECT_EQ(present("style"), tray);
+  }
+  EXPECT_EQ(section().row("noTray")->property("text").toString().toStdString(),
+            "This desktop has no system tray to show the icon in; the battery shows in the Solvane window.");
+}
+
 TEST_F(GeneralSettingsTest, TestAlertNamesTheHighestLevelInEffect) {
   struct Case {
     const char* name;
@@ -205,10 +238,11 @@ TEST_F(GeneralSettingsTest, TestAlertNamesTheHighestLevelInEffect) {
        .low1 = 15,
        .low2 = 30,
        .body = "When the battery drops below 30%, you'll see this with a reminder to plug in."},
-      {.name = "none in effect",
+      // Below the first level's range: read as its lowest, 5 (0 turns only the second level off).
+      {.name = "a first level stored below its range",
        .low1 = 0,
        .low2 = 0,
-       .body = "When the battery drops below 20%, you'll see this with a reminder to plug in."},
+       .body = "When the battery drops below 5%, you'll see this with a reminder to plug in."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -321,7 +355,8 @@ TEST_F(GeneralSettingsTest, TheLidSwitchWritesThroughAndTheNoteFollowsIt) {
   harness_.hasLid = true;
   build();
   const std::string sleeps =
-      "Closing the lid still sleeps the computer in this version. Quitting Solvane stops keeping the computer awake.";
+      "Closing the lid sleeps the computer unless “Also when the lid is closed” is on. Quitting Solvane stops "
+      "keeping the computer awake.";
   EXPECT_EQ(view_->note()->text().toStdString(), sleeps);
   view_->keepAwakeWithLidClosed()->click();
   EXPECT_TRUE(harness_.settings()->value("keepAwakeWithLidClosed").toBool());
@@ -360,11 +395,13 @@ TEST_F(GeneralSettingsTest, TextsInVietnamese) {
                         "Báo khi sạc tới 80% (rút sạc để pin bền hơn)",
                         "Mức nhắc rút sạc: 80%",
                     }));
-  EXPECT_EQ(view_->findChild<QLabel*>(QStringLiteral("note"))->text(),
-            "Bản này: gập máy thì máy vẫn ngủ. Thoát Solvane là thôi giữ thức.");
+  // No lid, no word of one.
+  EXPECT_EQ(view_->findChild<QLabel*>(QStringLiteral("note"))->text(), "Thoát Solvane là thôi giữ thức.");
   harness_.hasLid = true;
   model_ = harness_.make({.vietnamese = true});
   GeneralSettings withLid(*model_, *battery_);
+  EXPECT_EQ(withLid.note()->text(),
+            "Gập máy thì máy ngủ, trừ khi bật “Cả khi gập máy”. Thoát Solvane là thôi giữ thức.");
   withLid.keepAwakeWithLidClosed()->click();
   EXPECT_EQ(withLid.note()->text(),
             "Trong phiên giữ thức, gập máy thì máy vẫn thức (khi dùng pin, đến mức pin "

@@ -128,8 +128,7 @@ TEST(MenuBarExtraTest, AnOpenMenuIsUpdatedInPlaceAndRebuiltOnlyWhenItNextShows) 
   settle();
 }
 
-// A session the battery floor ended says so in the menu and the tooltip, in the engine's words, until
-// the next session starts.
+// A session the battery floor ended says so in the menu and the tooltip until the next session starts.
 TEST(MenuBarExtraTest, TheBatteryFloorNamesItselfAsTheReasonASessionEnded) {
   ModelHarness harness;
   auto model = harness.make();
@@ -143,8 +142,8 @@ TEST(MenuBarExtraTest, TheBatteryFloorNamesItselfAsTheReasonASessionEnded) {
   model->tick();
   settle();
   ASSERT_FALSE(model->isAwake());
-  const std::string expected = "Last ended: " + ClockTexts::shortTime(harness.clock) +
-                               ": battery low (8%) \u2014 stopped to save power";
+  const std::string expected = "Last session ended at " + ClockTexts::shortTime(harness.clock) +
+                               " to save power, with the battery at 8%";
   EXPECT_EQ(model->lastEndedLine(), expected);
   for (QMenu* menu : {&extra.menu(), &extra.contextMenu()}) {
     QAction* row = find(*menu, expected);
@@ -157,7 +156,7 @@ TEST(MenuBarExtraTest, TheBatteryFloorNamesItselfAsTheReasonASessionEnded) {
   model->start({});
   settle();
   EXPECT_EQ(model->lastEndedLine(), std::nullopt);
-  EXPECT_EQ(extra.toolTip().indexOf("Last ended"), -1);
+  EXPECT_EQ(extra.toolTip().indexOf("Last session"), -1);
 }
 
 TEST(MenuBarExtraTest, ShortcutsWorkWhileTheMenuIsOpen) {
