@@ -25,11 +25,6 @@ constexpr int64_t kDefaultIconLowLevel = 20;
 
 }  // namespace
 
-int64_t BatteryModel::storedLevel(const char* key, int64_t fallback, AlertLevelRange range) const {
-  return std::clamp<int64_t>(system_.settings->value(key, qlonglong{fallback}).toLongLong(), range.minimum,
-                             range.maximum);
-}
-
 AlertRules batteryAlertRules(bool alertsOn, int64_t low1, int64_t low2, bool highOn, int64_t high) {
   std::vector<int64_t> lows;
   if (alertsOn) {
@@ -126,13 +121,13 @@ void BatteryModel::setAlertsOn(bool on) {
   rebuildRules();
 }
 
-int64_t BatteryModel::low1() const { return storedLevel(kLow1, 20, kLow1Levels); }
+int64_t BatteryModel::low1() const { return system_.settings->value(kLow1, 20).toLongLong(); }
 void BatteryModel::setLow1(int64_t percent) {
   storeSetting(kLow1, qlonglong{percent});
   rebuildRules();
 }
 
-int64_t BatteryModel::low2() const { return storedLevel(kLow2, 10, kLow2Levels); }
+int64_t BatteryModel::low2() const { return system_.settings->value(kLow2, 10).toLongLong(); }
 void BatteryModel::setLow2(int64_t percent) {
   storeSetting(kLow2, qlonglong{percent});
   rebuildRules();
@@ -144,7 +139,7 @@ void BatteryModel::setHighOn(bool on) {
   rebuildRules();
 }
 
-int64_t BatteryModel::high() const { return storedLevel(kHigh, 80, kHighLevels); }
+int64_t BatteryModel::high() const { return system_.settings->value(kHigh, 80).toLongLong(); }
 void BatteryModel::setHigh(int64_t percent) {
   storeSetting(kHigh, qlonglong{percent});
   rebuildRules();

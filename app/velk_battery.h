@@ -37,8 +37,8 @@ class QVariant;
 
 namespace solvane {
 
-// The levels the settings offer, in steps of 5. A stored level outside its range (written by hand or by
-// another version) is read as the nearest end, so the settings show the level the alerts use.
+// The levels the settings' steppers offer, in steps of 5. A level stored outside its range (by hand, or by
+// another version) stays as stored for the alert rules; a stepper shows it at the nearest end.
 struct AlertLevelRange {
   int minimum;
   int maximum;
@@ -141,7 +141,6 @@ class BatteryModel : public QObject {
   void alertForPanel(const BatteryAlert& alert);
 
  private:
-  int64_t storedLevel(const char* key, int64_t fallback, AlertLevelRange range) const;
   void requestPermission();
   void storeSetting(const char* key, const QVariant& value);
 

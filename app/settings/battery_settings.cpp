@@ -140,12 +140,17 @@ void BatterySettings::sync() {
 
   const bool alertsOn = battery_.alertsOn();
   alerts_->setChecked(alertsOn);
-  const int64_t low1 = battery_.low1();
-  const int64_t low2 = battery_.low2();
-  const int64_t high = battery_.high();
-  low1_->setValue(static_cast<int>(low1));
-  low2_->setValue(static_cast<int>(low2));
-  high_->setValue(static_cast<int>(high));
+  // A stored level outside a stepper's range shows at its nearest end, and the label says what the
+  // stepper shows, so a step moves on from the number the user reads.
+  low1_->setValue(
+      static_cast<int>(std::clamp<int64_t>(battery_.low1(), kLow1Levels.minimum, kLow1Levels.maximum)));
+  low2_->setValue(
+      static_cast<int>(std::clamp<int64_t>(battery_.low2(), kLow2Levels.minimum, kLow2Levels.maximum)));
+  high_->setValue(
+      static_cast<int>(std::clamp<int64_t>(battery_.high(), kHighLevels.minimum, kHighLevels.maximum)));
+  const int low1 = low1_->value();
+  const int low2 = low2_->value();
+  const int high = high_->value();
   highOn_->setChecked(battery_.highOn());
   setRowText(row("low1"),
              L("Warn when battery drops to %@%%", "Báo khi pin còn %1$@%%", {std::to_string(low1)}));

@@ -245,31 +245,6 @@ TEST_F(BatteryModelTest, SettingsUseTheirKeysAndDefaults) {
   EXPECT_EQ(model->engine().rules.lowLevels, (std::vector<int64_t>{20}));
 }
 
-// A level stored outside the range the settings offer (by hand, by another version) reads as the
-// nearest end, so the settings' stepper and text show the level the alerts use.
-TEST_F(BatteryModelTest, StoredLevelsOutsideTheirRangeReadAsTheNearestEnd) {
-  setBattery(50, Power::battery);
-  auto model = make();
-  struct Case {
-    const char* key;
-    qlonglong stored;
-    int64_t (BatteryModel::*level)() const;
-    int64_t read;
-  };
-  const Case cases[] = {
-      {"battery.low1", 0, &BatteryModel::low1, 5},     {"battery.low1", 100, &BatteryModel::low1, 50},
-      {"battery.low1", 35, &BatteryModel::low1, 35},   {"battery.low2", -5, &BatteryModel::low2, 0},
-      {"battery.low2", 45, &BatteryModel::low2, 40},   {"battery.high", 10, &BatteryModel::high, 50},
-      {"battery.high", 120, &BatteryModel::high, 100},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.stored));
-    settings_->setValue(c.key, c.stored);
-    EXPECT_EQ(((*model).*c.level)(), c.read);
-    settings_->remove(c.key);
-  }
-}
-
 TEST_F(BatteryModelTest, StyleRedrawsTheIconAtOnce) {
   setBattery(50, Power::battery);
   auto model = make();

@@ -238,11 +238,10 @@ TEST_F(GeneralSettingsTest, TestAlertNamesTheHighestLevelInEffect) {
        .low1 = 15,
        .low2 = 30,
        .body = "When the battery drops below 30%, you'll see this with a reminder to plug in."},
-      // Below the first level's range: read as its lowest, 5 (0 turns only the second level off).
-      {.name = "a first level stored below its range",
+      {.name = "none in effect",
        .low1 = 0,
        .low2 = 0,
-       .body = "When the battery drops below 5%, you'll see this with a reminder to plug in."},
+       .body = "When the battery drops below 20%, you'll see this with a reminder to plug in."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
