@@ -69,6 +69,10 @@ mount_root() {
   mount --bind /dev "$root/dev"
   mount --bind /dev/pts "$root/dev/pts"
   mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
+  # What a booted system's tmpfiles make: mutter starts Xwayland only where /tmp/.X11-unix is 1777, and
+  # made by mutter itself under umask 022 it is not.
+  install -d -m 1777 "$root/tmp/.X11-unix" "$root/tmp/.ICE-unix"
+  chmod 1777 "$root/tmp/.X11-unix" "$root/tmp/.ICE-unix"
 }
 
 release_root() {
