@@ -14,6 +14,7 @@
 #include "app/orvent_app.h"
 #include "platform/display/display_probe.h"
 #include "platform/private_files.h"
+#include "platform/process_image.h"
 #include "platform/user_folders.h"
 
 namespace {
@@ -32,6 +33,8 @@ int runHeadless(int argc, char** argv, const std::string& reason, const std::opt
 
 int main(int argc, char** argv) {
   solvane::platform::makeNewFilesPrivate();
+  // Before Qt reads the locale.
+  solvane::platform::useUtf8Characters();
   const std::vector<std::string> arguments(argv, argv + argc);
   const std::optional<std::string> action = solvane::DesktopActions::fromArguments(arguments);
   if (const std::optional<std::string> reason = solvane::headlessReason(

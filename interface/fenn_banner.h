@@ -46,6 +46,8 @@ struct FennBannerDetails {
 };
 
 class FennBanner : public QWidget {
+  Q_OBJECT
+
  public:
   FennBanner(FennStatusKind kind, const std::string& title, FennBannerDetails details = {},
              QWidget* parent = nullptr);

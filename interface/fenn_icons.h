@@ -21,6 +21,8 @@ struct FennBadgeGeometry {
 FennBadgeGeometry fennBadgeGeometry(double size);
 
 class FennBadgeIcon : public QWidget {
+  Q_OBJECT
+
  public:
   FennBadgeIcon(std::string systemImage, double size, QWidget* parent = nullptr);
 

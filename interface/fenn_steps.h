@@ -156,6 +156,8 @@ class FennStepRow : public QWidget {
 };
 
 class FennSteps : public QWidget {
+  Q_OBJECT
+
  public:
   static constexpr int spacing = 10;
 

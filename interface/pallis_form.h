@@ -32,6 +32,8 @@ struct PallisFormLook {
 PallisFormLook pallisFormLook(const QPalette& palette, bool highContrast);
 
 class PallisForm : public QScrollArea {
+  Q_OBJECT
+
  public:
   explicit PallisForm(QWidget* parent = nullptr);
 
@@ -71,6 +73,8 @@ class PallisFormSection : public QWidget {
 
 // An on/off switch drawn as a pill in the brand's fill with a white knob.
 class PallisSwitch : public QAbstractButton {
+  Q_OBJECT
+
  public:
   explicit PallisSwitch(QWidget* parent = nullptr);
   QSize sizeHint() const override;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bus_connection.h"
+#include "platform/sdbus_compat.h"
 
 namespace solvane::platform {
 
@@ -17,7 +18,7 @@ constexpr const char* kInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
 using Dictionary = std::map<std::string, sdbus::Variant>;
 
 BusValue read(const sdbus::Variant& variant) {
-  BusValue value{variant.peekValueType(), std::monostate{}};
+  BusValue value{valueTypeOf(variant), std::monostate{}};
   const std::string& s = value.signature;
   if (s == "b") value.value = variant.get<bool>();
   if (s == "y") value.value = int64_t{variant.get<uint8_t>()};
@@ -57,9 +58,9 @@ sdbus::Variant write(const BusValue& value) {
 BusDictionary parameterOf(const std::vector<sdbus::Variant>& parameters) {
   BusDictionary result;
   if (parameters.empty()) return result;
-  if (parameters.size() > 1 || parameters.front().peekValueType() != "a{sv}") {
-    throw sdbus::Error(kInvalidArgs,
-                       "An action takes at most one parameter, a dictionary of named values (a{sv}).");
+  if (parameters.size() > 1 || valueTypeOf(parameters.front()) != "a{sv}") {
+    throw busError(kInvalidArgs,
+                   "An action takes at most one parameter, a dictionary of named values (a{sv}).");
   }
   for (const auto& [key, variant] : parameters.front().get<Dictionary>()) result.emplace(key, read(variant));
   return result;
@@ -80,7 +81,7 @@ ApplicationService::~ApplicationService() {
   state_->connection->leaveEventLoop();
   state_->object.reset();
   try {
-    state_->connection->releaseName(state_->busName);
+    releaseBusName(*state_->connection, state_->busName);
   } catch (const sdbus::Error&) {
     // The name goes with the connection anyway.
   }
@@ -98,38 +99,36 @@ std::unique_ptr<ApplicationService> ApplicationService::start(const std::string&
   } catch (const sdbus::Error& error) {
     throw std::runtime_error("no session bus (" + error.getMessage() + ")");
   }
-  state->object = sdbus::createObject(*state->connection, objectPath);
-  state->object->registerMethod("Activate")
-      .onInterface(kInterface)
-      .implementedAs([activate = handlers.activate](const Dictionary&) {
-        if (activate) activate();
-      });
-  state->object->registerMethod("Open")
-      .onInterface(kInterface)
-      .implementedAs([](const std::vector<std::string>&, const Dictionary&) {
-        throw sdbus::Error("org.freedesktop.DBus.Error.NotSupported", "This application opens no files.");
-      });
-  state->object->registerMethod("ActivateAction")
-      .onInterface(kInterface)
-      .implementedAs([activateAction = handlers.activateAction](const std::string& action,
-                                                                const std::vector<sdbus::Variant>& parameters,
-                                                                const Dictionary&) {
-        const BusDictionary parameter = parameterOf(parameters);
-        try {
-          if (activateAction) activateAction(action, parameter);
-        } catch (const ActivationRefused& refusal) {
-          throw sdbus::Error(kInvalidArgs, refusal.what());
-        } catch (const ActivationBusy& busy) {
-          throw sdbus::Error("org.freedesktop.DBus.Error.LimitsExceeded", busy.what());
-        } catch (const std::exception& failure) {
-          // Anything else escaping here would end the bus thread, and the app with it.
-          throw sdbus::Error("org.freedesktop.DBus.Error.Failed", failure.what());
-        }
-      });
-  state->object->finishRegistration();
+  state->object = busObject(*state->connection, objectPath);
+  BusInterface(*state->object, kInterface)
+      .method("Activate",
+              [activate = handlers.activate](const Dictionary&) {
+                if (activate) activate();
+              })
+      .method("Open",
+              [](const std::vector<std::string>&, const Dictionary&) {
+                throw busError("org.freedesktop.DBus.Error.NotSupported", "This application opens no files.");
+              })
+      .method(
+          "ActivateAction",
+          [activateAction = handlers.activateAction](
+              const std::string& action, const std::vector<sdbus::Variant>& parameters, const Dictionary&) {
+            const BusDictionary parameter = parameterOf(parameters);
+            try {
+              if (activateAction) activateAction(action, parameter);
+            } catch (const ActivationRefused& refusal) {
+              throw busError(kInvalidArgs, refusal.what());
+            } catch (const ActivationBusy& busy) {
+              throw busError("org.freedesktop.DBus.Error.LimitsExceeded", busy.what());
+            } catch (const std::exception& failure) {
+              // Anything else escaping here would end the bus thread, and the app with it.
+              throw busError("org.freedesktop.DBus.Error.Failed", failure.what());
+            }
+          })
+      .publish();
   try {
     // Without the flags to replace or to queue: an owner keeps its name and we hear so at once.
-    state->connection->requestName(busName);
+    requestBusName(*state->connection, busName);
   } catch (const sdbus::Error& error) {
     throw std::runtime_error("the name " + busName + " is taken (" + error.getMessage() + ")");
   }
@@ -147,7 +146,7 @@ void callRunningOwner(const std::string& busName, const std::string& objectPath,
     auto connection = openSessionBus(busAddress, timeout);
     // The call itself would let the bus start the service; we only ever want the running owner.
     if (!nameHasOwner(*connection, busName, timeout)) throw std::runtime_error("nobody owns " + busName);
-    auto proxy = sdbus::createProxy(*connection, busName, objectPath);
+    auto proxy = busProxy(*connection, busName, objectPath);
     call(*proxy);
   } catch (const sdbus::Error& error) {
     throw std::runtime_error(error.getMessage());

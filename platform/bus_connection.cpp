@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/sdbus_compat.h"
+
 namespace solvane::platform {
 
 namespace {
@@ -50,14 +52,14 @@ Connection openWithin(std::function<Connection()> open, std::chrono::millisecond
       handover->finished.notify_one();
     });
   } catch (const std::system_error& error) {
-    throw sdbus::Error("org.freedesktop.DBus.Error.NoMemory", error.what());
+    throw busError("org.freedesktop.DBus.Error.NoMemory", error.what());
   }
   helper.detach();
 
   std::unique_lock lock(handover->mutex);
   if (!handover->finished.wait_for(lock, limit, [&] { return handover->done; })) {
     handover->abandoned = true;
-    throw sdbus::Error("org.freedesktop.DBus.Error.Timeout", "the bus did not answer in time");
+    throw busError("org.freedesktop.DBus.Error.Timeout", "the bus did not answer in time");
   }
   if (handover->error) std::rethrow_exception(handover->error);
   // Calls made without a time-out of their own (a match rule's registration) get the same bound.
@@ -82,7 +84,7 @@ Connection openSessionBus(const std::optional<std::string>& address, std::chrono
 
 bool nameHasOwner(sdbus::IConnection& connection, const std::string& name,
                   std::chrono::milliseconds timeout) {
-  auto bus = sdbus::createProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+  auto bus = busProxy(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
   bool owned = false;
   bus->callMethod("NameHasOwner")
       .onInterface("org.freedesktop.DBus")

@@ -3,6 +3,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include "platform/bus_connection.h"
+#include "platform/sdbus_compat.h"
 
 namespace solvane::platform {
 
@@ -15,7 +16,7 @@ bool postSessionSignal(const std::string& objectPath, const std::string& interfa
                        const std::string& member) {
   try {
     std::unique_ptr<sdbus::IConnection> connection = openBus(Bus::session);
-    std::unique_ptr<sdbus::IObject> object = sdbus::createObject(*connection, objectPath);
+    std::unique_ptr<sdbus::IObject> object = busObject(*connection, objectPath);
     object->emitSignal(member).onInterface(interface);
     // The connection flushes its queue when it closes, so the signal has left once this returns.
     return true;

@@ -3,6 +3,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include "platform/bus_connection.h"
+#include "platform/sdbus_compat.h"
 
 #include <cstdint>
 #include <map>
@@ -28,7 +29,7 @@ SessionBusNotifications::SessionBusNotifications(std::optional<std::string> busA
 bool SessionBusNotifications::available() {
   try {
     auto connection = openSessionBus(busAddress_, timeout_);
-    auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
+    auto proxy = busProxy(*connection, kService, kObjectPath);
     std::vector<std::string> capabilities;
     proxy->callMethod("GetCapabilities")
         .onInterface(kInterface)
@@ -47,7 +48,7 @@ bool SessionBusNotifications::deliver(const DesktopNotification& notification) {
 std::optional<uint32_t> SessionBusNotifications::show(const DesktopNotification& notification) {
   try {
     auto connection = openSessionBus(busAddress_, timeout_);
-    auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
+    auto proxy = busProxy(*connection, kService, kObjectPath);
     std::map<std::string, sdbus::Variant> hints;
     if (!notification.desktopEntry.empty())
       hints["desktop-entry"] = sdbus::Variant(notification.desktopEntry);

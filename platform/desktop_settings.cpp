@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/bus_connection.h"
+#include "platform/sdbus_compat.h"
 
 namespace solvane::platform {
 
@@ -50,7 +51,7 @@ std::optional<bool> preference(const std::optional<std::string>& busAddress,
                                const char* fallbackKey, bool fallbackInverted) {
   std::unique_ptr<sdbus::IConnection> connection = connectTo(busAddress, timeout);
   if (!connection) return std::nullopt;
-  auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
+  auto proxy = busProxy(*connection, kService, kObjectPath);
   if (auto standard = readSetting(*proxy, "org.freedesktop.appearance", key, timeout);
       standard && standard->containsValueOfType<uint32_t>()) {
     return standard->get<uint32_t>() == 1;
@@ -81,7 +82,7 @@ ColorScheme desktopColorScheme(const std::optional<std::string>& busAddress,
                                std::chrono::milliseconds timeout) {
   std::unique_ptr<sdbus::IConnection> connection = connectTo(busAddress, timeout);
   if (!connection) return ColorScheme::noPreference;
-  auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
+  auto proxy = busProxy(*connection, kService, kObjectPath);
   std::optional<sdbus::Variant> scheme =
       readSetting(*proxy, "org.freedesktop.appearance", "color-scheme", timeout);
   if (!scheme || !scheme->containsValueOfType<uint32_t>()) return ColorScheme::noPreference;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bus_connection.h"
+#include "platform/sdbus_compat.h"
 #include "platform/subprocess.h"
 
 namespace solvane::platform {
@@ -20,7 +21,7 @@ constexpr const char* kInterface = "org.freedesktop.FileManager1";
 bool showItem(const std::string& uri, const RevealOptions& options) {
   try {
     auto connection = openSessionBus(options.busAddress);
-    auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
+    auto proxy = busProxy(*connection, kService, kObjectPath);
     // No startup notification id: the window is raised by the file manager's own rules.
     proxy->callMethod("ShowItems")
         .onInterface(kInterface)

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/bus_connection.h"
+#include "platform/sdbus_compat.h"
 #include "platform/subprocess.h"
 
 namespace solvane::platform {
@@ -22,7 +23,7 @@ ExtensionState gnomeExtensionState(const std::string& uuid, const std::optional<
   try {
     auto connection = openSessionBus(busAddress, timeout);
     if (!nameHasOwner(*connection, "org.gnome.Shell", timeout)) return ExtensionState::unknown;
-    auto shell = sdbus::createProxy(*connection, "org.gnome.Shell", "/org/gnome/Shell");
+    auto shell = busProxy(*connection, "org.gnome.Shell", "/org/gnome/Shell");
     std::map<std::string, sdbus::Variant> info;
     shell->callMethod("GetExtensionInfo")
         .onInterface("org.gnome.Shell.Extensions")

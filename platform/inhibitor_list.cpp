@@ -4,6 +4,7 @@
 
 #include "platform/bus_connection.h"
 #include "platform/private_files.h"
+#include "platform/sdbus_compat.h"
 
 #include <algorithm>
 #include <memory>
@@ -32,7 +33,7 @@ void appendLogind(std::vector<Inhibitor>& out, const Deadline& deadline) {
   try {
     auto connection =
         openBus(Bus::system, std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remaining()));
-    auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+    auto proxy = busProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
     std::vector<sdbus::Struct<std::string, std::string, std::string, std::string, uint32_t, uint32_t>> locks;
     proxy->callMethod("ListInhibitors")
         .onInterface("org.freedesktop.login1.Manager")
@@ -58,7 +59,7 @@ void appendLogind(std::vector<Inhibitor>& out, const Deadline& deadline) {
 template <typename T>
 T callGetter(sdbus::IConnection& connection, const std::string& path, const std::string& interface,
              const std::string& method, const Deadline& deadline) {
-  auto proxy = sdbus::createProxy(connection, "org.gnome.SessionManager", path);
+  auto proxy = busProxy(connection, "org.gnome.SessionManager", path);
   T result{};
   proxy->callMethod(method).onInterface(interface).withTimeout(deadline.remaining()).storeResultsTo(result);
   return result;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/bus_connection.h"
+#include "platform/sdbus_compat.h"
 
 namespace solvane::platform {
 
@@ -41,7 +42,7 @@ bool inputReportsLid(const std::filesystem::path& sysRoot) {
 bool logindSaysClosed(std::chrono::milliseconds timeout) {
   try {
     auto connection = openBus(Bus::system, timeout);
-    auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+    auto proxy = busProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
     sdbus::Variant closed;
     proxy->callMethod("Get")
         .onInterface("org.freedesktop.DBus.Properties")

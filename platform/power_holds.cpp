@@ -6,6 +6,7 @@
 
 #include "platform/bus_connection.h"
 #include "platform/file_descriptor.h"
+#include "platform/sdbus_compat.h"
 
 #include <cstdint>
 #include <utility>
@@ -113,7 +114,7 @@ class LinuxPowerHolds : public PowerHolds {
     try {
       sdbus::UnixFd handedOut;
       auto connection = openBus(Bus::system, callTimeout_);
-      auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+      auto proxy = busProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
       proxy->callMethod("Inhibit")
           .onInterface("org.freedesktop.login1.Manager")
           .withTimeout(callTimeout_)
@@ -147,7 +148,7 @@ class LinuxPowerHolds : public PowerHolds {
                                                   const std::string& releaseMethod, Inhibit inhibit) {
     try {
       auto connection = openBus(Bus::session, callTimeout_);
-      auto proxy = sdbus::createProxy(*connection, service, path);
+      auto proxy = busProxy(*connection, service, path);
       uint32_t cookie = 0;
       inhibit(*proxy, cookie);
       return std::make_unique<CookieInhibit>(std::move(connection), std::move(proxy), interface,

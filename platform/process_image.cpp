@@ -2,7 +2,11 @@
 
 #include "platform/user_folders.h"
 
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
 #include <unistd.h>
+
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -35,6 +39,18 @@ class LinuxProcessImage final : public ProcessImage {
   }
 };
 
+constexpr const char* kUtf8Characters = "C.UTF-8";
+
+// Whether the locale `name` ("" for the environment's) exists and encodes characters in UTF-8.
+bool charactersAreUtf8(const char* name) {
+  locale_t locale = newlocale(LC_CTYPE_MASK, name, nullptr);
+  if (locale == nullptr) return false;
+  const char* codeset = nl_langinfo_l(CODESET, locale);
+  const bool utf8 = strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0;
+  freelocale(locale);
+  return utf8;
+}
+
 }  // namespace
 
 ProcessImage& processImage() {
@@ -45,6 +61,20 @@ ProcessImage& processImage() {
 void prepareLineOutput() {
   std::signal(SIGPIPE, SIG_IGN);
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+}
+
+void useUtf8Characters() {
+  if (charactersAreUtf8("") || !charactersAreUtf8(kUtf8Characters)) return;
+  if (const char* all = std::getenv("LC_ALL"); all != nullptr && *all != '\0') {
+    const std::string value = all;
+    for (const char* category :
+         {"LC_COLLATE", "LC_MESSAGES", "LC_MONETARY", "LC_NUMERIC", "LC_TIME", "LC_PAPER", "LC_NAME",
+          "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"}) {
+      setenv(category, value.c_str(), 1);
+    }
+    unsetenv("LC_ALL");
+  }
+  setenv("LC_CTYPE", kUtf8Characters, 1);
 }
 
 }  // namespace solvane::platform

@@ -29,6 +29,13 @@ ProcessImage& processImage();
 // into errors instead of killing the process with SIGPIPE, and each line leaves as it is written.
 void prepareLineOutput();
 
+// Gives this process's environment a UTF-8 character locale (LC_CTYPE=C.UTF-8) where the user's
+// locale has none, as over a remote login without LANG. Qt needs UTF-8 and, left alone, switches
+// by itself and says so on standard error. What the locale says about language and formats is kept:
+// an LC_ALL is spread over the other categories first, since it would override LC_CTYPE. Call it
+// first in main, before any thread starts; child processes inherit the change.
+void useUtf8Characters();
+
 }  // namespace solvane::platform
 
 #endif  // SOLVANE_PLATFORM_PROCESS_IMAGE_H_

@@ -3,6 +3,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 
 #include "platform/bus_connection.h"
+#include "platform/sdbus_compat.h"
 
 namespace solvane::platform {
 
@@ -26,8 +27,8 @@ std::unique_ptr<SessionSignalWatch> SessionSignalWatch::start(const std::string&
     auto state = std::make_unique<State>();
     state->connection = openBus(Bus::session);
     std::string rule = "type='signal',interface='" + interface + "',member='" + member + "'";
-    state->match =
-        state->connection->addMatch(rule, [onSignal = std::move(onSignal)](sdbus::Message&) { onSignal(); });
+    state->match = addBusMatch(*state->connection, rule,
+                               [onSignal = std::move(onSignal)](sdbus::Message&) { onSignal(); });
     state->connection->enterEventLoopAsync();
     return std::unique_ptr<SessionSignalWatch>(new SessionSignalWatch(std::move(state)));
   } catch (const sdbus::Error&) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/bus_connection.h"
+#include "platform/sdbus_compat.h"
 
 namespace solvane::platform {
 
@@ -23,7 +24,7 @@ bool hostRegistered(sdbus::IConnection& connection, std::chrono::milliseconds ti
   try {
     // Never let the bus start a watcher: only a running one has hosts.
     if (!nameHasOwner(connection, kWatcher, timeout)) return false;
-    auto watcher = sdbus::createProxy(connection, kWatcher, kWatcherPath);
+    auto watcher = busProxy(connection, kWatcher, kWatcherPath);
     sdbus::Variant registered;
     watcher->callMethod("Get")
         .onInterface("org.freedesktop.DBus.Properties")
@@ -87,7 +88,8 @@ std::unique_ptr<TrayHostWatch> TrayHostWatch::start(std::function<void(bool)> on
     state->connection = openSessionBus(busAddress, timeout);
     State* raw = state.get();
     const std::string watcher(kWatcher);
-    state->matches.push_back(state->connection->addMatch(
+    state->matches.push_back(addBusMatch(
+        *state->connection,
         "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
         "arg0='" +
             watcher + "'",
@@ -103,8 +105,8 @@ std::unique_ptr<TrayHostWatch> TrayHostWatch::start(std::function<void(bool)> on
         }));
     for (const char* member : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
       state->matches.push_back(
-          state->connection->addMatch("type='signal',interface='" + watcher + "',member='" + member + "'",
-                                      [raw](sdbus::Message&) { raw->askAgain(); }));
+          addBusMatch(*state->connection, "type='signal',interface='" + watcher + "',member='" + member + "'",
+                      [raw](sdbus::Message&) { raw->askAgain(); }));
     }
     // Asked on the watch's own connection while its loop is not running yet; signals that come
     // meanwhile wait in its queue.

@@ -17,6 +17,7 @@
 #include "core/pallis_log.h"
 #include "engine/clock_texts.h"
 #include "engine/velk_info.h"
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 
@@ -523,7 +524,7 @@ TEST(AwakeModelTest, ACommandSignalTicksTheEngine) {
   harness.mailbox().send(VelkCommand{id, "keep_awake", {}, kNow});
   {
     auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
-    auto object = sdbus::createObject(*connection, "/com/fennick/solvane");
+    auto object = platform::busObject(*connection, "/com/fennick/solvane");
     object->emitSignal("command").onInterface("com.fennick.solvane");
   }
   EXPECT_TRUE(test_support::waitUntil([&] {

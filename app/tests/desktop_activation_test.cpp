@@ -24,6 +24,7 @@
 #include "engine/velk_actions.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_theme.h"
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 
@@ -268,7 +269,7 @@ TEST_F(DesktopActivationTest, AFloodOfCallsIsServedByOneWorkerAndTheExcessRefuse
 
   auto connection = sdbus::createSessionBusConnectionWithAddress(bus_.address());
   auto proxy =
-      sdbus::createProxy(*connection, std::string(VelkInfo::appID), std::string(VelkInfo::busObjectPath));
+      platform::busProxy(*connection, std::string(VelkInfo::appID), std::string(VelkInfo::busObjectPath));
   connection->enterEventLoopAsync();
   std::mutex mutex;
   size_t accepted = 0;
@@ -283,7 +284,7 @@ TEST_F(DesktopActivationTest, AFloodOfCallsIsServedByOneWorkerAndTheExcessRefuse
           .onInterface("org.freedesktop.Application")
           .withArguments(std::string("stop-keep-awake"), std::vector<sdbus::Variant>{},
                          std::map<std::string, sdbus::Variant>{})
-          .uponReplyInvoke([&](const sdbus::Error* error) {
+          .uponReplyInvoke([&](platform::BusReplyError error) {
             std::lock_guard lock(mutex);
             ++answered;
             if (!error) {

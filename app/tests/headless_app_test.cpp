@@ -49,7 +49,9 @@ TEST(HeadlessReasonTest, NoDisplayOrTheSwitchMakesTheAppHeadlessUnlessQtNeedsNoD
     };
     EXPECT_EQ(headlessReason(row.arguments, row.qtPlatform, probe), row.reason);
     // The probe connects to the display: not asked when the answer is known without it.
-    if (row.reason == "--headless" || row.qtPlatform == "offscreen") EXPECT_EQ(probes, 0);
+    if (row.reason == "--headless" || row.qtPlatform == "offscreen") {
+      EXPECT_EQ(probes, 0);
+    }
   }
 }
 

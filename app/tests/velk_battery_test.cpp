@@ -16,6 +16,7 @@
 
 #include "app/tests/battery_test_support.h"
 #include "interface/fenn_icons.h"
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 
 namespace solvane {
@@ -431,7 +432,7 @@ TEST_F(BatteryModelTest, AlertReachesTheNotificationServiceOnTheBus) {
   using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
   auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
   auto proxy =
-      sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
+      platform::busProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
   std::vector<Call> calls;
   proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
   std::vector<std::string> titles;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assertion_reader.h"
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 
@@ -71,7 +72,7 @@ TEST_F(AssertionReaderBusTest, ReadsLogindLocksAndGnomeInhibitors) {
                      "{\"pid\": " + std::to_string(getpid()) + "}");
 
   auto connection = sdbus::createSystemBusConnection();
-  auto logind = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+  auto logind = platform::busProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
   std::vector<sdbus::UnixFd> holds;
   for (auto [what, who, why, mode] :
        {std::tuple{"idle", "Solvane", "Keeping awake: build", "block"},

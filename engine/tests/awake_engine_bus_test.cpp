@@ -13,6 +13,7 @@
 #include "engine/testing/fake_observations.h"
 #include "engine/testing/recording_power_executor.h"
 #include "engine/velk_actions.h"
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
@@ -31,7 +32,7 @@ using ::testing::StartsWith;
 // The reasons of the locks logind lists.
 std::vector<std::string> logindLocks(const PrivateBus& bus) {
   auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
-  auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+  auto proxy = platform::busProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
   std::vector<sdbus::Struct<std::string, std::string, std::string, std::string, uint32_t, uint32_t>> listed;
   proxy->callMethod("ListInhibitors").onInterface("org.freedesktop.login1.Manager").storeResultsTo(listed);
   std::vector<std::string> reasons;

@@ -15,6 +15,7 @@
 #include "engine/testing/fake_observations.h"
 #include "engine/testing/recording_power_executor.h"
 #include "platform/lid_switch.h"
+#include "platform/sdbus_compat.h"
 #include "platform/testing/fake_power_holds.h"
 #include "platform/testing/fake_power_sources.h"
 #include "platform/testing/private_bus.h"
@@ -263,7 +264,7 @@ TEST(PowerRulesTest, TheLidHoldIsALogindLockWhileTheSessionRuns) {
   test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address());
   test_support::DBusMock logind(bus, "logind", "org.freedesktop.login1");
   auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
-  auto login1 = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+  auto login1 = platform::busProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
   auto locks = [&] {
     std::vector<sdbus::Struct<std::string, std::string, std::string, std::string, uint32_t, uint32_t>> listed;
     login1->callMethod("ListInhibitors").onInterface("org.freedesktop.login1.Manager").storeResultsTo(listed);

@@ -288,7 +288,9 @@ TEST_F(ConnectAIViewTest, InstalledClientsGetARowAndACommand) {
     const JSONValue config = JSONValue::parse(readFile(c.file));
     EXPECT_EQ(config.asObject()->at(c.serversKey).asObject()->at("solvane"), c.entry);
     EXPECT_EQ(fs::exists(fs::path(c.file) += ".bak"), hadFile);
-    if (hadFile) EXPECT_EQ(readFile(fs::path(c.file) += ".bak"), original);
+    if (hadFile) {
+      EXPECT_EQ(readFile(fs::path(c.file) += ".bak"), original);
+    }
 
     toggle(*view, c.id + "-" + std::to_string(refresh))->click();
     ++refresh;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdbus_compat.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/scratch_folder.h"
 #include "platform/testing/wait_until.h"
@@ -64,7 +65,7 @@ class PrivateBus {
   std::optional<uint32_t> ownerProcess(const std::string& name) const {
     try {
       auto connection = sdbus::createSessionBusConnectionWithAddress(address_);
-      auto proxy = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+      auto proxy = platform::busProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
       uint32_t pid = 0;
       proxy->callMethod("GetConnectionUnixProcessID")
           .onInterface("org.freedesktop.DBus")
@@ -79,7 +80,7 @@ class PrivateBus {
   bool hasOwner(const std::string& name) const {
     try {
       auto connection = sdbus::createSessionBusConnectionWithAddress(address_);
-      auto proxy = sdbus::createProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
+      auto proxy = platform::busProxy(*connection, "org.freedesktop.DBus", "/org/freedesktop/DBus");
       bool owned = false;
       proxy->callMethod("NameHasOwner")
           .onInterface("org.freedesktop.DBus")
@@ -131,7 +132,7 @@ inline std::vector<std::vector<sdbus::Variant>> recordedNotifyCalls(const std::s
   using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
   auto connection = sdbus::createSessionBusConnectionWithAddress(address);
   auto proxy =
-      sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
+      platform::busProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
   std::vector<Call> calls;
   proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
   std::vector<std::vector<sdbus::Variant>> notifies;

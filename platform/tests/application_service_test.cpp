@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 
@@ -50,7 +51,7 @@ std::string rawActivateAction(const std::string& address, const std::string& act
                               const std::vector<sdbus::Variant>& parameters) {
   try {
     auto connection = sdbus::createSessionBusConnectionWithAddress(address);
-    auto proxy = sdbus::createProxy(*connection, kName, kPath);
+    auto proxy = busProxy(*connection, kName, kPath);
     proxy->callMethod("ActivateAction")
         .onInterface("org.freedesktop.Application")
         .withArguments(action, parameters, Dictionary{});
@@ -146,7 +147,7 @@ TEST(ApplicationServiceTest, RefusalsReachTheCallerWithTheirMessage) {
             "org.freedesktop.DBus.Error.InvalidArgs: " + shape);
 
   auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
-  auto proxy = sdbus::createProxy(*connection, kName, kPath);
+  auto proxy = busProxy(*connection, kName, kPath);
   try {
     proxy->callMethod("Open")
         .onInterface("org.freedesktop.Application")

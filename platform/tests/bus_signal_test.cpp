@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 
@@ -22,11 +23,11 @@ TEST(BusSignalTest, ReachesAListenerOnTheSessionBus) {
   auto listener = sdbus::createSessionBusConnectionWithAddress(bus.address());
   std::atomic<int> received{0};
   std::string path;
-  auto slot = listener->addMatch("type='signal',interface='com.fennick.solvane',member='command'",
-                                 [&](sdbus::Message& message) {
-                                   path = message.getPath();
-                                   ++received;
-                                 });
+  auto slot = addBusMatch(*listener, "type='signal',interface='com.fennick.solvane',member='command'",
+                          [&](sdbus::Message& message) {
+                            path = message.getPath();
+                            ++received;
+                          });
   listener->enterEventLoopAsync();
 
   EXPECT_TRUE(postSessionSignal("/com/fennick/solvane", "com.fennick.solvane", "command"));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 
@@ -18,8 +19,7 @@ using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
 
 std::vector<Call> recordedCalls(const std::string& address) {
   auto connection = sdbus::createSessionBusConnectionWithAddress(address);
-  auto proxy =
-      sdbus::createProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
+  auto proxy = busProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
   std::vector<Call> calls;
   proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
   return calls;

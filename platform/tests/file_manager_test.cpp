@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/stand_in_program.h"
@@ -53,8 +54,7 @@ TEST_F(FileManagerTest, TheFileManagerShowsTheFileSelected) {
             RevealResult::shownInFileManager);
 
   auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
-  auto proxy =
-      sdbus::createProxy(*connection, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1");
+  auto proxy = busProxy(*connection, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1");
   std::vector<Call> calls;
   proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
   ASSERT_EQ(calls.size(), 1u);

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
@@ -20,20 +21,20 @@ class FakeShell {
  public:
   FakeShell(const std::string& address, std::optional<double> state)
       : connection_(sdbus::createSessionBusConnectionWithAddress(address)) {
-    object_ = sdbus::createObject(*connection_, "/org/gnome/Shell");
-    object_->registerMethod("GetExtensionInfo")
-        .onInterface("org.gnome.Shell.Extensions")
-        .implementedAs([state](const std::string& uuid) {
-          std::map<std::string, sdbus::Variant> info;
-          // The shell answers an unknown extension with an empty dictionary.
-          if (state && uuid == kAppIndicatorExtension) {
-            info["uuid"] = sdbus::Variant(uuid);
-            info["state"] = sdbus::Variant(*state);
-          }
-          return info;
-        });
-    object_->finishRegistration();
-    connection_->requestName("org.gnome.Shell");
+    object_ = busObject(*connection_, "/org/gnome/Shell");
+    BusInterface(*object_, "org.gnome.Shell.Extensions")
+        .method("GetExtensionInfo",
+                [state](const std::string& uuid) {
+                  std::map<std::string, sdbus::Variant> info;
+                  // The shell answers an unknown extension with an empty dictionary.
+                  if (state && uuid == kAppIndicatorExtension) {
+                    info["uuid"] = sdbus::Variant(uuid);
+                    info["state"] = sdbus::Variant(*state);
+                  }
+                  return info;
+                })
+        .publish();
+    requestBusName(*connection_, "org.gnome.Shell");
     connection_->enterEventLoopAsync();
   }
   ~FakeShell() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
@@ -50,7 +51,7 @@ TEST(LidSwitchTest, ALidIsSeenFromACPIAnInputSwitchOrAClosedLid) {
     if (c.logindLidClosed) {
       logind = std::make_unique<test_support::DBusMock>(bus, "logind", "org.freedesktop.login1");
       auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
-      auto mock = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+      auto mock = busProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
       mock->callMethod("AddProperty")
           .onInterface("org.freedesktop.DBus.Mock")
           .withArguments("org.freedesktop.login1.Manager", "LidClosed", sdbus::Variant(*c.logindLidClosed));

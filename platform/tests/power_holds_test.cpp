@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/sdbus_compat.h"
 #include "platform/subprocess.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
@@ -44,30 +45,25 @@ class FakeSessionServices {
   FakeSessionServices(const std::string& address, bool screenSaver, bool gnome)
       : connection_(sdbus::createSessionBusConnectionWithAddress(address)) {
     if (screenSaver) {
-      connection_->requestName("org.freedesktop.ScreenSaver");
-      screenSaver_ = sdbus::createObject(*connection_, "/org/freedesktop/ScreenSaver");
-      const char* interface = "org.freedesktop.ScreenSaver";
-      screenSaver_->registerMethod("Inhibit").onInterface(interface).implementedAs(
-          [this](const std::string& app, const std::string& reason) {
-            return add(screenSaverInhibits_, {app, reason, 0});
-          });
-      screenSaver_->registerMethod("UnInhibit")
-          .onInterface(interface)
-          .implementedAs([this](const uint32_t& cookie) { remove(screenSaverInhibits_, cookie); });
-      screenSaver_->finishRegistration();
+      requestBusName(*connection_, "org.freedesktop.ScreenSaver");
+      screenSaver_ = busObject(*connection_, "/org/freedesktop/ScreenSaver");
+      BusInterface(*screenSaver_, "org.freedesktop.ScreenSaver")
+          .method("Inhibit",
+                  [this](const std::string& app, const std::string& reason) {
+                    return add(screenSaverInhibits_, {app, reason, 0});
+                  })
+          .method("UnInhibit", [this](const uint32_t& cookie) { remove(screenSaverInhibits_, cookie); })
+          .publish();
     }
     if (gnome) {
-      connection_->requestName("org.gnome.SessionManager");
-      gnome_ = sdbus::createObject(*connection_, "/org/gnome/SessionManager");
-      const char* interface = "org.gnome.SessionManager";
-      gnome_->registerMethod("Inhibit").onInterface(interface).implementedAs(
-          [this](const std::string& app, const uint32_t&, const std::string& reason, const uint32_t& flags) {
-            return add(gnomeInhibits_, {app, reason, flags});
-          });
-      gnome_->registerMethod("Uninhibit")
-          .onInterface(interface)
-          .implementedAs([this](const uint32_t& cookie) { remove(gnomeInhibits_, cookie); });
-      gnome_->finishRegistration();
+      requestBusName(*connection_, "org.gnome.SessionManager");
+      gnome_ = busObject(*connection_, "/org/gnome/SessionManager");
+      BusInterface(*gnome_, "org.gnome.SessionManager")
+          .method("Inhibit",
+                  [this](const std::string& app, const uint32_t&, const std::string& reason,
+                         const uint32_t& flags) { return add(gnomeInhibits_, {app, reason, flags}); })
+          .method("Uninhibit", [this](const uint32_t& cookie) { remove(gnomeInhibits_, cookie); })
+          .publish();
     }
     connection_->enterEventLoopAsync();
   }
@@ -134,7 +130,7 @@ class PrivateDesktop {
 
   std::vector<LogindInhibitor> logindInhibitors() const {
     auto connection = sdbus::createSessionBusConnectionWithAddress(systemBus_.address());
-    auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+    auto proxy = busProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
     std::vector<sdbus::Struct<std::string, std::string, std::string, std::string, uint32_t, uint32_t>> listed;
     proxy->callMethod("ListInhibitors").onInterface("org.freedesktop.login1.Manager").storeResultsTo(listed);
     std::vector<LogindInhibitor> result;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 void emit(const std::string& address, const std::string& interface, const std::string& member) {
   auto connection = sdbus::createSessionBusConnectionWithAddress(address);
-  auto object = sdbus::createObject(*connection, "/com/fennick/solvane");
+  auto object = busObject(*connection, "/com/fennick/solvane");
   object->emitSignal(member).onInterface(interface);
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
@@ -23,14 +24,13 @@ class FakeWatcher {
  public:
   explicit FakeWatcher(const std::string& address)
       : connection_(sdbus::createSessionBusConnectionWithAddress(address)) {
-    object_ = sdbus::createObject(*connection_, "/StatusNotifierWatcher");
-    object_->registerProperty("IsStatusNotifierHostRegistered").onInterface(kWatcher).withGetter([this] {
-      return hosts_.load() > 0;
-    });
-    object_->registerSignal("StatusNotifierHostRegistered").onInterface(kWatcher);
-    object_->registerSignal("StatusNotifierHostUnregistered").onInterface(kWatcher);
-    object_->finishRegistration();
-    connection_->requestName(kWatcher);
+    object_ = busObject(*connection_, "/StatusNotifierWatcher");
+    BusInterface(*object_, kWatcher)
+        .property("IsStatusNotifierHostRegistered", [this] { return hosts_.load() > 0; })
+        .signal("StatusNotifierHostRegistered")
+        .signal("StatusNotifierHostUnregistered")
+        .publish();
+    requestBusName(*connection_, kWatcher);
     connection_->enterEventLoopAsync();
   }
   ~FakeWatcher() {

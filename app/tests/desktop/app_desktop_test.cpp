@@ -29,6 +29,7 @@
 
 #include "engine/mailbox.h"
 #include "interface/testing/icon_contrast.h"
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 
 namespace solvane {
@@ -209,7 +210,7 @@ class Desktop {
   std::unique_ptr<sdbus::IProxy> login1() {
     if (!systemConnection_)
       systemConnection_ = sdbus::createSessionBusConnectionWithAddress(systemBus_.address());
-    return sdbus::createProxy(*systemConnection_, "org.freedesktop.login1", "/org/freedesktop/login1");
+    return platform::busProxy(*systemConnection_, "org.freedesktop.login1", "/org/freedesktop/login1");
   }
 
   // An application the desktop knows, started now: a desktop entry and a program of its own name

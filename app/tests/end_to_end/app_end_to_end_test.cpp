@@ -23,6 +23,7 @@
 #include "engine/mailbox.h"
 #include "engine/mailbox_coder.h"
 #include "engine/velk_info.h"
+#include "platform/sdbus_compat.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/private_bus.h"
 
@@ -260,12 +261,12 @@ TEST(AppEndToEndTest, UnderAnOpenUmaskEverythingTheProgramsCreateIsPrivate) {
 std::string trayToolTip(const test_support::PrivateBus& bus) {
   try {
     auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
-    auto watcher = sdbus::createProxy(*connection, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher");
+    auto watcher = platform::busProxy(*connection, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher");
     const auto items = watcher->getProperty("RegisteredStatusNotifierItems")
                            .onInterface("org.kde.StatusNotifierWatcher")
                            .get<std::vector<std::string>>();
     if (items.empty()) return "";
-    auto item = sdbus::createProxy(*connection, items.front(), "/StatusNotifierItem");
+    auto item = platform::busProxy(*connection, items.front(), "/StatusNotifierItem");
     using Pixmap = sdbus::Struct<int32_t, int32_t, std::vector<uint8_t>>;
     const auto tip = item->getProperty("ToolTip")
                          .onInterface("org.kde.StatusNotifierItem")

@@ -22,6 +22,7 @@
 
 #include "app/tests/end_to_end/end_to_end_support.h"
 #include "engine/mailbox.h"
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scratch_folder.h"
 
@@ -90,7 +91,7 @@ class RemoteHome {
 
   std::vector<Inhibitor> inhibitors() const {
     auto connection = sdbus::createSessionBusConnectionWithAddress(systemBus_.address());
-    auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+    auto proxy = platform::busProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
     std::vector<sdbus::Struct<std::string, std::string, std::string, std::string, uint32_t, uint32_t>> listed;
     proxy->callMethod("ListInhibitors").onInterface("org.freedesktop.login1.Manager").storeResultsTo(listed);
     std::vector<Inhibitor> result;

@@ -14,6 +14,7 @@
 #include "app/intents/orvent_shortcuts.h"
 #include "app/tests/end_to_end/end_to_end_support.h"
 #include "engine/velk_info.h"
+#include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 
 namespace solvane {
@@ -142,7 +143,7 @@ TEST(InstallTest, TheBusStartsTheInstalledAppForAnActionAndASecondCopyHandsItsAc
   test_support::AppGuard guard;
   {
     auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
-    auto proxy = sdbus::createProxy(*connection, name, std::string(VelkInfo::busObjectPath));
+    auto proxy = platform::busProxy(*connection, name, std::string(VelkInfo::busObjectPath));
     Dictionary parameter{{"minutes", sdbus::Variant(int32_t{30})},
                          {"then", sdbus::Variant(std::string("shutdown"))}};
     proxy->callMethod("ActivateAction")
