@@ -5,6 +5,27 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME solvane)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+# One package per Debian release, each depending on the libraries of the release it was built on (which
+# dpkg-shlibdeps reads there): the release's number in the version, 1.0.0-1~deb12 and 1.0.0-1~deb13, keeps
+# them apart and sorts the older release's first, so that upgrading Debian upgrades Solvane too. Built
+# elsewhere, the package is plainly 1.0.0-1.
+set(SOLVANE_PACKAGE_REVISION 1)
+set(SOLVANE_PACKAGE_DISTRIBUTION unstable)
+if(EXISTS /etc/os-release)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS /etc/os-release)
+  file(STRINGS /etc/os-release os_release REGEX "^(ID|VERSION_ID|VERSION_CODENAME)=")
+  foreach(line IN LISTS os_release)
+    string(REGEX REPLACE "^([A-Z_]+)=\"?([^\"]*)\"?$" "\\2" value "${line}")
+    string(REGEX REPLACE "=.*" "" key "${line}")
+    set(os_${key} "${value}")
+  endforeach()
+  if(os_ID STREQUAL "debian" AND os_VERSION_ID MATCHES "^[0-9]+$")
+    string(APPEND SOLVANE_PACKAGE_REVISION "~deb${os_VERSION_ID}")
+    set(SOLVANE_PACKAGE_DISTRIBUTION "${os_VERSION_CODENAME}")
+  endif()
+endif()
+set(CPACK_DEBIAN_PACKAGE_RELEASE "${SOLVANE_PACKAGE_REVISION}")
+set(SOLVANE_PACKAGE_VERSION "${PROJECT_VERSION}-${SOLVANE_PACKAGE_REVISION}")
 set(CPACK_PACKAGE_CONTACT "Fennick <${SOLVANE_SUPPORT_EMAIL}>")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeps the computer awake while a task, or an AI agent, needs it")
@@ -43,11 +64,12 @@ string(SUBSTRING "${SOLVANE_RELEASE_DATE}" 0 4 SOLVANE_RELEASE_YEAR)
 configure_file("${PROJECT_SOURCE_DIR}/cmake/package/copyright.in" "${solvane_package_files}/copyright" @ONLY)
 execute_process(COMMAND date -u -R -d "${SOLVANE_RELEASE_DATE} 12:00" OUTPUT_VARIABLE SOLVANE_RELEASE_TIME
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-configure_file("${PROJECT_SOURCE_DIR}/cmake/package/changelog.in" "${solvane_package_files}/changelog" @ONLY)
+# The package's own changelog: with a Debian revision in the version, it is changelog.Debian.
+configure_file("${PROJECT_SOURCE_DIR}/cmake/package/changelog.in" "${solvane_package_files}/changelog.Debian" @ONLY)
 configure_file("${PROJECT_SOURCE_DIR}/cmake/package/solvane.1.in" "${solvane_package_files}/solvane.1" @ONLY)
 # Debian wants the changelog and the manual page compressed, without a time stamp so that the same
 # sources give the same package.
-foreach(text changelog solvane.1)
+foreach(text changelog.Debian solvane.1)
   execute_process(COMMAND gzip -9nc "${solvane_package_files}/${text}"
                   OUTPUT_FILE "${solvane_package_files}/${text}.gz" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
