@@ -79,6 +79,7 @@ std::string AwakeEngine::schedule(PowerAction action, Date at, Date now) {
   if (action == PowerAction::none) throw ActionError("Choose sleep or shutdown.");
   if (!(at > now)) throw ActionError("That time is in the past.");
   state_.schedule = PowerSchedule{action, at};
+  state_.powerFailed.reset();
   warned_.reset();
   persist();
   return "Scheduled " + actionWord(action) + " at " + ClockTexts::scheduleTime(at) + " (in " +
@@ -98,6 +99,14 @@ std::string AwakeEngine::cancelSchedule() {
 void AwakeEngine::tick(Date now) {
   // A state file that could not be written (a full disk) is written as soon as it can be.
   if (unsavedBecause_) persist();
+  // Still running: the session manager, an app or the user kept the session.
+  if (shutdownTaken_ && timeBetween(*shutdownTaken_, now) >= shutdownGrace) {
+    const Date taken = *shutdownTaken_;
+    shutdownTaken_.reset();
+    powerFailed(PowerAction::shutdown, taken,
+                "the computer was still on " + std::to_string(shutdownGrace.count()) +
+                    " minutes later; an app or the user may have kept the session");
+  }
   if (!lastReplySweep_ || timeBetween(*lastReplySweep_, now) >= Mailbox::replyLifetime ||
       now < *lastReplySweep_) {
     lastReplySweep_ = now;
@@ -133,19 +142,39 @@ void AwakeEngine::tick(Date now) {
       state_.schedule.reset();
     }
     warned_.reset();
-    const std::string raw(power_action::rawValue(next->action));
-    state_.lastEnded = ClockTexts::shortTime(now) + ": " + raw;
-    // The source is cleared and written first, so a failing action is never tried again.
-    persist();
-    try {
-      executor_->perform(next->action);
-    } catch (const std::exception& error) {
-      services_.log("power " + raw + " failed: " + error.what());
-    }
+    carryOut(next->action, now, *executor_);
   } else if (next->at - now <= warningLead && warned_ != next->at) {
     warned_ = next->at;
     if (onWarning) onWarning(next->action, next->at);
   }
+}
+
+void AwakeEngine::carryOut(PowerAction action, Date now, PowerExecutor& executor) {
+  if (action == PowerAction::none) return;
+  const std::optional<std::string> endedBefore = state_.lastEnded;
+  state_.lastEnded = ClockTexts::shortTime(now) + ": " + std::string(power_action::rawValue(action));
+  state_.powerFailed.reset();
+  shutdownTaken_.reset();
+  // The source is cleared and written first, so a failing action is never tried again.
+  persist();
+  try {
+    executor.perform(action);
+  } catch (...) {
+    state_.lastEnded = endedBefore;
+    powerFailed(action, now, currentFailureReason());
+    return;
+  }
+  if (action == PowerAction::shutdown) shutdownTaken_ = now;
+}
+
+void AwakeEngine::powerFailed(PowerAction action, Date at, std::string why) {
+  while (!why.empty() && why.back() == '.') why.pop_back();
+  const std::string sentence =
+      "The " + actionWord(action) + " at " + ClockTexts::shortTime(at) + " did not happen: " + why + ".";
+  state_.powerFailed = sentence;
+  services_.log(sentence);
+  persist();
+  if (onPowerFailed) onPowerFailed(sentence);
 }
 
 void AwakeEngine::keepAwakeWithLidClosed(bool on) {
