@@ -34,6 +34,7 @@
 #include "platform/power_settings.h"
 #include "platform/private_files.h"
 #include "platform/process_image.h"
+#include "platform/session_shutdown.h"
 #include "platform/tray_host_watch.h"
 #include "platform/user_folders.h"
 
@@ -72,6 +73,7 @@ AppSystem AppSystem::forThisProcess(bool desktop) {
   system.observations = liveObservations();
   system.powerHolds = &platform::defaultPowerHolds();
   system.powerExecutor = [] { return std::make_unique<SystemPowerExecutor>(); };
+  system.shutdownAsksApps = [] { return platform::sessionManager().has_value(); };
   const platform::PowerSources& sources = platform::defaultPowerSources();
   system.powerSources = unowned(sources);
   system.notifications = unowned(platform::defaultDesktopNotifications());
@@ -163,6 +165,7 @@ AppServices::AppServices(AppSystem system, bool desktop) : system_(std::move(sys
                                                            .runningApplications = system_.runningApplications,
                                                            .agentStatus = system_.agentStatus,
                                                            .powerExecutor = system_.powerExecutor,
+                                                           .shutdownAsksApps = system_.shutdownAsksApps,
                                                            .loginItemEnabled = system_.loginItemEnabled,
                                                            .setLoginItem = system_.setLoginItem,
                                                            .beep = system_.beep,

@@ -58,6 +58,8 @@ struct AppSystem {
   platform::PowerHolds* powerHolds = nullptr;  // outlives the app
   // The engine's and the warning's "Sleep Now" and "Shut Down Now".
   std::function<std::unique_ptr<PowerExecutor>()> powerExecutor;
+  // Whether a shutdown now would ask apps to save first: a desktop session manager answers.
+  std::function<bool()> shutdownAsksApps;
   std::shared_ptr<const platform::PowerSources> powerSources;
   std::shared_ptr<platform::DesktopNotifications> notifications;
   // The icon notifications carry: an icon theme name or a file:// address.

@@ -42,6 +42,8 @@ struct AwakeModelSystem {
   std::function<AgentActivity::Sample()> agentStatus;
   // Performs the warning's "Sleep Now" and "Shut Down Now".
   std::function<std::unique_ptr<PowerExecutor>()> powerExecutor;
+  // Whether a shutdown now would ask apps to save first; none: it would not.
+  std::function<bool()> shutdownAsksApps;
   std::function<bool()> loginItemEnabled;
   std::function<void(bool)> setLoginItem;  // throws when the login item cannot be changed
   std::function<void()> beep;
@@ -121,6 +123,8 @@ class AwakeModel : public QObject {
   // minute away; none otherwise.
   const std::optional<PowerSchedule>& announcedWarning() const { return announcedWarning_; }
   std::unique_ptr<PowerExecutor> makePowerExecutor() const { return system_.powerExecutor(); }
+  // Whether a shutdown now would ask apps to save first (a desktop session manager answers).
+  bool shutdownAsksApps() const { return system_.shutdownAsksApps && system_.shutdownAsksApps(); }
   void beep() const { system_.beep(); }
 
  signals:

@@ -8,6 +8,7 @@
 
 #include "core/ai_connect.h"
 #include "core/pallis_log.h"
+#include "core/pallis_text.h"
 #include "engine/clock_texts.h"
 #include "engine/time_texts.h"
 #include "engine/velk_info.h"
@@ -72,6 +73,17 @@ MailboxServer::MailboxServer(Claim claim, std::unique_ptr<AwakeEngine> engine, M
       emit self->warningAnnounced(action, at);
     }
   };
+  // The engine has logged it already; the desktop shows it too.
+  engine_->onPowerFailed = [self](const std::string& sentence) {
+    if (!self || !self->system_.notify) return;
+    platform::DesktopNotification notice{
+        .appName = std::string(VelkInfo::appName),
+        .desktopEntry = std::string(VelkInfo::appID),
+        .identifier = "power-failed",
+        .title = pallisResolve("The computer is still on", "Máy vẫn đang bật", self->system_.vietnamese),
+        .body = sentence};
+    self->system_.notify(notice);
+  };
   // A copy that quits at once must neither start a session nor take a hold.
   if (!quitsAsSecondCopy()) {
     powerRules_ = std::make_unique<PowerRules>(*engine_, PowerRuleSystem{.hasLid = system_.hasLid,
@@ -87,6 +99,7 @@ MailboxServer::~MailboxServer() {
   observer_.reset();
   engine_->onChange = nullptr;
   engine_->onWarning = nullptr;
+  engine_->onPowerFailed = nullptr;
 }
 
 void MailboxServer::start() {

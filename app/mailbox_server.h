@@ -44,7 +44,8 @@ struct MailboxServerSystem {
   std::chrono::milliseconds tickInterval{std::chrono::seconds(5)};
   // The lid and plugged-in rules: whether the machine has a lid, the internal battery read on every
   // tick (none without one), the settings read on every tick, and the notification that the lid hold
-  // was given back at the battery floor (none: only the log says it).
+  // was given back at the battery floor or that a sleep or shutdown did not happen (none: only the
+  // log says it).
   bool hasLid = false;
   std::function<std::optional<BatteryReading>()> powerSource;
   std::function<PowerRuleSettings()> powerSettings;

@@ -81,6 +81,7 @@ std::string AwakeEngine::schedule(PowerAction action, Date at, Date now) {
   if (action == PowerAction::none) throw ActionError("Choose sleep or shutdown.");
   if (!(at > now)) throw ActionError("That time is in the past.");
   state_.schedule = PowerSchedule{action, at};
+  state_.powerFailed.reset();
   warned_.reset();
   persist();
   return "Scheduled " + actionWord(action) + " at " + ClockTexts::scheduleTime(at) + " (in " +
@@ -100,6 +101,14 @@ std::string AwakeEngine::cancelSchedule() {
 void AwakeEngine::tick(Date now) {
   // A state file that could not be written (a full disk) is written as soon as it can be.
   if (unsavedBecause_) persist();
+  // Still running: the session manager, an app or the user kept the session.
+  if (shutdownTaken_ && timeBetween(*shutdownTaken_, now) >= shutdownGrace) {
+    const Date taken = *shutdownTaken_;
+    shutdownTaken_.reset();
+    powerFailed(PowerAction::shutdown, taken,
+                "the computer was still on " + std::to_string(shutdownGrace.count()) +
+                    " minutes later; an app or the user may have kept the session");
+  }
   if (!lastReplySweep_ || timeBetween(*lastReplySweep_, now) >= Mailbox::replyLifetime ||
       now < *lastReplySweep_) {
     lastReplySweep_ = now;
@@ -135,15 +144,7 @@ void AwakeEngine::tick(Date now) {
       state_.schedule.reset();
     }
     warned_.reset();
-    const std::string raw(power_action::rawValue(next->action));
-    recordEnd({.at = now, .what = next->action});
-    // The source is cleared and written first, so a failing action is never tried again.
-    persist();
-    try {
-      executor_->perform(next->action);
-    } catch (const std::exception& error) {
-      services_.log("power " + raw + " failed: " + error.what());
-    }
+    carryOut(next->action, now, *executor_);
   } else if (next->at - now <= warningLead && warned_ != next->at) {
     warned_ = next->at;
     if (onWarning) onWarning(next->action, next->at);
@@ -153,6 +154,36 @@ void AwakeEngine::tick(Date now) {
 void AwakeEngine::recordEnd(LastEnd end) {
   state_.lastEnded = end.text();
   lastEnd_ = std::move(end);
+}
+
+void AwakeEngine::carryOut(PowerAction action, Date now, PowerExecutor& executor) {
+  if (action == PowerAction::none) return;
+  const std::optional<std::string> endedBefore = state_.lastEnded;
+  const std::optional<LastEnd> lastEndBefore = lastEnd_;
+  recordEnd({.at = now, .what = action});
+  state_.powerFailed.reset();
+  shutdownTaken_.reset();
+  // The source is cleared and written first, so a failing action is never tried again.
+  persist();
+  try {
+    executor.perform(action);
+  } catch (...) {
+    state_.lastEnded = endedBefore;
+    lastEnd_ = lastEndBefore;
+    powerFailed(action, now, currentFailureReason());
+    return;
+  }
+  if (action == PowerAction::shutdown) shutdownTaken_ = now;
+}
+
+void AwakeEngine::powerFailed(PowerAction action, Date at, std::string why) {
+  while (!why.empty() && why.back() == '.') why.pop_back();
+  const std::string sentence =
+      "The " + actionWord(action) + " at " + ClockTexts::shortTime(at) + " did not happen: " + why + ".";
+  state_.powerFailed = sentence;
+  services_.log(sentence);
+  persist();
+  if (onPowerFailed) onPowerFailed(sentence);
 }
 
 void AwakeEngine::keepAwakeWithLidClosed(bool on) {

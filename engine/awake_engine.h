@@ -53,6 +53,9 @@ class AwakeEngine {
  public:
   // How far ahead of a power action the warning callback runs.
   static constexpr std::chrono::seconds warningLead{60};
+  // How long after a shutdown was taken the app may still run before the shutdown counts as not
+  // happened: a session manager ends the session first, and an app may hold it back.
+  static constexpr std::chrono::minutes shutdownGrace{3};
 
   // Records the process id, restores a stored schedule that still lies ahead of the services' clock
   // and writes the state file. Nothing else of a stored state survives a restart.
@@ -89,8 +92,13 @@ class AwakeEngine {
 
   // Answers the waiting commands (a bounded batch, oldest first; a command file that cannot be read
   // gets a failed reply), applies the stop rules, then warns about or performs the upcoming power
-  // action. About once a minute it also removes the replies nobody collected.
+  // action. About once a minute it also removes the replies nobody collected. A shutdown taken
+  // shutdownGrace ago while this process still runs did not happen.
   void tick(Date now);
+  // Performs `action` now with `executor` (the engine's own, or the warning panel's for its button).
+  // One that fails, and a shutdown that has not happened shutdownGrace later, is never reported as
+  // done: the state's powerFailed says so, the log has the sentence and onPowerFailed is called.
+  void carryOut(PowerAction action, Date now, PowerExecutor& executor);
   // The mailbox whose commands it answers.
   const Mailbox& mailbox() const { return mailbox_; }
   // The last tick left commands in the mailbox for the next one.
@@ -108,6 +116,8 @@ class AwakeEngine {
   std::function<void()> onChange;
   // Called once per power-action time, when that time is at most warningLead away.
   std::function<void(PowerAction, Date)> onWarning;
+  // Called with the sentence of a sleep or shutdown that did not happen.
+  std::function<void(const std::string&)> onPowerFailed;
 
   // The name of a session's power assertions.
   static std::string assertionName(const KeepAwakeRequest& request, Date now);
@@ -120,6 +130,8 @@ class AwakeEngine {
   // Takes the running session's lid hold once per session, as the lid setting asks.
   void recordEnd(LastEnd end);
   void holdLid();
+  // Records that the `action` due at `at` did not happen, and why.
+  void powerFailed(PowerAction action, Date at, std::string why);
 
   AwakeState state_;
   Mailbox mailbox_;
@@ -142,6 +154,8 @@ class AwakeEngine {
   Mailbox::Backlog backlog_;
   // When the outbox was last cleared of replies nobody collected.
   std::optional<Date> lastReplySweep_;
+  // When a shutdown was last taken; cleared once it counts as not happened.
+  std::optional<Date> shutdownTaken_;
 };
 
 }  // namespace solvane

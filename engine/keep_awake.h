@@ -84,6 +84,9 @@ struct AwakeState {
   std::optional<AwakeSession> session;
   std::optional<PowerSchedule> schedule;
   std::optional<std::string> lastEnded;
+  // The last sleep or shutdown that did not happen, in a sentence: "The shutdown at 9:30 PM did not
+  // happen: <why>."
+  std::optional<std::string> powerFailed;
   std::optional<int32_t> appPID;
   Date updated = currentDate();
 

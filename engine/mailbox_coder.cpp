@@ -201,6 +201,7 @@ AwakeState readState(const ObjectReader& in) {
   return AwakeState{.session = in.optional<AwakeSession>("session"),
                     .schedule = in.optional<PowerSchedule>("schedule"),
                     .lastEnded = in.optional<std::string>("lastEnded"),
+                    .powerFailed = in.optional<std::string>("powerFailed"),
                     .appPID = in.optional<int32_t>("appPID"),
                     .updated = in.required<Date>("updated")};
 }
@@ -291,6 +292,7 @@ std::string encode(const AwakeState& state) {
       .addIfPresent("session", state.session)
       .addIfPresent("schedule", state.schedule)
       .addIfPresent("lastEnded", state.lastEnded)
+      .addIfPresent("powerFailed", state.powerFailed)
       .addIfPresent("appPID", state.appPID)
       .add("updated", ObjectWriter::encodeField(state.updated))
       .text();

@@ -10,7 +10,8 @@
 
 namespace solvane {
 
-SystemPowerExecutor::SystemPowerExecutor(std::string systemctl) : systemctl_(std::move(systemctl)) {}
+SystemPowerExecutor::SystemPowerExecutor(std::string systemctl, platform::ShutdownBuses buses)
+    : systemctl_(std::move(systemctl)), buses_(std::move(buses)) {}
 
 void SystemPowerExecutor::perform(PowerAction action) {
   // Checked before anything else, so a test run can never sleep or power off the machine.
@@ -25,7 +26,12 @@ void SystemPowerExecutor::perform(PowerAction action) {
       run(systemctl_, {"suspend"});
       return;
     case PowerAction::shutdown:
-      run(systemctl_, {"poweroff"});
+      try {
+        const platform::ShutdownHandler handler = platform::requestShutdown(buses_);
+        PallisLog::write("Asked " + handler.name + " to shut down.", VelkInfo::appID);
+      } catch (const platform::ShutdownRefused& refused) {
+        throw ActionError(refused.what());
+      }
       return;
   }
 }

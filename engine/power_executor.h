@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/keep_awake.h"
+#include "platform/session_shutdown.h"
 
 namespace solvane {
 
@@ -20,13 +21,17 @@ class PowerExecutor {
 };
 
 // With ORVENT_DRY_RUN=1 in the environment nothing is run: one log line says what would have been
-// done. Otherwise sleep and shutdown run `systemctl suspend` / `systemctl poweroff` and block until
-// the program has exited. A program that cannot be started throws std::system_error; one that exits
-// with a status other than 0 throws ActionError "<path> failed (<status>).".
+// done. Otherwise sleep runs `systemctl suspend` and blocks until the program has exited: a program
+// that cannot be started throws std::system_error; one that exits with a status other than 0 throws
+// ActionError "<path> failed (<status>).". Shutdown asks the desktop's session manager, so apps may
+// save and object, else logind (platform/session_shutdown.h); a refusal throws ActionError with its
+// sentence. A shutdown that a session manager took returns before the computer goes down.
 class SystemPowerExecutor : public PowerExecutor {
  public:
-  // `systemctl` is the program's full path; tests put a stand-in there.
-  explicit SystemPowerExecutor(std::string systemctl = "/usr/bin/systemctl");
+  // `systemctl` is the program's full path and `buses` the buses a shutdown asks on; tests put
+  // stand-ins there.
+  explicit SystemPowerExecutor(std::string systemctl = "/usr/bin/systemctl",
+                               platform::ShutdownBuses buses = {});
 
   void perform(PowerAction action) override;
 
@@ -34,6 +39,7 @@ class SystemPowerExecutor : public PowerExecutor {
   void run(const std::string& program, const std::vector<std::string>& arguments) const;
 
   std::string systemctl_;
+  platform::ShutdownBuses buses_;
 };
 
 }  // namespace solvane

@@ -129,8 +129,8 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platfo
       .title = "Schedule Sleep or Shutdown",
       .description =
           "Put the computer to sleep or shut it down at a time, independent of keep-awake. The user gets "
-          "a 1-minute warning and can cancel. Apps are asked to save documents on shutdown. Only one "
-          "schedule at a time (replaces the previous one).",
+          "a 1-minute warning and can cancel. On shutdown, where a desktop session manager runs, apps are "
+          "asked to save documents first. Only one schedule at a time (replaces the previous one).",
       .inputSchema = schedulePowerSchema(),
       .readOnly = false,
       .destructive = true,
@@ -196,6 +196,7 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
             TimeSpec::shortDuration(timeBetween(now, state->schedule->at)) + ").";
   }
   if (state && state->lastEnded) text += " " + *state->lastEnded;
+  if (state && state->powerFailed) text += " " + *state->powerFailed;
   text += "\n" + AssertionReader::explain(assertions, running ? state->appPID : std::nullopt);
 
   JSONValue::Array blocking;
@@ -214,6 +215,7 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
       {"until", optionalString(state && state->session ? state->session->request.until : std::nullopt)},
       {"scheduled", scheduled},
       {"blocking_sleep", JSONValue(std::move(blocking))},
+      {"power_failed", state && state->powerFailed ? JSONValue(*state->powerFailed) : JSONValue(nullptr)},
   });
   return ActionResult(std::move(text), std::move(data));
 }

@@ -100,7 +100,7 @@ std::optional<bool> desktopClockShows24Hours(const std::optional<std::string>& b
                                              std::chrono::milliseconds timeout) {
   std::unique_ptr<sdbus::IConnection> connection = connectTo(busAddress, timeout);
   if (!connection) return std::nullopt;
-  auto proxy = sdbus::createProxy(*connection, kService, kObjectPath);
+  auto proxy = busProxy(*connection, kService, kObjectPath);
   std::optional<sdbus::Variant> format =
       readSetting(*proxy, "org.gnome.desktop.interface", "clock-format", timeout);
   if (!format || !format->containsValueOfType<std::string>()) return std::nullopt;

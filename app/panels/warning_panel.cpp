@@ -52,13 +52,17 @@ WarningView::WarningView(PowerAction action, Date at, AwakeModel& model, Warning
   headline_ = new QLabel(this);
   headline_->setObjectName(QStringLiteral("headline"));
   headline_->setFont(fennFont(FennTextStyle::headline));
-  auto* note = new QLabel(QString::fromStdString(L("Apps are asked to save your documents first.",
-                                                   "Các app được nhờ lưu tài liệu trước.")),
-                          this);
-  note->setFont(fennFont(FennTextStyle::callout));
-  note->setForegroundRole(QPalette::PlaceholderText);
   texts->addWidget(headline_);
-  texts->addWidget(note);
+  // Only a session manager asks apps: a sleep keeps them open, and logind powers off at once.
+  if (!sleep && model.shutdownAsksApps()) {
+    auto* note = new QLabel(QString::fromStdString(L("Apps are asked to save your documents first.",
+                                                     "Các app được nhờ lưu tài liệu trước.")),
+                            this);
+    note->setObjectName(QStringLiteral("note"));
+    note->setFont(fennFont(FennTextStyle::callout));
+    note->setForegroundRole(QPalette::PlaceholderText);
+    texts->addWidget(note);
+  }
   top->addLayout(texts, 1);
   column->addLayout(top);
 
@@ -105,11 +109,8 @@ void WarningView::actNow() {
   if (!stillAnnounced()) return;
   AwakeModel& model = *model_;
   model.engine().cancelSchedule();
-  try {
-    model.makePowerExecutor()->perform(action_);
-  } catch (...) {
-    // The schedule is already gone; a failed sleep or shutdown stays silent.
-  }
+  // The schedule is already gone; one that fails or does not happen is told like a scheduled one.
+  model.engine().carryOut(action_, model.now(), *model.makePowerExecutor());
 }
 
 void WarningView::cancel() {

@@ -42,6 +42,10 @@ class ModelHarness {
   std::vector<PowerAction> enginePerformed;  // by the engine's own executor
   std::vector<PowerAction> panelPerformed;   // by the warning panel's "now" button
   bool panelExecutorFails = false;
+  // The engine's executor instead of the recording one, made when the model is.
+  std::function<std::unique_ptr<PowerExecutor>()> engineExecutor;
+  // Whether a shutdown would ask apps to save (a desktop session manager answers).
+  bool shutdownAsksApps = true;
   std::vector<platform::RunningApplication> apps;
   AgentActivity::Sample agent;
   bool otherCopy = false;
@@ -80,10 +84,10 @@ class ModelHarness {
     if (welcomed) settings_->setValue("welcomed", true);
     // The copy that serves the mailbox holds its claim, as the app does; requesters look for it.
     if (!otherCopy && !claim_) claim_ = mailbox().claimForApp();
-    auto engine = std::make_unique<AwakeEngine>(MailboxServer::mailboxForThisCopy(!otherCopy, mailbox()),
-                                                machine_.observations(),
-                                                std::make_unique<RecordingPowerExecutor>(enginePerformed),
-                                                holds_, EngineServices{.clock = [this] { return clock; }});
+    auto engine = std::make_unique<AwakeEngine>(
+        MailboxServer::mailboxForThisCopy(!otherCopy, mailbox()), machine_.observations(),
+        engineExecutor ? engineExecutor() : std::make_unique<RecordingPowerExecutor>(enginePerformed), holds_,
+        EngineServices{.clock = [this] { return clock; }});
     auto server = std::make_unique<MailboxServer>(
         MailboxServer::Claim{.otherCopyRunning = otherCopy}, std::move(engine),
         MailboxServerSystem{
@@ -111,6 +115,7 @@ class ModelHarness {
     system.powerExecutor = [this] {
       return std::make_unique<RecordingPowerExecutor>(panelPerformed, panelExecutorFails);
     };
+    system.shutdownAsksApps = [this] { return shutdownAsksApps; };
     system.loginItemEnabled = [this] { return loginEnabled; };
     system.setLoginItem = [this](bool on) {
       if (loginFails) throw std::runtime_error("cannot write");

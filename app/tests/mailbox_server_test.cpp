@@ -16,10 +16,12 @@
 #include "app/tests/app_test_support.h"
 #include "core/pallis_log.h"
 #include "engine/clock_texts.h"
+#include "engine/velk_actions.h"
 #include "engine/velk_info.h"
 #include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
+#include "platform/testing/session_manager_stand_in.h"
 #include "platform/testing/wait_until.h"
 
 namespace solvane {
@@ -99,6 +101,42 @@ TEST(MailboxServerTest, WithoutADesktopTheWarningIsALogLineAndTheActionStillWait
   model->tick();
   EXPECT_EQ(harness.enginePerformed, std::vector<PowerAction>{PowerAction::sleep});
   EXPECT_EQ(model->announcedWarning(), std::nullopt);
+}
+
+// A session manager that refuses the shutdown: the user gets a notification, the log a line and the
+// status the sentence; nothing says it was done.
+TEST(MailboxServerTest, ARefusedShutdownIsANotificationALogLineAndTheStatus) {
+  if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3"))
+    GTEST_SKIP() << "no dbus-daemon";
+  test_support::ScopedEnvironment noDryRun("ORVENT_DRY_RUN", "");
+  test_support::PrivateBus session;
+  test_support::PrivateBus system;
+  test_support::DBusMock logind(system, "logind", "org.freedesktop.login1");
+  test_support::SessionManagerStandIn kde(
+      session, test_support::sessionManagerInterface("KDE Plasma"),
+      {.refuseWith = "org.freedesktop.DBus.Error.AccessDenied", .refusal = "Shutting down is not allowed"});
+  ModelHarness harness;
+  harness.engineExecutor = [&] {
+    return std::make_unique<SystemPowerExecutor>(
+        "/nonexistent/systemctl",
+        platform::ShutdownBuses{.session = session.address(), .system = system.address()});
+  };
+  auto model = harness.make();
+  model->engine().schedule(PowerAction::shutdown, kNow + 30s, kNow);
+  harness.clock = kNow + 30s;
+  model->tick();
+
+  const std::string sentence = "The shutdown at " + ClockTexts::shortTime(kNow + 30s) +
+                               " did not happen: KDE Plasma's session manager refused to shut down: Shutting "
+                               "down is not allowed.";
+  EXPECT_EQ(kde.calls().size(), 1u);
+  ASSERT_EQ(harness.notices.size(), 1u);
+  EXPECT_EQ(harness.notices[0].title, "The computer is still on");
+  EXPECT_EQ(harness.notices[0].body, sentence);
+  EXPECT_NE(harness.log().find(sentence), std::string::npos) << harness.log();
+  const ActionResult status = VelkActions::status(harness.mailbox(), kNow + 31s, {});
+  EXPECT_NE(status.text.find(sentence), std::string::npos) << status.text;
+  EXPECT_EQ(status.text.find("Last ended"), std::string::npos) << status.text;
 }
 
 TEST(MailboxServerTest, ACommandSignalTicksTheEngine) {

@@ -80,11 +80,15 @@ ScheduleView::ScheduleView(AwakeModel& model, QWidget* parent) : QWidget(parent)
   form->addRow(QString::fromStdString(L("When", "Lúc")), when_);
   column_->addLayout(form);
 
+  // Only a desktop session manager asks apps to save; logind powers off at once.
   hint_ = new QLabel(
-      QString::fromStdString(L("You get a 1-minute warning and can cancel. Apps are asked to save "
-                               "documents before shutdown.",
-                               "Có báo trước 1 phút và huỷ được. Các app được hỏi lưu tài liệu trước "
-                               "khi tắt máy.")),
+      QString::fromStdString(
+          model.shutdownAsksApps()
+              ? L("You get a 1-minute warning and can cancel. Apps are asked to save "
+                  "documents before shutdown.",
+                  "Có báo trước 1 phút và huỷ được. Các app được hỏi lưu tài liệu trước "
+                  "khi tắt máy.")
+              : L("You get a 1-minute warning and can cancel.", "Có báo trước 1 phút và huỷ được.")),
       this);
   hint_->setFont(fennFont(FennTextStyle::callout));
   hint_->setForegroundRole(QPalette::PlaceholderText);

@@ -24,8 +24,10 @@
 #include "engine/velk_actions.h"
 #include "platform/process_signal.h"
 #include "platform/testing/fake_power_holds.h"
+#include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
+#include "platform/testing/session_manager_stand_in.h"
 
 namespace solvane {
 namespace {
@@ -38,7 +40,9 @@ using test_support::RecordingPowerExecutor;
 using test_support::ScopedEnvironment;
 using test_support::ScratchFolder;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 const Date kT = dateFromSeconds(1750280400);  // the scenarios' "21:00:00"
 
@@ -59,14 +63,17 @@ class AwakeEngineTest : public ::testing::Test {
   Mailbox mailbox() const { return Mailbox{folder_.path() / "mailbox"}; }
 
   std::unique_ptr<AwakeEngine> makeEngine(bool failingExecutor = false) {
+    return makeEngine(std::make_unique<RecordingPowerExecutor>(performed_, failingExecutor));
+  }
+  std::unique_ptr<AwakeEngine> makeEngine(std::unique_ptr<PowerExecutor> executor) {
     auto engine = std::make_unique<AwakeEngine>(
-        mailbox(), machine_.observations(),
-        std::make_unique<RecordingPowerExecutor>(performed_, failingExecutor), holds_,
+        mailbox(), machine_.observations(), std::move(executor), holds_,
         EngineServices{.clock = [this] { return clock_; },
                        .newID = [this] { return newID_(); },
                        .log = [this](const std::string& line) { logged_.push_back(line); }});
     engine->onChange = [this] { ++changes_; };
     engine->onWarning = [this](PowerAction action, Date when) { warnings_.push_back({action, when}); };
+    engine->onPowerFailed = [this](const std::string& sentence) { told_.push_back(sentence); };
     return engine;
   }
 
@@ -80,6 +87,8 @@ class AwakeEngineTest : public ::testing::Test {
   Date clock_ = kT;
   std::function<std::string()> newID_ = platform::newUUIDString;
   std::vector<std::string> logged_;
+  // What onPowerFailed was given.
+  std::vector<std::string> told_;
 };
 
 TEST_F(AwakeEngineTest, CreationRestoresOnlyAScheduleStillAhead) {
@@ -586,7 +595,76 @@ TEST_F(AwakeEngineTest, FailedPowerActionIsLoggedOnceAndNotRetried) {
   EXPECT_THAT(performed_, ElementsAre(PowerAction::sleep));
   EXPECT_EQ(engine->upcoming(), std::nullopt);
   EXPECT_EQ(mailbox().loadState()->schedule, std::nullopt);
-  EXPECT_THAT(logged_, ElementsAre("power sleep failed: /usr/bin/systemctl failed (1)."));
+  const std::string sentence =
+      "The sleep at " + ClockTexts::shortTime(at(30)) + " did not happen: /usr/bin/systemctl failed (1).";
+  EXPECT_THAT(logged_, ElementsAre(sentence));
+  EXPECT_THAT(told_, ElementsAre(sentence));
+  EXPECT_EQ(mailbox().loadState()->powerFailed, sentence);
+  // A new schedule starts afresh.
+  engine->schedule(PowerAction::sleep, at(100), at(40));
+  EXPECT_EQ(mailbox().loadState()->powerFailed, std::nullopt);
+}
+
+// The one refusal seen through every layer below the app: GNOME's stand-in refuses, and the engine
+// neither says it happened nor leaves the user without a word.
+TEST_F(AwakeEngineTest, ARefusedShutdownIsToldInTheLogTheStatusAndToTheAppAndNotAsDone) {
+  if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3"))
+    GTEST_SKIP() << "no dbus-daemon";
+  ScopedEnvironment noDryRun("ORVENT_DRY_RUN", "");
+  test_support::PrivateBus session;
+  test_support::PrivateBus system;
+  test_support::DBusMock logind(system, "logind", "org.freedesktop.login1");
+  test_support::SessionManagerStandIn gnome(session, test_support::sessionManagerInterface("GNOME"),
+                                            {.refuseWith = "org.gnome.SessionManager.Error.LockedDown"});
+  auto engine = makeEngine(std::make_unique<SystemPowerExecutor>(
+      "/nonexistent/systemctl",
+      platform::ShutdownBuses{.session = session.address(), .system = system.address()}));
+  engine->schedule(PowerAction::shutdown, at(30), kT);
+  engine->tick(at(30));
+
+  const std::string sentence =
+      "The shutdown at " + ClockTexts::shortTime(at(30)) +
+      " did not happen: GNOME's session manager refused to shut down: Logout has been "
+      "locked down.";
+  EXPECT_EQ(gnome.calls().size(), 1u);
+  EXPECT_TRUE(
+      test_support::recordedCalls(system.address(), "org.freedesktop.login1", "/org/freedesktop/login1")
+          .empty());
+  EXPECT_THAT(logged_, ElementsAre(sentence));
+  EXPECT_THAT(told_, ElementsAre(sentence));
+  EXPECT_EQ(engine->state().lastEnded, std::nullopt) << "nothing reads as done";
+  const ActionResult status = VelkActions::status(mailbox(), at(31), {});
+  EXPECT_THAT(status.text, HasSubstr(sentence));
+  EXPECT_THAT(status.text, Not(HasSubstr("Last ended")));
+  EXPECT_EQ(status.data.value()["power_failed"], JSONValue(sentence));
+}
+
+TEST_F(AwakeEngineTest, AShutdownThatWasTakenButLeftTheAppRunningDidNotHappen) {
+  auto engine = makeEngine();
+  engine->schedule(PowerAction::shutdown, at(30), kT);
+  engine->tick(at(30));
+  EXPECT_THAT(performed_, ElementsAre(PowerAction::shutdown));
+  EXPECT_EQ(engine->state().lastEnded, ClockTexts::shortTime(at(30)) + ": shutdown");
+  engine->tick(at(30) + AwakeEngine::shutdownGrace - seconds(1));
+  EXPECT_THAT(told_, IsEmpty()) << "the session manager may still be asking apps";
+  EXPECT_EQ(mailbox().loadState()->powerFailed, std::nullopt);
+
+  engine->tick(at(30) + AwakeEngine::shutdownGrace);
+  engine->tick(at(30) + AwakeEngine::shutdownGrace + seconds(60));
+  const std::string sentence =
+      "The shutdown at " + ClockTexts::shortTime(at(30)) +
+      " did not happen: the computer was still on 3 minutes later; an app or the user "
+      "may have kept the session.";
+  EXPECT_THAT(told_, ElementsAre(sentence)) << "told once";
+  EXPECT_THAT(logged_, ElementsAre(sentence));
+  EXPECT_EQ(mailbox().loadState()->powerFailed, sentence);
+
+  // A sleep returns when the computer wakes: the app running on is no failure.
+  told_.clear();
+  engine->schedule(PowerAction::sleep, at(600), at(500));
+  engine->tick(at(600));
+  engine->tick(at(600) + AwakeEngine::shutdownGrace * 2);
+  EXPECT_THAT(told_, IsEmpty());
 }
 
 TEST_F(AwakeEngineTest, AStateFileOrReplyThatCannotBeWrittenLeavesOneLogLine) {

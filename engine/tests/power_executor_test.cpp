@@ -2,16 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/action_error.h"
+#include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
+#include "platform/testing/session_manager_stand_in.h"
 #include "platform/testing/stand_in_program.h"
 
 namespace solvane {
 namespace {
+
+namespace fs = std::filesystem;
 
 // systemctl's stand-in: it notes each run's arguments and exits with the status a test chooses.
 class FakeSystemctl : public test_support::StandInProgram {
@@ -19,7 +27,7 @@ class FakeSystemctl : public test_support::StandInProgram {
   explicit FakeSystemctl(int status) : StandInProgram(status, "systemctl") {}
 };
 
-TEST(SystemPowerExecutorTest, RunsSystemctlAndTurnsAFailingStatusIntoAnActionError) {
+TEST(SystemPowerExecutorTest, SleepRunsSystemctlAndTurnsAFailingStatusIntoAnActionError) {
   test_support::ScopedEnvironment noDryRun("ORVENT_DRY_RUN", "");
   struct Case {
     PowerAction action;
@@ -29,10 +37,9 @@ TEST(SystemPowerExecutorTest, RunsSystemctlAndTurnsAFailingStatusIntoAnActionErr
   };
   const Case cases[] = {
       {.action = PowerAction::sleep, .status = 0, .calls = "suspend\n", .error = ""},
-      {.action = PowerAction::shutdown, .status = 0, .calls = "poweroff\n", .error = ""},
       {.action = PowerAction::none, .status = 1, .calls = "", .error = ""},
       {.action = PowerAction::sleep, .status = 1, .calls = "suspend\n", .error = " failed (1)."},
-      {.action = PowerAction::shutdown, .status = 3, .calls = "poweroff\n", .error = " failed (3)."},
+      {.action = PowerAction::sleep, .status = 3, .calls = "suspend\n", .error = " failed (3)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message()
@@ -47,6 +54,62 @@ TEST(SystemPowerExecutorTest, RunsSystemctlAndTurnsAFailingStatusIntoAnActionErr
     }
     EXPECT_EQ(error, c.error.empty() ? "" : systemctl.path().string() + c.error);
     EXPECT_EQ(systemctl.calls(), c.calls);
+  }
+}
+
+// Shutdown never runs systemctl: a session manager stand-in takes it, or dbusmock's logind, each on a
+// private bus; a refusal is an ActionError with the refusal's sentence.
+TEST(SystemPowerExecutorTest, ShutdownGoesThroughTheSessionManagerElseLogindAndARefusalIsAnActionError) {
+  if (!fs::exists("/usr/bin/dbus-daemon") || !fs::exists("/usr/bin/python3"))
+    GTEST_SKIP() << "no dbus-daemon";
+  test_support::ScopedEnvironment noDryRun("ORVENT_DRY_RUN", "");
+  struct Case {
+    std::string label;
+    std::optional<test_support::StandInAnswer> sessionManager;  // none: no session manager runs
+    std::vector<std::string> sessionManagerCalls;
+    std::vector<std::string> logindCalls;
+    std::string error;
+  };
+  const Case cases[] = {
+      {.label = "taken by the session manager",
+       .sessionManager = test_support::StandInAnswer{},
+       .sessionManagerCalls = {"Shutdown"}},
+      {.label = "refused by the session manager",
+       .sessionManager =
+           test_support::StandInAnswer{.refuseWith = "org.gnome.SessionManager.Error.LockedDown"},
+       .sessionManagerCalls = {"Shutdown"},
+       .error = "GNOME's session manager refused to shut down: Logout has been locked down."},
+      {.label = "no session manager", .logindCalls = {"PowerOff"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test_support::PrivateBus session;
+    test_support::PrivateBus system;
+    test_support::DBusMock logind(system, "logind", "org.freedesktop.login1");
+    std::optional<test_support::SessionManagerStandIn> standIn;
+    if (c.sessionManager)
+      standIn.emplace(session, test_support::sessionManagerInterface("GNOME"), *c.sessionManager);
+    FakeSystemctl systemctl(0);
+    SystemPowerExecutor executor(systemctl.path().string(),
+                                 {.session = session.address(), .system = system.address()});
+    std::string error;
+    try {
+      executor.perform(PowerAction::shutdown);
+    } catch (const ActionError& e) {
+      error = e.message();
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(systemctl.calls(), "");
+    std::vector<std::string> calls;
+    if (standIn) {
+      for (const test_support::RecordedCall& call : standIn->calls()) calls.push_back(call.method);
+    }
+    EXPECT_EQ(calls, c.sessionManagerCalls);
+    calls.clear();
+    for (const test_support::RecordedCall& call :
+         test_support::recordedCalls(system.address(), "org.freedesktop.login1", "/org/freedesktop/login1"))
+      calls.push_back(call.method);
+    EXPECT_EQ(calls, c.logindCalls);
   }
 }
 

@@ -126,18 +126,33 @@ struct RecordedNotice {
   std::string icon;
 };
 
+// One method call that a dbusmock object took.
+struct RecordedCall {
+  std::string method;
+  std::vector<sdbus::Variant> arguments;
+};
+
+// The calls that the dbusmock object `objectPath` of `service` on the bus at `address` took, oldest
+// first.
+inline std::vector<RecordedCall> recordedCalls(const std::string& address, const std::string& service,
+                                               const std::string& objectPath) {
+  using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
+  auto connection = sdbus::createSessionBusConnectionWithAddress(address);
+  auto proxy = platform::busProxy(*connection, service, objectPath);
+  std::vector<Call> calls;
+  proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
+  std::vector<RecordedCall> recorded;
+  for (const Call& call : calls) recorded.push_back({.method = call.get<1>(), .arguments = call.get<2>()});
+  return recorded;
+}
+
 // The arguments of each Notify call that the notification_daemon mock on the bus at `address` took,
 // oldest first.
 inline std::vector<std::vector<sdbus::Variant>> recordedNotifyCalls(const std::string& address) {
-  using Call = sdbus::Struct<uint64_t, std::string, std::vector<sdbus::Variant>>;
-  auto connection = sdbus::createSessionBusConnectionWithAddress(address);
-  auto proxy =
-      platform::busProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
-  std::vector<Call> calls;
-  proxy->callMethod("GetCalls").onInterface("org.freedesktop.DBus.Mock").storeResultsTo(calls);
   std::vector<std::vector<sdbus::Variant>> notifies;
-  for (const Call& call : calls) {
-    if (call.get<1>() == "Notify") notifies.push_back(call.get<2>());
+  for (RecordedCall& call :
+       recordedCalls(address, "org.freedesktop.Notifications", "/org/freedesktop/Notifications")) {
+    if (call.method == "Notify") notifies.push_back(std::move(call.arguments));
   }
   return notifies;
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <functional>
 
 #include "app/tests/app_test_support.h"
+#include "engine/clock_texts.h"
 
 namespace solvane {
 namespace {
@@ -227,12 +229,50 @@ TEST_F(WarningPanelTest, AReplacedScheduleSurvivesTheOldWarning) {
   EXPECT_TRUE(harness_.enginePerformed.empty());
 }
 
-TEST_F(WarningPanelTest, AFailedSleepNowIsSilent) {
+TEST_F(WarningPanelTest, AFailedSleepNowIsToldLikeAScheduledOne) {
   harness_.panelExecutorFails = true;
   scheduleAndWarn();
   EXPECT_NO_THROW(panel()->nowButton()->click());
   EXPECT_EQ(harness_.panelPerformed, std::vector<PowerAction>{PowerAction::sleep});
   EXPECT_EQ(model_->engine().upcoming(), std::nullopt);
+  const std::string sentence =
+      "The sleep at " + ClockTexts::shortTime(kNow) + " did not happen: /usr/bin/systemctl failed (1).";
+  EXPECT_EQ(model_->engine().state().powerFailed, sentence);
+  ASSERT_EQ(harness_.notices.size(), 1u);
+  EXPECT_EQ(harness_.notices[0].body, sentence);
+}
+
+// Only a shutdown through a desktop session manager asks apps to save; a sleep keeps them open.
+TEST(WarningTextTest, TheSavingNoteOnlyWhereAppsAreAsked) {
+  struct Case {
+    PowerAction action;
+    bool asksApps;
+    std::string note;  // empty: none
+  };
+  const Case cases[] = {
+      {.action = PowerAction::sleep, .asksApps = true, .note = ""},
+      {.action = PowerAction::shutdown,
+       .asksApps = true,
+       .note = "Apps are asked to save your documents first."},
+      {.action = PowerAction::shutdown, .asksApps = false, .note = ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << power_action::rawValue(c.action) << ", asks apps " << c.asksApps);
+    ModelHarness harness;
+    harness.shutdownAsksApps = c.asksApps;
+    auto model = harness.make();
+    {
+      WarningPanel warning(*model);
+      warning.show(c.action, kNow + seconds(49));
+      ASSERT_NE(warning.panel(), nullptr);
+      auto* note = warning.panel()->findChild<QLabel*>(QStringLiteral("note"));
+      EXPECT_EQ(note ? note->text().toStdString() : "", c.note);
+      for (QLabel* label : warning.panel()->findChildren<QLabel*>())
+        if (c.note.empty()) EXPECT_FALSE(label->text().contains(QStringLiteral("save")));
+    }
+    model.reset();
+    settle();
+  }
 }
 
 TEST_F(WarningPanelTest, CancelOnlyCancels) {
