@@ -43,7 +43,7 @@ std::optional<PowerSchedule> AwakeEngine::upcoming() const {
   return pendingAfter_ ? pendingAfter_ : state_.schedule;
 }
 
-std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now) {
+std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now, PendingAfter pending) {
   AwakeSession session(services_.newID(), now, request);
   if (request.whilePID && env_.processStartTime)
     session.whilePIDStartTime = env_.processStartTime(*request.whilePID);
@@ -54,7 +54,10 @@ std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now) {
     services_.log("Solvane could not hold the computer awake: " + *session.holdRefused);
   state_.session = std::move(session);
   holdLid();
-  pendingAfter_.reset();
+  if (pending == PendingAfter::drop) {
+    pendingAfter_.reset();
+    endedWithProcess_.reset();
+  }
   persist();
   return state_.session->summary(now);
 }
@@ -63,8 +66,12 @@ std::string AwakeEngine::stop(const StopReason& reason, Date now) {
   if (!state_.session) return "Solvane was not keeping the computer awake.";
   const KeepAwakeRequest request = state_.session->request;
   holder_.release();
+  lastStop_ = Ended{state_.session->id, reason};
   state_.session.reset();
 
+  if (const auto* exited = std::get_if<StopReason::ProcessExited>(&reason.value)) {
+    endedWithProcess_ = exited->pid;
+  }
   const bool byUser = std::holds_alternative<StopReason::UserStopped>(reason.value);
   std::string message = byUser ? "Stopped keeping the computer awake."
                                : "Stopped keeping the computer awake: " + reason.text() + ".";
@@ -75,6 +82,24 @@ std::string AwakeEngine::stop(const StopReason& reason, Date now) {
   recordEnd({.at = now, .what = reason});
   persist();
   return message;
+}
+
+std::string AwakeEngine::commandDone(int32_t pid, PowerAction then, Date now) {
+  if (then == PowerAction::none) throw ActionError("Choose sleep or shutdown.");
+  if (state_.session && state_.session->request.whilePID == pid) {
+    state_.session->request.then = then;
+    std::string message = stop(StopReason::processExited(pid), now);
+    endedWithProcess_.reset();
+    return message;
+  }
+  if (endedWithProcess_ != pid) {
+    throw ActionError("another keep-awake session replaced the one that followed process " +
+                      std::to_string(pid) + ".");
+  }
+  endedWithProcess_.reset();
+  pendingAfter_ = PowerSchedule{then, now + std::chrono::seconds(60)};
+  persist();
+  return "The computer will " + actionWord(then) + " in 1 minute unless cancelled.";
 }
 
 std::string AwakeEngine::schedule(PowerAction action, Date at, Date now) {
@@ -92,6 +117,7 @@ std::string AwakeEngine::cancelSchedule() {
   const std::optional<PowerSchedule> was = upcoming();
   state_.schedule.reset();
   pendingAfter_.reset();
+  endedWithProcess_.reset();
   warned_.reset();
   persist();
   if (!was) return "Nothing was scheduled.";
@@ -232,6 +258,15 @@ VelkReply AwakeEngine::handle(const VelkCommand& command, Date now) {
       reply.text = schedule(action, at, now);
     } else if (name == VelkActionName::cancelSchedule) {
       reply.text = cancelSchedule();
+    } else if (name == VelkCommandName::commandDone) {
+      const Arguments arguments(command.arguments);
+      const std::optional<double> pid = arguments.numberIfPresent("while_pid");
+      const std::optional<PowerAction> then =
+          power_action::fromRawValue(arguments.optionalString("then").value_or(""));
+      if (!pid || !(*pid >= 1 && *pid < 2147483647.0) || !then) {
+        throw ActionError("command_done needs while_pid and then.");
+      }
+      reply.text = commandDone(static_cast<int32_t>(*pid), *then, now);
     } else if (name == "ping") {
       reply.text = "pong";
       reply.ok = true;

@@ -65,6 +65,13 @@ class AwakeEngine {
   AwakeEngine& operator=(const AwakeEngine&) = delete;
 
   const AwakeState& state() const { return state_; }
+  // The session that ended last and why; none before the first. A session that another replaced did
+  // not end.
+  struct Ended {
+    std::string id;
+    StopReason reason;
+  };
+  const std::optional<Ended>& lastStop() const { return lastStop_; }
   bool isAwake() const { return state_.session.has_value(); }
   // What ended last since this engine started: the state's lastEnded sentence, as parts.
   const std::optional<LastEnd>& lastEnd() const { return lastEnd_; }
@@ -72,11 +79,13 @@ class AwakeEngine {
   // action, else the schedule.
   std::optional<PowerSchedule> upcoming() const;
 
-  // Starts a session, replacing a running one, and drops a pending after-action. Returns the new
-  // session's summary. The session runs even when its assertions could not be taken; a system hold
-  // that was refused is logged, recorded in the session and tried again on the ticks that follow, at
-  // most every five seconds.
-  std::string start(const KeepAwakeRequest& request, Date now);
+  // What a new session does to a pending after-action: a session the user or an agent starts drops
+  // it; one that a power rule starts again when another ends keeps it.
+  enum class PendingAfter { drop, keep };
+  // Starts a session, replacing a running one. Returns the new session's summary. The session runs
+  // even when its assertions could not be taken; a system hold that was refused is logged, recorded in
+  // the session and tried again on the ticks that follow, at most every five seconds.
+  std::string start(const KeepAwakeRequest& request, Date now, PendingAfter pending = PendingAfter::drop);
   // Ends the running session; a reason other than the user's arms the request's after-action one
   // minute after `now`. Returns what happened.
   std::string stop(const StopReason& reason, Date now);
@@ -85,6 +94,12 @@ class AwakeEngine {
   // the system refuses is logged and not asked for again during that session.
   void keepAwakeWithLidClosed(bool on);
   bool holdsLid() const { return holder_.holdsLid(); }
+  // The command that `solvane run` ran as process `pid` ended so that its after-action is due: the
+  // session that follows the process ends as the process's exit ends it, with `then` as its
+  // after-action. When the exit already ended it (a tick saw it first), `then` is armed all the same,
+  // unless a session of the user's or an agent's has started or the upcoming action was cancelled
+  // since. Throws ActionError when no session of that process is left to end, or for `none`.
+  std::string commandDone(int32_t pid, PowerAction then, Date now);
   // Sets the one schedule. Throws ActionError for `none` or a time not after `now`.
   std::string schedule(PowerAction action, Date at, Date now);
   // Drops the schedule and the pending after-action.
@@ -141,6 +156,10 @@ class AwakeEngine {
   EngineServices services_;
   std::optional<PowerSchedule> pendingAfter_;
   std::optional<LastEnd> lastEnd_;
+  // The process whose exit ended the last session, for as long as an after-action armed then would
+  // still be pending: `solvane run` tells afterwards whether its command's session has one.
+  std::optional<int32_t> endedWithProcess_;
+  std::optional<Ended> lastStop_;
   std::optional<Date> warned_;
   bool commandsWaiting_ = false;
   // Why the last write of the state file failed; none once it is written.

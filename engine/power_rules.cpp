@@ -21,32 +21,38 @@ void PowerRules::apply(const PowerRuleSettings& settings, Date now) {
 void PowerRules::applyPluggedIn(const PowerRuleSettings& settings,
                                 const std::optional<BatteryReading>& reading, Date now) {
   const std::optional<AwakeSession>& running = engine_.state().session;
-  // Stopped, or replaced by the user or an agent: no longer the rule's to end.
-  if (ownSession_ && (!running || running->id != *ownSession_)) ownSession_.reset();
+  if (ownSession_ && (!running || running->id != *ownSession_)) {
+    // Stopped or replaced: no longer the rule's to end. Only the user's stop keeps it away.
+    const std::optional<AwakeEngine::Ended>& ended = engine_.lastStop();
+    if (ended && ended->id == *ownSession_ &&
+        std::holds_alternative<StopReason::UserStopped>(ended->reason.value)) {
+      stoppedByUser_ = true;
+    }
+    ownSession_.reset();
+  }
 
   if (!settings.keepAwakeWhilePluggedIn) {
     if (ownSession_) engine_.stop(StopReason::userStopped(), now);
     ownSession_.reset();
-    plugAnswered_ = false;
+    stoppedByUser_ = false;
     return;
   }
   // A reading that fails says nothing about the cable: nothing changes.
   if (!reading) return;
   if (reading->onBattery) {
-    plugAnswered_ = false;
+    stoppedByUser_ = false;
     if (ownSession_) engine_.stop(StopReason::unplugged(), now);
     ownSession_.reset();
     return;
   }
-  if (plugAnswered_) return;
-  plugAnswered_ = true;
-  if (running) return;
+  if (stoppedByUser_ || running) return;
   KeepAwakeRequest request;
   request.reason = kPluggedInReason;
   request.keepDisplayOn = settings.keepDisplayOn;
   // It ends when the power does; a battery floor could never fire on external power.
   request.minBattery = std::nullopt;
-  engine_.start(request, now);
+  // Not the user's doing: a sleep or shutdown that the ended session armed still comes.
+  engine_.start(request, now, AwakeEngine::PendingAfter::keep);
   ownSession_ = engine_.state().session->id;
 }
 

@@ -6,10 +6,12 @@
 // battery floor (20 % when the floor is "never"): a closed laptop in a bag must not run flat. The user
 // is told once per session.
 //
-// Plugged in: while the setting is on, external power appearing starts an indefinite session with the
-// reason "Plugged in", and running on battery ends that session and only that one; a session the
-// user or an agent started, also one that replaced it, is left alone. Turning the setting off ends the
-// rule's own session too.
+// Plugged in: while the setting is on and external power is in, an indefinite session with the reason
+// "Plugged in" runs whenever no other does: when the cable comes in, and again as soon as a session
+// the user or an agent started (also one that replaced the rule's) ends. Running on battery ends the
+// rule's session and only that one. The user stopping the rule's own session keeps it stopped until
+// the cable comes in again; turning the setting off ends it too. An after-action that the ended
+// session left pending stays armed.
 #ifndef SOLVANE_ENGINE_POWER_RULES_H_
 #define SOLVANE_ENGINE_POWER_RULES_H_
 
@@ -67,8 +69,8 @@ class PowerRules {
   AwakeEngine& engine_;
   PowerRuleSystem system_;
   std::optional<std::string> ownSession_;
-  // This stretch on external power has been answered (a session started, or one already ran).
-  bool plugAnswered_ = false;
+  // The user stopped the rule's session during this stretch on external power.
+  bool stoppedByUser_ = false;
   // The session whose lid hold the battery floor took away, so it is told once.
   std::optional<std::string> lidDroppedFor_;
 };

@@ -36,4 +36,13 @@ inline constexpr std::string_view cancelSchedule = "cancel_schedule";
 
 }  // namespace solvane::VelkActionName
 
+// The mailbox's commands that are no agent action.
+namespace solvane::VelkCommandName {
+
+// `solvane run` asks for its command's after-action once the command has ended as the after-action
+// needs: "while_pid" and "then".
+inline constexpr std::string_view commandDone = "command_done";
+
+}  // namespace solvane::VelkCommandName
+
 #endif  // SOLVANE_ENGINE_VELK_INFO_H_

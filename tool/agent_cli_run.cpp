@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -13,8 +14,12 @@
 #include <system_error>
 
 #include "core/action_error.h"
+#include "core/date.h"
+#include "engine/mailbox.h"
+#include "engine/velk_client.h"
 #include "engine/velk_info.h"
 #include "platform/ascii_text.h"
+#include "platform/process_signal.h"
 #include "platform/terminal_command.h"
 
 namespace solvane::AgentCLI {
@@ -22,7 +27,8 @@ namespace solvane::AgentCLI {
 namespace {
 
 constexpr const char* kSynopsis =
-    "run [--then sleep|shutdown] [--keep-display-on] [--reason TEXT] -- COMMAND [ARGS...]";
+    "run [--then sleep|shutdown [--even-on-failure]] [--keep-display-on] [--reason TEXT] -- COMMAND "
+    "[ARGS...]";
 
 // A word as a shell user would type it: bare when nothing in it is special to the shell.
 std::string shellQuoted(const std::string& word) {
@@ -41,6 +47,12 @@ std::string oneLine(std::string text) {
   return text;
 }
 
+// The beginning of a line that says the after-action does not come.
+std::string notDoing(PowerAction then) {
+  return then == PowerAction::shutdown ? "Not shutting the computer down: "
+                                       : "Not putting the computer to sleep: ";
+}
+
 void checkReason(const std::string& reason) {
   if (!isValidUtf8(reason)) throw ActionError("reason must be valid UTF-8 text.");
   checkActionTextLength("reason", reason);
@@ -50,6 +62,7 @@ void checkReason(const std::string& reason) {
 
 RunRequest parseRun(const std::vector<std::string>& tokens) {
   RunRequest request;
+  bool thenGiven = false, evenOnFailureGiven = false;
   size_t i = 0;
   while (i < tokens.size() && tokens[i] != "--") {
     const std::string& token = tokens[i];
@@ -58,35 +71,43 @@ RunRequest parseRun(const std::vector<std::string>& tokens) {
     }
     std::string key = token.substr(2);
     std::replace(key.begin(), key.end(), '-', '_');
-    if (key == "keep_display_on") {
+    if (key == "keep_display_on" || key == "even_on_failure") {
       // The actions' rule for a boolean: a value is optional, and only a word that says yes is true.
+      bool on = true;
       if (i + 1 < tokens.size() && !tokens[i + 1].starts_with("--")) {
         std::string word = platform::asciiLower(tokens[i + 1]);
-        request.keepAwake.insert_or_assign(key, word == "1" || word == "true" || word == "yes");
+        on = word == "1" || word == "true" || word == "yes";
         i += 2;
       } else {
-        request.keepAwake.insert_or_assign(key, true);
         i += 1;
+      }
+      if (key == "keep_display_on") {
+        request.keepAwake.insert_or_assign(key, on);
+      } else {
+        request.evenOnFailure = on;
+        evenOnFailureGiven = true;
       }
       continue;
     }
     if (key != "then" && key != "reason") {
       throw ActionError("Unknown option --" + key +
-                        " for 'run'. Options: --keep_display_on, --reason, --then");
+                        " for 'run'. Options: --even_on_failure, --keep_display_on, --reason, --then");
     }
     if (i + 1 == tokens.size()) throw ActionError("Missing value for --" + key + ".");
     const std::string& value = tokens[i + 1];
     if (key == "then") {
-      std::string word = platform::asciiLower(value);
-      if (word != "sleep" && word != "shutdown" && word != "none") {
-        throw ActionError("--then must be sleep or shutdown.");
-      }
+      // As keep_awake reads it: without regard to case.
+      std::optional<PowerAction> then = power_action::fromRawValue(platform::asciiLower(value));
+      if (!then) throw ActionError("--then must be sleep or shutdown.");
+      request.then = *then;
+      thenGiven = true;
     } else {
       checkReason(value);
+      request.keepAwake.insert_or_assign(key, value);
     }
-    request.keepAwake.insert_or_assign(key, value);
     i += 2;
   }
+  if (evenOnFailureGiven && !thenGiven) throw ActionError("--even-on-failure goes with --then.");
   if (i + 1 >= tokens.size()) throw ActionError("Missing command. Use: " + std::string(kSynopsis));
   request.command.assign(tokens.begin() + static_cast<std::ptrdiff_t>(i) + 1, tokens.end());
   return request;
@@ -135,7 +156,81 @@ JSONValue::Object keepAwakeArguments(const RunRequest& request, int32_t pid) {
   return arguments;
 }
 
-int runCommand(const std::vector<std::string>& tokens, const ActionRegistry& registry, std::ostream& err) {
+RunServices defaultRunServices() {
+  return {
+      .runningSession = []() -> std::optional<std::string> {
+        try {
+          const std::optional<AwakeState> state = Mailbox{Mailbox::defaultBase()}.loadState();
+          // A state file that no running app writes any more holds no session.
+          if (!state || !state->session || !state->appPID || !platform::nullSignalSucceeds(*state->appPID)) {
+            return std::nullopt;
+          }
+          return state->session->summary(currentDate());
+        } catch (...) {
+          // Only a line on the terminal depends on it.
+          return std::nullopt;
+        }
+      },
+      .tellApp =
+          [](std::string_view name, const JSONValue::Object& arguments) {
+            VelkClient(Mailbox{Mailbox::defaultBase()}, VelkClient::defaultTimeout)
+                .send(std::string(name), arguments);
+          },
+  };
+}
+
+std::string startFailure(const std::string& program, const platform::CommandNotStarted& failure) {
+  using Problem = platform::CommandStartProblem;
+  std::string why;
+  switch (failure.problem()) {
+    case Problem::notFound:
+      why = "command not found";
+      break;
+    case Problem::noSuchFile:
+      why = "there is no such file";
+      break;
+    case Problem::folder:
+      why = "it is a folder";
+      break;
+    case Problem::notRegularFile:
+      why = "it is not a file";
+      break;
+    case Problem::notExecutable:
+      why = "permission denied (it is not marked executable for you)";
+      break;
+    case Problem::notProgram:
+      why = "it is not an executable program";
+      break;
+    case Problem::interpreterNotFound:
+      why = failure.interpreter().empty() ? std::string("a program it needs to start is missing")
+                                          : "its interpreter " + failure.interpreter() + " was not found";
+      break;
+    case Problem::other:
+      why = failureReason(failure.code());
+      break;
+  }
+  return "cannot run " + program + ": " + why;
+}
+
+std::optional<std::string> afterActionRefusal(PowerAction then, bool evenOnFailure,
+                                              const platform::CommandEnding& ending) {
+  if (then == PowerAction::none) return std::nullopt;
+  const bool interrupted = ending.toldToStop || ending.signal == SIGINT || ending.signal == SIGQUIT;
+  const bool failed = ending.status != 0;
+  if (!interrupted && (!failed || evenOnFailure)) return std::nullopt;
+  std::string why;
+  if (ending.signal) {
+    why = "the command was ended by " + platform::signalDescription(*ending.signal);
+  } else if (ending.toldToStop) {
+    why = "the run was interrupted by " + platform::signalDescription(*ending.toldToStop);
+  } else {
+    why = "the command exited with status " + std::to_string(ending.status);
+  }
+  return notDoing(then) + why + ".";
+}
+
+int runCommand(const std::vector<std::string>& tokens, const ActionRegistry& registry, std::ostream& err,
+               const RunServices& services) {
   RunRequest request;
   try {
     request = parseRun(tokens);
@@ -147,21 +242,41 @@ int runCommand(const std::vector<std::string>& tokens, const ActionRegistry& reg
   std::optional<platform::TerminalCommand> command;
   try {
     command.emplace(request.command);
-  } catch (const std::system_error& failure) {
-    bool missing = failure.code() == std::errc::no_such_file_or_directory;
-    err << "error: Could not run '" << request.command.front()
-        << "': " << (missing ? std::string("command not found") : failureReason(failure.code())) << ".\n";
+  } catch (const platform::CommandNotStarted& failure) {
+    err << "error: " << startFailure(request.command.front(), failure) << ".\n";
+    const bool missing = failure.problem() == platform::CommandStartProblem::notFound ||
+                         failure.problem() == platform::CommandStartProblem::noSuchFile;
     return missing ? kRunCommandNotFound : kRunNotExecutable;
   }
 
+  bool keptAwake = false;
   try {
+    const std::optional<std::string> replaced = services.runningSession();
     // Its reply is for agents; the terminal belongs to the command.
     registry.run(VelkActionName::keepAwake, keepAwakeArguments(request, command->pid()));
+    keptAwake = true;
+    if (replaced) err << "Replacing the running session: " << oneLine(*replaced) << '\n';
   } catch (const std::exception& failure) {
     err << "warning: Not keeping the computer awake while this runs: " << oneLine(failure.what()) << '\n';
-    err.flush();
   }
-  return command->wait();
+  err.flush();
+  const int32_t pid = command->pid();
+  const platform::CommandEnding ending = command->wait();
+  command.reset();
+
+  if (std::optional<std::string> refusal = afterActionRefusal(request.then, request.evenOnFailure, ending)) {
+    err << *refusal << '\n';
+  } else if (keptAwake && request.then != PowerAction::none) {
+    try {
+      services.tellApp(VelkCommandName::commandDone,
+                       {{"while_pid", static_cast<double>(pid)},
+                        {"then", std::string(power_action::rawValue(request.then))}});
+    } catch (const std::exception& failure) {
+      err << "warning: " << notDoing(request.then) << oneLine(failure.what()) << '\n';
+    }
+  }
+  err.flush();
+  return ending.status;
 }
 
 void printRunUsage(const ActionRegistry& registry, std::ostream& out) {
@@ -170,7 +285,7 @@ void printRunUsage(const ActionRegistry& registry, std::ostream& out) {
   out << "  run *\n"
       << "      Run a command in this terminal and keep the computer awake while it runs (keep_awake "
          "with while_pid); exits with the command's status. The reason defaults to the command line.\n";
-  for (const char* name : {"keep_display_on", "reason", "then"}) {
+  auto option = [&](const char* name) {
     std::optional<JSONValue> properties = keepAwake->inputSchema["properties"];
     std::optional<JSONValue> property = properties ? (*properties)[name] : std::nullopt;
     std::optional<JSONValue> type = property ? (*property)["type"] : std::nullopt;
@@ -179,8 +294,15 @@ void printRunUsage(const ActionRegistry& registry, std::ostream& out) {
     const std::string* descriptionText = description ? description->asString() : nullptr;
     out << "      --" << name << " <" << (typeText != nullptr ? *typeText : "value") << ">  "
         << (descriptionText != nullptr ? *descriptionText : "") << '\n';
-  }
-  out << "      -- <command> [<argument>...]  The command to run, with its arguments.\n";
+  };
+  option("keep_display_on");
+  option("reason");
+  out << "      --then <string>  sleep or shutdown, with the 1-minute warning, once the command has "
+         "succeeded (exit status 0). A command that fails, or that a signal or Ctrl+C ends, leaves the "
+         "computer as it is.\n"
+      << "      --even_on_failure <boolean>  With --then: also when the command fails. Ctrl+C still "
+         "cancels it.\n"
+      << "      -- <command> [<argument>...]  The command to run, with its arguments.\n";
 }
 
 }  // namespace solvane::AgentCLI

@@ -18,6 +18,7 @@
 #include "engine/clock_texts.h"
 #include "engine/velk_actions.h"
 #include "engine/velk_info.h"
+#include "platform/process_signal.h"
 #include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
@@ -137,6 +138,37 @@ TEST(MailboxServerTest, ARefusedShutdownIsANotificationALogLineAndTheStatus) {
   const ActionResult status = VelkActions::status(harness.mailbox(), kNow + 31s, {});
   EXPECT_NE(status.text.find(sentence), std::string::npos) << status.text;
   EXPECT_EQ(status.text.find("Last ended"), std::string::npos) << status.text;
+// `solvane run` on a plugged-in laptop: the tick that ends the command's session brings the plugged-in
+// session back, and the command's after-action, asked for afterwards, still comes.
+TEST(MailboxServerTest, TheTickThatEndsARunsSessionBringsThePluggedInSessionBack) {
+  ModelHarness harness;
+  harness.power = BatteryReading{.percent = 80, .onBattery = false};
+  harness.settings()->setValue("keepAwakeWhilePluggedIn", true);
+  auto model = harness.make();
+  auto reason = [&] {
+    const std::optional<AwakeSession>& session = model->engine().state().session;
+    return session ? session->request.reason.value_or("") : std::string("(none)");
+  };
+  EXPECT_EQ(reason(), "Plugged in");
+
+  const auto command = static_cast<double>(platform::ownProcessID());
+  ASSERT_TRUE(model->engine()
+                  .handle({"A", "keep_awake", {{"while_pid", command}, {"reason", "make"}}, kNow}, kNow)
+                  .ok);
+  model->tick();
+  EXPECT_EQ(reason(), "make");
+
+  harness.machine().processAlive = false;
+  harness.clock = kNow + 1s;
+  model->tick();
+  EXPECT_EQ(reason(), "Plugged in");
+  const VelkReply done = model->engine().handle(
+      {"B", "command_done", {{"while_pid", command}, {"then", "sleep"}}, kNow + 1s}, kNow + 1s);
+  EXPECT_TRUE(done.ok) << done.text;
+  EXPECT_EQ(model->engine().upcoming(), (PowerSchedule{PowerAction::sleep, kNow + 61s}));
+  model->tick();
+  EXPECT_EQ(reason(), "Plugged in");
+  EXPECT_EQ(model->engine().upcoming(), (PowerSchedule{PowerAction::sleep, kNow + 61s}));
 }
 
 TEST(MailboxServerTest, ACommandSignalTicksTheEngine) {

@@ -207,6 +207,88 @@ TEST_F(AwakeEngineTest, StopArmsTheAfterActionOnlyForARuleReason) {
   }
 }
 
+// `solvane run` asks for its command's after-action once the command has ended: the session may
+// still follow the process, or a tick may have seen the exit first.
+TEST_F(AwakeEngineTest, ACommandsAfterActionComesOnlyForTheSessionThatFollowedIt) {
+  const int32_t command = 4242;
+  KeepAwakeRequest following;
+  following.whilePID = command;
+  struct Case {
+    std::string label;
+    std::function<void(AwakeEngine&)> between;  // after the start, before the command is done
+    std::optional<std::string> refusal;         // none: the after-action is armed
+  };
+  const Case cases[] = {
+      {.label = "the session still runs", .between = [](AwakeEngine&) {}},
+      {.label = "a tick saw the exit first",
+       .between =
+           [this](AwakeEngine& engine) {
+             machine_.processAlive = false;
+             engine.tick(at(1));
+             EXPECT_FALSE(engine.isAwake());
+           }},
+      {.label = "the exit was seen, then a rule started a session of its own",
+       .between =
+           [this](AwakeEngine& engine) {
+             machine_.processAlive = false;
+             engine.tick(at(1));
+             machine_.processAlive = true;
+             engine.start(KeepAwakeRequest(), at(1), AwakeEngine::PendingAfter::keep);
+           }},
+      {.label = "another session replaced it",
+       .between = [](AwakeEngine& engine) { engine.start(KeepAwakeRequest(), at(1)); },
+       .refusal = "another keep-awake session replaced the one that followed process 4242."},
+      {.label = "the exit was seen, then the user started another",
+       .between =
+           [this](AwakeEngine& engine) {
+             machine_.processAlive = false;
+             engine.tick(at(1));
+             machine_.processAlive = true;
+             engine.start(KeepAwakeRequest(), at(1));
+           },
+       .refusal = "another keep-awake session replaced the one that followed process 4242."},
+      {.label = "the exit was seen, then the upcoming action was cancelled",
+       .between =
+           [this](AwakeEngine& engine) {
+             machine_.processAlive = false;
+             engine.tick(at(1));
+             engine.cancelSchedule();
+           },
+       .refusal = "another keep-awake session replaced the one that followed process 4242."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    machine_.processAlive = true;
+    std::filesystem::remove_all(mailbox().base);
+    auto engine = makeEngine();
+    engine->start(following, kT);
+    c.between(*engine);
+    // Through the mailbox's command, as the tool sends it.
+    const VelkReply reply =
+        engine->handle({"ID", "command_done", {{"while_pid", command}, {"then", "shutdown"}}, at(2)}, at(2));
+    if (c.refusal) {
+      EXPECT_EQ(reply, (VelkReply{"ID", false, *c.refusal}));
+      EXPECT_EQ(mailbox().loadState()->schedule, std::nullopt);
+      continue;
+    }
+    EXPECT_TRUE(reply.ok) << reply.text;
+    EXPECT_THAT(reply.text, ::testing::HasSubstr("The computer will shutdown in 1 minute unless cancelled."));
+    EXPECT_EQ(engine->state().session.has_value(), c.label.find("rule") != std::string::npos);
+    EXPECT_EQ(mailbox().loadState()->schedule, (PowerSchedule{PowerAction::shutdown, at(62)}));
+    // Once only.
+    EXPECT_FALSE(
+        engine->handle({"ID", "command_done", {{"while_pid", command}, {"then", "sleep"}}, at(3)}, at(3)).ok);
+  }
+
+  auto engine = makeEngine();
+  for (const JSONValue::Object& arguments :
+       {JSONValue::Object{{"while_pid", command}}, JSONValue::Object{{"then", "sleep"}},
+        JSONValue::Object{{"while_pid", command}, {"then", "none"}},
+        JSONValue::Object{{"while_pid", -1}, {"then", "sleep"}}}) {
+    EXPECT_FALSE(engine->handle({"ID", "command_done", arguments, kT}, kT).ok);
+  }
+}
+
 TEST_F(AwakeEngineTest, RuleEndsSessionWarnsOnceThenPerformsWhenDue) {
   auto engine = makeEngine();
   engine->start(requestUntil(kT, PowerAction::sleep), at(-3600));

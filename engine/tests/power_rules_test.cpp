@@ -64,6 +64,7 @@ class Laptop {
   void apply(const PowerRuleSettings& settings) { rules_.apply(settings, now_); }
   AwakeEngine& engine() { return engine_; }
   const PowerRules& rules() const { return rules_; }
+  test_support::FakeObservations& machine() { return machine_; }
   std::optional<std::string> reason() const {
     const auto& session = engine_.state().session;
     if (!session) return std::nullopt;
@@ -235,6 +236,68 @@ TEST(PowerRulesTest, TheRulesSessionStoppedByTheUserStaysStoppedUntilTheNextPlug
   laptop.plug(true);
   laptop.apply(kPlugOn);
   EXPECT_EQ(laptop.reason(), "Plugged in");
+}
+
+// `solvane run -- make` replaces the rule's session; once the command ends, however it ends, the
+// cable's session is back at once, and a sleep the ended session armed still comes.
+TEST(PowerRulesTest, TheRulesSessionComesBackWhenTheSessionThatReplacedItEnds) {
+  KeepAwakeRequest command = userRequest("make");
+  command.whilePID = 4242;
+  command.then = PowerAction::sleep;
+  struct Case {
+    std::string label;
+    bool replaces;  // false: already running when the cable came in
+    std::function<void(Laptop&)> end;
+    std::optional<PowerAction> pending;
+  };
+  const Case cases[] = {
+      {.label = "its process exits",
+       .replaces = true,
+       .end =
+           [](Laptop& laptop) {
+             laptop.machine().processAlive = false;
+             laptop.engine().tick(currentDate());
+           },
+       .pending = PowerAction::sleep},
+      {.label = "the user stops it",
+       .replaces = true,
+       .end = [](Laptop& laptop) { laptop.engine().stop(StopReason::userStopped(), currentDate()); }},
+      {.label = "it ran before the cable came in",
+       .replaces = false,
+       .end =
+           [](Laptop& laptop) {
+             laptop.machine().processAlive = false;
+             laptop.engine().tick(currentDate());
+           },
+       .pending = PowerAction::sleep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Laptop laptop;
+    if (c.replaces) {
+      laptop.plug(true);
+      laptop.apply(kPlugOn);
+      ASSERT_EQ(laptop.reason(), "Plugged in");
+      laptop.engine().start(command, currentDate());
+    } else {
+      laptop.engine().start(command, currentDate());
+      laptop.plug(true);
+    }
+    laptop.apply(kPlugOn);
+    EXPECT_EQ(laptop.reason(), "make");
+
+    c.end(laptop);
+    laptop.apply(kPlugOn);
+    EXPECT_EQ(laptop.reason(), "Plugged in");
+    EXPECT_EQ(laptop.rules().ownSession(), laptop.engine().state().session->id);
+    const std::optional<PowerSchedule> upcoming = laptop.engine().upcoming();
+    EXPECT_EQ(upcoming ? std::optional(upcoming->action) : std::nullopt, c.pending);
+
+    // Still the rule's own: the cable takes it away again.
+    laptop.plug(false);
+    laptop.apply(kPlugOn);
+    EXPECT_FALSE(laptop.engine().isAwake());
+  }
 }
 
 TEST(PowerRulesTest, TheSettingDecidesOnTheCableAlreadyIn) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unicode/unistr.h>
 
+#include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,16 +18,29 @@ TEST(AgentCLIRunTest, OptionsBeforeTheSeparatorAndTheCommandVerbatimAfterIt) {
     std::vector<std::string> tokens;
     std::vector<std::string> command;
     JSONValue::Object keepAwake;
+    PowerAction then = PowerAction::none;
+    bool evenOnFailure = false;
   };
   const Case cases[] = {
       {.tokens = {"--", "make", "-j8"}, .command = {"make", "-j8"}, .keepAwake = {}},
-      // keep_awake itself reads "then" without regard to case.
+      // As keep_awake reads "then": without regard to case. The after-action is the tool's, never the
+      // session's.
       {.tokens = {"--then", "Shutdown", "--keep-display-on", "--reason", "Nightly", "--", "x"},
        .command = {"x"},
-       .keepAwake = {{"then", "Shutdown"}, {"keep_display_on", true}, {"reason", "Nightly"}}},
+       .keepAwake = {{"keep_display_on", true}, {"reason", "Nightly"}},
+       .then = PowerAction::shutdown},
       {.tokens = {"--keep_display_on", "no", "--then", "none", "--", "x"},
        .command = {"x"},
-       .keepAwake = {{"keep_display_on", false}, {"then", "none"}}},
+       .keepAwake = {{"keep_display_on", false}}},
+      {.tokens = {"--then", "sleep", "--even-on-failure", "--", "x"},
+       .command = {"x"},
+       .keepAwake = {},
+       .then = PowerAction::sleep,
+       .evenOnFailure = true},
+      {.tokens = {"--even_on_failure", "no", "--then", "sleep", "--", "x"},
+       .command = {"x"},
+       .keepAwake = {},
+       .then = PowerAction::sleep},
       {.tokens = {"--reason", "a", "--reason", "b", "--", "x"},
        .command = {"x"},
        .keepAwake = {{"reason", "b"}}},
@@ -39,6 +54,75 @@ TEST(AgentCLIRunTest, OptionsBeforeTheSeparatorAndTheCommandVerbatimAfterIt) {
     RunRequest request = parseRun(c.tokens);
     EXPECT_EQ(request.command, c.command);
     EXPECT_EQ(JSONValue(request.keepAwake), JSONValue(c.keepAwake));
+    EXPECT_EQ(request.then, c.then);
+    EXPECT_EQ(request.evenOnFailure, c.evenOnFailure);
+  }
+}
+
+TEST(AgentCLIRunTest, TheAfterActionComesAfterSuccessOrWhenAskedAfterAFailureButNeverAfterAnInterrupt) {
+  using platform::CommandEnding;
+  const std::string sleep = "Not putting the computer to sleep: ";
+  struct Case {
+    std::string label;
+    PowerAction then;
+    bool evenOnFailure;
+    CommandEnding ending;
+    std::optional<std::string> refusal;  // none: the after-action comes
+  };
+  const Case cases[] = {
+      {"success", PowerAction::sleep, false, {.status = 0}, std::nullopt},
+      {"a failure", PowerAction::sleep, false, {.status = 3}, sleep + "the command exited with status 3."},
+      {"a failure of a shutdown",
+       PowerAction::shutdown,
+       false,
+       {.status = 1},
+       "Not shutting the computer down: the command exited with status 1."},
+      {"a crash",
+       PowerAction::sleep,
+       false,
+       {.status = 128 + SIGSEGV, .signal = SIGSEGV},
+       sleep + "the command was ended by signal 11 (Segmentation fault)."},
+      {"Ctrl+C",
+       PowerAction::sleep,
+       false,
+       {.status = 130, .signal = SIGINT, .toldToStop = SIGINT},
+       sleep + "the command was ended by signal 2 (Interrupt)."},
+      {"Ctrl+C that the command turned into a status",
+       PowerAction::sleep,
+       false,
+       {.status = 0, .toldToStop = SIGINT},
+       sleep + "the run was interrupted by signal 2 (Interrupt)."},
+      {"the tool terminated",
+       PowerAction::shutdown,
+       false,
+       {.status = 143, .signal = SIGTERM, .toldToStop = SIGTERM},
+       "Not shutting the computer down: the command was ended by signal 15 (Terminated)."},
+      {"a failure, even on failure", PowerAction::sleep, true, {.status = 3}, std::nullopt},
+      {"a crash, even on failure",
+       PowerAction::sleep,
+       true,
+       {.status = 139, .signal = SIGSEGV},
+       std::nullopt},
+      {"Ctrl+C, even on failure",
+       PowerAction::sleep,
+       true,
+       {.status = 130, .signal = SIGINT, .toldToStop = SIGINT},
+       sleep + "the command was ended by signal 2 (Interrupt)."},
+      {"an interrupt from elsewhere, even on failure",
+       PowerAction::sleep,
+       true,
+       {.status = 130, .signal = SIGINT},
+       sleep + "the command was ended by signal 2 (Interrupt)."},
+      {"a hang-up, even on failure",
+       PowerAction::sleep,
+       true,
+       {.status = 0, .toldToStop = SIGHUP},
+       sleep + "the run was interrupted by signal 1 (Hangup)."},
+      {"nothing to do", PowerAction::none, false, {.status = 3}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(afterActionRefusal(c.then, c.evenOnFailure, c.ending), c.refusal);
   }
 }
 

@@ -53,12 +53,20 @@ TEST_F(ToolCLITest, EverySpellingOfUsagePrintsTheActions) {
       usage.find("\n      --while_pid <integer>  Stay awake while this process ID runs (e.g. a build or "
                  "script).\n"),
       std::string::npos);
-  // run comes after the actions, in their style, its options described as keep_awake describes them.
+  // run comes after the actions, in their style, its options described as keep_awake describes them
+  // but for the after-action, which is run's own.
   size_t runLines = usage.find("\n  run *\n      Run a command in this terminal", at);
   EXPECT_NE(runLines, std::string::npos) << usage;
-  EXPECT_NE(
-      usage.find("\n      --then <string>  What to do when the condition is met. Default none.\n", runLines),
-      std::string::npos);
+  EXPECT_NE(usage.find("\n      --reason <string>  Short label shown in the system tray", runLines),
+            std::string::npos);
+  EXPECT_NE(usage.find("\n      --then <string>  sleep or shutdown, with the 1-minute warning, once the "
+                       "command has succeeded (exit status 0).",
+                       runLines),
+            std::string::npos);
+  EXPECT_NE(usage.find("\n      --even_on_failure <boolean>  With --then: also when the command fails. "
+                       "Ctrl+C still cancels it.\n",
+                       runLines),
+            std::string::npos);
   EXPECT_NE(
       usage.find("\n      -- <command> [<argument>...]  The command to run, with its arguments.\n\n  * = ",
                  runLines),
@@ -202,8 +210,16 @@ TEST_F(ToolCLITest, OptionsAndErrorsOfEveryKind) {
 TEST_F(ToolCLITest, RunRefusesBeforeStartingAnything) {
   const std::string plain = root_.path() / "notes.txt";
   std::ofstream(plain) << "echo never\n";
+  const std::string text = root_.path() / "text", script = root_.path() / "script",
+                    folder = root_.path() / "folder", missing = root_.path() / "missing";
+  std::ofstream(text) << "echo never\n";
+  std::ofstream(script) << "#!/solvane/no/such/sh\necho never\n";
+  std::filesystem::permissions(text, std::filesystem::perms::owner_all);
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  std::filesystem::create_directory(folder);
   const std::string usage =
-      "run [--then sleep|shutdown] [--keep-display-on] [--reason TEXT] -- COMMAND [ARGS...]";
+      "run [--then sleep|shutdown [--even-on-failure]] [--keep-display-on] [--reason TEXT] -- COMMAND "
+      "[ARGS...]";
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -219,7 +235,11 @@ TEST_F(ToolCLITest, RunRefusesBeforeStartingAnything) {
        .message = "Unexpected argument 'make'. Put the command after --: " + usage},
       {.arguments = {"run", "--duration", "2h", "--", "true"},
        .status = 125,
-       .message = "Unknown option --duration for 'run'. Options: --keep_display_on, --reason, --then"},
+       .message = "Unknown option --duration for 'run'. Options: --even_on_failure, --keep_display_on, "
+                  "--reason, --then"},
+      {.arguments = {"run", "--even-on-failure", "--", "true"},
+       .status = 125,
+       .message = "--even-on-failure goes with --then."},
       {.arguments = {"run", "--then", "hibernate", "--", "true"},
        .status = 125,
        .message = "--then must be sleep or shutdown."},
@@ -230,12 +250,28 @@ TEST_F(ToolCLITest, RunRefusesBeforeStartingAnything) {
       {.arguments = {"run", "--reason", std::string(501, 'r'), "--", "true"},
        .status = 125,
        .message = "reason is too long (at most 500 characters)."},
+      // Every command that cannot start has its sentence, and a shell's status.
       {.arguments = {"run", "--", "solvane-no-such-command"},
        .status = 127,
-       .message = "Could not run 'solvane-no-such-command': command not found."},
+       .message = "cannot run solvane-no-such-command: command not found."},
+      {.arguments = {"run", "--", missing},
+       .status = 127,
+       .message = "cannot run " + missing + ": there is no such file."},
       {.arguments = {"run", "--", plain},
        .status = 126,
-       .message = "Could not run '" + plain + "': permission denied."},
+       .message = "cannot run " + plain + ": permission denied (it is not marked executable for you)."},
+      {.arguments = {"run", "--", text},
+       .status = 126,
+       .message = "cannot run " + text + ": it is not an executable program."},
+      {.arguments = {"run", "--", script},
+       .status = 126,
+       .message = "cannot run " + script + ": its interpreter /solvane/no/such/sh was not found."},
+      {.arguments = {"run", "--", folder},
+       .status = 126,
+       .message = "cannot run " + folder + ": it is a folder."},
+      {.arguments = {"run", "--", "/dev/null"},
+       .status = 126,
+       .message = "cannot run /dev/null: it is not a file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -273,7 +274,81 @@ class ToolRunTest : public ToolAppFixture {
     if (!session || !(*session)["request"] || !(*(*session)["request"])["whilePID"]) return std::nullopt;
     return (*session)["request"];
   }
+
+  // The state file once the app has ended the command's session: the after-action it left, if any.
+  std::optional<JSONValue> scheduleOnceTheSessionEnded() const {
+    EXPECT_TRUE(test_support::waitUntil([&] { return !processSession(); }));
+    std::optional<JSONValue> schedule = JSONValue::parse(test_support::readFile(stateFile()))["schedule"];
+    if (schedule && *schedule == JSONValue(nullptr)) return std::nullopt;
+    return schedule;
+  }
+
+  // A command that waits until the app's state names its own process, then ends with `ending`.
+  std::vector<std::string> commandKeptAwake(const std::string& ending) const {
+    return {"sh", "-c",
+            "i=0; until grep -q \"\\\"whilePID\\\":$$[,}]\" \"$0\"; do i=$((i+1)); "
+            "[ $i -gt 600 ] && exit 99; sleep 0.05; done; " +
+                ending,
+            stateFile()};
+  }
 };
+
+// The after-action comes only after a command that succeeded, or with --even-on-failure after one that
+// failed; the state file has it then and only then.
+TEST_F(ToolRunTest, TheAfterActionFollowsTheCommandsSuccess) {
+  Host host(environment_, stateFile());
+  struct Case {
+    std::string label;
+    std::vector<std::string> options;
+    std::string ending;
+    int status;
+    std::string err;
+    std::optional<std::string> action;  // none: nothing is scheduled
+  };
+  const Case cases[] = {
+      {"success", {"--then", "sleep"}, "exit 0", 0, "", "sleep"},
+      {"success, then shutdown", {"--then", "shutdown"}, "true", 0, "", "shutdown"},
+      {"a failure",
+       {"--then", "sleep"},
+       "exit 3",
+       3,
+       "Not putting the computer to sleep: the command exited with status 3.\n",
+       std::nullopt},
+      {"a failure of a shutdown",
+       {"--then", "shutdown"},
+       "exit 1",
+       1,
+       "Not shutting the computer down: the command exited with status 1.\n",
+       std::nullopt},
+      {"a failure, even on failure",
+       {"--then", "shutdown", "--even-on-failure"},
+       "exit 3",
+       3,
+       "",
+       "shutdown"},
+      {"a crash",
+       {"--then", "sleep"},
+       "kill -SEGV $$",
+       128 + SIGSEGV,
+       "Not putting the computer to sleep: the command was ended by signal 11 (Segmentation fault).\n",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> arguments = {"run"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("--");
+    for (const std::string& word : commandKeptAwake(c.ending)) arguments.push_back(word);
+    ToolRun done = run(arguments);
+    EXPECT_TRUE(done.exited);
+    EXPECT_EQ(done.status, c.status);
+    EXPECT_EQ(done.err, c.err);
+    std::optional<JSONValue> schedule = scheduleOnceTheSessionEnded();
+    EXPECT_EQ(schedule ? std::optional((*schedule)["action"]) : std::nullopt,
+              c.action ? std::optional(JSONValue(*c.action)) : std::nullopt);
+    EXPECT_EQ(run({"cancel_schedule"}).status, 0);
+  }
+}
 
 TEST_F(ToolRunTest, TheCommandsStatusComesBackAfterTheAppKeptItsProcessAwake) {
   Host host(environment_, stateFile());
@@ -288,14 +363,17 @@ TEST_F(ToolRunTest, TheCommandsStatusComesBackAfterTheAppKeptItsProcessAwake) {
     JSONValue then;
     JSONValue keepDisplayOn;
     std::string reason;  // empty: the command line, shortened
+    std::string err;
   };
   const Case cases[] = {
       {.label = "defaults", .options = {}, .then = "none", .keepDisplayOn = false},
+      // The after-action is not the session's: the tool asks for it once the command has succeeded.
       {.label = "every option",
        .options = {"--then", "Sleep", "--keep-display-on", "--reason", "Nightly backup"},
-       .then = "sleep",
+       .then = "none",
        .keepDisplayOn = true,
-       .reason = "Nightly backup"},
+       .reason = "Nightly backup",
+       .err = "Not putting the computer to sleep: the command exited with status 3.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -306,7 +384,7 @@ TEST_F(ToolRunTest, TheCommandsStatusComesBackAfterTheAppKeptItsProcessAwake) {
     EXPECT_TRUE(done.exited);
     EXPECT_EQ(done.status, 3) << done.err;
     EXPECT_EQ(done.out, "");
-    EXPECT_EQ(done.err, "");
+    EXPECT_EQ(done.err, c.err);
     ASSERT_TRUE(fs::exists(seen));
     JSONValue request = *(*JSONValue::parse(test_support::readFile(seen))["session"])["request"];
     EXPECT_EQ(request["whilePID"], JSONValue(std::stod(test_support::readFile(pidFile))));
@@ -322,23 +400,80 @@ TEST_F(ToolRunTest, TheCommandsStatusComesBackAfterTheAppKeptItsProcessAwake) {
       EXPECT_EQ(request["reason"], JSONValue(c.reason));
     }
     fs::remove(seen);
+    EXPECT_EQ(scheduleOnceTheSessionEnded(), std::nullopt);
   }
 }
 
-TEST_F(ToolRunTest, CtrlCReachesTheCommandAndTheToolExitsWithItsStatus) {
+TEST_F(ToolRunTest, CtrlCReachesTheCommandAndCancelsTheAfterAction) {
   Host host(environment_, stateFile());
-  test_support::StartedProgram started(tool(), {"run", "--", "sleep", "60"}, environment_);
-  std::optional<JSONValue> request;
-  ASSERT_TRUE(test_support::waitUntil([&] { return (request = processSession()).has_value(); }));
-  const auto command = static_cast<pid_t>(*(*request)["whilePID"]->intValue());
-  EXPECT_NE(command, started.pid());
-  // What the terminal does on Ctrl+C: the signal to its whole foreground group, tool and command.
-  ASSERT_EQ(kill(-started.pid(), SIGINT), 0);
-  ToolRun done = started.finish();
-  EXPECT_TRUE(done.exited) << "the tool died of signal " << done.status;
-  EXPECT_EQ(done.status, 128 + SIGINT);
-  EXPECT_EQ(done.err, "");
-  EXPECT_NE(kill(command, 0), 0);
+  for (const bool evenOnFailure : {false, true}) {
+    SCOPED_TRACE(evenOnFailure);
+    std::vector<std::string> arguments = {"run", "--then", "sleep"};
+    if (evenOnFailure) arguments.push_back("--even-on-failure");
+    arguments.insert(arguments.end(), {"--", "sleep", "60"});
+    test_support::StartedProgram started(tool(), arguments, environment_);
+    std::optional<JSONValue> request;
+    ASSERT_TRUE(test_support::waitUntil([&] { return (request = processSession()).has_value(); }));
+    const auto command = static_cast<pid_t>(*(*request)["whilePID"]->intValue());
+    EXPECT_NE(command, started.pid());
+    // What the terminal does on Ctrl+C: the signal to its whole foreground group, tool and command.
+    ASSERT_EQ(kill(-started.pid(), SIGINT), 0);
+    ToolRun done = started.finish();
+    EXPECT_TRUE(done.exited) << "the tool died of signal " << done.status;
+    EXPECT_EQ(done.status, 128 + SIGINT);
+    EXPECT_EQ(done.err,
+              "Not putting the computer to sleep: the command was ended by signal 2 (Interrupt).\n");
+    EXPECT_NE(kill(command, 0), 0);
+    EXPECT_EQ(scheduleOnceTheSessionEnded(), std::nullopt);
+  }
+}
+
+// Whatever ends the tool ends its command: a terminate or hang-up is passed on, and a tool killed
+// outright takes the command with it.
+TEST_F(ToolRunTest, TheCommandDoesNotOutliveTheTool) {
+  Host host(environment_, stateFile());
+  // Running, not a zombie waiting for a parent to reap it.
+  auto running = [](pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
+  };
+  for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(signal);
+    test_support::StartedProgram started(tool(), {"run", "--then", "shutdown", "--", "sleep", "60"},
+                                         environment_);
+    std::optional<JSONValue> request;
+    ASSERT_TRUE(test_support::waitUntil([&] { return (request = processSession()).has_value(); }));
+    const auto command = static_cast<pid_t>(*(*request)["whilePID"]->intValue());
+    ASSERT_TRUE(running(command));
+    // To the tool alone, as `kill` or a closing terminal window sends it.
+    ASSERT_EQ(kill(started.pid(), signal), 0);
+    EXPECT_TRUE(test_support::waitUntil([&] { return !running(command); }, std::chrono::seconds(10)));
+    ToolRun done = started.finish();
+    if (signal == SIGKILL) {
+      EXPECT_FALSE(done.exited);
+    } else {
+      EXPECT_TRUE(done.exited);
+      EXPECT_EQ(done.status, 128 + signal);
+      EXPECT_EQ(done.err,
+                "Not shutting the computer down: the command was ended by " +
+                    std::string(signal == SIGTERM ? "signal 15 (Terminated)" : "signal 1 (Hangup)") + ".\n");
+    }
+    EXPECT_EQ(scheduleOnceTheSessionEnded(), std::nullopt);
+  }
+}
+
+TEST_F(ToolRunTest, TheSessionThatTheRunReplacesIsNamed) {
+  Host host(environment_, stateFile());
+  ASSERT_EQ(run({"keep_awake", "--duration", "1h", "--reason", "Rendering"}).status, 0);
+  ToolRun done = run({"run", "--", "true"});
+  EXPECT_EQ(done.status, 0);
+  EXPECT_TRUE(done.err.starts_with("Replacing the running session: Keeping the computer awake until "))
+      << done.err;
+  EXPECT_TRUE(done.err.ends_with(" left) \u2014 Rendering.\n")) << done.err;
+  EXPECT_EQ(std::count(done.err.begin(), done.err.end(), '\n'), 1) << done.err;
 }
 
 // No app can be reached: a bundle holding the tool alone, and no desktop entry or bus to start one.

@@ -1,6 +1,7 @@
 // A stand-in for the Solvane app in the mailbox client's tests: an engine on the default mailbox
 // (ORVENT_HOME) that it claims as the app does, ticking every 50 ms, on a quiet machine where no power
-// hold can be taken and no power action is performed.
+// hold can be taken and no power action is performed. Processes are the real ones, so a session that
+// follows one ends with it, as `solvane run` needs.
 // It ends on SIGTERM or after 30 seconds, so a test that loses track of it leaves nothing behind.
 #include <chrono>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include "engine/awake_engine.h"
 #include "engine/testing/fake_observations.h"
 #include "engine/testing/recording_power_executor.h"
+#include "platform/process_table_reader.h"
 #include "platform/testing/fake_power_holds.h"
 
 namespace {
@@ -26,7 +28,9 @@ int main() {
   // The app's single-instance rule: a host that finds the mailbox claimed leaves it to the other.
   const std::optional<solvane::platform::FileLock> claim = mailbox.claimForApp();
   if (!claim) return 0;
-  solvane::AwakeEngine engine(mailbox, quiet.observations(),
+  solvane::Observations observations = quiet.observations();
+  observations.isProcessAlive = [](int32_t pid) { return solvane::platform::processAlive(pid); };
+  solvane::AwakeEngine engine(mailbox, observations,
                               std::make_unique<solvane::test_support::RecordingPowerExecutor>(), holds);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (stopRequested == 0 && std::chrono::steady_clock::now() < end) {
