@@ -52,6 +52,7 @@ std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now) {
     services_.log("Solvane could not hold the computer awake: " + *session.holdRefused);
   state_.session = std::move(session);
   holdLid();
+  state_.session->lidHeld = holder_.holdsLid();
   pendingAfter_.reset();
   persist();
   return state_.session->summary(now);
@@ -153,6 +154,10 @@ void AwakeEngine::keepAwakeWithLidClosed(bool on) {
   } else {
     holder_.releaseLid();
     lidAskedFor_.reset();
+  }
+  if (state_.session && state_.session->lidHeld != holder_.holdsLid()) {
+    state_.session->lidHeld = holder_.holdsLid();
+    persist();
   }
 }
 

@@ -55,6 +55,8 @@ struct AwakeSession {
   std::optional<Date> agentsQuietSince;
   // Why the system refused the session's hold; none while the computer is held awake.
   std::optional<std::string> holdRefused;
+  // Closing the lid does not suspend the computer while this session runs.
+  bool lidHeld = false;
 
   AwakeSession() = default;
   AwakeSession(std::string id, Date started, KeepAwakeRequest request);

@@ -186,6 +186,7 @@ AwakeSession readSession(const ObjectReader& in) {
   session.sawDownloadActivity = in.required<bool>("sawDownloadActivity");
   session.agentsQuietSince = in.optional<Date>("agentsQuietSince");
   session.holdRefused = in.optional<std::string>("holdRefused");
+  session.lidHeld = in.optional<bool>("lidHeld").value_or(false);
   return session;
 }
 
@@ -274,6 +275,7 @@ std::string encode(const AwakeSession& session) {
       .add("sawDownloadActivity", ObjectWriter::encodeField(session.sawDownloadActivity))
       .addIfPresent("agentsQuietSince", session.agentsQuietSince)
       .addIfPresent("holdRefused", session.holdRefused)
+      .addIfPresent("lidHeld", session.lidHeld ? std::optional<bool>(true) : std::nullopt)
       .text();
 }
 
