@@ -173,6 +173,25 @@ JSONValue number(std::string_view description) { return describedType("number", 
 JSONValue integer(std::string_view description) { return describedType("integer", description); }
 JSONValue boolean(std::string_view description) { return describedType("boolean", description); }
 
+JSONValue array(std::string_view description, JSONValue items) {
+  return JSONValue::object({{"type", "array"}, {"description", description}, {"items", std::move(items)}});
+}
+
+JSONValue closedObject(JSONValue::Object properties, const std::vector<std::string>& required) {
+  JSONValue::Object schema = *object(std::move(properties), required).asObject();
+  schema.emplace("additionalProperties", false);
+  return JSONValue(std::move(schema));
+}
+
+JSONValue nullable(const JSONValue& schema) {
+  JSONValue::Object widened = schema.objectValue().value_or(JSONValue::Object{});
+  auto type = widened.find("type");
+  if (type != widened.end() && type->second.asString() != nullptr) {
+    type->second = JSONValue::array({type->second, "null"});
+  }
+  return JSONValue(std::move(widened));
+}
+
 }  // namespace Schema
 
 }  // namespace solvane

@@ -68,8 +68,11 @@ struct AgentAction {
   std::string title;        // short human title
   std::string description;  // English explanation for agents
   JSONValue inputSchema;    // normally built with Schema::object
-  bool readOnly = false;    // changes nothing
+  // The schema of the data a successful run returns (an object); null when it returns none.
+  JSONValue outputSchema = nullptr;
+  bool readOnly = false;  // changes nothing
   bool destructive = false;
+  bool idempotent = false;  // a second call with the same arguments changes nothing more
   // Does the work; may throw ActionError. Must tolerate concurrent calls.
   std::function<ActionResult(const Arguments&)> run;
 };
@@ -107,6 +110,12 @@ JSONValue string(std::string_view description,
 JSONValue number(std::string_view description);
 JSONValue integer(std::string_view description);
 JSONValue boolean(std::string_view description);
+// {"type": "array", "description": ..., "items": ...}.
+JSONValue array(std::string_view description, JSONValue items);
+// object() that allows no other keys ("additionalProperties": false).
+JSONValue closedObject(JSONValue::Object properties, const std::vector<std::string>& required = {});
+// The schema with null allowed beside its type: {"type": [<type>, "null"], ...}.
+JSONValue nullable(const JSONValue& schema);
 }  // namespace Schema
 
 }  // namespace solvane

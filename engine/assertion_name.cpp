@@ -97,6 +97,12 @@ std::string make(const KeepAwakeRequest& request, Date now) {
   return name.empty() ? "Solvane keep awake" : name;
 }
 
+std::string_view withoutProduct(std::string_view name) {
+  constexpr std::string_view kPrefix = "Solvane: ";
+  if (name.starts_with(kPrefix) && name.size() > kPrefix.size()) name.remove_prefix(kPrefix.size());
+  return name;
+}
+
 std::string asciiOnly(std::string_view text, std::size_t max) {
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
   if (auto transliterator = toLatin().copy()) {

@@ -18,6 +18,10 @@ namespace AssertionName {
 // process's time zone and clock (ClockTexts::hourClock).
 std::string make(const KeepAwakeRequest& request, Date now);
 
+// A session's name without the product's own prefix, for a list that already names the holder:
+// "keep awake until 23:30 (2h 00m)". Any other text comes back unchanged.
+std::string_view withoutProduct(std::string_view name);
+
 // `text` transliterated to Latin, folded to printable ASCII, blank runs collapsed, trimmed and cut
 // to `max` characters, the last three of a cut text being "...".
 std::string asciiOnly(std::string_view text, std::size_t max);

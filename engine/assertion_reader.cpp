@@ -9,6 +9,7 @@
 #include <charconv>
 #include <memory>
 
+#include "engine/assertion_name.h"
 #include "engine/velk_info.h"
 #include "platform/ascii_text.h"
 
@@ -98,9 +99,19 @@ std::string lineFor(const PowerAssertionInfo& info, std::optional<int32_t> ownPI
   if (auto app = info.process == "runningboardd" ? info.onBehalfOf() : std::nullopt) {
     return "- " + (*app == VelkInfo::appID ? std::string(VelkInfo::appName) : *app) + " (via runningboardd)";
   }
-  std::string who = ownPID && *ownPID == info.pid ? std::string(VelkInfo::appName) : info.process;
-  std::string line = "- " + who + " (pid " + std::to_string(info.pid) + ")";
-  if (!info.name.empty()) line += ": " + info.name;
+  const bool own = ownPID && *ownPID == info.pid;
+  std::string line;
+  if (own) {
+    line = "- " + std::string(VelkInfo::appName) + " (pid " + std::to_string(info.pid) + ")";
+  } else if (info.holderName && !info.holderName->empty() && *info.holderName != info.process) {
+    // The name the holder gave itself, and the process that runs it.
+    line = "- " + *info.holderName + " (" + info.process + ", pid " + std::to_string(info.pid) + ")";
+  } else {
+    line = "- " + info.process + " (pid " + std::to_string(info.pid) + ")";
+  }
+  // Our own name already says whose hold it is.
+  const std::string_view name = own ? AssertionName::withoutProduct(info.name) : std::string_view(info.name);
+  if (!name.empty()) line += ": " + std::string(name);
   return line;
 }
 
@@ -129,6 +140,8 @@ bool PowerAssertionInfo::blocksDisplaySleep() const {
 }
 
 bool PowerAssertionInfo::blocksLidSleep() const { return type == "PreventLidSleep"; }
+
+bool PowerAssertionInfo::delaysSleep() const { return type == "DelaySystemSleep"; }
 
 std::optional<std::string> PowerAssertionInfo::onBehalfOf() const {
   if (application) return application;
@@ -173,22 +186,28 @@ std::vector<PowerAssertionInfo> fromInhibitors(const std::vector<platform::Inhib
       if (inhibitor.flags & platform::kGnomeInhibitIdle) record("PreventUserIdleDisplaySleep");
       continue;
     }
-    // A delay lock only postpones sleep for a moment; it prevents nothing.
-    if (inhibitor.mode != "block") continue;
     const std::vector<std::string_view> kinds = splitDropEmpty(inhibitor.what, ':');
+    auto has = [&](std::string_view kind) {
+      return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    };
+    if (inhibitor.mode == "delay") {
+      // Sleep waits for it a moment, then comes all the same.
+      if (has("sleep")) record("DelaySystemSleep");
+      continue;
+    }
+    // "block", or "block-weak", which only privileged callers may override.
+    if (!inhibitor.mode.starts_with("block")) continue;
+    // A sleep lock covers idle sleep too: one lock, one line.
+    if (has("sleep"))
+      record("PreventSystemSleep");
+    else if (has("idle"))
+      record("PreventUserIdleSystemSleep");
     // A desktop's power manager blocks every key and the lid together to handle them itself, so
     // only a lid lock taken alone keeps the computer awake with the lid closed.
     const bool handlesKeys = std::count_if(kinds.begin(), kinds.end(), [](std::string_view kind) {
                                return kind.starts_with("handle-");
                              }) > 1;
-    for (std::string_view kind : kinds) {
-      if (kind == "idle")
-        record("PreventUserIdleSystemSleep");
-      else if (kind == "sleep")
-        record("PreventSystemSleep");
-      else if (kind == "handle-lid-switch" && !handlesKeys)
-        record("PreventLidSleep");
-    }
+    if (has("handle-lid-switch") && !handlesKeys) record("PreventLidSleep");
   }
   return records;
 }
@@ -205,24 +224,26 @@ std::string explain(const std::vector<PowerAssertionInfo>& assertions, std::opti
   std::vector<std::string> system;
   std::vector<std::string> display;
   std::vector<std::string> lid;
+  std::vector<std::string> delay;
   for (const PowerAssertionInfo& info : assertions) {
     if (info.blocksSystemSleep()) system.push_back(lineFor(info, ownPID));
     if (info.blocksDisplaySleep()) display.push_back(lineFor(info, ownPID));
     if (info.blocksLidSleep()) lid.push_back(lineFor(info, ownPID));
-  }
-  if (system.empty() && display.empty() && lid.empty()) {
-    return "Nothing is preventing sleep. The computer will sleep normally when idle.";
+    if (info.delaysSleep()) delay.push_back(lineFor(info, ownPID));
   }
   std::string text;
-  if (!system.empty()) text += "Preventing system sleep:\n" + joinLines(system);
-  if (!display.empty()) {
+  auto section = [&text](const char* heading, const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
     if (!text.empty()) text += "\n";
-    text += "Keeping the display on:\n" + joinLines(display);
+    text += heading + std::string("\n") + joinLines(lines);
+  };
+  if (system.empty() && display.empty() && lid.empty()) {
+    text = "Nothing is preventing sleep. The computer will sleep normally when idle.";
   }
-  if (!lid.empty()) {
-    if (!text.empty()) text += "\n";
-    text += "Keeping the computer awake with the lid closed:\n" + joinLines(lid);
-  }
+  section("Preventing system sleep:", system);
+  section("Keeping the display on:", display);
+  section("Keeping the computer awake with the lid closed:", lid);
+  section("Delaying sleep briefly (not preventing it):", delay);
   return text;
 }
 

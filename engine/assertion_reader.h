@@ -33,6 +33,9 @@ struct PowerAssertionInfo {
   // Keeps closing the lid from suspending (a logind "handle-lid-switch" lock); idle sleep is not
   // blocked by it.
   bool blocksLidSleep() const;
+  // Holds sleep back for a moment when it comes, to let its holder get ready; prevents nothing (a
+  // logind "delay" lock).
+  bool delaysSleep() const;
   // The identifier of the application the hold was taken for: `application`, else for
   // runningboardd's assertions the bundle identifier in their name.
   std::optional<std::string> onBehalfOf() const;
@@ -43,15 +46,17 @@ struct PowerAssertionInfo {
 namespace AssertionReader {
 // Every assertion held now, read from the inhibitors Linux keeps; empty when none can be read.
 std::vector<PowerAssertionInfo> current();
-// The records of the inhibitors: a blocking logind "idle" lock is "PreventUserIdleSystemSleep", a
-// blocking "sleep" lock "PreventSystemSleep", a blocking "handle-lid-switch" lock
-// "PreventLidSleep", a GNOME idle inhibitor "PreventUserIdleDisplaySleep"
-// taken for its application id.
+// The records of the inhibitors, one per lock and judgement: a blocking logind "idle" lock is
+// "PreventUserIdleSystemSleep", a blocking "sleep" lock (with or without "idle")
+// "PreventSystemSleep", a blocking "handle-lid-switch" lock "PreventLidSleep", a delaying "sleep"
+// lock "DelaySystemSleep", a GNOME idle inhibitor "PreventUserIdleDisplaySleep" taken for its
+// application id.
 std::vector<PowerAssertionInfo> fromInhibitors(const std::vector<platform::Inhibitor>& inhibitors);
 // The records of `pmset -g assertions` text; lines that are not assertions are passed over.
 std::vector<PowerAssertionInfo> parse(std::string_view output);
-// One English text listing what prevents system sleep, what keeps the display on and what keeps
-// the computer awake with the lid closed.
+// One English text listing what prevents system sleep, what keeps the display on, what keeps the
+// computer awake with the lid closed and, apart, what only delays sleep. Each holder is named as it
+// named itself; `ownPID`'s holds are Solvane's.
 std::string explain(const std::vector<PowerAssertionInfo>& assertions,
                     std::optional<int32_t> ownPID = std::nullopt);
 

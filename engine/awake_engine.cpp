@@ -54,6 +54,7 @@ std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now, Pendin
     services_.log("Solvane could not hold the computer awake: " + *session.holdRefused);
   state_.session = std::move(session);
   holdLid();
+  state_.session->lidHeld = holder_.holdsLid();
   if (pending == PendingAfter::drop) {
     pendingAfter_.reset();
     endedWithProcess_.reset();
@@ -219,6 +220,10 @@ void AwakeEngine::keepAwakeWithLidClosed(bool on) {
   } else {
     holder_.releaseLid();
     lidAskedFor_.reset();
+  }
+  if (state_.session && state_.session->lidHeld != holder_.holdsLid()) {
+    state_.session->lidHeld = holder_.holdsLid();
+    persist();
   }
 }
 

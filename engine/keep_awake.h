@@ -59,6 +59,8 @@ struct AwakeSession {
   // session follows that process, and ends when its pid is given to another. None when it could not
   // be read, or in a state file written before it was recorded; then the pid alone decides.
   std::optional<int64_t> whilePIDStartTime;
+  // Closing the lid does not suspend the computer while this session runs.
+  bool lidHeld = false;
 
   AwakeSession() = default;
   AwakeSession(std::string id, Date started, KeepAwakeRequest request);

@@ -187,6 +187,7 @@ AwakeSession readSession(const ObjectReader& in) {
   session.agentsQuietSince = in.optional<Date>("agentsQuietSince");
   session.holdRefused = in.optional<std::string>("holdRefused");
   session.whilePIDStartTime = in.optional<int64_t>("whilePIDStartTime");
+  session.lidHeld = in.optional<bool>("lidHeld").value_or(false);
   return session;
 }
 
@@ -277,6 +278,7 @@ std::string encode(const AwakeSession& session) {
       .addIfPresent("agentsQuietSince", session.agentsQuietSince)
       .addIfPresent("holdRefused", session.holdRefused)
       .addIfPresent("whilePIDStartTime", session.whilePIDStartTime)
+      .addIfPresent("lidHeld", session.lidHeld ? std::optional<bool>(true) : std::nullopt)
       .text();
 }
 

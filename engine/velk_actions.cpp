@@ -2,6 +2,8 @@
 // the argument checks are in velk_actions_validation.cpp.
 #include "engine/velk_actions.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "battery/battery_reader.h"
@@ -59,12 +61,145 @@ JSONValue schedulePowerSchema() {
       {"action", "at"});
 }
 
-JSONValue optionalString(const std::optional<Date>& date) {
-  return date ? JSONValue(isoString(*date)) : JSONValue(nullptr);
-}
-
 JSONValue optionalNumber(const std::optional<int64_t>& number) {
   return number ? JSONValue(static_cast<long long>(*number)) : JSONValue(nullptr);
+}
+
+// The data of the four actions the app answers: its answer, for clients that hand the model only the
+// structured result.
+JSONValue answerSchema() {
+  return Schema::closedObject({{"message", Schema::string("The app's answer, as the text says it.")}},
+                              {"message"});
+}
+
+ActionResult forward(const VelkClient& client, std::string_view name, const JSONValue::Object& arguments) {
+  ActionResult answer = client.send(std::string(name), arguments);
+  answer.data = JSONValue::object({{"message", answer.text}});
+  return answer;
+}
+
+JSONValue holderSchema() {
+  return Schema::closedObject(
+      {
+          {"pid", Schema::integer("The holding process; 0 when the system does not say.")},
+          {"process", Schema::string("Its process name.")},
+          {"holder", Schema::nullable(Schema::string("The name the holder gave itself (a logind lock's "
+                                                     "\"who\", a session inhibitor's application id)."))},
+          {"name", Schema::string("The reason the holder gave, as given; empty when none.")},
+      },
+      {"pid", "process", "holder", "name"});
+}
+
+JSONValue statusSchema() {
+  JSONValue stopWhen = Schema::closedObject(
+      {
+          {"until", Schema::nullable(Schema::string("When the session ends by the clock (ISO 8601); a "
+                                                    "duration is counted from the start."))},
+          {"seconds_left", Schema::nullable(Schema::integer("Seconds until then."))},
+          {"while_app", Schema::nullable(Schema::string("Ends when this app quits."))},
+          {"while_pid", Schema::nullable(Schema::integer("Ends when this process exits."))},
+          {"until_downloads_done", Schema::boolean("Ends when the downloads finish.")},
+          {"while_agents", Schema::boolean("Ends when the AI agents have stopped working.")},
+          {"indefinite", Schema::boolean("No condition: runs until stop_keep_awake.")},
+      },
+      {"until", "seconds_left", "while_app", "while_pid", "until_downloads_done", "while_agents",
+       "indefinite"});
+  JSONValue session = Schema::closedObject(
+      {
+          {"started", Schema::string("When it started (ISO 8601).")},
+          {"reason", Schema::nullable(Schema::string("The reason given for it."))},
+          {"stop_when", std::move(stopWhen)},
+          {"then", Schema::string("What happens after it ends by its condition.",
+                                  std::vector<std::string>{"none", "sleep", "shutdown"})},
+          {"keep_display_on", Schema::boolean("The display is kept on too.")},
+          {"stop_below_battery",
+           Schema::nullable(Schema::integer("On battery, it stops at this percentage; null: never."))},
+          {"held", Schema::boolean("The system holds the computer awake for it.")},
+          {"hold_refused",
+           Schema::nullable(Schema::string("Why the system refused to hold it; null while it is held."))},
+          {"lid_held", Schema::boolean("Closing the lid does not suspend the computer meanwhile.")},
+      },
+      {"started", "reason", "stop_when", "then", "keep_display_on", "stop_below_battery", "held",
+       "hold_refused", "lid_held"});
+  return Schema::closedObject(
+      {
+          {"orvent_active", Schema::boolean("A Solvane session is running.")},
+          {"until", Schema::nullable(Schema::string("When Solvane's session ends by the clock (ISO 8601)."))},
+          {"scheduled", Schema::nullable(Schema::closedObject(
+                            {{"action", Schema::string("sleep or shutdown.",
+                                                       std::vector<std::string>{"sleep", "shutdown"})},
+                             {"at", Schema::string("When (ISO 8601).")}},
+                            {"action", "at"}))},
+          {"blocking_sleep", Schema::array("Every hold that prevents system sleep.", holderSchema())},
+          {"delaying_sleep",
+           Schema::array("Every hold that only delays sleep for a moment; none prevents it.",
+                         holderSchema())},
+          {"session", Schema::nullable(std::move(session))},
+          {"power_failed", Schema::nullable(Schema::string(
+                               "Why the last sleep or shutdown did not happen; null when none failed."))},
+      },
+      {"orvent_active", "until", "scheduled", "blocking_sleep", "delaying_sleep", "session", "power_failed"});
+}
+
+JSONValue batterySchema() {
+  return Schema::closedObject(
+      {
+          {"has_battery", Schema::boolean("The computer has a battery.")},
+          {"percent", Schema::integer("Charge, 0-100.")},
+          {"charging", Schema::boolean("It is charging.")},
+          {"plugged_in", Schema::boolean("It runs on mains power.")},
+          {"minutes_remaining", Schema::nullable(Schema::integer("Minutes to empty, or to full while "
+                                                                 "charging; null when unknown."))},
+          {"cycle_count", Schema::nullable(Schema::integer("Charge cycles; null when unknown."))},
+          {"health_percent",
+           Schema::nullable(Schema::integer("Full capacity against design capacity; null when unknown."))},
+      },
+      {"has_battery", "percent", "charging", "plugged_in", "minutes_remaining", "cycle_count",
+       "health_percent"});
+}
+
+JSONValue holderData(const PowerAssertionInfo& assertion) {
+  const std::optional<std::string>& holder =
+      assertion.holderName ? assertion.holderName : assertion.application;
+  return JSONValue::object({{"pid", JSONValue(assertion.pid)},
+                            {"process", assertion.process},
+                            {"holder", holder ? JSONValue(*holder) : JSONValue(nullptr)},
+                            {"name", assertion.name}});
+}
+
+JSONValue sessionData(const AwakeSession& session, Date now) {
+  const KeepAwakeRequest& request = session.request;
+  auto text = [](const std::optional<std::string>& value) {
+    return value ? JSONValue(*value) : JSONValue(nullptr);
+  };
+  JSONValue secondsLeft(nullptr);
+  if (request.until) {
+    secondsLeft = JSONValue(static_cast<long long>(std::max<int64_t>(
+        0, std::chrono::duration_cast<std::chrono::seconds>(*request.until - now).count())));
+  }
+  return JSONValue::object({
+      {"started", isoString(session.started)},
+      {"reason", text(request.reason)},
+      {"stop_when", JSONValue::object({
+                        {"until", request.until ? JSONValue(isoString(*request.until)) : JSONValue(nullptr)},
+                        {"seconds_left", secondsLeft},
+                        {"while_app", text(request.whileApp)},
+                        {"while_pid", request.whilePID ? JSONValue(*request.whilePID) : JSONValue(nullptr)},
+                        {"until_downloads_done", request.untilDownloadsDone},
+                        {"while_agents", request.whileAgents == true},
+                        {"indefinite", request.isIndefinite()},
+                    })},
+      {"then", std::string(power_action::rawValue(request.then))},
+      {"keep_display_on", request.keepDisplayOn},
+      {"stop_below_battery", optionalNumber(request.minBattery)},
+      {"held", !session.holdRefused.has_value()},
+      {"hold_refused", text(session.holdRefused)},
+      {"lid_held", session.lidHeld},
+  });
+}
+
+JSONValue optionalString(const std::optional<Date>& date) {
+  return date ? JSONValue(isoString(*date)) : JSONValue(nullptr);
 }
 
 }  // namespace
@@ -92,12 +227,15 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platfo
           "finishing. With no condition it stays awake until stop_keep_awake. Optionally sleep or shut down "
           "afterwards (1-minute cancellable warning). Replaces any current keep-awake session.",
       .inputSchema = keepAwakeSchema(),
+      .outputSchema = answerSchema(),
       .readOnly = false,
-      .destructive = false,
+      // "then": "shutdown" shuts the computer down.
+      .destructive = true,
+      .idempotent = false,
       .run =
           [client](const Arguments& args) {
             request(args, currentDate());
-            return client.send(std::string(VelkActionName::keepAwake), args.raw());
+            return forward(client, VelkActionName::keepAwake, args.raw());
           },
   });
   actions.push_back({
@@ -106,10 +244,11 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platfo
       .description = "Stop the current Solvane keep-awake session; the computer sleeps normally again. "
                      "Does not sleep the computer and does not cancel a scheduled sleep/shutdown.",
       .inputSchema = Schema::object({}),
+      .outputSchema = answerSchema(),
       .readOnly = false,
       .destructive = false,
-      .run =
-          [client](const Arguments&) { return client.send(std::string(VelkActionName::stopKeepAwake), {}); },
+      .idempotent = true,
+      .run = [client](const Arguments&) { return forward(client, VelkActionName::stopKeepAwake, {}); },
   });
   actions.push_back({
       .name = std::string(VelkActionName::awakeStatus),
@@ -119,8 +258,10 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platfo
           "scheduled sleep/shutdown, and every other app or process preventing sleep (e.g. a video call, "
           "systemd-inhibit). Read-only.",
       .inputSchema = Schema::object({}),
+      .outputSchema = statusSchema(),
       .readOnly = true,
       .destructive = false,
+      .idempotent = true,
       // Always the default mailbox: the status describes the app the user runs.
       .run = [](const Arguments&) { return status(Mailbox{Mailbox::defaultBase()}, currentDate()); },
   });
@@ -132,12 +273,14 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platfo
           "a 1-minute warning and can cancel. On shutdown, where a desktop session manager runs, apps are "
           "asked to save documents first. Only one schedule at a time (replaces the previous one).",
       .inputSchema = schedulePowerSchema(),
+      .outputSchema = answerSchema(),
       .readOnly = false,
       .destructive = true,
+      .idempotent = false,
       .run =
           [client](const Arguments& args) {
             scheduleArgs(args, currentDate());
-            return client.send(std::string(VelkActionName::schedulePower), args.raw());
+            return forward(client, VelkActionName::schedulePower, args.raw());
           },
   });
   actions.push_back({
@@ -147,8 +290,10 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platfo
                      "health. Check "
                      "before starting a long job on battery. Read-only.",
       .inputSchema = Schema::object({}),
+      .outputSchema = batterySchema(),
       .readOnly = true,
       .destructive = false,
+      .idempotent = true,
       .run = [&sources](const Arguments&) { return batteryStatus(sources); },
   });
   actions.push_back({
@@ -158,10 +303,11 @@ std::vector<AgentAction> VelkActions::all(const VelkClient& client, const platfo
           "Cancel a scheduled sleep or shutdown, including the 1-minute countdown after a keep-awake session "
           "ends.",
       .inputSchema = Schema::object({}),
+      .outputSchema = answerSchema(),
       .readOnly = false,
       .destructive = false,
-      .run =
-          [client](const Arguments&) { return client.send(std::string(VelkActionName::cancelSchedule), {}); },
+      .idempotent = true,
+      .run = [client](const Arguments&) { return forward(client, VelkActionName::cancelSchedule, {}); },
   });
   for (AgentAction& action : actions) {
     action.run = [name = action.name, run = std::move(action.run)](const Arguments& args) {
@@ -200,10 +346,10 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
   text += "\n" + AssertionReader::explain(assertions, running ? state->appPID : std::nullopt);
 
   JSONValue::Array blocking;
+  JSONValue::Array delaying;
   for (const PowerAssertionInfo& assertion : assertions) {
-    if (!assertion.blocksSystemSleep()) continue;
-    blocking.push_back(JSONValue::object(
-        {{"pid", JSONValue(assertion.pid)}, {"process", assertion.process}, {"name", assertion.name}}));
+    if (assertion.blocksSystemSleep()) blocking.push_back(holderData(assertion));
+    if (assertion.delaysSleep()) delaying.push_back(holderData(assertion));
   }
   JSONValue scheduled(nullptr);
   if (running && state->schedule) {
@@ -216,6 +362,8 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
       {"scheduled", scheduled},
       {"blocking_sleep", JSONValue(std::move(blocking))},
       {"power_failed", state && state->powerFailed ? JSONValue(*state->powerFailed) : JSONValue(nullptr)},
+      {"delaying_sleep", JSONValue(std::move(delaying))},
+      {"session", active ? sessionData(*state->session, now) : JSONValue(nullptr)},
   });
   return ActionResult(std::move(text), std::move(data));
 }

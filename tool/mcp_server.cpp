@@ -154,6 +154,28 @@ JSONValue MCPServer::error(const JSONValue& id, int code, const std::string& mes
       {{"jsonrpc", "2.0"}, {"id", id}, {"error", JSONValue::object({{"code", code}, {"message", message}})}});
 }
 
+JSONValue MCPServer::outputSchema(const JSONValue& data) {
+  JSONValue::Object schema = data.objectValue().value_or(JSONValue::Object{});
+  JSONValue::Object properties;
+  if (auto given = schema.find("properties"); given != schema.end() && given->second.asObject() != nullptr) {
+    properties = *given->second.asObject();
+  }
+  properties.insert_or_assign(
+      "error", Schema::string("Why the call failed; a failed call (isError true) carries this key alone."));
+  JSONValue::Object success{{"not", JSONValue::object({{"required", JSONValue::array({"error"})}})}};
+  if (auto required = schema.find("required"); required != schema.end()) {
+    success.emplace("required", required->second);
+    schema.erase(required);
+  }
+  schema.insert_or_assign("type", "object");
+  schema.insert_or_assign("properties", JSONValue(std::move(properties)));
+  schema.insert_or_assign(
+      "oneOf", JSONValue::array(
+                   {JSONValue(std::move(success)),
+                    JSONValue::object({{"required", JSONValue::array({"error"})}, {"maxProperties", 1}})}));
+  return JSONValue(std::move(schema));
+}
+
 JSONValue MCPServer::initializeResult(const JSONValue::Object& params) const {
   const auto& versions = supportedVersions();
   std::string chosen = versions.front();
@@ -175,7 +197,7 @@ JSONValue MCPServer::toolList() const {
   JSONValue::Array tools;
   tools.reserve(registry_.actions().size());
   for (const AgentAction& action : registry_.actions()) {
-    tools.push_back(JSONValue::object({
+    JSONValue::Object tool{
         {"name", action.name},
         {"title", action.title},
         {"description", action.description},
@@ -183,8 +205,11 @@ JSONValue MCPServer::toolList() const {
         {"annotations", JSONValue::object({{"title", action.title},
                                            {"readOnlyHint", action.readOnly},
                                            {"destructiveHint", action.destructive},
+                                           {"idempotentHint", action.idempotent},
                                            {"openWorldHint", false}})},
-    }));
+    };
+    if (!action.outputSchema.isNull()) tool.emplace("outputSchema", outputSchema(action.outputSchema));
+    tools.push_back(JSONValue(std::move(tool)));
   }
   return JSONValue::object({{"tools", std::move(tools)}});
 }
@@ -203,7 +228,10 @@ JSONValue MCPServer::callTool(const JSONValue& id, const JSONValue::Object& para
     if (answer.data && answer.data->asObject() != nullptr) body.emplace("structuredContent", *answer.data);
     return result(id, std::move(body));
   } catch (const std::exception& failure) {
-    return result(id, JSONValue::object({{"content", content(failure.what())}, {"isError", true}}));
+    return result(id,
+                  JSONValue::object({{"content", content(failure.what())},
+                                     {"isError", true},
+                                     {"structuredContent", JSONValue::object({{"error", failure.what()}})}}));
   }
 }
 

@@ -1,6 +1,10 @@
 // MCPServer: offers an ActionRegistry's actions to AI clients as Model Context Protocol tools, over
 // JSON-RPC 2.0 with one JSON message per line. The agent command line creates one for "mcp".
 //
+// Every tool's structured result is described by its outputSchema: the action's data on success, and
+// {"error": <the failure's text>} on a failed call, for clients that hand the model only the
+// structured result.
+//
 // The server keeps no state between messages and handles one request at a time: the next line is
 // read only after the previous answer is written. handle() is the whole protocol as a pure function
 // of one line, so tests drive it without pipes; serve() and runStdio() only move lines.
@@ -49,6 +53,10 @@ class MCPServer {
 
   static JSONValue result(const JSONValue& id, JSONValue result);
   static JSONValue error(const JSONValue& id, int code, const std::string& message);
+
+  // A tool's outputSchema: an action's data schema, or, on a failed call ("isError": true), an
+  // object holding only "error", the failure's text.
+  static JSONValue outputSchema(const JSONValue& data);
 
  private:
   JSONValue initializeResult(const JSONValue::Object& params) const;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/awake_model.h"
+#include "engine/assertion_name.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_icons.h"
 #include "interface/fenn_surface.h"
@@ -28,11 +29,6 @@ namespace {
 // daemon and the Linux sound servers.
 constexpr std::array<std::string_view, 5> kSoundServers{"coreaudiod", "pipewire", "pipewire-pulse",
                                                         "pulseaudio", "wireplumber"};
-// A command-line keep-awake tool whose holds carry no description, which a person knows by its own
-// name.
-constexpr std::array<std::string_view, 1> kPeerTools{"caffeinate"};
-// A command-line tool whose holds say who took them and why: shown by those words like any holder.
-constexpr std::string_view kDescribingTool = "systemd-inhibit";
 
 template <size_t N>
 bool isOneOf(const std::string& process, const std::array<std::string_view, N>& names) {
@@ -41,35 +37,42 @@ bool isOneOf(const std::string& process, const std::array<std::string_view, N>& 
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
+bool isOwn(const PowerAssertionInfo& record, const WhySources& sources) {
+  std::optional<std::string> app = record.onBehalfOf();
+  return app ? *app == VelkInfo::appID : record.pid == sources.ownPID;
+}
+
 std::string holder(const PowerAssertionInfo& record, const WhySources& sources, const AppLanguage& L) {
+  if (isOwn(record, sources)) return std::string(VelkInfo::appName);
   if (std::optional<std::string> app = record.onBehalfOf()) {
-    if (*app == VelkInfo::appID) return std::string(VelkInfo::appName);
     if (sources.applicationName) {
       std::optional<std::string> name = sources.applicationName(*app);
       if (name && !name->empty()) return *name;
     }
     return *app;
   }
-  if (record.pid == sources.ownPID) return std::string(VelkInfo::appName);
-  if (record.process == kDescribingTool && record.holderName && !record.holderName->empty()) {
-    return *record.holderName;
-  }
   if (isOneOf(record.process, kSoundServers)) {
     return L("Sound output (an app is playing audio)", "Loa / âm thanh (có app đang phát)");
   }
+  // The name a logind lock's holder gave itself ("systemd-inhibit --who=...") says more than the
+  // process that runs it.
+  if (record.holderName && !record.holderName->empty()) return *record.holderName;
   return record.process;
 }
 
-std::string reason(const PowerAssertionInfo& record, const AppLanguage& L) {
-  if (isOneOf(record.process, kSoundServers) || isOneOf(record.process, kPeerTools)) return {};
-  const std::string lower = QString::fromStdString(record.name).toLower().toStdString();
-  if (contains(lower, "playing audio") || contains(lower, "audio"))
-    return L("playing audio", "đang phát âm thanh");
+// The reason in the holder's own words; a stock phrase only for a holder that gave none, from what
+// its own name says it does.
+std::string reason(const PowerAssertionInfo& record, const WhySources& sources, const AppLanguage& L) {
+  const std::string given =
+      isOwn(record, sources) ? std::string(AssertionName::withoutProduct(record.name)) : record.name;
+  if (!QString::fromStdString(given).trimmed().isEmpty()) return given;
+  if (isOneOf(record.process, kSoundServers)) return {};
+  const std::string named = record.onBehalfOf().value_or(record.holderName.value_or(record.process));
+  const std::string lower = QString::fromStdString(named).toLower().toStdString();
+  if (contains(lower, "audio")) return L("playing audio", "đang phát âm thanh");
   if (contains(lower, "video")) return L("playing video", "đang phát video");
   if (contains(lower, "download")) return L("downloading", "đang tải");
-  if (contains(lower, "caffeinate"))
-    return L("caffeinate command (Terminal / script)", "lệnh caffeinate (Terminal / script)");
-  return record.name;
+  return {};
 }
 
 // One line per holder, each line once, in the records' order.
@@ -78,7 +81,7 @@ std::string linesOf(const std::vector<const PowerAssertionInfo*>& records, const
   std::vector<std::string> kept;
   for (const PowerAssertionInfo* record : records) {
     std::string line = "\u2022 " + holder(*record, sources, L);
-    if (std::string detail = reason(*record, L); !detail.empty()) line += " \u2014 " + detail;
+    if (std::string detail = reason(*record, sources, L); !detail.empty()) line += " \u2014 " + detail;
     if (std::find(kept.begin(), kept.end(), line) == kept.end()) kept.push_back(std::move(line));
   }
   std::string joined;
@@ -105,28 +108,26 @@ std::string WhyView::humanText(const std::string& statusLine, const WhySources& 
   std::vector<const PowerAssertionInfo*> system;
   std::vector<const PowerAssertionInfo*> display;
   std::vector<const PowerAssertionInfo*> lid;
+  std::vector<const PowerAssertionInfo*> delay;
   for (const PowerAssertionInfo& record : sources.records) {
     if (record.blocksSystemSleep()) system.push_back(&record);
     if (record.blocksDisplaySleep()) display.push_back(&record);
     if (record.blocksLidSleep()) lid.push_back(&record);
+    if (record.delaysSleep()) delay.push_back(&record);
   }
   std::string text = std::string(VelkInfo::appName) + ": " + statusLine + "\n\n";
   if (system.empty() && display.empty() && lid.empty()) {
-    return text + L("Nothing is preventing sleep. The computer will sleep normally when idle.",
-                    "Không có gì chặn ngủ. Máy sẽ ngủ bình thường khi không dùng.");
+    text += L("Nothing is preventing sleep. The computer will sleep normally when idle.",
+              "Không có gì chặn ngủ. Máy sẽ ngủ bình thường khi không dùng.") +
+            "\n\n";
   }
-  if (!system.empty()) {
-    text +=
-        L("Keeping the computer awake:", "Đang giữ máy thức:") + "\n" + linesOf(system, sources, L) + "\n\n";
-  }
-  if (!display.empty()) {
-    text +=
-        L("Keeping the screen on:", "Đang giữ màn hình sáng:") + "\n" + linesOf(display, sources, L) + "\n\n";
-  }
-  if (!lid.empty()) {
-    text += L("Keeping the computer awake with the lid closed:", "Giữ máy thức cả khi gập máy:") + "\n" +
-            linesOf(lid, sources, L);
-  }
+  auto section = [&](const std::string& heading, const std::vector<const PowerAssertionInfo*>& records) {
+    if (!records.empty()) text += heading + "\n" + linesOf(records, sources, L) + "\n\n";
+  };
+  section(L("Keeping the computer awake:", "Đang giữ máy thức:"), system);
+  section(L("Keeping the screen on:", "Đang giữ màn hình sáng:"), display);
+  section(L("Keeping the computer awake with the lid closed:", "Giữ máy thức cả khi gập máy:"), lid);
+  section(L("Delaying sleep briefly (not preventing it):", "Chỉ hoãn ngủ giây lát (không chặn ngủ):"), delay);
   return QString::fromStdString(text).trimmed().toStdString();
 }
 
@@ -158,6 +159,8 @@ WhyView::WhyView(AwakeModel& model, std::function<WhySources()> sources, QWidget
   text_->setObjectName(QStringLiteral("explanation"));
   text_->setReadOnly(true);
   text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // Selectable from the keyboard, but nothing to type into: no blinking caret.
+  text_->setCursorWidth(0);
   text_->setFrameShape(QFrame::NoFrame);
   text_->setFont(fennFont(FennTextStyle::body));
   // The surface behind shows through.

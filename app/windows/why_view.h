@@ -1,7 +1,8 @@
 // The window "why": what keeps this computer awake. A header with the app's own state (the awake
 // model's status line), then every process that now prevents idle sleep or keeps the screen on,
-// named as a person knows it (an application's name instead of its identifier, "Sound output"
-// instead of the sound server), with a short reason taken from the hold's name. Opened from the
+// named as a person knows it (the name a holder gave itself, an application's name instead of its
+// identifier, "Sound output" instead of the sound server), with the reason in the holder's own
+// words, and apart, what only delays sleep. Opened from the
 // menu through an AppWindow; each time it is shown, and on Refresh, it ticks the engine once and
 // reads the holds again. Everything runs on the GUI thread; reading the holds is bounded by the
 // inhibitor listing's time budget.
@@ -49,7 +50,8 @@ class WhyView : public QWidget {
   // Ticks the engine, refreshes the model and builds the explanation anew.
   void load();
 
-  // "Solvane: " and the status line, then who holds each system-sleep and each screen block.
+  // "Solvane: " and the status line, then who holds each system-sleep, screen and lid block, and who
+  // delays sleep.
   static std::string humanText(const std::string& statusLine, const WhySources& sources,
                                const AppLanguage& language);
   static std::string title(const AppLanguage& language);

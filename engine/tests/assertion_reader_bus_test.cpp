@@ -96,8 +96,9 @@ TEST_F(AssertionReaderBusTest, ReadsLogindLocksAndGnomeInhibitors) {
   const std::vector<PowerAssertionInfo> expected{
       {kMockPID, mockName("Solvane"), "PreventUserIdleSystemSleep", "Keeping awake: build", "", std::nullopt,
        "Solvane"},
+      {kMockPID, mockName("NetworkManager"), "DelaySystemSleep", "turn off networks", "", std::nullopt,
+       "NetworkManager"},
       {kMockPID, mockName("backup"), "PreventSystemSleep", "nightly", "", std::nullopt, "backup"},
-      {kMockPID, mockName("backup"), "PreventUserIdleSystemSleep", "nightly", "", std::nullopt, "backup"},
       {kMockPID, mockName("Solvane"), "PreventLidSleep", "Keeping awake: build", "", std::nullopt, "Solvane"},
       {getpid(), self, "PreventUserIdleDisplaySleep", "Playing a video", "", "org.gnome.Totem"},
       {0, "firefox", "PreventUserIdleDisplaySleep", "video-playing", "", "firefox"},

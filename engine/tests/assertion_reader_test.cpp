@@ -53,11 +53,11 @@ TEST(AssertionReaderTest, ParsesPmsetOutput) {
   EXPECT_EQ(AssertionReader::parse(kPmsetOutput), expected);
   EXPECT_EQ(AssertionReader::explain(AssertionReader::parse(kPmsetOutput), 4301),
             "Preventing system sleep:\n"
-            "- Solvane (pid 4301): Solvane: build\n"
+            "- Solvane (pid 4301): build\n"
             "- com.apple.Safari (via runningboardd)\n"
             "- Solvane (via runningboardd)\n"
             "Keeping the display on:\n"
-            "- Solvane (pid 4301): Solvane: build\n"
+            "- Solvane (pid 4301): build\n"
             "- zoom.us (pid 912): Zoom is in a meeting");
 }
 
@@ -162,6 +162,7 @@ TEST(AssertionReaderTest, Judgements) {
     bool system;
     bool display;
     bool lid = false;
+    bool delay = false;
   };
   const std::vector<Case> cases{
       {.label = "powerd's display-on assertion",
@@ -205,12 +206,18 @@ TEST(AssertionReaderTest, Judgements) {
        .system = false,
        .display = false,
        .lid = true},
+      {.label = "a delaying lock prevents nothing",
+       .info = {1, "x", "DelaySystemSleep", "", ""},
+       .system = false,
+       .display = false,
+       .delay = true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(c.info.blocksSystemSleep(), c.system);
     EXPECT_EQ(c.info.blocksDisplaySleep(), c.display);
     EXPECT_EQ(c.info.blocksLidSleep(), c.lid);
+    EXPECT_EQ(c.info.delaysSleep(), c.delay);
   }
 }
 
@@ -299,6 +306,31 @@ TEST(AssertionReaderTest, Explain) {
        .ownPID = 50,
        .text = "Preventing system sleep:\n- Solvane (pid 50): build\n"
                "Keeping the computer awake with the lid closed:\n- Solvane (pid 50): build"},
+      {.label = "a holder that named itself: its name, its process and its reason as given",
+       .records = {{2211, "systemd-inhibit", "PreventSystemSleep", "Rendering video", "", std::nullopt,
+                    "Video Export"},
+                   {77, "backup", "PreventSystemSleep", "Playing audio", "", std::nullopt, "backup"},
+                   {78, "importer", "PreventUserIdleSystemSleep", "", "", std::nullopt, ""}},
+       .ownPID = 50,
+       .text = "Preventing system sleep:\n- Video Export (systemd-inhibit, pid 2211): Rendering video\n"
+               "- backup (pid 77): Playing audio\n- importer (pid 78)"},
+      {.label = "our own hold names Solvane once",
+       .records = {{50, "Solvane", "PreventUserIdleSystemSleep", "Solvane: keep awake until 20:43 (30m)", "",
+                    std::nullopt, "Solvane"}},
+       .ownPID = 50,
+       .text = "Preventing system sleep:\n- Solvane (pid 50): keep awake until 20:43 (30m)"},
+      {.label = "a lock that only delays sleep is listed apart, after what prevents it",
+       .records = {{612, "NetworkManager", "DelaySystemSleep", "turn off networks", "", std::nullopt,
+                    "NetworkManager"},
+                   {77, "backup", "PreventSystemSleep", "nightly", ""}},
+       .ownPID = std::nullopt,
+       .text = "Preventing system sleep:\n- backup (pid 77): nightly\n"
+               "Delaying sleep briefly (not preventing it):\n- NetworkManager (pid 612): turn off networks"},
+      {.label = "only delaying locks: nothing prevents sleep",
+       .records = {{612, "NetworkManager", "DelaySystemSleep", "", "", std::nullopt, "NetworkManager"}},
+       .ownPID = std::nullopt,
+       .text = "Nothing is preventing sleep. The computer will sleep normally when idle.\n"
+               "Delaying sleep briefly (not preventing it):\n- NetworkManager (pid 612)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -315,11 +347,15 @@ TEST(AssertionReaderTest, FromInhibitors) {
       {Inhibitor::Source::logind, "sleep:idle", 0, "backup", "nightly", "block", 1000, 77, std::nullopt},
       {Inhibitor::Source::logind, "handle-lid-switch:shutdown", 0, "gsd-power", "lid", "block", 1000, 80,
        "gsd-power"},
-      {Inhibitor::Source::logind, "idle:sleep", 0, "Nightly backup", "rsync to NAS", "block", 1000, 2211,
-       "systemd-inhibit"},
+      {Inhibitor::Source::logind, "idle:sleep:shutdown", 0, "Video Export", "Rendering video", "block", 1000,
+       2211, "systemd-inhibit"},
       {Inhibitor::Source::logind, "handle-power-key:handle-suspend-key:handle-lid-switch", 0, "PowerDevil",
        "KDE handles power events", "block", 1000, 95, "org_kde_powerde"},
       {Inhibitor::Source::logind, "handle-lid-switch", 0, "Solvane", "build", "delay", 1000, 4301, "solvane"},
+      {Inhibitor::Source::logind, "shutdown", 0, "Unattended Upgrades", "upgrading", "delay", 0, 300,
+       "unattended-upgr"},
+      {Inhibitor::Source::logind, "idle:handle-lid-switch", 0, "Presenter", "", "block-weak", 1000, 310,
+       "presenter"},
       {Inhibitor::Source::gnomeSession, "", 8, "org.gnome.Totem", "Playing", "", 0, 900, "totem"},
       {Inhibitor::Source::gnomeSession, "", 4, "Solvane", "build", "", 0, 4301, "solvane"},
       {Inhibitor::Source::gnomeSession, "", 12, "firefox", "video-playing", "", 0, 0, std::nullopt},
@@ -327,12 +363,15 @@ TEST(AssertionReaderTest, FromInhibitors) {
   const std::vector<PowerAssertionInfo> expected{
       // A logind lock keeps the name its holder gave apart from the process.
       {4301, "solvane", "PreventUserIdleSystemSleep", "build", "", std::nullopt, "Solvane"},
+      // A delaying sleep lock is listed apart; one that delays only shutdown says nothing of sleep.
+      {612, "NetworkManager", "DelaySystemSleep", "turn off networks", "", std::nullopt, "NetworkManager"},
+      // One lock, one record, however many kinds of sleep it blocks.
       {77, "backup", "PreventSystemSleep", "nightly", "", std::nullopt, "backup"},
-      {77, "backup", "PreventUserIdleSystemSleep", "nightly", "", std::nullopt, "backup"},
       {80, "gsd-power", "PreventLidSleep", "lid", "", std::nullopt, "gsd-power"},
-      {2211, "systemd-inhibit", "PreventUserIdleSystemSleep", "rsync to NAS", "", std::nullopt,
-       "Nightly backup"},
-      {2211, "systemd-inhibit", "PreventSystemSleep", "rsync to NAS", "", std::nullopt, "Nightly backup"},
+      {2211, "systemd-inhibit", "PreventSystemSleep", "Rendering video", "", std::nullopt, "Video Export"},
+      // A weak block holds like a block.
+      {310, "presenter", "PreventUserIdleSystemSleep", "", "", std::nullopt, "Presenter"},
+      {310, "presenter", "PreventLidSleep", "", "", std::nullopt, "Presenter"},
       {900, "totem", "PreventUserIdleDisplaySleep", "Playing", "", "org.gnome.Totem"},
       {0, "firefox", "PreventUserIdleDisplaySleep", "video-playing", "", "firefox"},
   };

@@ -94,6 +94,7 @@ TEST_F(MailboxTest, WrittenFilesMatchTheDocumentedFormByteForByte) {
   session.downloadsQuietSince = at("2025-06-18T09:34:00Z");
   session.agentsQuietSince = at("2025-06-18T09:35:00Z");
   session.sawDownloadActivity = true;
+  session.lidHeld = true;
   const AwakeState state{.session = session,
                          .schedule = PowerSchedule{PowerAction::sleep, at("2025-06-18T23:00:00Z")},
                          .lastEnded = "2025-06-18T09:00:00Z stopped",

@@ -115,6 +115,8 @@ TEST(PowerRulesTest, TheLidHoldNeedsTheSettingASessionAndALid) {
     laptop.apply({.keepAwakeWithLidClosed = c.setting});
     const bool expected = c.setting && c.session && c.lid;
     EXPECT_EQ(laptop.engine().holdsLid(), expected);
+    // The state says so, for the status an agent reads.
+    if (c.session) EXPECT_EQ(laptop.engine().state().session->lidHeld, expected);
     EXPECT_EQ(laptop.fakeHolds.active(), (c.session ? 1 : 0) + (expected ? 1 : 0));
   }
 }
@@ -133,8 +135,10 @@ TEST(PowerRulesTest, TheLidHoldComesAndGoesWithTheSessionAndTheSetting) {
 
   laptop.engine().start(userRequest("build"), currentDate());
   EXPECT_TRUE(laptop.engine().holdsLid());
+  EXPECT_TRUE(laptop.engine().state().session->lidHeld);
   laptop.apply({});
   EXPECT_FALSE(laptop.engine().holdsLid());
+  EXPECT_FALSE(laptop.engine().state().session->lidHeld);
   EXPECT_EQ(laptop.fakeHolds.active(), 1);
 }
 

@@ -45,6 +45,7 @@ TEST(VelkActionsTest, SixActionsInListingOrderWithTheirHints) {
     std::string title;
     bool readOnly;
     bool destructive;
+    bool idempotent;
     std::vector<std::string> properties;
     std::optional<JSONValue> required;
   };
@@ -52,7 +53,9 @@ TEST(VelkActionsTest, SixActionsInListingOrderWithTheirHints) {
       {.name = "keep_awake",
        .title = "Keep Computer Awake",
        .readOnly = false,
-       .destructive = false,
+       // It can shut the computer down afterwards.
+       .destructive = true,
+       .idempotent = false,
        .properties = {"duration", "keep_display_on", "reason", "stop_below_battery", "then", "until",
                       "until_downloads_done", "while_agents", "while_app", "while_pid"},
        .required = std::nullopt},
@@ -60,30 +63,35 @@ TEST(VelkActionsTest, SixActionsInListingOrderWithTheirHints) {
        .title = "Stop Keeping Awake",
        .readOnly = false,
        .destructive = false,
+       .idempotent = true,
        .properties = {},
        .required = std::nullopt},
       {.name = "awake_status",
        .title = "Awake Status",
        .readOnly = true,
        .destructive = false,
+       .idempotent = true,
        .properties = {},
        .required = std::nullopt},
       {.name = "schedule_power",
        .title = "Schedule Sleep or Shutdown",
        .readOnly = false,
        .destructive = true,
+       .idempotent = false,
        .properties = {"action", "at"},
        .required = JSONValue::array({"action", "at"})},
       {.name = "battery_status",
        .title = "Battery Status",
        .readOnly = true,
        .destructive = false,
+       .idempotent = true,
        .properties = {},
        .required = std::nullopt},
       {.name = "cancel_schedule",
        .title = "Cancel Scheduled Sleep/Shutdown",
        .readOnly = false,
        .destructive = false,
+       .idempotent = true,
        .properties = {},
        .required = std::nullopt},
   };
@@ -95,6 +103,7 @@ TEST(VelkActionsTest, SixActionsInListingOrderWithTheirHints) {
     EXPECT_EQ(actions[i].title, expected[i].title);
     EXPECT_EQ(actions[i].readOnly, expected[i].readOnly);
     EXPECT_EQ(actions[i].destructive, expected[i].destructive);
+    EXPECT_EQ(actions[i].idempotent, expected[i].idempotent);
     const JSONValue& schema = actions[i].inputSchema;
     EXPECT_EQ(schema["type"], JSONValue("object"));
     std::vector<std::string> properties;
@@ -198,6 +207,8 @@ const std::vector<PowerAssertionInfo> kAssertions = {
     {77, "powerd", "PreventSystemSleep", "Powerd - maintenance", ""},
     {12, "backupd", "NoIdleSleepAssertion", "backup", ""},
     {13, "caffeinate", "NoIdleSleep", "", ""},
+    {2211, "systemd-inhibit", "PreventSystemSleep", "Rendering", "", std::nullopt, "Video Export"},
+    {612, "NetworkManager", "DelaySystemSleep", "turn off networks", "", std::nullopt, "NetworkManager"},
 };
 
 TEST_F(VelkActionsMailboxTest, StatusWithoutAStateFile) {
@@ -207,13 +218,21 @@ TEST_F(VelkActionsMailboxTest, StatusWithoutAStateFile) {
   EXPECT_EQ(member(result, "orvent_active"), JSONValue(false));
   EXPECT_EQ(member(result, "until"), JSONValue(nullptr));
   EXPECT_EQ(member(result, "scheduled"), JSONValue(nullptr));
+  auto holder = [](int pid, const char* process, JSONValue who, const char* name) {
+    return JSONValue::object(
+        {{"pid", pid}, {"process", process}, {"holder", std::move(who)}, {"name", name}});
+  };
   EXPECT_EQ(member(result, "blocking_sleep"),
             JSONValue::array({
-                JSONValue::object({{"pid", 4242}, {"process", "zoom.us"}, {"name", "Zoom meeting"}}),
-                JSONValue::object({{"pid", 77}, {"process", "powerd"}, {"name", "Powerd - maintenance"}}),
-                JSONValue::object({{"pid", 12}, {"process", "backupd"}, {"name", "backup"}}),
-                JSONValue::object({{"pid", 13}, {"process", "caffeinate"}, {"name", ""}}),
+                holder(4242, "zoom.us", nullptr, "Zoom meeting"),
+                holder(77, "powerd", nullptr, "Powerd - maintenance"),
+                holder(12, "backupd", nullptr, "backup"),
+                holder(13, "caffeinate", nullptr, ""),
+                holder(2211, "systemd-inhibit", "Video Export", "Rendering"),
             }));
+  EXPECT_EQ(member(result, "delaying_sleep"),
+            JSONValue::array({holder(612, "NetworkManager", "NetworkManager", "turn off networks")}));
+  EXPECT_EQ(member(result, "session"), JSONValue(nullptr));
 }
 
 TEST_F(VelkActionsMailboxTest, StatusFromAStateFile) {
@@ -230,9 +249,13 @@ TEST_F(VelkActionsMailboxTest, StatusFromAStateFile) {
     std::string text;
     bool active;
     bool scheduled;
+    std::optional<std::string> refused = std::nullopt;
+    bool lidHeld = false;
   };
   const Date ahead = kNow + 1h;
   const Date past = kNow - 1min;
+  AwakeSession refusedSession = *state.session;
+  refusedSession.holdRefused = "logind is not running";
   const std::string lastEnded = " The last session ended at 8:00 PM: time is up.";
   const Case cases[] = {
       {.label = "app gone",
@@ -247,18 +270,28 @@ TEST_F(VelkActionsMailboxTest, StatusFromAStateFile) {
        .text = state.session->summary(kNow) + " Scheduled sleep at " + ClockTexts::scheduleTime(ahead) +
                " (in 1h 00m)." + lastEnded,
        .active = true,
-       .scheduled = true},
+       .scheduled = true,
+       .lidHeld = true},
       {.label = "app running, schedule passed",
        .pid = platform::ownProcessID(),
        .scheduledAt = past,
        .text = state.session->summary(kNow) + lastEnded,
        .active = true,
        .scheduled = true},
+      {.label = "app running, the system refused to hold it",
+       .pid = platform::ownProcessID(),
+       .scheduledAt = past,
+       .text = refusedSession.status(kNow) + lastEnded,
+       .active = true,
+       .scheduled = true,
+       .refused = "logind is not running"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     state.appPID = c.pid;
     state.schedule = PowerSchedule{PowerAction::sleep, c.scheduledAt};
+    state.session->holdRefused = c.refused;
+    state.session->lidHeld = c.lidHeld;
     mailbox().saveState(state);
     const ActionResult result = VelkActions::status(mailbox(), kNow, {});
     EXPECT_EQ(result.text, c.text + "\n" + AssertionReader::explain({}));
@@ -268,6 +301,25 @@ TEST_F(VelkActionsMailboxTest, StatusFromAStateFile) {
               c.scheduled ? JSONValue::object({{"action", "sleep"}, {"at", isoString(c.scheduledAt)}})
                           : JSONValue(nullptr));
     EXPECT_EQ(member(result, "blocking_sleep"), JSONValue(JSONValue::Array{}));
+    // The session as the text tells it, only while it runs.
+    const JSONValue session = JSONValue::object({
+        {"started", isoString(kNow - 1h)},
+        {"reason", nullptr},
+        {"stop_when", JSONValue::object({{"until", isoString(*request.until)},
+                                         {"seconds_left", 7200},
+                                         {"while_app", nullptr},
+                                         {"while_pid", nullptr},
+                                         {"until_downloads_done", false},
+                                         {"while_agents", false},
+                                         {"indefinite", false}})},
+        {"then", "none"},
+        {"keep_display_on", false},
+        {"stop_below_battery", 10},
+        {"held", !c.refused},
+        {"hold_refused", c.refused ? JSONValue(*c.refused) : JSONValue(nullptr)},
+        {"lid_held", c.lidHeld},
+    });
+    EXPECT_EQ(member(result, "session"), c.active ? session : JSONValue(nullptr));
   }
 }
 

@@ -71,7 +71,8 @@ TEST_F(MCPServerTest, AnswersEachLineExactly) {
        .answer = R"({"error":{"code":-32602,"message":"Unknown tool: "},"id":3,"jsonrpc":"2.0"})"},
       {.line = R"({"id":4,"method":"tools/call","params":{"name":"fail"}})",
        .answer =
-           R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"That time is in the past.","type":"text"}],"isError":true}})"},
+           R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"That time is in the past.","type":"text"}],"isError":true,)"
+           R"("structuredContent":{"error":"That time is in the past."}}})"},
       {.line = R"({"id":5,"method":"tools/call","params":{"name":"plain","arguments":{"a":1}}})",
        .answer =
            R"({"id":5,"jsonrpc":"2.0","result":{"content":[{"text":"done","type":"text"}],"isError":false}})"},
@@ -136,12 +137,28 @@ TEST_F(MCPServerTest, ToolsListDescribesEveryActionInOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"echo", "fail", "plain", "listy"}));
 
   // One tool in full: what a client reads, with the hints taken from the action's flags.
+  // Its output schema is the action's data or, on a failed call, the failure's text alone.
   EXPECT_EQ((*tools)[1], JSONValue::parse(R"({
       "name": "fail", "title": "Fail", "description": "Always fails.",
       "inputSchema": {"type": "object", "properties": {}},
-      "annotations": {"title": "Fail", "readOnlyHint": false, "destructiveHint": true, "openWorldHint": false}
+      "outputSchema": {
+          "type": "object",
+          "properties": {
+              "at": {"type": "string", "description": "When."},
+              "error": {"type": "string",
+                        "description": "Why the call failed; a failed call (isError true) carries this key alone."}
+          },
+          "additionalProperties": false,
+          "oneOf": [{"required": ["at"], "not": {"required": ["error"]}},
+                    {"required": ["error"], "maxProperties": 1}]
+      },
+      "annotations": {"title": "Fail", "readOnlyHint": false, "destructiveHint": true, "idempotentHint": true,
+                      "openWorldHint": false}
   })"));
   EXPECT_EQ((*tools)[0]["annotations"].value_or(nullptr)["readOnlyHint"], JSONValue(true));
+  EXPECT_EQ((*tools)[0]["annotations"].value_or(nullptr)["idempotentHint"], JSONValue(false));
+  // An action that declares no data has no output schema.
+  EXPECT_EQ((*tools)[0]["outputSchema"], std::nullopt);
 }
 
 TEST_F(MCPServerTest, ToolsListAnswerIsTheEnvelopeTextForEveryKindOfId) {
@@ -181,6 +198,8 @@ TEST_F(MCPServerTest, ToolsCallReportsValidationAsErrorResult) {
             {"content", JSONValue::array({JSONValue::object(
                             {{"type", "text"}, {"text", "Missing required argument 'when' for 'echo'."}})})},
             {"isError", true},
+            {"structuredContent",
+             JSONValue::object({{"error", "Missing required argument 'when' for 'echo'."}})},
         }));
   }
 }

@@ -1,5 +1,6 @@
 // A small registry for the front-end tests: one read-only action with an option of every type, one
-// that always fails, one without options and one whose data is not an object.
+// that always fails (and declares the data it never gets to return), one without options and one
+// whose data is not an object.
 #ifndef SOLVANE_TOOL_TESTS_TEST_ACTIONS_H_
 #define SOLVANE_TOOL_TESTS_TEST_ACTIONS_H_
 
@@ -36,7 +37,9 @@ inline ActionRegistry testRegistry() {
           .title = "Fail",
           .description = "Always fails.",
           .inputSchema = Schema::object({}, {}),
+          .outputSchema = Schema::closedObject({{"at", Schema::string("When.")}}, {"at"}),
           .destructive = true,
+          .idempotent = true,
           .run = [](const Arguments&) -> ActionResult { throw ActionError("That time is in the past."); }},
       AgentAction{.name = "plain",
                   .title = "Plain",

@@ -9,6 +9,7 @@
 #include "core/json_value.h"
 #include "engine/velk_actions.h"
 #include "platform/testing/scratch_folder.h"
+#include "tool/mcp_server.h"
 #include "tool/tests/tool_process.h"
 
 namespace solvane {
@@ -114,20 +115,40 @@ TEST_F(ToolMCPTest, ToolsListHasTheSixActionsWithHintsAndSchemas) {
     const char* title;
     bool readOnly;
     bool destructive;
+    bool idempotent;
   };
   const std::vector<Expected> expected = {
-      {.name = "keep_awake", .title = "Keep Computer Awake", .readOnly = false, .destructive = false},
-      {.name = "stop_keep_awake", .title = "Stop Keeping Awake", .readOnly = false, .destructive = false},
-      {.name = "awake_status", .title = "Awake Status", .readOnly = true, .destructive = false},
+      // "then": "shutdown" shuts the computer down.
+      {.name = "keep_awake",
+       .title = "Keep Computer Awake",
+       .readOnly = false,
+       .destructive = true,
+       .idempotent = false},
+      {.name = "stop_keep_awake",
+       .title = "Stop Keeping Awake",
+       .readOnly = false,
+       .destructive = false,
+       .idempotent = true},
+      {.name = "awake_status",
+       .title = "Awake Status",
+       .readOnly = true,
+       .destructive = false,
+       .idempotent = true},
       {.name = "schedule_power",
        .title = "Schedule Sleep or Shutdown",
        .readOnly = false,
-       .destructive = true},
-      {.name = "battery_status", .title = "Battery Status", .readOnly = true, .destructive = false},
+       .destructive = true,
+       .idempotent = false},
+      {.name = "battery_status",
+       .title = "Battery Status",
+       .readOnly = true,
+       .destructive = false,
+       .idempotent = true},
       {.name = "cancel_schedule",
        .title = "Cancel Scheduled Sleep/Shutdown",
        .readOnly = false,
-       .destructive = false},
+       .destructive = false,
+       .idempotent = true},
   };
   ASSERT_EQ(tools->size(), expected.size());
   const ActionRegistry registry = VelkActions::registry();
@@ -141,7 +162,9 @@ TEST_F(ToolMCPTest, ToolsListHasTheSixActionsWithHintsAndSchemas) {
     EXPECT_EQ(tool["annotations"], JSONValue::object({{"title", expected[i].title},
                                                       {"readOnlyHint", expected[i].readOnly},
                                                       {"destructiveHint", expected[i].destructive},
+                                                      {"idempotentHint", expected[i].idempotent},
                                                       {"openWorldHint", false}}));
+    EXPECT_EQ(tool["outputSchema"], MCPServer::outputSchema(registry.actions()[i].outputSchema));
   }
   // The schemas as clients see them.
   const JSONValue& keepAwake = (*tools)[0];
@@ -220,9 +243,11 @@ TEST_F(ToolMCPTest, FailedValidationIsAnErrorResultAndSendsNothing) {
               JSONValue::object(
                   {{"jsonrpc", "2.0"},
                    {"id", 1},
-                   {"result", JSONValue::object({{"content", JSONValue::array({JSONValue::object(
-                                                                 {{"type", "text"}, {"text", c.message}})})},
-                                                 {"isError", true}})}}))
+                   {"result",
+                    JSONValue::object({{"content", JSONValue::array({JSONValue::object(
+                                                       {{"type", "text"}, {"text", c.message}})})},
+                                       {"isError", true},
+                                       {"structuredContent", JSONValue::object({{"error", c.message}})}})}}))
         << c.tool << " " << c.arguments;
   }
   EXPECT_FALSE(std::filesystem::exists(root_.path() / "mailbox/inbox"));
