@@ -153,22 +153,23 @@ TEST(KeepAwakeArgumentsTest, ValidRequests) {
 }
 
 TEST(KeepAwakeArgumentsTest, WhileAppNeedsARunningApplication) {
+  // A name no other test gives a process, since the check reads every running process.
   solvane::test_support::ScratchFolder data, bin;
   solvane::test_support::writeFile(
       data.path() / "applications" / "org.example.Probe.desktop",
-      "[Desktop Entry]\nType=Application\nName=Probe Viewer\nExec=probe-viewer %f\n");
-  auto program = solvane::test_support::copyProgram("/bin/sleep", bin.path() / "probe-viewer");
+      "[Desktop Entry]\nType=Application\nName=Argument Probe\nExec=argument-probe %f\n");
+  auto program = solvane::test_support::copyProgram("/bin/sleep", bin.path() / "argument-probe");
   solvane::test_support::TestProcess viewer(program, {program.string(), "30"});
 
   solvane::test_support::ScopedEnvironment dataHome("XDG_DATA_HOME", data.path().c_str());
-  EXPECT_EQ(VelkActions::request(args({{"while_app", " probe viewer.app"}}), kNow).whileApp,
-            " probe viewer.app");
+  EXPECT_EQ(VelkActions::request(args({{"while_app", " argument probe.app"}}), kNow).whileApp,
+            " argument probe.app");
   EXPECT_EQ(VelkActions::request(args({{"while_app", "ORG.EXAMPLE.PROBE"}}), kNow).whileApp,
             "ORG.EXAMPLE.PROBE");
   viewer.stop();
   EXPECT_EQ(
-      failure([&] { VelkActions::request(args({{"while_app", "Probe Viewer"}}), kNow); }),
-      "No running app matches 'Probe Viewer'. Use its name as shown in the application menu or its desktop id.");
+      failure([&] { VelkActions::request(args({{"while_app", "Argument Probe"}}), kNow); }),
+      "No running app matches 'Argument Probe'. Use its name as shown in the application menu or its desktop id.");
 }
 
 TEST(ScheduleArgumentsTest, MessagesAndResults) {
