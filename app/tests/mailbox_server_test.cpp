@@ -137,7 +137,9 @@ TEST(MailboxServerTest, ARefusedShutdownIsANotificationALogLineAndTheStatus) {
   EXPECT_NE(harness.log().find(sentence), std::string::npos) << harness.log();
   const ActionResult status = VelkActions::status(harness.mailbox(), kNow + 31s, {});
   EXPECT_NE(status.text.find(sentence), std::string::npos) << status.text;
-  EXPECT_EQ(status.text.find("Last ended"), std::string::npos) << status.text;
+  EXPECT_EQ(status.text.find("Solvane shut the computer down"), std::string::npos) << status.text;
+}
+
 // `solvane run` on a plugged-in laptop: the tick that ends the command's session brings the plugged-in
 // session back, and the command's after-action, asked for afterwards, still comes.
 TEST(MailboxServerTest, TheTickThatEndsARunsSessionBringsThePluggedInSessionBack) {
