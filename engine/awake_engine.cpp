@@ -31,11 +31,27 @@ AwakeEngine::AwakeEngine(Mailbox mailbox, Observations env, std::unique_ptr<Powe
       holder_(holds),
       services_(std::move(services)) {
   state_.appPID = services_.processID;
-  // Only a schedule still ahead comes back; a session never outlives its process.
+  // Only a schedule still ahead comes back; a session never outlives its process, unless that process
+  // handed it over.
   if (std::optional<AwakeState> stored = mailbox_.loadState()) {
     if (stored->schedule && stored->schedule->at > services_.clock()) state_.schedule = stored->schedule;
+    if (services_.restoreSession) {
+      state_.lastEnded = stored->lastEnded;
+      if (stored->session) {
+        state_.session = std::move(stored->session);
+        hold(*state_.session);
+      }
+    }
   }
   persist();
+}
+
+void AwakeEngine::hold(AwakeSession& session) {
+  holder_.hold(session.request.keepDisplayOn, assertionName(session.request, session.started));
+  // The session runs all the same, and the hold is tried again on every tick.
+  session.holdRefused = holder_.systemRefusal();
+  if (session.holdRefused)
+    services_.log("Solvane could not hold the computer awake: " + *session.holdRefused);
 }
 
 std::optional<PowerSchedule> AwakeEngine::upcoming() const {
@@ -44,11 +60,7 @@ std::optional<PowerSchedule> AwakeEngine::upcoming() const {
 
 std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now) {
   AwakeSession session(services_.newID(), now, request);
-  holder_.hold(request.keepDisplayOn, assertionName(request, now));
-  // The session runs all the same, and the hold is tried again on every tick.
-  session.holdRefused = holder_.systemRefusal();
-  if (session.holdRefused)
-    services_.log("Solvane could not hold the computer awake: " + *session.holdRefused);
+  hold(session);
   state_.session = std::move(session);
   holdLid();
   pendingAfter_.reset();
@@ -93,6 +105,8 @@ std::string AwakeEngine::cancelSchedule() {
 }
 
 void AwakeEngine::tick(Date now) {
+  // The app that takes over does all of it from here on.
+  if (handedOver_) return;
   // A state file that could not be written (a full disk) is written as soon as it can be.
   if (unsavedBecause_) persist();
   if (!lastReplySweep_ || timeBetween(*lastReplySweep_, now) >= Mailbox::replyLifetime ||
@@ -104,6 +118,11 @@ void AwakeEngine::tick(Date now) {
   for (const VelkCommand& command : batch.commands) reply(handle(command, now));
   for (const std::string& id : batch.unreadable) reply({id, false, "Solvane could not read this command."});
   commandsWaiting_ = batch.moreWaiting;
+  if (handedOver_) {
+    commandsWaiting_ = false;
+    if (onHandOver) onHandOver();
+    return;
+  }
 
   if (state_.session) {
     AwakeSession checked = *state_.session;
@@ -191,6 +210,8 @@ VelkReply AwakeEngine::handle(const VelkCommand& command, Date now) {
       reply.text = schedule(action, at, now);
     } else if (name == "cancel_schedule") {
       reply.text = cancelSchedule();
+    } else if (name == handOverCommand) {
+      reply.text = handOver(command, now);
     } else if (name == "ping") {
       reply.text = "pong";
       reply.ok = true;
@@ -205,6 +226,24 @@ VelkReply AwakeEngine::handle(const VelkCommand& command, Date now) {
     reply.text = failureSentence("Solvane could not carry out " + command.name);
   }
   return reply;
+}
+
+std::string AwakeEngine::handOver(const VelkCommand& command, Date now) {
+  if (!onHandOver) throw ActionError("Solvane keeps serving this mailbox: it runs with a desktop.");
+  if (handedOver_) throw ActionError("Solvane is already handing over to another desktop app.");
+  const Arguments arguments(command.arguments);
+  if (!arguments.boolean("desktop", false))
+    throw ActionError("Solvane hands this mailbox over only to an app that runs with a desktop.");
+  if (timeBetween(command.sent, now) >= handOverWait)
+    throw ActionError("Solvane did not hand over: the request came too late.");
+  // Commands answered after this one in the same batch are in the state file the next app reads.
+  handedOver_ = true;
+  persist();
+  const std::optional<double> asker = arguments.optionalNumber("pid");
+  services_.log("Solvane hands the mailbox over to the desktop app" +
+                (asker ? " (process " + std::to_string(static_cast<int64_t>(*asker)) + ")" : std::string()) +
+                " and quits.");
+  return "Handing over.";
 }
 
 void AwakeEngine::persist() {

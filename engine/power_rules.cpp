@@ -8,7 +8,23 @@
 namespace solvane {
 
 PowerRules::PowerRules(AwakeEngine& engine, PowerRuleSystem system)
-    : engine_(engine), system_(std::move(system)) {}
+    : engine_(engine), system_(std::move(system)) {
+  // A session handed over by the app that ran before, which this rule started there, is the rule's here.
+  const std::optional<AwakeSession>& running = engine_.state().session;
+  if (running && running->request == pluggedInRequest(running->request.keepDisplayOn)) {
+    ownSession_ = running->id;
+    plugAnswered_ = true;
+  }
+}
+
+KeepAwakeRequest PowerRules::pluggedInRequest(bool keepDisplayOn) {
+  KeepAwakeRequest request;
+  request.reason = kPluggedInReason;
+  request.keepDisplayOn = keepDisplayOn;
+  // It ends when the power does; a battery floor could never fire on external power.
+  request.minBattery = std::nullopt;
+  return request;
+}
 
 void PowerRules::apply(const PowerRuleSettings& settings, Date now) {
   // The power supplies are read only for a rule that is on: the app applies the rules on every tick.
@@ -41,12 +57,7 @@ void PowerRules::applyPluggedIn(const PowerRuleSettings& settings,
   if (plugAnswered_) return;
   plugAnswered_ = true;
   if (running) return;
-  KeepAwakeRequest request;
-  request.reason = kPluggedInReason;
-  request.keepDisplayOn = settings.keepDisplayOn;
-  // It ends when the power does; a battery floor could never fire on external power.
-  request.minBattery = std::nullopt;
-  engine_.start(request, now);
+  engine_.start(pluggedInRequest(settings.keepDisplayOn), now);
   ownSession_ = engine_.state().session->id;
 }
 
