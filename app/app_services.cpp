@@ -41,6 +41,8 @@ namespace {
 
 void log(const std::string& line) { PallisLog::write(line, VelkInfo::appID); }
 
+constexpr std::string_view kSettingsScratch = "solvane-settings";
+
 // A service the app does not own: the process's default, which lives as long as the process.
 template <typename T>
 std::shared_ptr<T> unowned(T& object) {
@@ -50,6 +52,7 @@ std::shared_ptr<T> unowned(T& object) {
 }  // namespace
 
 AppSystem AppSystem::forThisProcess(bool desktop) {
+  removeStaleScratchFolders();
   AppSystem system;
   const std::string appID(VelkInfo::appID);
   // Where QSettings keeps an organisation's application settings on Linux.
@@ -103,6 +106,12 @@ AppSystem AppSystem::forThisProcess(bool desktop) {
   return system;
 }
 
+void AppSystem::removeStaleScratchFolders() {
+  const std::filesystem::path temp = QDir::tempPath().toStdString();
+  platform::removeStaleScratchFolders(temp, kSettingsScratch);
+  platform::removeStaleScratchFolders(temp, MailboxServer::kUnclaimedScratch);
+}
+
 std::shared_ptr<QSettings> AppSystem::settingsAt(const std::filesystem::path& file,
                                                  const std::function<void(const std::string&)>& log) {
   try {
@@ -116,8 +125,9 @@ std::shared_ptr<QSettings> AppSystem::settingsAt(const std::filesystem::path& fi
     log(failureSentence("Solvane could not read the settings file " + file.string()) +
         " Settings last until the app quits.");
   }
-  // Removed when the process ends.
-  static QTemporaryDir scratch(QDir::tempPath() + "/solvane-settings-XXXXXX");
+  // Removed when the process ends normally; a killed app's is removed at the next start.
+  static QTemporaryDir scratch(QDir::tempPath() + "/" +
+                               QString::fromStdString(platform::scratchFolderTemplate(kSettingsScratch)));
   const QString name = QString::fromUtf8(VelkInfo::appName.data(), VelkInfo::appName.size()) + ".conf";
   return std::make_shared<QSettings>(scratch.filePath(name), QSettings::IniFormat);
 }

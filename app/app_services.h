@@ -95,10 +95,13 @@ struct AppSystem {
   // mailbox, the live observations, logind's and GNOME's power holds, /sys/class/power_supply, the
   // session bus's notification service, the XDG autostart entry, the real power programs. `desktop`:
   // also what only a desktop needs (it takes a QApplication).
+  // It first removes the scratch folders that killed copies left in the temporary folder.
   static AppSystem forThisProcess(bool desktop);
+  static void removeStaleScratchFolders();
   // The settings in `file`, an INI file the app owns: a link, a FIFO, a file of another user or a
-  // huge one is refused with one line to `log`, and the settings then live in a scratch file until
-  // the app quits, so the app never waits on the file, reads or writes through a link.
+  // huge one is refused with one line to `log`, and the settings then live in a scratch folder of the
+  // temporary folder until the app quits, so the app never waits on the file, reads or writes through a
+  // link.
   static std::shared_ptr<QSettings> settingsAt(const std::filesystem::path& file,
                                                const std::function<void(const std::string&)>& log);
 };

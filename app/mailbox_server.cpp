@@ -54,8 +54,9 @@ MailboxServer::Claim MailboxServer::claim(const Mailbox& mailbox) {
 
 Mailbox MailboxServer::mailboxForThisCopy(bool holdsClaim, Mailbox shared) {
   if (holdsClaim) return shared;
-  // Removed when the process ends.
-  static QTemporaryDir scratch(QDir::tempPath() + "/solvane-unclaimed-XXXXXX");
+  // Removed when the process ends normally; a killed copy's is removed at the next start.
+  static QTemporaryDir scratch(QDir::tempPath() + "/" +
+                               QString::fromStdString(platform::scratchFolderTemplate(kUnclaimedScratch)));
   return Mailbox{scratch.path().toStdString()};
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/date.h"
 #include "engine/awake_engine.h"
@@ -71,6 +72,8 @@ class MailboxServer : public QObject {
   // neither rewrite the running copy's state file nor take commands that its short-lived session would
   // then abandon; a copy whose mailbox was refused must not touch it at all.
   static Mailbox mailboxForThisCopy(bool holdsClaim, Mailbox shared);
+  // The prefix of that scratch folder's name in the temporary folder.
+  static constexpr std::string_view kUnclaimedScratch = "solvane-unclaimed";
 
   // `engine` works on mailboxForThisCopy(claim). Nothing runs until start().
   MailboxServer(Claim claim, std::unique_ptr<AwakeEngine> engine, MailboxServerSystem system,
