@@ -133,11 +133,13 @@ std::shared_ptr<QSettings> AppSystem::settingsAt(const std::filesystem::path& fi
 }
 
 AppServices::AppServices(AppSystem system, bool desktop) : system_(std::move(system)), desktop_(desktop) {
-  MailboxServer::Claim claim = MailboxServer::claim(system_.mailbox);
+  // A desktop app takes the mailbox over from an app without a desktop; never the other way round.
+  MailboxServer::Claim claim =
+      desktop_ ? MailboxServer::claimForDesktop(system_.mailbox) : MailboxServer::claim(system_.mailbox);
   Mailbox mailbox = MailboxServer::mailboxForThisCopy(claim.lock.has_value(), system_.mailbox);
-  auto engine =
-      std::make_unique<AwakeEngine>(std::move(mailbox), system_.observations, system_.powerExecutor(),
-                                    *system_.powerHolds, EngineServices{.clock = system_.clock});
+  auto engine = std::make_unique<AwakeEngine>(
+      std::move(mailbox), system_.observations, system_.powerExecutor(), *system_.powerHolds,
+      EngineServices{.clock = system_.clock, .restoreSession = claim.handedOver});
   const std::shared_ptr<const platform::PowerSources> sources = system_.powerSources;
   server_ = std::make_unique<MailboxServer>(
       std::move(claim), std::move(engine),
@@ -151,7 +153,8 @@ AppServices::AppServices(AppSystem system, bool desktop) : system_(std::move(sys
           // Without a desktop only the log says it.
           .notify = desktop_ ? notifyInBackground() : nullptr,
           .vietnamese = system_.language.vietnamese(),
-          .warningsToLog = !desktop_});
+          .warningsToLog = !desktop_,
+          .handsOverToDesktop = !desktop_});
   if (desktop_) {
     awake_ = std::make_unique<AwakeModel>(*server_,
                                           AwakeModelSystem{.language = system_.language,

@@ -108,7 +108,8 @@ struct AppSystem {
 
 class AppServices {
  public:
-  // Claims the mailbox and starts the server (see MailboxServer); with `desktop` also makes the awake
+  // Claims the mailbox, on a desktop taking it over from an app without one (see
+  // MailboxServer::claimForDesktop), and starts the server; with `desktop` also makes the awake
   // model before the server's first tick, then the tray host and its watch, applies a forced appearance
   // and makes the battery model. Needs a QApplication on a desktop, else a QCoreApplication.
   AppServices(AppSystem system, bool desktop);

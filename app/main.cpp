@@ -1,7 +1,9 @@
 // The menu-bar app Solvane. The command line names a desktop action ("--action=<name>"), for
 // launchers that start the app's actions without D-Bus activation, or asks for "--headless". With no
 // display to show on, the app runs without a desktop instead of letting Qt end it. Either way the
-// composition root (AppServices) is built here, once, from the process's own services.
+// composition root (AppServices) is built here, once, from the process's own services. A desktop app
+// that finds an app without a desktop serving the mailbox takes the mailbox over from it; a copy that
+// quits says why in one line on standard error.
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "app/app_services.h"
 #include "app/headless_app.h"
 #include "app/intents/desktop_actions.h"
+#include "app/mailbox_server.h"
 #include "app/orvent_app.h"
 #include "platform/display/display_probe.h"
 #include "platform/private_files.h"
@@ -51,6 +54,12 @@ int main(int argc, char** argv) {
   system.xembedTray = solvane::platform::xembedTrayPresent;
   solvane::AppServices services(std::move(system), true);
   solvane::OrventApp app(services, action);
+  const solvane::MailboxServer& server = services.server();
+  if (server.notHandedOver()) {
+    std::fprintf(stderr, "%s\n", server.notHandedOver()->c_str());
+  } else if (server.quitsAsSecondCopy()) {
+    std::fprintf(stderr, "%s\n", solvane::secondCopyLine(action).c_str());
+  }
   QApplication::exec();
-  return 0;
+  return server.notHandedOver() ? 1 : 0;
 }

@@ -93,6 +93,9 @@ TEST(AppEndToEndTest, AnAgentRequestStartsTheAppAndASecondAppQuits) {
       std::chrono::seconds(10)));
   ProgramRun second = home.run(SOLVANE_APP_PROGRAM, {});
   EXPECT_EQ(second.status, 0);
+  EXPECT_NE(second.err.find("Solvane is already running: this copy asks it to show itself and quits.\n"),
+            std::string::npos)
+      << second.err;
   EXPECT_EQ(kill(*state->appPID, 0), 0);
   EXPECT_EQ(home.bus().ownerProcess(name), static_cast<uint32_t>(*state->appPID));
 
