@@ -124,6 +124,8 @@ MailboxServer::Claim MailboxServer::claimForDesktop(const Mailbox& mailbox,
       Claim taken = MailboxServer::claim(mailbox);
       if (!taken.otherCopyRunning) {
         taken.handedOver = taken.lock.has_value();
+        if (taken.handedOver)
+          log("Solvane took the mailbox over from the app without a desktop" + processNote(serving) + ".");
         return taken;
       }
       const std::optional<int32_t> now = servingProcess(mailbox);

@@ -234,7 +234,7 @@ std::string AwakeEngine::handOver(const VelkCommand& command, Date now) {
   const Arguments arguments(command.arguments);
   if (!arguments.boolean("desktop", false))
     throw ActionError("Solvane hands this mailbox over only to an app that runs with a desktop.");
-  if (timeBetween(command.sent, now) >= handOverWait)
+  if (timeBetween(command.sent, now) >= handOverAcceptedWithin)
     throw ActionError("Solvane did not hand over: the request came too late.");
   // Commands answered after this one in the same batch are in the state file the next app reads.
   handedOver_ = true;

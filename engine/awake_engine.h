@@ -63,9 +63,11 @@ class AwakeEngine {
   // writes its state, answers, takes no command and performs nothing more, and calls onHandOver once
   // the answer is written. Without onHandOver, the request is refused.
   static constexpr std::string_view handOverCommand = "handover";
-  // How long the asker waits for the answer; a request older than that is refused, since its asker
-  // has given up.
+  // How long the asker waits for the answer.
   static constexpr std::chrono::seconds handOverWait{5};
+  // A request older than this is refused: a second short of the asker's wait, so that an app never
+  // quits for an asker that has given up.
+  static constexpr std::chrono::seconds handOverAcceptedWithin = handOverWait - std::chrono::seconds(1);
 
   // Records the process id, restores a stored schedule that still lies ahead of the services' clock
   // and writes the state file. Nothing else of a stored state survives a restart, except after a

@@ -167,7 +167,7 @@ TEST_F(AwakeEngineTest, AHandoverIsRefusedByADesktopAppToAnyoneAndByAnyAppToAnyt
       {.label = "an asker that gave up",
        .handsOver = true,
        .arguments = {{"desktop", true}, {"pid", 4242}},
-       .sentSecondsAgo = 5,
+       .sentSecondsAgo = 4,
        .refusal = "Solvane did not hand over: the request came too late."},
   };
   for (const Case& c : cases) {

@@ -163,6 +163,8 @@ TEST(HeadlessEndToEndTest, ADesktopAppStartedLaterTakesTheSessionAndScheduleOver
   EXPECT_TRUE(waitUntil([&] { return home.inhibitors() == held; })) << "the hold did not come back";
   EXPECT_TRUE(home.logLine("Solvane hands the mailbox over to the desktop app (process " +
                            std::to_string(desktopPID) + ") and quits."));
+  EXPECT_TRUE(home.logLine("Solvane took the mailbox over from the app without a desktop (process " +
+                           std::to_string(headless) + ")."));
   ProgramRun status = home.tool({"awake_status"});
   EXPECT_TRUE(status.out.starts_with("Keeping the computer awake until ")) << status.out;
   EXPECT_NE(status.out.find("Scheduled shutdown at "), std::string::npos) << status.out;
