@@ -44,6 +44,8 @@ namespace {
 
 void log(const std::string& line) { PallisLog::write(line, VelkInfo::appID); }
 
+constexpr std::string_view kSettingsScratch = "solvane-settings";
+
 // A service the app does not own: the process's default, which lives as long as the process.
 template <typename T>
 std::shared_ptr<T> unowned(T& object) {
@@ -63,6 +65,7 @@ AppSystem AppSystem::forThisProcess(bool desktop) {
   }
   ClockTexts::useHourClock(ClockTexts::hourClockFor(timeLocale, desktopClock));
 
+  removeStaleScratchFolders();
   AppSystem system;
   const std::string appID(VelkInfo::appID);
   // Where QSettings keeps an organisation's application settings on Linux.
@@ -117,6 +120,12 @@ AppSystem AppSystem::forThisProcess(bool desktop) {
   return system;
 }
 
+void AppSystem::removeStaleScratchFolders() {
+  const std::filesystem::path temp = QDir::tempPath().toStdString();
+  platform::removeStaleScratchFolders(temp, kSettingsScratch);
+  platform::removeStaleScratchFolders(temp, MailboxServer::kUnclaimedScratch);
+}
+
 std::shared_ptr<QSettings> AppSystem::settingsAt(const std::filesystem::path& file,
                                                  const std::function<void(const std::string&)>& log) {
   try {
@@ -130,18 +139,21 @@ std::shared_ptr<QSettings> AppSystem::settingsAt(const std::filesystem::path& fi
     log(failureSentence("Solvane could not read the settings file " + file.string()) +
         " Settings last until the app quits.");
   }
-  // Removed when the process ends.
-  static QTemporaryDir scratch(QDir::tempPath() + "/solvane-settings-XXXXXX");
+  // Removed when the process ends normally; a killed app's is removed at the next start.
+  static QTemporaryDir scratch(QDir::tempPath() + "/" +
+                               QString::fromStdString(platform::scratchFolderTemplate(kSettingsScratch)));
   const QString name = QString::fromUtf8(VelkInfo::appName.data(), VelkInfo::appName.size()) + ".conf";
   return std::make_shared<QSettings>(scratch.filePath(name), QSettings::IniFormat);
 }
 
 AppServices::AppServices(AppSystem system, bool desktop) : system_(std::move(system)), desktop_(desktop) {
-  MailboxServer::Claim claim = MailboxServer::claim(system_.mailbox);
+  // A desktop app takes the mailbox over from an app without a desktop; never the other way round.
+  MailboxServer::Claim claim =
+      desktop_ ? MailboxServer::claimForDesktop(system_.mailbox) : MailboxServer::claim(system_.mailbox);
   Mailbox mailbox = MailboxServer::mailboxForThisCopy(claim.lock.has_value(), system_.mailbox);
-  auto engine =
-      std::make_unique<AwakeEngine>(std::move(mailbox), system_.observations, system_.powerExecutor(),
-                                    *system_.powerHolds, EngineServices{.clock = system_.clock});
+  auto engine = std::make_unique<AwakeEngine>(
+      std::move(mailbox), system_.observations, system_.powerExecutor(), *system_.powerHolds,
+      EngineServices{.clock = system_.clock, .restoreSession = claim.handedOver});
   const std::shared_ptr<const platform::PowerSources> sources = system_.powerSources;
   server_ = std::make_unique<MailboxServer>(
       std::move(claim), std::move(engine),
@@ -155,7 +167,8 @@ AppServices::AppServices(AppSystem system, bool desktop) : system_(std::move(sys
           // Without a desktop only the log says it.
           .notify = desktop_ ? notifyInBackground() : nullptr,
           .vietnamese = system_.language.vietnamese(),
-          .warningsToLog = !desktop_});
+          .warningsToLog = !desktop_,
+          .handsOverToDesktop = !desktop_});
   if (desktop_) {
     awake_ = std::make_unique<AwakeModel>(*server_,
                                           AwakeModelSystem{.language = system_.language,

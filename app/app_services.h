@@ -97,17 +97,21 @@ struct AppSystem {
   // mailbox, the live observations, logind's and GNOME's power holds, /sys/class/power_supply, the
   // session bus's notification service, the XDG autostart entry, the real power programs. `desktop`:
   // also what only a desktop needs (it takes a QApplication).
+  // It first removes the scratch folders that killed copies left in the temporary folder.
   static AppSystem forThisProcess(bool desktop);
+  static void removeStaleScratchFolders();
   // The settings in `file`, an INI file the app owns: a link, a FIFO, a file of another user or a
-  // huge one is refused with one line to `log`, and the settings then live in a scratch file until
-  // the app quits, so the app never waits on the file, reads or writes through a link.
+  // huge one is refused with one line to `log`, and the settings then live in a scratch folder of the
+  // temporary folder until the app quits, so the app never waits on the file, reads or writes through a
+  // link.
   static std::shared_ptr<QSettings> settingsAt(const std::filesystem::path& file,
                                                const std::function<void(const std::string&)>& log);
 };
 
 class AppServices {
  public:
-  // Claims the mailbox and starts the server (see MailboxServer); with `desktop` also makes the awake
+  // Claims the mailbox, on a desktop taking it over from an app without one (see
+  // MailboxServer::claimForDesktop), and starts the server; with `desktop` also makes the awake
   // model before the server's first tick, then the tray host and its watch, applies a forced appearance
   // and makes the battery model. Needs a QApplication on a desktop, else a QCoreApplication.
   AppServices(AppSystem system, bool desktop);

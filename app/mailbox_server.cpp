@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "core/ai_connect.h"
 #include "core/pallis_log.h"
@@ -14,13 +17,55 @@
 #include "engine/velk_info.h"
 #include "platform/bus_signal.h"
 #include "platform/private_files.h"
+#include "platform/process_signal.h"
 #include "platform/session_signal_watch.h"
+#include "platform/uuid.h"
 
 namespace solvane {
 
 namespace {
 
 void log(const std::string& line) { PallisLog::write(line, VelkInfo::appID); }
+
+// The process that serves the mailbox, as its state file says.
+std::optional<int32_t> servingProcess(const Mailbox& mailbox) {
+  const std::optional<AwakeState> state = mailbox.loadState();
+  return state ? state->appPID : std::nullopt;
+}
+
+std::string processNote(std::optional<int32_t> pid) {
+  return pid ? " (process " + std::to_string(*pid) + ")" : std::string();
+}
+
+enum class HandOverAnswer { accepted, refused, none };
+
+// Asks the app that serves `mailbox` to hand it over to this desktop app, and waits for the answer.
+HandOverAnswer askToHandOver(const Mailbox& mailbox) {
+  const VelkCommand command{platform::newUUIDString(),
+                            std::string(AwakeEngine::handOverCommand),
+                            {{"desktop", true}, {"pid", platform::ownProcessID()}},
+                            currentDate()};
+  try {
+    mailbox.makeFolders();
+    // Watched before the ask, so an answer written at once wakes the wait.
+    platform::FolderWatch replies(mailbox.outbox(), ".json");
+    mailbox.send(command);
+    const auto deadline = std::chrono::steady_clock::now() + AwakeEngine::handOverWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (std::optional<VelkReply> reply = mailbox.takeReply(command.id)) {
+        return reply->ok ? HandOverAnswer::accepted : HandOverAnswer::refused;
+      }
+      replies.wait(std::chrono::milliseconds(100));
+    }
+  } catch (const std::exception&) {
+    // Not written: nobody was asked.
+  }
+  // Not left for a copy that wakes up later to hand the mailbox over to nobody (it would refuse an
+  // old request as well).
+  std::error_code ignored;
+  std::filesystem::remove(mailbox.inbox() / (command.id + ".json"), ignored);
+  return HandOverAnswer::none;
+}
 
 }  // namespace
 
@@ -51,10 +96,56 @@ MailboxServer::Claim MailboxServer::claim(const Mailbox& mailbox) {
   return claim;
 }
 
+MailboxServer::Claim MailboxServer::claimForDesktop(const Mailbox& mailbox,
+                                                    std::chrono::milliseconds quitWait) {
+  Claim claim = MailboxServer::claim(mailbox);
+  // A copy that agreed and quit may have lost the claim to an app that started meanwhile: that one is
+  // asked in turn.
+  for (int ask = 0; ask < 3 && claim.otherCopyRunning; ++ask) {
+    const std::optional<int32_t> serving = servingProcess(mailbox);
+    switch (askToHandOver(mailbox)) {
+      case HandOverAnswer::refused:
+        return claim;
+      case HandOverAnswer::none: {
+        claim.notHandedOver = "Solvane is already running" + processNote(serving) +
+                              " and did not answer the request to hand over to this desktop app within " +
+                              std::to_string(AwakeEngine::handOverWait.count()) +
+                              " seconds; it is left running and this copy quits.";
+        log(*claim.notHandedOver);
+        return claim;
+      }
+      case HandOverAnswer::accepted:
+        break;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + quitWait;
+    bool otherApp = false;
+    while (std::chrono::steady_clock::now() < deadline && !otherApp) {
+      Claim taken = MailboxServer::claim(mailbox);
+      if (!taken.otherCopyRunning) {
+        taken.handedOver = taken.lock.has_value();
+        if (taken.handedOver)
+          log("Solvane took the mailbox over from the app without a desktop" + processNote(serving) + ".");
+        return taken;
+      }
+      const std::optional<int32_t> now = servingProcess(mailbox);
+      otherApp = now != serving && now && platform::nullSignalSucceeds(*now);
+      if (!otherApp) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!otherApp) {
+      claim.notHandedOver = "Solvane" + processNote(serving) +
+                            " agreed to hand over to this desktop app but has not quit; this copy quits.";
+      log(*claim.notHandedOver);
+      return claim;
+    }
+  }
+  return claim;
+}
+
 Mailbox MailboxServer::mailboxForThisCopy(bool holdsClaim, Mailbox shared) {
   if (holdsClaim) return shared;
-  // Removed when the process ends.
-  static QTemporaryDir scratch(QDir::tempPath() + "/solvane-unclaimed-XXXXXX");
+  // Removed when the process ends normally; a killed copy's is removed at the next start.
+  static QTemporaryDir scratch(QDir::tempPath() + "/" +
+                               QString::fromStdString(platform::scratchFolderTemplate(kUnclaimedScratch)));
   return Mailbox{scratch.path().toStdString()};
 }
 
@@ -84,6 +175,12 @@ MailboxServer::MailboxServer(Claim claim, std::unique_ptr<AwakeEngine> engine, M
         .body = sentence};
     self->system_.notify(notice);
   };
+  if (system_.handsOverToDesktop && !quitsAsSecondCopy()) {
+    engine_->onHandOver = [self] {
+      if (self)
+        QMetaObject::invokeMethod(self, [quit = self->system_.quit] { quit(); }, Qt::QueuedConnection);
+    };
+  }
   // A copy that quits at once must neither start a session nor take a hold.
   if (!quitsAsSecondCopy()) {
     powerRules_ = std::make_unique<PowerRules>(*engine_, PowerRuleSystem{.hasLid = system_.hasLid,
@@ -100,6 +197,7 @@ MailboxServer::~MailboxServer() {
   engine_->onChange = nullptr;
   engine_->onWarning = nullptr;
   engine_->onPowerFailed = nullptr;
+  engine_->onHandOver = nullptr;
 }
 
 void MailboxServer::start() {

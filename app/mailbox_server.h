@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/date.h"
 #include "engine/awake_engine.h"
@@ -53,6 +54,9 @@ struct MailboxServerSystem {
   bool vietnamese = false;
   // No screen shows the one-minute warning: it is a line in the log instead of warningAnnounced.
   bool warningsToLog = false;
+  // An app without a desktop: a desktop app's request to take the mailbox over is granted, and the app
+  // quits once it has answered it (see AwakeEngine::handOverCommand).
+  bool handsOverToDesktop = false;
 };
 
 class MailboxServer : public QObject {
@@ -65,13 +69,26 @@ class MailboxServer : public QObject {
   struct Claim {
     std::optional<platform::FileLock> lock;
     bool otherCopyRunning = false;
+    // The app without a desktop that held the claim handed it over: its session is this copy's now.
+    bool handedOver = false;
+    // Why this copy quits although the copy that holds the claim runs without a desktop, for one line on
+    // standard error (the log has it already): that copy did not answer, or did not quit.
+    std::optional<std::string> notHandedOver;
   };
   static Claim claim(const Mailbox& mailbox);
+  // A desktop app's claim. Where another copy holds it, that copy is asked to hand the mailbox over:
+  // one without a desktop writes its state, answers and quits, and the claim is taken as soon as it is
+  // free (within `quitWait`); a desktop copy refuses, and this copy quits as a second copy does. A copy
+  // that does not answer within AwakeEngine::handOverWait is left alone, and notHandedOver says so.
+  static Claim claimForDesktop(const Mailbox& mailbox,
+                               std::chrono::milliseconds quitWait = std::chrono::seconds(10));
   // The mailbox this copy's engine works on: the shared one only for the copy that holds its claim.
   // Any other copy gets a private scratch folder: a second copy only starts up and quits, and must
   // neither rewrite the running copy's state file nor take commands that its short-lived session would
   // then abandon; a copy whose mailbox was refused must not touch it at all.
   static Mailbox mailboxForThisCopy(bool holdsClaim, Mailbox shared);
+  // The prefix of that scratch folder's name in the temporary folder.
+  static constexpr std::string_view kUnclaimedScratch = "solvane-unclaimed";
 
   // `engine` works on mailboxForThisCopy(claim). Nothing runs until start().
   MailboxServer(Claim claim, std::unique_ptr<AwakeEngine> engine, MailboxServerSystem system,
@@ -83,6 +100,8 @@ class MailboxServer : public QObject {
   void start();
   // Another copy of the app ran at start-up, so this one quits after its first tick.
   bool quitsAsSecondCopy() const { return claim_.otherCopyRunning; }
+  // See Claim::notHandedOver.
+  const std::optional<std::string>& notHandedOver() const { return claim_.notHandedOver; }
 
   AwakeEngine& engine() { return *engine_; }
   const AwakeEngine& engine() const { return *engine_; }

@@ -2,7 +2,8 @@
 // that start the app's actions without D-Bus activation, or asks for "--headless"; "--help" and
 // "--version" answer and exit before anything starts. With no display to show on, the app runs without
 // a desktop instead of letting Qt end it. Either way the composition root (AppServices) is built here,
-// once, from the process's own services.
+// once, from the process's own services. A desktop app that finds an app without a desktop serving the
+// mailbox takes the mailbox over from it; a copy that quits says why in one line on standard error.
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "app/command_line.h"
 #include "app/headless_app.h"
 #include "app/intents/desktop_actions.h"
+#include "app/mailbox_server.h"
 #include "app/orvent_app.h"
 #include "platform/display/display_probe.h"
 #include "platform/private_files.h"
@@ -60,6 +62,12 @@ int main(int argc, char** argv) {
   system.xembedTray = solvane::platform::xembedTrayPresent;
   solvane::AppServices services(std::move(system), true);
   solvane::OrventApp app(services, action);
+  const solvane::MailboxServer& server = services.server();
+  if (server.notHandedOver()) {
+    std::fprintf(stderr, "%s\n", server.notHandedOver()->c_str());
+  } else if (server.quitsAsSecondCopy()) {
+    std::fprintf(stderr, "%s\n", solvane::secondCopyLine(action).c_str());
+  }
   QApplication::exec();
-  return 0;
+  return server.notHandedOver() ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 #include "app/app_services.h"
 #include "app/awake_model.h"
 #include "app/desktop_activation.h"
+#include "app/mailbox_server.h"
 #include "app/panels/battery_alert_panel.h"
 #include "app/panels/warning_panel.h"
 #include "app/panels/welcome_panel.h"
@@ -30,6 +31,12 @@
 #include "platform/gnome_extensions.h"
 
 namespace solvane {
+
+std::string secondCopyLine(const std::optional<std::string>& launchAction) {
+  return "Solvane is already running: this copy " +
+         (launchAction ? "hands it the action " + *launchAction : std::string("asks it to show itself")) +
+         " and quits.";
+}
 
 OrventApp::OrventApp(AppServices& services, const std::optional<std::string>& launchAction)
     : services_(services), model_(services.awake()), battery_(services.battery()) {
@@ -75,7 +82,8 @@ OrventApp::OrventApp(AppServices& services, const std::optional<std::string>& la
 
   // The bus name belongs to the copy that stays, never to one about to quit.
   if (model_.quitsAsSecondCopy()) {
-    std::fputs(secondCopyLine().c_str(), stderr);
+    // A copy that did not answer through the mailbox would leave a call on the bus waiting as well.
+    if (services_.server().notHandedOver()) return;
     // Started again from a launcher: the running copy shows itself.
     if (launchAction) {
       handOverDesktopAction(*launchAction);

@@ -32,6 +32,11 @@ class UpdaterModel;
 class WarningPanel;
 class WelcomePanel;
 
+// The one line on standard error of a desktop copy that finds another desktop copy serving the
+// mailbox and quits: "Solvane is already running: this copy asks it to show itself and quits.", or
+// with the desktop action it was started for, "... hands it the action <action> and quits."
+std::string secondCopyLine(const std::optional<std::string>& launchAction);
+
 class OrventApp {
  public:
   // Needs a QApplication and a root built for a desktop, which outlives the app. `launchAction`: the

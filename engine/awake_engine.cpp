@@ -32,11 +32,27 @@ AwakeEngine::AwakeEngine(Mailbox mailbox, Observations env, std::unique_ptr<Powe
       holder_(holds),
       services_(std::move(services)) {
   state_.appPID = services_.processID;
-  // Only a schedule still ahead comes back; a session never outlives its process.
+  // Only a schedule still ahead comes back; a session never outlives its process, unless that process
+  // handed it over.
   if (std::optional<AwakeState> stored = mailbox_.loadState()) {
     if (stored->schedule && stored->schedule->at > services_.clock()) state_.schedule = stored->schedule;
+    if (services_.restoreSession) {
+      state_.lastEnded = stored->lastEnded;
+      if (stored->session) {
+        state_.session = std::move(stored->session);
+        hold(*state_.session);
+      }
+    }
   }
   persist();
+}
+
+void AwakeEngine::hold(AwakeSession& session) {
+  holder_.hold(session.request.keepDisplayOn, assertionName(session.request, session.started));
+  // The session runs all the same, and the hold is tried again on every tick.
+  session.holdRefused = holder_.systemRefusal();
+  if (session.holdRefused)
+    services_.log("Solvane could not hold the computer awake: " + *session.holdRefused);
 }
 
 std::optional<PowerSchedule> AwakeEngine::upcoming() const {
@@ -47,11 +63,7 @@ std::string AwakeEngine::start(const KeepAwakeRequest& request, Date now, Pendin
   AwakeSession session(services_.newID(), now, request);
   if (request.whilePID && env_.processStartTime)
     session.whilePIDStartTime = env_.processStartTime(*request.whilePID);
-  holder_.hold(request.keepDisplayOn, assertionName(request, now));
-  // The session runs all the same, and the hold is tried again on every tick.
-  session.holdRefused = holder_.systemRefusal();
-  if (session.holdRefused)
-    services_.log("Solvane could not hold the computer awake: " + *session.holdRefused);
+  hold(session);
   state_.session = std::move(session);
   holdLid();
   state_.session->lidHeld = holder_.holdsLid();
@@ -126,6 +138,8 @@ std::string AwakeEngine::cancelSchedule() {
 }
 
 void AwakeEngine::tick(Date now) {
+  // The app that takes over does all of it from here on.
+  if (handedOver_) return;
   // A state file that could not be written (a full disk) is written as soon as it can be.
   if (unsavedBecause_) persist();
   // Still running: the session manager, an app or the user kept the session.
@@ -145,6 +159,11 @@ void AwakeEngine::tick(Date now) {
   for (const VelkCommand& command : batch.commands) reply(handle(command, now));
   for (const std::string& id : batch.unreadable) reply({id, false, "Solvane could not read this command."});
   commandsWaiting_ = batch.moreWaiting;
+  if (handedOver_) {
+    commandsWaiting_ = false;
+    if (onHandOver) onHandOver();
+    return;
+  }
 
   if (state_.session) {
     AwakeSession checked = *state_.session;
@@ -272,6 +291,8 @@ VelkReply AwakeEngine::handle(const VelkCommand& command, Date now) {
         throw ActionError("command_done needs while_pid and then.");
       }
       reply.text = commandDone(static_cast<int32_t>(*pid), *then, now);
+    } else if (name == handOverCommand) {
+      reply.text = handOver(command, now);
     } else if (name == "ping") {
       reply.text = "pong";
       reply.ok = true;
@@ -286,6 +307,24 @@ VelkReply AwakeEngine::handle(const VelkCommand& command, Date now) {
     reply.text = failureSentence("Solvane could not carry out " + command.name);
   }
   return reply;
+}
+
+std::string AwakeEngine::handOver(const VelkCommand& command, Date now) {
+  if (!onHandOver) throw ActionError("Solvane keeps serving this mailbox: it runs with a desktop.");
+  if (handedOver_) throw ActionError("Solvane is already handing over to another desktop app.");
+  const Arguments arguments(command.arguments);
+  if (!arguments.boolean("desktop", false))
+    throw ActionError("Solvane hands this mailbox over only to an app that runs with a desktop.");
+  if (timeBetween(command.sent, now) >= handOverAcceptedWithin)
+    throw ActionError("Solvane did not hand over: the request came too late.");
+  // Commands answered after this one in the same batch are in the state file the next app reads.
+  handedOver_ = true;
+  persist();
+  const std::optional<double> asker = arguments.optionalNumber("pid");
+  services_.log("Solvane hands the mailbox over to the desktop app" +
+                (asker ? " (process " + std::to_string(static_cast<int64_t>(*asker)) + ")" : std::string()) +
+                " and quits.");
+  return "Handing over.";
 }
 
 void AwakeEngine::persist() {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/date.h"
 #include "core/pallis_log.h"
@@ -47,6 +48,9 @@ struct EngineServices {
   std::function<void(const std::string&)> log = [](const std::string& line) {
     PallisLog::write(line, VelkInfo::appID);
   };
+  // The state file was handed over a moment ago by the app that served the mailbox until then (see
+  // handOverCommand): its session comes back with its holds, not only its schedule.
+  bool restoreSession = false;
 };
 
 class AwakeEngine {
@@ -56,9 +60,21 @@ class AwakeEngine {
   // How long after a shutdown was taken the app may still run before the shutdown counts as not
   // happened: a session manager ends the session first, and an app may hold it back.
   static constexpr std::chrono::minutes shutdownGrace{3};
+  // The command with which a desktop app, started while an app without a desktop serves the mailbox,
+  // asks that app to hand the mailbox over. Its arguments: "desktop" (true: only a desktop app is
+  // handed the mailbox) and "pid", the asker's process. An engine with onHandOver set accepts it: it
+  // writes its state, answers, takes no command and performs nothing more, and calls onHandOver once
+  // the answer is written. Without onHandOver, the request is refused.
+  static constexpr std::string_view handOverCommand = "handover";
+  // How long the asker waits for the answer.
+  static constexpr std::chrono::seconds handOverWait{5};
+  // A request older than this is refused: a second short of the asker's wait, so that an app never
+  // quits for an asker that has given up.
+  static constexpr std::chrono::seconds handOverAcceptedWithin = handOverWait - std::chrono::seconds(1);
 
   // Records the process id, restores a stored schedule that still lies ahead of the services' clock
-  // and writes the state file. Nothing else of a stored state survives a restart.
+  // and writes the state file. Nothing else of a stored state survives a restart, except after a
+  // handover (EngineServices::restoreSession), when the session and the last ending come back too.
   AwakeEngine(Mailbox mailbox, Observations env, std::unique_ptr<PowerExecutor> executor,
               platform::PowerHolds& holds = platform::defaultPowerHolds(), EngineServices services = {});
   AwakeEngine(const AwakeEngine&) = delete;
@@ -133,6 +149,11 @@ class AwakeEngine {
   std::function<void(PowerAction, Date)> onWarning;
   // Called with the sentence of a sleep or shutdown that did not happen.
   std::function<void(const std::string&)> onPowerFailed;
+  // Set where this engine's app hands the mailbox over to a desktop app: called once a handover was
+  // accepted and answered (the app then quits).
+  std::function<void()> onHandOver;
+  // A handover was accepted: the engine is at rest until its app quits.
+  bool handedOver() const { return handedOver_; }
 
   // The name of a session's power assertions.
   static std::string assertionName(const KeepAwakeRequest& request, Date now);
@@ -140,8 +161,12 @@ class AwakeEngine {
  private:
   // Writes a reply into the outbox; one that cannot be written leaves one line in the log.
   void reply(const VelkReply& reply);
+  // Takes the session's display and system holds, noting a system refusal in it and in the log.
+  void hold(AwakeSession& session);
   // Tries again to take the running session's hold that the system refused.
   void holdAgain();
+  // Accepts or refuses a handover request.
+  std::string handOver(const VelkCommand& command, Date now);
   // Takes the running session's lid hold once per session, as the lid setting asks.
   void recordEnd(LastEnd end);
   void holdLid();
@@ -162,6 +187,7 @@ class AwakeEngine {
   std::optional<Ended> lastStop_;
   std::optional<Date> warned_;
   bool commandsWaiting_ = false;
+  bool handedOver_ = false;
   // Why the last write of the state file failed; none once it is written.
   std::optional<std::string> unsavedBecause_;
   // When a refused system hold was last tried again.

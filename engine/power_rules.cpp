@@ -8,7 +8,21 @@
 namespace solvane {
 
 PowerRules::PowerRules(AwakeEngine& engine, PowerRuleSystem system)
-    : engine_(engine), system_(std::move(system)) {}
+    : engine_(engine), system_(std::move(system)) {
+  // A session handed over by the app that ran before, which this rule started there, is the rule's here.
+  const std::optional<AwakeSession>& running = engine_.state().session;
+  if (running && running->request == pluggedInRequest(running->request.keepDisplayOn))
+    ownSession_ = running->id;
+}
+
+KeepAwakeRequest PowerRules::pluggedInRequest(bool keepDisplayOn) {
+  KeepAwakeRequest request;
+  request.reason = kPluggedInReason;
+  request.keepDisplayOn = keepDisplayOn;
+  // It ends when the power does; a battery floor could never fire on external power.
+  request.minBattery = std::nullopt;
+  return request;
+}
 
 void PowerRules::apply(const PowerRuleSettings& settings, Date now) {
   // The power supplies are read only for a rule that is on: the app applies the rules on every tick.
@@ -46,13 +60,8 @@ void PowerRules::applyPluggedIn(const PowerRuleSettings& settings,
     return;
   }
   if (stoppedByUser_ || running) return;
-  KeepAwakeRequest request;
-  request.reason = kPluggedInReason;
-  request.keepDisplayOn = settings.keepDisplayOn;
-  // It ends when the power does; a battery floor could never fire on external power.
-  request.minBattery = std::nullopt;
   // Not the user's doing: a sleep or shutdown that the ended session armed still comes.
-  engine_.start(request, now, AwakeEngine::PendingAfter::keep);
+  engine_.start(pluggedInRequest(settings.keepDisplayOn), now, AwakeEngine::PendingAfter::keep);
   ownSession_ = engine_.state().session->id;
 }
 

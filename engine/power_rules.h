@@ -52,6 +52,8 @@ class PowerRules {
   static constexpr int kLidFloorWithoutBatteryFloor = 20;
   static constexpr const char* kPluggedInReason = "Plugged in";
 
+  // A running session that is the plugged-in rule's own kind (handed over with the rest of the state by
+  // the app that ran before) is taken as the rule's own.
   PowerRules(AwakeEngine& engine, PowerRuleSystem system);
 
   // Reads the power source once and applies both rules.
@@ -65,6 +67,8 @@ class PowerRules {
                       Date now);
   void applyLid(const PowerRuleSettings& settings, const std::optional<BatteryReading>& reading);
   void tellLidDropped(int64_t percent);
+  // The session that being plugged in starts.
+  static KeepAwakeRequest pluggedInRequest(bool keepDisplayOn);
 
   AwakeEngine& engine_;
   PowerRuleSystem system_;

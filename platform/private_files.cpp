@@ -246,6 +246,32 @@ void removeStaleTemporaryFiles(const fs::path& folder) noexcept {
   }
 }
 
+std::string scratchFolderTemplate(std::string_view prefix) {
+  return std::string(prefix) + "-" + std::to_string(::getpid()) + "-XXXXXX";
+}
+
+void removeStaleScratchFolders(const fs::path& folder, std::string_view prefix) noexcept {
+  const std::string start = std::string(prefix) + "-";
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(start)) continue;
+    const std::string_view rest = std::string_view(name).substr(start.size());
+    const size_t dash = rest.find('-');
+    int32_t pid = 0;
+    const auto [last, failed] = std::from_chars(rest.data(), rest.data() + dash, pid);
+    if (dash == std::string_view::npos || failed != std::errc() || last != rest.data() + dash || pid <= 0 ||
+        nullSignalSucceeds(pid)) {
+      continue;
+    }
+    struct stat info{};
+    if (::lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+      continue;
+    std::error_code ignored;
+    fs::remove_all(it->path(), ignored);
+  }
+}
+
 namespace {
 
 // The log's own file in the folder `dir`, opened for appending; invalid when it is not a regular file

@@ -96,6 +96,17 @@ void writeFileAtomically(const std::filesystem::path& target, std::string_view b
 // Never throws.
 void removeStaleTemporaryFiles(const std::filesystem::path& folder) noexcept;
 
+// The name of a scratch folder of this process, for mkdtemp or QTemporaryDir:
+// "<prefix>-<pid>-XXXXXX". The process id lets removeStaleScratchFolders tell a killed owner's folder
+// from a live one.
+std::string scratchFolderTemplate(std::string_view prefix);
+
+// Removes the folders in `folder` (the temporary folder) that scratchFolderTemplate(prefix) named for
+// a process that has ended: a killed process never removes its own. Only this user's folders are
+// removed, never through a link; a folder whose process id now belongs to a live process is kept.
+// Never throws.
+void removeStaleScratchFolders(const std::filesystem::path& folder, std::string_view prefix) noexcept;
+
 // Appends `bytes` to `file` in one write, creating the file 0600 and its missing folders 0700, so
 // that concurrent writers, in this process or another, never interleave. A link, a FIFO or anything
 // else that is not a regular file of this user is never written to, nor is a file whose folder is a

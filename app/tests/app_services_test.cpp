@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -156,7 +157,11 @@ TEST(AppServicesTest, TheSettingsFileIsRefusedWhenALinkOrAFifoTakesItsPlace) {
       EXPECT_NE(test_support::readFile(file).find("keepDisplayOn=true"), std::string::npos);
     } else {
       EXPECT_THAT(logged, ::testing::ElementsAre(c.logged));
-      EXPECT_NE(fs::path(settings->fileName().toStdString()), file);
+      // In a scratch folder named for this process, so a start after a kill can tell it is stale.
+      const fs::path scratch = fs::path(settings->fileName().toStdString()).parent_path();
+      EXPECT_TRUE(
+          scratch.filename().string().starts_with("solvane-settings-" + std::to_string(::getpid()) + "-"))
+          << scratch;
       EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file)));
     }
   }

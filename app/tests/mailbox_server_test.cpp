@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "app/awake_model.h"
 #include "app/tests/app_test_support.h"
@@ -22,6 +26,7 @@
 #include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
+#include "platform/testing/scratch_folder.h"
 #include "platform/testing/session_manager_stand_in.h"
 #include "platform/testing/wait_until.h"
 
@@ -309,6 +314,77 @@ TEST(MailboxServerTest, TheCopyThatClaimsTheMailboxServesItAndClearsLeftovers) {
   EXPECT_TRUE(
       lines[0].ends_with(" Solvane will not use " + mailbox.inbox().string() + ": it is a symbolic link."))
       << lines[0];
+}
+
+// A desktop app that finds the claim taken asks the copy holding it to hand over; here a stand-in holds
+// the lock and answers the way the case says.
+TEST(MailboxServerTest, ADesktopAppTakesTheClaimOnlyFromACopyThatHandsOverAndQuits) {
+  struct Case {
+    const char* label;
+    std::optional<bool> answer;  // none: no answer
+    bool quits;
+    bool claimed;
+    std::optional<std::string> notHandedOver;
+  };
+  const Case cases[] = {
+      {.label = "a desktop copy refuses", .answer = false, .quits = false, .claimed = false},
+      {.label = "a copy without a desktop hands over", .answer = true, .quits = true, .claimed = true},
+      {.label = "a copy agrees but does not quit",
+       .answer = true,
+       .quits = false,
+       .claimed = false,
+       .notHandedOver = "Solvane (process 4242) agreed to hand over to this desktop app but has not quit; "
+                        "this copy quits."},
+      {.label = "a copy that does not answer",
+       .answer = std::nullopt,
+       .quits = false,
+       .claimed = false,
+       .notHandedOver = "Solvane is already running (process 4242) and did not answer the request to hand "
+                        "over to this desktop app within 5 seconds; it is left running and this copy quits."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    test_support::ScratchFolder root;
+    test_support::ScopedEnvironment logs("XDG_STATE_HOME", (root.path() / "state").string());
+    const Mailbox mailbox{root.path() / "mailbox"};
+    mailbox.saveState(AwakeState{.appPID = 4242});
+    std::optional<platform::FileLock> held = mailbox.claimForApp();
+    ASSERT_TRUE(held);
+    std::vector<VelkCommand> asked;
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+      while (!done && c.answer) {
+        std::vector<VelkCommand> commands = mailbox.takeCommands(currentDate()).commands;
+        if (commands.empty()) {
+          std::this_thread::sleep_for(10ms);
+          continue;
+        }
+        asked = commands;
+        mailbox.reply({commands[0].id, *c.answer, *c.answer ? "Handing over." : "No."});
+        if (c.quits) {
+          std::this_thread::sleep_for(100ms);
+          held.reset();
+        }
+        break;
+      }
+    });
+    MailboxServer::Claim claim = MailboxServer::claimForDesktop(mailbox, 500ms);
+    done = true;
+    other.join();
+    EXPECT_EQ(claim.lock.has_value(), c.claimed);
+    EXPECT_EQ(claim.handedOver, c.claimed);
+    EXPECT_EQ(claim.otherCopyRunning, !c.claimed);
+    EXPECT_EQ(claim.notHandedOver, c.notHandedOver);
+    if (c.answer) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].name, "handover");
+      EXPECT_EQ(asked[0].arguments,
+                (JSONValue::Object{{"desktop", true}, {"pid", platform::ownProcessID()}}));
+    } else {
+      // No request is left for the copy to find when it wakes up.
+      EXPECT_TRUE(mailbox.takeCommands(currentDate()).commands.empty());
+    }
+  }
 }
 
 }  // namespace

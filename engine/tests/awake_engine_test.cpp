@@ -62,15 +62,17 @@ class AwakeEngineTest : public ::testing::Test {
 
   Mailbox mailbox() const { return Mailbox{folder_.path() / "mailbox"}; }
 
-  std::unique_ptr<AwakeEngine> makeEngine(bool failingExecutor = false) {
-    return makeEngine(std::make_unique<RecordingPowerExecutor>(performed_, failingExecutor));
+  std::unique_ptr<AwakeEngine> makeEngine(bool failingExecutor = false, bool restoreSession = false) {
+    return makeEngine(std::make_unique<RecordingPowerExecutor>(performed_, failingExecutor), restoreSession);
   }
-  std::unique_ptr<AwakeEngine> makeEngine(std::unique_ptr<PowerExecutor> executor) {
+  std::unique_ptr<AwakeEngine> makeEngine(std::unique_ptr<PowerExecutor> executor,
+                                          bool restoreSession = false) {
     auto engine = std::make_unique<AwakeEngine>(
         mailbox(), machine_.observations(), std::move(executor), holds_,
         EngineServices{.clock = [this] { return clock_; },
                        .newID = [this] { return newID_(); },
-                       .log = [this](const std::string& line) { logged_.push_back(line); }});
+                       .log = [this](const std::string& line) { logged_.push_back(line); },
+                       .restoreSession = restoreSession});
     engine->onChange = [this] { ++changes_; };
     engine->onWarning = [this](PowerAction action, Date when) { warnings_.push_back({action, when}); };
     engine->onPowerFailed = [this](const std::string& sentence) { told_.push_back(sentence); };
@@ -120,6 +122,117 @@ TEST_F(AwakeEngineTest, CreationRestoresOnlyAScheduleStillAhead) {
     EXPECT_EQ(written->appPID, platform::ownProcessID());
     EXPECT_EQ(written->schedule, engine->state().schedule);
   }
+}
+
+// The app that takes over from one that handed it the mailbox: everything of the state comes back,
+// and the session's holds are taken again.
+TEST_F(AwakeEngineTest, AfterAHandoverTheSessionAndItsHoldsComeBack) {
+  AwakeState stored;
+  KeepAwakeRequest request = requestUntil(at(6600), PowerAction::sleep);
+  request.keepDisplayOn = true;
+  request.reason = "Render";
+  stored.session = AwakeSession("1B4E28BA-2FA1-11D2-883F-0016D3CCA427", at(-600), request);
+  stored.session->sawDownloadActivity = true;
+  stored.lastEnded = "8:00 PM: time is up";
+  stored.appPID = 1;
+  stored.schedule = PowerSchedule{PowerAction::shutdown, at(7200)};
+  mailbox().saveState(stored);
+
+  auto engine = makeEngine(false, true);
+  EXPECT_EQ(engine->state().session, stored.session);
+  EXPECT_EQ(engine->state().lastEnded, stored.lastEnded);
+  EXPECT_EQ(engine->state().schedule, stored.schedule);
+  EXPECT_EQ(engine->state().appPID, platform::ownProcessID());
+  EXPECT_EQ(holds_.active(), 2);
+  EXPECT_THAT(holds_.taken(),
+              ::testing::UnorderedElementsAre("display " + AwakeEngine::assertionName(request, at(-600)),
+                                              "system " + AwakeEngine::assertionName(request, at(-600))));
+  std::optional<AwakeState> written = mailbox().loadState();
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->session, stored.session);
+  EXPECT_EQ(written->appPID, platform::ownProcessID());
+
+  // It runs as any session does: its time ends it, and its after-action follows.
+  engine->tick(at(6600));
+  EXPECT_FALSE(engine->isAwake());
+  EXPECT_EQ(holds_.active(), 0);
+  EXPECT_EQ(engine->upcoming(), (PowerSchedule{PowerAction::sleep, at(6660)}));
+}
+
+TEST_F(AwakeEngineTest, AHandoverIsRefusedByADesktopAppToAnyoneAndByAnyAppToAnythingButAFreshDesktopAsk) {
+  struct Case {
+    const char* label;
+    bool handsOver;
+    JSONValue::Object arguments;
+    int sentSecondsAgo;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {.label = "an app with a desktop",
+       .handsOver = false,
+       .arguments = {{"desktop", true}, {"pid", 4242}},
+       .sentSecondsAgo = 0,
+       .refusal = "Solvane keeps serving this mailbox: it runs with a desktop."},
+      {.label = "an asker without a desktop",
+       .handsOver = true,
+       .arguments = {{"pid", 4242}},
+       .sentSecondsAgo = 0,
+       .refusal = "Solvane hands this mailbox over only to an app that runs with a desktop."},
+      {.label = "an asker that gave up",
+       .handsOver = true,
+       .arguments = {{"desktop", true}, {"pid", 4242}},
+       .sentSecondsAgo = 4,
+       .refusal = "Solvane did not hand over: the request came too late."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto engine = makeEngine();
+    int handOvers = 0;
+    if (c.handsOver) engine->onHandOver = [&] { ++handOvers; };
+    engine->start(KeepAwakeRequest(), kT);
+    mailbox().send({"H", std::string(AwakeEngine::handOverCommand), c.arguments, at(-c.sentSecondsAgo)});
+    engine->tick(kT);
+    EXPECT_EQ(mailbox().takeReply("H"), (VelkReply{"H", false, c.refusal}));
+    EXPECT_EQ(handOvers, 0);
+    EXPECT_FALSE(engine->handedOver());
+    EXPECT_TRUE(engine->isAwake());
+    engine->stop(StopReason::userStopped(), kT);
+  }
+}
+
+TEST_F(AwakeEngineTest, AnAcceptedHandoverIsAnsweredThenTheEngineRestsUntilItsAppQuits) {
+  auto engine = makeEngine();
+  std::vector<bool> answeredAtHandOver;
+  engine->onHandOver = [&] { answeredAtHandOver.push_back(fs::exists(mailbox().outbox() / "H1.json")); };
+  engine->schedule(PowerAction::sleep, at(30), kT);
+  const JSONValue::Object ask = {{"desktop", true}, {"pid", 4242}};
+  mailbox().send({"H1", std::string(AwakeEngine::handOverCommand), ask, at(-3)});
+  mailbox().send({"H2", std::string(AwakeEngine::handOverCommand), ask, at(-2)});
+  mailbox().send({"K", "keep_awake", {{"duration", "2h"}}, at(-1)});
+  engine->tick(kT);
+
+  EXPECT_TRUE(engine->handedOver());
+  EXPECT_THAT(answeredAtHandOver, ElementsAre(true));
+  EXPECT_EQ(mailbox().takeReply("H1"), (VelkReply{"H1", true, "Handing over."}));
+  EXPECT_EQ(mailbox().takeReply("H2"),
+            (VelkReply{"H2", false, "Solvane is already handing over to another desktop app."}));
+  // What it answered after the handover is in the state file the next app reads.
+  ASSERT_TRUE(mailbox().takeReply("K"));
+  std::optional<AwakeState> written = mailbox().loadState();
+  ASSERT_TRUE(written && written->session);
+  EXPECT_EQ(written->session, engine->state().session);
+  EXPECT_EQ(written->schedule, (PowerSchedule{PowerAction::sleep, at(30)}));
+  EXPECT_THAT(logged_,
+              ElementsAre("Solvane hands the mailbox over to the desktop app (process 4242) and quits."));
+
+  // Commands wait for the next app, and the schedule is its to warn about and perform.
+  mailbox().send({"P", "ping", {}, at(40)});
+  engine->tick(at(40));
+  EXPECT_FALSE(mailbox().takeReply("P"));
+  EXPECT_TRUE(fs::exists(mailbox().inbox() / "P.json"));
+  EXPECT_THAT(performed_, IsEmpty());
+  EXPECT_THAT(warnings_, IsEmpty());
+  EXPECT_EQ(answeredAtHandOver.size(), 1u);
 }
 
 TEST_F(AwakeEngineTest, CreationWithABrokenStateFileStartsEmptyAndRewritesIt) {

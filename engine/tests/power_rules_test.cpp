@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,14 @@ using ::testing::IsEmpty;
 // A laptop: an engine on recorded holds, its battery and cable in a fixture power_supply folder.
 class Laptop {
  public:
-  explicit Laptop(bool hasLid = true, platform::PowerHolds* holds = nullptr)
-      : engine_(Mailbox{folder_.path() / "mailbox"}, machine_.observations(),
+  // `handedOver`: the state the app that ran before handed over.
+  explicit Laptop(bool hasLid = true, platform::PowerHolds* holds = nullptr,
+                  const std::optional<AwakeState>& handedOver = std::nullopt)
+      : engine_(withState(Mailbox{folder_.path() / "mailbox"}, handedOver), machine_.observations(),
                 std::make_unique<test_support::RecordingPowerExecutor>(performed_),
                 holds ? *holds : fakeHolds,
-                EngineServices{.log = [this](const std::string& line) { logged.push_back(line); }}),
+                EngineServices{.log = [this](const std::string& line) { logged.push_back(line); },
+                               .restoreSession = handedOver.has_value()}),
         sources_(supplies_.root().string()),
         rules_(engine_,
                PowerRuleSystem{
@@ -69,6 +73,11 @@ class Laptop {
     const auto& session = engine_.state().session;
     if (!session) return std::nullopt;
     return session->request.reason.value_or("(none)");
+  }
+
+  static Mailbox withState(Mailbox mailbox, const std::optional<AwakeState>& state) {
+    if (state) mailbox.saveState(*state);
+    return mailbox;
   }
 
   test_support::FakePowerHolds fakeHolds;
@@ -223,6 +232,34 @@ TEST(PowerRulesTest, PluggingInStartsAndUnpluggingEndsOnlyTheRulesOwnSession) {
   laptop.plug(false);
   laptop.apply(kPlugOn);
   EXPECT_EQ(laptop.reason(), "render");
+}
+
+// After a handover, the session the rule started in the app that ran before is still the rule's to end.
+TEST(PowerRulesTest, AHandedOverSessionIsTheRulesOwnOnlyWhenTheRuleStartedIt) {
+  KeepAwakeRequest plugged;
+  plugged.reason = PowerRules::kPluggedInReason;
+  plugged.minBattery = std::nullopt;
+  const struct {
+    const char* label;
+    KeepAwakeRequest request;
+    bool endsWhenUnplugged;
+  } cases[] = {
+      {"the rule's", plugged, true},
+      {"the user's", userRequest("Render"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const AwakeState handedOver{.session = AwakeSession("1B4E28BA-2FA1-11D2-883F-0016D3CCA427",
+                                                        dateFromSeconds(1750280400), c.request)};
+    test_support::FakePowerHolds holds;
+    Laptop laptop(true, &holds, handedOver);
+    laptop.plug(true);
+    laptop.apply(kPlugOn);
+    EXPECT_EQ(laptop.engine().state().session, handedOver.session) << "a second session was started";
+    laptop.plug(false);
+    laptop.apply(kPlugOn);
+    EXPECT_EQ(laptop.engine().isAwake(), !c.endsWhenUnplugged);
+  }
 }
 
 TEST(PowerRulesTest, TheRulesSessionStoppedByTheUserStaysStoppedUntilTheNextPlug) {

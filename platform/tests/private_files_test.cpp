@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/testing/other_user.h"
 #include "platform/testing/scratch_folder.h"
@@ -217,6 +218,41 @@ TEST(PrivateFilesTest, AnotherUsersFileIsRefused) {
   } catch (const UntrustedPath& untrusted) {
     EXPECT_EQ(untrusted.problem(), PathProblem::otherOwner);
   }
+}
+
+// A killed process leaves its scratch folder behind; the next start removes it, and nothing else.
+TEST(PrivateFilesTest, ScratchFoldersOfEndedProcessesAreRemovedAndOnlyThose) {
+  test_support::ScratchFolder root;
+  const fs::path& temp = root.path();
+  const std::string dead = "2147483600";  // beyond any pid_max
+  const std::string alive = std::to_string(::getpid());
+  const std::string own = scratchFolderTemplate("solvane-settings");
+  EXPECT_EQ(own, "solvane-settings-" + alive + "-XXXXXX");
+  const fs::path stale = temp / ("solvane-settings-" + dead + "-a1B2c3");
+  fs::create_directories(stale / "inner");
+  put(stale / "inner" / "Solvane.conf", "[General]\n");
+  const fs::path elsewhere = temp / "elsewhere";
+  fs::create_directory(elsewhere);
+  put(elsewhere / "keep.txt", "mine");
+  fs::create_directory_symlink(elsewhere, temp / ("solvane-settings-" + dead + "-link00"));
+  put(temp / ("solvane-settings-" + dead + "-file00"), "not a folder");
+  const std::vector<std::string> kept = {
+      "solvane-settings-" + alive + "-x1y2z3",  // a live process's
+      "solvane-unclaimed-" + dead + "-x1y2z3",  // another prefix
+      "solvane-settings-XyZ123",                // no process id
+      "solvane-settings--x1y2z3",
+      "solvane-settings-12ab-x1y2z3",
+      "solvane-settings-0-x1y2z3",
+  };
+  for (const std::string& name : kept) fs::create_directory(temp / name);
+
+  removeStaleScratchFolders(temp, "solvane-settings");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::is_directory(temp / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(temp / ("solvane-settings-" + dead + "-link00")));
+  EXPECT_EQ(test_support::readFile(elsewhere / "keep.txt"), "mine");
+  EXPECT_TRUE(fs::is_regular_file(temp / ("solvane-settings-" + dead + "-file00")));
+  removeStaleScratchFolders(temp / "missing", "solvane-settings");  // never throws
 }
 
 TEST(PrivateFilesTest, NewFilesArePrivateWhateverTheUmaskWas) {

@@ -96,7 +96,7 @@ TEST(AppEndToEndTest, AnAgentRequestStartsTheAppAndASecondAppQuits) {
   ProgramRun second = home.run(SOLVANE_APP_PROGRAM, {});
   EXPECT_EQ(second.status, 0);
   // It says that it quits, and nothing of a tray it will never need.
-  EXPECT_NE(second.err.find("Solvane is already running; this copy hands over to it and quits.\n"),
+  EXPECT_NE(second.err.find("Solvane is already running: this copy asks it to show itself and quits.\n"),
             std::string::npos)
       << second.err;
   EXPECT_EQ(second.err.find("tray"), std::string::npos) << second.err;

@@ -1,9 +1,9 @@
 // The real tool and app of this build where no desktop runs, as in an SSH session: no DISPLAY, no
 // WAYLAND_DISPLAY, no QT_QPA_PLATFORM and no session bus, with python3-dbusmock's logind on a private
 // system bus. The tool starts the app, which runs headless and holds logind's lock, and a desktop app
-// started later leaves the mailbox to it; a scheduled sleep is announced in the log and performed (a
-// dry run) after its minute, or cancelled; and what `make run` starts says in one line why it runs
-// without a desktop.
+// started later takes the mailbox over from it, unless it does not answer; a scheduled sleep is announced in
+// the log and performed (a dry run) after its minute, or cancelled; and what `make run` starts says in one
+// line why it runs without a desktop.
 #include <gtest/gtest.h>
 #include <sdbus-c++/sdbus-c++.h>
 #include <signal.h>
@@ -120,19 +120,102 @@ TEST(HeadlessEndToEndTest, OverARemoteLoginTheToolKeepsTheComputerAwakeThroughAH
   EXPECT_TRUE(
       waitUntil([&] { return home.inhibitors() == std::vector<Inhibitor>{{"idle", "Solvane", "block"}}; }));
 
-  // A desktop app of the same user, started later, finds the mailbox served and leaves it alone.
-  QProcessEnvironment desktop = home.environment();
-  desktop.insert("QT_QPA_PLATFORM", "offscreen");
-  ProgramRun second = test_support::run(SOLVANE_APP_PROGRAM, {}, desktop);
-  EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_EQ(home.apps(), std::set<pid_t>{app});
-  EXPECT_EQ(home.mailbox().loadState()->appPID, state->appPID);
-
   ProgramRun stop = home.tool({"stop_keep_awake"});
   EXPECT_EQ(stop.status, 0) << stop.err;
   EXPECT_EQ(stop.out, "Stopped keeping the computer awake.\n");
   EXPECT_TRUE(waitUntil([&] { return home.inhibitors().empty(); }));
   EXPECT_EQ(home.apps(), std::set<pid_t>{app}) << "the app stays to serve the next request";
+}
+
+// A desktop app started after the tool started a headless one (an SSH call earlier, a display that came
+// later) takes the mailbox over: the session and the schedule are there, held, and the headless app is
+// gone. A headless app started then quits and leaves the desktop app alone.
+TEST(HeadlessEndToEndTest, ADesktopAppStartedLaterTakesTheSessionAndScheduleOverFromTheHeadlessApp) {
+  RemoteHome home(true);
+  ProgramRun keep = home.tool({"keep_awake", "--duration", "2h", "--reason", "Render"});
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  ProgramRun schedule = home.tool({"schedule_power", "--action", "shutdown", "--at", "3h"});
+  EXPECT_EQ(schedule.status, 0) << schedule.err;
+  const std::optional<AwakeState> before = home.mailbox().loadState();
+  ASSERT_TRUE(before && before->appPID && before->session && before->schedule);
+  const pid_t headless = static_cast<pid_t>(*before->appPID);
+  const std::vector<Inhibitor> held{{"idle", "Solvane", "block"}};
+  EXPECT_TRUE(waitUntil([&] { return home.inhibitors() == held; }));
+
+  QProcessEnvironment environment = home.environment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess desktop;
+  desktop.setProcessEnvironment(environment);
+  desktop.start(SOLVANE_APP_PROGRAM, {});
+  // Ended when the QProcess goes, whatever the outcome.
+  ASSERT_TRUE(desktop.waitForStarted());
+  const pid_t desktopPID = static_cast<pid_t>(desktop.processId());
+  EXPECT_TRUE(waitUntil([&] {
+    const std::optional<AwakeState> state = home.mailbox().loadState();
+    return state && state->appPID == desktopPID;
+  })) << "the desktop app did not take over";
+  EXPECT_TRUE(waitUntil([&] { return kill(headless, 0) != 0; })) << "the headless app is still there";
+  EXPECT_EQ(home.apps(), std::set<pid_t>{desktopPID});
+
+  const std::optional<AwakeState> after = home.mailbox().loadState();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->session, before->session);
+  EXPECT_EQ(after->schedule, before->schedule);
+  EXPECT_TRUE(waitUntil([&] { return home.inhibitors() == held; })) << "the hold did not come back";
+  EXPECT_TRUE(home.logLine("Solvane hands the mailbox over to the desktop app (process " +
+                           std::to_string(desktopPID) + ") and quits."));
+  EXPECT_TRUE(home.logLine("Solvane took the mailbox over from the app without a desktop (process " +
+                           std::to_string(headless) + ")."));
+  ProgramRun status = home.tool({"awake_status"});
+  EXPECT_TRUE(status.out.starts_with("Keeping the computer awake until ")) << status.out;
+  EXPECT_NE(status.out.find("Scheduled shutdown at "), std::string::npos) << status.out;
+
+  // Never the other way round.
+  ProgramRun second = test_support::run(SOLVANE_APP_PROGRAM, {"--headless"}, home.environment());
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(home.apps(), std::set<pid_t>{desktopPID});
+  ProgramRun stop = home.tool({"stop_keep_awake"});
+  EXPECT_EQ(stop.status, 0) << stop.err;
+  EXPECT_TRUE(waitUntil([&] { return home.inhibitors().empty(); }));
+  EXPECT_EQ(home.mailbox().loadState()->appPID, desktopPID);
+  EXPECT_EQ(desktop.state(), QProcess::Running) << desktop.readAllStandardError().toStdString();
+  desktop.terminate();
+  EXPECT_TRUE(desktop.waitForFinished(10000));
+}
+
+// A headless app that does not answer (stopped) is left alone, holding the computer awake, and the
+// desktop app says why and quits; once it runs again, it serves as before.
+TEST(HeadlessEndToEndTest, AHeadlessAppThatDoesNotAnswerIsLeftAloneAndTheDesktopAppSaysWhy) {
+  RemoteHome home(true);
+  ProgramRun keep = home.tool({"keep_awake", "--duration", "2h"});
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  const std::optional<AwakeState> before = home.mailbox().loadState();
+  ASSERT_TRUE(before && before->appPID);
+  const pid_t headless = static_cast<pid_t>(*before->appPID);
+  const std::vector<Inhibitor> held{{"idle", "Solvane", "block"}};
+  EXPECT_TRUE(waitUntil([&] { return home.inhibitors() == held; }));
+
+  ASSERT_EQ(kill(headless, SIGSTOP), 0);
+  QProcessEnvironment environment = home.environment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  ProgramRun desktop = test_support::run(SOLVANE_APP_PROGRAM, {}, environment);
+  kill(headless, SIGCONT);
+  const std::string line = "Solvane is already running (process " + std::to_string(headless) +
+                           ") and did not answer the request to hand over to this desktop app within 5 "
+                           "seconds; it is left running and this copy quits.";
+  EXPECT_EQ(desktop.status, 1);
+  EXPECT_NE(("\n" + desktop.err).find("\n" + line + "\n"), std::string::npos) << desktop.err;
+  EXPECT_TRUE(home.logLine(line));
+
+  EXPECT_EQ(home.apps(), std::set<pid_t>{headless});
+  EXPECT_EQ(home.inhibitors(), held);
+  ProgramRun status = home.tool({"awake_status"});
+  EXPECT_TRUE(status.out.starts_with("Keeping the computer awake until ")) << status.out;
+  // Awake again, it found no request left over to hand the mailbox over to nobody.
+  ProgramRun again = home.tool({"keep_awake", "--duration", "1h"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(home.apps(), std::set<pid_t>{headless});
+  EXPECT_EQ(home.mailbox().loadState()->appPID, before->appPID);
 }
 
 // Both cases run side by side in homes of their own, so the one real minute is waited once.

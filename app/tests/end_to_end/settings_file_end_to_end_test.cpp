@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/tests/end_to_end/end_to_end_support.h"
 #include "engine/mailbox.h"
@@ -145,6 +146,47 @@ TEST(SettingsFileEndToEndTest, ARefusedSettingsFileNeitherStallsNorIsReadAndCost
         EXPECT_LT(outcome.peakKilobytes, ordinaryPeak + 40 * 1024) << "ordinary: " << ordinaryPeak << " kB";
       }
     }
+  }
+}
+
+// The scratch folder that holds the settings of a refused file is removed by the next start after a kill.
+TEST(SettingsFileEndToEndTest, AKilledAppsScratchSettingsFolderIsRemovedAtTheNextStart) {
+  test_support::ScratchFolder root;
+  test_support::PrivateBus bus;
+  QProcessEnvironment environment = test_support::processEnvironment(root.path().string(), bus.address());
+  const fs::path temp = root.path() / "tmp";
+  fs::create_directory(temp);
+  environment.insert("TMPDIR", QString::fromStdString(temp.string()));
+  const fs::path conf = root.path() / "config" / VelkInfo::appID / (std::string(VelkInfo::appName) + ".conf");
+  fs::create_directories(conf.parent_path());
+  fs::create_symlink(root.path() / "elsewhere.conf", conf);
+  const Mailbox mailbox{root.path() / "mailbox"};
+  auto scratchFolders = [&] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  };
+
+  std::vector<std::string> before;
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "first start" : "after the kill");
+    ProgramRun keep =
+        test_support::run(SOLVANE_TOOL_PROGRAM, {"keep_awake", "--duration", "1h"}, environment);
+    EXPECT_EQ(keep.status, 0) << keep.err;
+    const std::optional<AwakeState> state = mailbox.loadState();
+    ASSERT_TRUE(state && state->appPID);
+    const std::string prefix = "solvane-settings-" + std::to_string(*state->appPID) + "-";
+    const std::vector<std::string> names = scratchFolders();
+    ASSERT_EQ(names.size(), 1u) << "the killed app's folder is still there: "
+                                << ::testing::PrintToString(names);
+    EXPECT_TRUE(names[0].starts_with(prefix)) << names[0];
+    EXPECT_NE(names, before);
+    before = names;
+    // Gone for good, not a zombie still to be reaped.
+    kill(*state->appPID, SIGKILL);
+    test_support::waitUntil([&] { return kill(*state->appPID, 0) != 0; });
   }
 }
 
