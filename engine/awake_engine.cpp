@@ -146,6 +146,9 @@ void AwakeEngine::tick(Date now) {
   if (shutdownTaken_ && timeBetween(*shutdownTaken_, now) >= shutdownGrace) {
     const Date taken = *shutdownTaken_;
     shutdownTaken_.reset();
+    // Nothing may say the computer was shut down.
+    state_.lastEnded = endedBeforeShutdown_;
+    lastEnd_ = lastEndBeforeShutdown_;
     powerFailed(PowerAction::shutdown, taken,
                 "the computer was still on " + std::to_string(shutdownGrace.count()) +
                     " minutes later; an app or the user may have kept the session");
@@ -219,7 +222,11 @@ void AwakeEngine::carryOut(PowerAction action, Date now, PowerExecutor& executor
     powerFailed(action, now, currentFailureReason());
     return;
   }
-  if (action == PowerAction::shutdown) shutdownTaken_ = now;
+  if (action == PowerAction::shutdown) {
+    shutdownTaken_ = now;
+    endedBeforeShutdown_ = endedBefore;
+    lastEndBeforeShutdown_ = lastEndBefore;
+  }
 }
 
 void AwakeEngine::powerFailed(PowerAction action, Date at, std::string why) {

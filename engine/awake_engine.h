@@ -201,6 +201,9 @@ class AwakeEngine {
   std::optional<Date> lastReplySweep_;
   // When a shutdown was last taken; cleared once it counts as not happened.
   std::optional<Date> shutdownTaken_;
+  // What had ended last before that shutdown, put back when it did not happen.
+  std::optional<std::string> endedBeforeShutdown_;
+  std::optional<LastEnd> lastEndBeforeShutdown_;
 };
 
 }  // namespace solvane

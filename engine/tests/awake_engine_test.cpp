@@ -839,7 +839,8 @@ TEST_F(AwakeEngineTest, AShutdownThatWasTakenButLeftTheAppRunningDidNotHappen) {
   engine->schedule(PowerAction::shutdown, at(30), kT);
   engine->tick(at(30));
   EXPECT_THAT(performed_, ElementsAre(PowerAction::shutdown));
-  EXPECT_EQ(engine->state().lastEnded, ClockTexts::shortTime(at(30)) + ": shutdown");
+  EXPECT_EQ(engine->state().lastEnded,
+            "Solvane shut the computer down at " + ClockTexts::shortTime(at(30)) + ".");
   engine->tick(at(30) + AwakeEngine::shutdownGrace - seconds(1));
   EXPECT_THAT(told_, IsEmpty()) << "the session manager may still be asking apps";
   EXPECT_EQ(mailbox().loadState()->powerFailed, std::nullopt);
@@ -853,6 +854,7 @@ TEST_F(AwakeEngineTest, AShutdownThatWasTakenButLeftTheAppRunningDidNotHappen) {
   EXPECT_THAT(told_, ElementsAre(sentence)) << "told once";
   EXPECT_THAT(logged_, ElementsAre(sentence));
   EXPECT_EQ(mailbox().loadState()->powerFailed, sentence);
+  EXPECT_EQ(mailbox().loadState()->lastEnded, std::nullopt) << "nothing says it was shut down";
 
   // A sleep returns when the computer wakes: the app running on is no failure.
   told_.clear();
