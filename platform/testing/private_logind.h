@@ -63,7 +63,7 @@ class PrivateLogind {
   // The pids of the locks held now, in logind's order.
   std::vector<uint32_t> lockHolders() const {
     auto connection = sdbus::createSessionBusConnectionWithAddress(bus_.address());
-    auto proxy = sdbus::createProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+    auto proxy = platform::busProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
     std::vector<sdbus::Struct<std::string, std::string, std::string, std::string, uint32_t, uint32_t>> locks;
     proxy->callMethod("ListInhibitors").onInterface("org.freedesktop.login1.Manager").storeResultsTo(locks);
     std::vector<uint32_t> pids;
