@@ -133,14 +133,16 @@ TEST(OrventAppTest, MenuEntriesOpenTheWindowsOnce) {
   for (const Case& c : closing) {
     SCOPED_TRACE(c.label);
     QWidget* window = (app.*c.slot)().open();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // A loaded machine can take longer than Qt's default five seconds to activate a window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30000));
     QTest::keyClick(static_cast<QWidget*>(nullptr), c.keys.key(), c.keys.keyboardModifiers());
     EXPECT_TRUE(QTest::qWaitFor([&] { return (app.*c.slot)().window() == nullptr; }));
   }
 
   for (AppWindow& (OrventApp::*slot)() : {&OrventApp::whyWindow, &OrventApp::scheduleWindow}) {
     QWidget* window = (app.*slot)().open();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // A loaded machine can take longer than Qt's default five seconds to activate a window.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30000));
     QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Comma, Qt::ControlModifier);
     ASSERT_NE(app.settingsWindow().window(), nullptr);
     EXPECT_TRUE(app.settingsWindow().window()->isVisible());
