@@ -54,7 +54,11 @@ TEST(OrventAppTest, MenuEntriesOpenTheWindowsOnce) {
       {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root + "/no-system-bus"},
   };
   QApplication::setQuitOnLastWindowClosed(false);
-  AppServices services(AppSystem::forThisProcess(true), true);
+  AppSystem system = AppSystem::forThisProcess(true);
+  // Welcomed before: a welcome panel coming up mid-test would take the activation from the window
+  // a case has just opened.
+  system.settings->setValue("welcomed", true);
+  AppServices services(std::move(system), true);
   OrventApp app(services);
   settle();
   QMenu& menu = app.extra().menu();
