@@ -24,6 +24,22 @@ using test_support::writeFile;
 
 JSONValue parsed(const fs::path& file) { return JSONValue::parse(platform::readWholeFile(file)); }
 
+// A scratch home holding the client `id`'s file with `content`, for as long as it lives.
+struct ClientFileAtHome {
+  ClientFileAtHome(const std::string& id, const std::string& content)
+      : home(), variable("HOME", home.path().string()), target(targetOf(id)) {
+    writeFile(target.configURL, content);
+  }
+  static MCPClientTarget targetOf(const std::string& id) {
+    const std::vector<MCPClientTarget> all = MCPClientTarget::all();
+    return *std::ranges::find_if(all, [&](const auto& t) { return t.id == id; });
+  }
+
+  test_support::ScratchFolder home;
+  test_support::ScopedEnvironment variable;
+  MCPClientTarget target;
+};
+
 class AIConnectFilesTest : public ::testing::Test {
  protected:
   MCPClientTarget target(const char* relative = ".cursor/mcp.json") {
@@ -216,11 +232,8 @@ TEST(AIConnectTest, EachAddedClientsFileKeepsEveryOtherByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    test_support::ScratchFolder home;
-    test_support::ScopedEnvironment variable("HOME", home.path().string());
-    const std::vector<MCPClientTarget> all = MCPClientTarget::all();
-    const MCPClientTarget target = *std::ranges::find_if(all, [&](const auto& t) { return t.id == c.id; });
-    writeFile(target.configURL, c.original);
+    const ClientFileAtHome client(c.id, c.original);
+    const MCPClientTarget& target = client.target;
     const fs::path backup = target.configURL.string() + ".bak";
 
     AIConnect::install("solvane", tool, {"mcp"}, target);
@@ -281,11 +294,8 @@ TEST(AIConnectTest, FilesWithCommentsAndTrailingCommasRoundTripByteForByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    test_support::ScratchFolder home;
-    test_support::ScopedEnvironment variable("HOME", home.path().string());
-    const std::vector<MCPClientTarget> all = MCPClientTarget::all();
-    const MCPClientTarget target = *std::ranges::find_if(all, [&](const auto& t) { return t.id == c.id; });
-    writeFile(target.configURL, c.original);
+    const ClientFileAtHome client(c.id, c.original);
+    const MCPClientTarget& target = client.target;
 
     AIConnect::install("solvane", "/opt/Solvane.app/Contents/MacOS/solvane", {"mcp"}, target);
     EXPECT_TRUE(AIConnect::isInstalled("solvane", target));
@@ -450,11 +460,8 @@ TEST(AIConnectTest, FilesThatCannotBeEditedAreLeftByteForByteWithAMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
-    test_support::ScratchFolder home;
-    test_support::ScopedEnvironment variable("HOME", home.path().string());
-    const std::vector<MCPClientTarget> all = MCPClientTarget::all();
-    const MCPClientTarget target = *std::ranges::find_if(all, [&](const auto& t) { return t.id == c.id; });
-    writeFile(target.configURL, c.content);
+    const ClientFileAtHome client(c.id, c.content);
+    const MCPClientTarget& target = client.target;
     for (bool connect : {true, false}) {
       try {
         if (connect) {
