@@ -9,6 +9,9 @@
 #include "app/mailbox_server.h"
 #include "core/pallis_log.h"
 #include "engine/velk_info.h"
+#include "platform/app_launch.h"
+#include "platform/subprocess.h"
+#include "platform/user_environment.h"
 
 namespace solvane {
 
@@ -58,10 +61,38 @@ HeadlessApp::HeadlessApp(AppServices& services, const std::string& reason,
                                                                   .notifications = system.notifications.get(),
                                                                   .notificationIcon = system.notificationIcon,
                                                                   .desktop = false});
+  activation_->setOnActivate([this] { startDesktopCopy(); });
   activation_->offer();
   if (launchAction) activation_->activateLaunchAction(*launchAction);
 }
 
 HeadlessApp::~HeadlessApp() = default;
+
+void HeadlessApp::startDesktopCopy() {
+  const auto now = std::chrono::steady_clock::now();
+  if (lastStart_ && now - *lastStart_ < kStartAgainAfter) return;
+  const std::optional<std::vector<std::string>> environment = platform::userManagerEnvironment();
+  const auto desktop = environment ? platform::desktopVariables(*environment) : std::nullopt;
+  if (!desktop) {
+    PallisLog::write(
+        "Solvane was asked to show itself, but the user's service manager names no desktop to show "
+        "it on; it keeps running without a desktop.",
+        VelkInfo::appID);
+    return;
+  }
+  const std::optional<std::string> program = platform::ownExecutablePath();
+  lastStart_ = now;
+  if (!program || !platform::startDetached(*program, {}, *desktop)) {
+    PallisLog::write(
+        "Solvane was asked to show itself on the desktop that has come up, but its desktop app could "
+        "not be started; it keeps running without a desktop.",
+        VelkInfo::appID);
+    return;
+  }
+  PallisLog::write(
+      "Solvane was asked to show itself on the desktop that has come up: its desktop app starts there "
+      "and takes over.",
+      VelkInfo::appID);
+}
 
 }  // namespace solvane

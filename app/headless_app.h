@@ -4,11 +4,16 @@
 // window, panel or model for one, and what a screen would show goes to the log. Where a session bus runs, the
 // desktop actions are offered on it as the desktop app offers them.
 //
+// A plain activation on the bus (a launcher's click, the desktop's autostart of a D-Bus activatable
+// entry) means a desktop has come up since the app started: the app starts its desktop copy there, with
+// the display the user's service manager names, and that copy takes the mailbox over from it.
+//
 // The choice is made before Qt starts: Qt ends the process when the display it picked cannot be
 // reached, so the app asks first and then runs as a core application, which loads no platform.
 #ifndef SOLVANE_APP_HEADLESS_APP_H_
 #define SOLVANE_APP_HEADLESS_APP_H_
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +50,12 @@ class HeadlessApp {
   HeadlessApp& operator=(const HeadlessApp&) = delete;
 
  private:
+  // Starts the desktop copy, once in a while at most: a copy that finds the display unreachable runs
+  // without a desktop and, as a second copy, activates this app again.
+  void startDesktopCopy();
+  static constexpr std::chrono::seconds kStartAgainAfter{30};
+
+  std::optional<std::chrono::steady_clock::time_point> lastStart_;
   std::unique_ptr<DesktopActivation> activation_;
 };
 

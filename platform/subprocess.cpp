@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string_view>
 #include <system_error>
 
 extern char** environ;
@@ -122,6 +123,25 @@ ProcessOutput runAndCapture(const std::string& program, const std::vector<std::s
 }
 
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+  return startDetached(program, arguments, {});
+}
+
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& changes) {
+  // Built before the fork: the child may not allocate.
+  std::vector<std::string> assignments;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view assignment(*entry);
+    if (!changes.contains(std::string(assignment.substr(0, assignment.find('='))))) {
+      assignments.emplace_back(assignment);
+    }
+  }
+  for (const auto& [name, value] : changes) {
+    if (!value.empty()) assignments.push_back(name + "=" + value);
+  }
+  std::vector<char*> envp;
+  for (std::string& assignment : assignments) envp.push_back(assignment.data());
+  envp.push_back(nullptr);
   // The grandchild reports a failed exec through this pipe; a successful exec closes it unwritten.
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return false;
@@ -162,7 +182,7 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
     const auto pipeEnd = static_cast<unsigned>(writeEnd.get());
     closeDescriptors(STDERR_FILENO + 1, pipeEnd - 1);
     closeDescriptors(pipeEnd + 1, ~0U);
-    execve(program.c_str(), argv.data(), environ);
+    execve(program.c_str(), argv.data(), envp.data());
     int error = errno;
     ssize_t ignored = write(writeEnd.get(), &error, sizeof error);
     (void)ignored;

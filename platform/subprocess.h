@@ -5,6 +5,7 @@
 #ifndef SOLVANE_PLATFORM_SUBPROCESS_H_
 #define SOLVANE_PLATFORM_SUBPROCESS_H_
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ ProcessOutput runAndCapture(const std::string& program, const std::vector<std::s
 // standard input, output and error on /dev/null and default handling of every signal. Returns whether the
 // program could be executed.
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments);
+// Like startDetached, with this process's environment changed by `changes`: each name set to its value, or
+// removed where the value is empty.
+bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::map<std::string, std::string>& changes);
 
 }  // namespace solvane::platform
 

@@ -13,12 +13,14 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
 #include "platform/testing/wait_until.h"
 
 namespace solvane::platform {
 namespace {
 
+using solvane::test_support::ScopedEnvironment;
 using solvane::test_support::ScratchFolder;
 using solvane::test_support::waitUntil;
 
@@ -143,6 +145,23 @@ TEST(SubprocessTest, StartDetachedGivesTheProgramDefaultSignalsWhateverWeIgnore)
   const unsigned long ignored = std::stoul(mask, nullptr, 16);
   EXPECT_EQ(ignored & (1UL << (SIGINT - 1)), 0UL) << mask;
   EXPECT_EQ(ignored & (1UL << (SIGQUIT - 1)), 0UL) << mask;
+}
+
+TEST(SubprocessTest, StartDetachedSetsAndRemovesTheNamedVariablesAndKeepsTheRest) {
+  ScopedEnvironment kept("SOLVANE_KEPT", "kept");
+  ScopedEnvironment dropped("SOLVANE_DROPPED", "stale");
+  ScopedEnvironment changed("SOLVANE_CHANGED", "old");
+  ScratchFolder folder;
+  const std::string report = (folder.path() / "report").string();
+  ASSERT_TRUE(startDetached(
+      "/bin/sh",
+      {"-c", "echo \"$SOLVANE_KEPT|${SOLVANE_DROPPED-unset}|$SOLVANE_CHANGED|$SOLVANE_NEW\" > " + report +
+                 ".tmp; mv " + report + ".tmp " + report},
+      {{"SOLVANE_DROPPED", ""}, {"SOLVANE_CHANGED", "new"}, {"SOLVANE_NEW", "a b=c"}}));
+  ASSERT_TRUE(waitUntil([&] { return access(report.c_str(), F_OK) == 0; }));
+  std::string line;
+  std::getline(std::ifstream(report), line);
+  EXPECT_EQ(line, "kept|unset|new|a b=c");
 }
 
 TEST(SubprocessTest, StartDetachedReportsAProgramThatCannotBeExecuted) {

@@ -22,6 +22,8 @@
 
 #include "app/tests/end_to_end/end_to_end_support.h"
 #include "engine/mailbox.h"
+#include "engine/velk_info.h"
+#include "platform/application_service.h"
 #include "platform/sdbus_compat.h"
 #include "platform/testing/private_bus.h"
 #include "platform/testing/scratch_folder.h"
@@ -65,6 +67,25 @@ class RemoteHome {
   RemoteHome(const RemoteHome&) = delete;
   RemoteHome& operator=(const RemoteHome&) = delete;
 
+  // A session bus as a login shares it with the desktop that comes later, with the user's service
+  // manager on it (python3-dbusmock's systemd), whose environment starts as `managerEnvironment`.
+  void addSessionBus(const std::vector<std::string>& managerEnvironment) {
+    sessionBus_ = std::make_unique<test_support::PrivateBus>();
+    manager_ = std::make_unique<test_support::DBusMock>(*sessionBus_, "systemd", "org.freedesktop.systemd1");
+    auto connection = sdbus::createSessionBusConnectionWithAddress(sessionBus_->address());
+    platform::busProxy(*connection, "org.freedesktop.systemd1", "/org/freedesktop/systemd1")
+        ->callMethod("AddProperty")
+        .onInterface("org.freedesktop.DBus.Mock")
+        .withArguments(std::string("org.freedesktop.systemd1.Manager"), std::string("Environment"),
+                       sdbus::Variant(managerEnvironment));
+    environment_.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(sessionBus_->address()));
+  }
+  // A launcher's click on the app, or the desktop's autostart of it.
+  void activateApp() const {
+    platform::activate(std::string(VelkInfo::appID), std::string(VelkInfo::busObjectPath),
+                       sessionBus_->address());
+  }
+
   const QProcessEnvironment& environment() const { return environment_; }
   Mailbox mailbox() const { return Mailbox{root_.path() / "mailbox"}; }
   std::set<pid_t> apps() const { return test_support::appsOn(mailbox().base); }
@@ -103,6 +124,8 @@ class RemoteHome {
   test_support::ScratchFolder root_;
   test_support::PrivateBus systemBus_;
   std::unique_ptr<test_support::DBusMock> logind_;
+  std::unique_ptr<test_support::PrivateBus> sessionBus_;
+  std::unique_ptr<test_support::DBusMock> manager_;
   QProcessEnvironment environment_;
 };
 
@@ -181,6 +204,62 @@ TEST(HeadlessEndToEndTest, ADesktopAppStartedLaterTakesTheSessionAndScheduleOver
   EXPECT_EQ(desktop.state(), QProcess::Running) << desktop.readAllStandardError().toStdString();
   desktop.terminate();
   EXPECT_TRUE(desktop.waitForFinished(10000));
+}
+
+// A desktop that comes up after the headless app started reaches it, not a new app, when a launcher or
+// its autostart activates Solvane on the shared session bus: the headless app starts its desktop copy on
+// the display the user's service manager names, which takes the session over. Without such a display it
+// stays as it is and says so.
+TEST(HeadlessEndToEndTest, AnActivationFromADesktopThatCameLaterStartsTheDesktopAppThere) {
+  RemoteHome home(true);
+  // The desktop's display is a stand-in: Qt's offscreen platform, which the session names.
+  home.addSessionBus({"HOME=/nowhere", "WAYLAND_DISPLAY=wayland-solvane-test", "QT_QPA_PLATFORM=offscreen"});
+  ProgramRun keep = home.tool({"keep_awake", "--duration", "2h", "--reason", "Render"});
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  const std::optional<AwakeState> before = home.mailbox().loadState();
+  ASSERT_TRUE(before && before->appPID && before->session);
+  const pid_t headless = static_cast<pid_t>(*before->appPID);
+  ASSERT_TRUE(waitUntil([&] { return home.logLine(kNoDisplayLine).has_value(); }));
+
+  ASSERT_NO_THROW(home.activateApp());
+  EXPECT_TRUE(waitUntil([&] {
+    const std::optional<AwakeState> state = home.mailbox().loadState();
+    return state && state->appPID && state->appPID != before->appPID;
+  })) << "no desktop app took over";
+  EXPECT_TRUE(waitUntil([&] { return kill(headless, 0) != 0; })) << "the headless app is still there";
+  const std::optional<AwakeState> after = home.mailbox().loadState();
+  ASSERT_TRUE(after && after->appPID);
+  EXPECT_EQ(after->session, before->session);
+  EXPECT_EQ(home.apps(), std::set<pid_t>{static_cast<pid_t>(*after->appPID)});
+  EXPECT_TRUE(
+      home.logLine("Solvane was asked to show itself on the desktop that has come up: its desktop app "
+                   "starts there and takes over."));
+  EXPECT_TRUE(home.logLine("Solvane took the mailbox over from the app without a desktop (process " +
+                           std::to_string(headless) + ")."));
+  EXPECT_TRUE(
+      waitUntil([&] { return home.inhibitors() == std::vector<Inhibitor>{{"idle", "Solvane", "block"}}; }));
+}
+
+TEST(HeadlessEndToEndTest, AnActivationWithNoDesktopKnownLeavesTheHeadlessAppServing) {
+  RemoteHome home(true);
+  home.addSessionBus({"HOME=/nowhere", "LANG=C.UTF-8"});
+  ProgramRun keep = home.tool({"keep_awake", "--duration", "2h"});
+  EXPECT_EQ(keep.status, 0) << keep.err;
+  const std::optional<AwakeState> before = home.mailbox().loadState();
+  ASSERT_TRUE(before && before->appPID);
+  ASSERT_TRUE(waitUntil([&] { return home.logLine(kNoDisplayLine).has_value(); }));
+
+  ASSERT_NO_THROW(home.activateApp());
+  EXPECT_TRUE(waitUntil([&] {
+    return home
+        .logLine(
+            "Solvane was asked to show itself, but the user's service manager names no desktop to show "
+            "it on; it keeps running without a desktop.")
+        .has_value();
+  }));
+  EXPECT_EQ(home.apps(), std::set<pid_t>{static_cast<pid_t>(*before->appPID)});
+  ProgramRun status = home.tool({"awake_status"});
+  EXPECT_TRUE(status.out.starts_with("Keeping the computer awake until ")) << status.out;
 }
 
 // A headless app that does not answer (stopped) is left alone, holding the computer awake, and the
