@@ -1,5 +1,6 @@
 #include "tool/mcp_server.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <utility>
@@ -15,6 +16,19 @@ constexpr int kParseError = -32700;
 constexpr int kInvalidRequest = -32600;
 constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
+constexpr int kInternalError = -32603;
+// Handshake-era revisions name a missing resource so; the stateless revision uses kInvalidParams.
+constexpr int kResourceNotFound = -32002;
+constexpr int kUnsupportedProtocolVersion = -32022;
+
+// The request metadata that makes a request stateless, and what it must carry then.
+constexpr std::string_view kVersionKey = "io.modelcontextprotocol/protocolVersion";
+constexpr std::string_view kClientCapabilitiesKey = "io.modelcontextprotocol/clientCapabilities";
+constexpr std::string_view kServerInfoKey = "io.modelcontextprotocol/serverInfo";
+
+// How long stateless clients may keep a list, and the answer to server/discover: they change only
+// with a new version of the program, which a client sees as a new server.
+constexpr int kListTTLMs = 3'600'000;
 
 const JSONValue::Object& emptyObject() {
   static const JSONValue::Object empty;
@@ -33,6 +47,20 @@ const JSONValue::Object& objectMember(const JSONValue::Object& object, std::stri
 const std::string* stringMember(const JSONValue::Object& object, std::string_view key) {
   auto found = object.find(key);
   return found == object.end() ? nullptr : found->second.asString();
+}
+
+bool isStateless(const JSONValue::Object& params) {
+  return objectMember(params, "_meta").contains(kVersionKey);
+}
+
+// A stateless revision's answer: its result, when there is one, with the members every result carries.
+template <typename Wrap>
+JSONValue wrapResult(JSONValue answer, Wrap wrap) {
+  JSONValue::Object envelope = answer.objectValue().value_or(JSONValue::Object{});
+  auto found = envelope.find("result");
+  if (found == envelope.end()) return answer;
+  found->second = wrap(std::move(found->second));
+  return JSONValue(std::move(envelope));
 }
 
 std::string parseErrorLine() { return MCPServer::error(nullptr, kParseError, "Parse error").jsonLine(); }
@@ -79,17 +107,34 @@ class LineReader {
 }  // namespace
 
 const std::vector<std::string>& MCPServer::supportedVersions() {
-  static const std::vector<std::string> versions = {"2025-06-18", "2025-03-26", "2024-11-05"};
+  static const std::vector<std::string> versions = {"2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"};
   return versions;
 }
 
+const std::vector<std::string>& MCPServer::statelessVersions() {
+  static const std::vector<std::string> versions = {"2026-07-28"};
+  return versions;
+}
+
+MCPServer::Features MCPServer::featuresOf(std::string_view version) {
+  if (version == "2026-07-28") return Features::stateless;
+  if (version == "2025-11-25") return Features::icons;
+  return Features::classic;
+}
+
 MCPServer::MCPServer(std::string name, std::string version, std::optional<std::string> instructions,
-                     ActionRegistry registry)
+                     ActionRegistry registry, MCPCatalog catalog)
     : name_(std::move(name)),
       version_(std::move(version)),
       instructions_(std::move(instructions)),
       registry_(std::move(registry)),
-      toolListLine_(toolList().jsonLine()) {}
+      catalog_(std::move(catalog)) {
+  for (Features features : {Features::classic, Features::icons, Features::stateless}) {
+    JSONValue list = toolList(features);
+    if (features == Features::stateless) list = statelessResult(std::move(list), kListTTLMs);
+    toolListLines_.emplace(features, list.jsonLine());
+  }
+}
 
 void MCPServer::runStdio() const {
   platform::prepareLineOutput();
@@ -126,11 +171,14 @@ std::optional<std::string> MCPServer::handle(std::string_view line) const {
   auto id = object->find("id");
   if (const std::string* method = stringMember(*object, "method")) {
     if (id == object->end()) return std::nullopt;
-    if (*method == "tools/list") {
+    const JSONValue::Object& params = objectMember(*object, "params");
+    if (*method == "tools/list" && !statelessRejection(id->second, *method, params)) {
       // The same text result(id, toolList()).jsonLine() gives, with the keys in their sorted order.
-      return "{\"id\":" + id->second.jsonLine() + ",\"jsonrpc\":\"2.0\",\"result\":" + toolListLine_ + "}";
+      Features features = isStateless(params) ? Features::stateless : featuresOf(negotiated_.value_or(""));
+      return "{\"id\":" + id->second.jsonLine() +
+             ",\"jsonrpc\":\"2.0\",\"result\":" + toolListLine(features) + "}";
     }
-    return respond(id->second, *method, objectMember(*object, "params")).jsonLine();
+    return respond(id->second, *method, params).jsonLine();
   }
   if (id != object->end()) return error(id->second, kInvalidRequest, "Invalid Request").jsonLine();
   return std::nullopt;
@@ -138,10 +186,74 @@ std::optional<std::string> MCPServer::handle(std::string_view line) const {
 
 JSONValue MCPServer::respond(const JSONValue& id, const std::string& method,
                              const JSONValue::Object& params) const {
+  if (std::optional<JSONValue> rejection = statelessRejection(id, method, params)) return *rejection;
+  if (isStateless(params)) return respondIn(Features::stateless, id, method, params);
   if (method == "initialize") return result(id, initializeResult(params));
-  if (method == "ping") return result(id, JSONValue::Object{});
-  if (method == "tools/list") return result(id, toolList());
-  if (method == "tools/call") return callTool(id, params);
+  return respondIn(featuresOf(negotiated_.value_or("")), id, method, params);
+}
+
+std::optional<JSONValue> MCPServer::statelessRejection(const JSONValue& id, const std::string& method,
+                                                       const JSONValue::Object& params) const {
+  const JSONValue::Object& meta = objectMember(params, "_meta");
+  auto asked = meta.find(kVersionKey);
+  if (asked == meta.end()) {
+    // Methods no handshake-era client sends are malformed without the version.
+    if (method == "server/discover") {
+      return error(id, kInvalidParams, "Invalid params: _meta lacks " + std::string(kVersionKey));
+    }
+    return std::nullopt;
+  }
+  const std::string* version = asked->second.asString();
+  if (version == nullptr) {
+    return error(id, kInvalidParams, "Invalid params: " + std::string(kVersionKey) + " is not a string");
+  }
+  const auto& versions = statelessVersions();
+  if (std::find(versions.begin(), versions.end(), *version) == versions.end()) {
+    return error(
+        id, kUnsupportedProtocolVersion, "Unsupported protocol version",
+        JSONValue::object({{"supported", JSONValue(JSONValue::Array(versions.begin(), versions.end()))},
+                           {"requested", *version}}));
+  }
+  auto capabilities = meta.find(kClientCapabilitiesKey);
+  if (capabilities == meta.end() || capabilities->second.asObject() == nullptr) {
+    return error(id, kInvalidParams, "Invalid params: _meta lacks " + std::string(kClientCapabilitiesKey));
+  }
+  return std::nullopt;
+}
+
+JSONValue MCPServer::respondIn(Features features, const JSONValue& id, const std::string& method,
+                               const JSONValue::Object& params) const {
+  const bool stateless = features == Features::stateless;
+  // Resources and prompts came with the revision that brought icons; older versions answer as before.
+  const bool documents = features != Features::classic;
+  if (stateless) {
+    if (method == "server/discover") return result(id, discoverResult());
+    if (method == "tools/call")
+      return wrapResult(callTool(id, params), [this](JSONValue r) { return statelessResult(std::move(r)); });
+  } else {
+    if (method == "ping") return result(id, JSONValue::Object{});
+    if (method == "tools/call") return callTool(id, params);
+  }
+  if (method == "tools/list") {
+    return result(id, stateless ? statelessResult(toolList(features), kListTTLMs) : toolList(features));
+  }
+  if (documents && method == "resources/list") {
+    return result(id,
+                  stateless ? statelessResult(resourceList(features), kListTTLMs) : resourceList(features));
+  }
+  if (documents && method == "resources/templates/list") {
+    JSONValue list = JSONValue::object({{"resourceTemplates", JSONValue::Array{}}});
+    return result(id, stateless ? statelessResult(std::move(list), kListTTLMs) : std::move(list));
+  }
+  if (documents && method == "resources/read") return readResource(features, id, params);
+  if (documents && method == "prompts/list") {
+    return result(id, stateless ? statelessResult(promptList(features), kListTTLMs) : promptList(features));
+  }
+  if (documents && method == "prompts/get") {
+    JSONValue answer = getPrompt(id, params);
+    if (!stateless) return answer;
+    return wrapResult(std::move(answer), [this](JSONValue r) { return statelessResult(std::move(r)); });
+  }
   return error(id, kMethodNotFound, "Method not found: " + method);
 }
 
@@ -149,9 +261,11 @@ JSONValue MCPServer::result(const JSONValue& id, JSONValue result) {
   return JSONValue::object({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
 }
 
-JSONValue MCPServer::error(const JSONValue& id, int code, const std::string& message) {
-  return JSONValue::object(
-      {{"jsonrpc", "2.0"}, {"id", id}, {"error", JSONValue::object({{"code", code}, {"message", message}})}});
+JSONValue MCPServer::error(const JSONValue& id, int code, const std::string& message,
+                           std::optional<JSONValue> data) {
+  JSONValue::Object body{{"code", code}, {"message", message}};
+  if (data) body.emplace("data", std::move(*data));
+  return JSONValue::object({{"jsonrpc", "2.0"}, {"id", id}, {"error", JSONValue(std::move(body))}});
 }
 
 JSONValue MCPServer::outputSchema(const JSONValue& data) {
@@ -178,22 +292,82 @@ JSONValue MCPServer::outputSchema(const JSONValue& data) {
 
 JSONValue MCPServer::initializeResult(const JSONValue::Object& params) const {
   const auto& versions = supportedVersions();
-  std::string chosen = versions.front();
+  std::string chosen(kFallbackVersion);
   if (const std::string* asked = stringMember(params, "protocolVersion")) {
-    for (const auto& version : versions) {
-      if (version == *asked) chosen = version;
-    }
+    if (std::find(versions.begin(), versions.end(), *asked) != versions.end()) chosen = *asked;
   }
+  negotiated_ = chosen;
+  Features features = featuresOf(chosen);
   JSONValue::Object answer = {
       {"protocolVersion", chosen},
-      {"capabilities", JSONValue::object({{"tools", JSONValue::object({{"listChanged", false}})}})},
-      {"serverInfo", JSONValue::object({{"name", name_}, {"version", version_}})},
+      {"capabilities", capabilities(features)},
+      {"serverInfo", serverInfo(features)},
   };
   if (instructions_) answer.emplace("instructions", *instructions_);
   return answer;
 }
 
-JSONValue MCPServer::toolList() const {
+JSONValue MCPServer::discoverResult() const {
+  const auto& versions = statelessVersions();
+  JSONValue::Object answer = {
+      {"supportedVersions", JSONValue(JSONValue::Array(versions.begin(), versions.end()))},
+      {"capabilities", capabilities(Features::stateless)},
+  };
+  if (instructions_) answer.emplace("instructions", *instructions_);
+  JSONValue::Object discovered = *statelessResult(JSONValue(std::move(answer)), kListTTLMs).asObject();
+  discovered.insert_or_assign(
+      "_meta", JSONValue::object({{std::string(kServerInfoKey), serverInfo(Features::stateless)}}));
+  return discovered;
+}
+
+JSONValue MCPServer::capabilities(Features features) const {
+  if (features == Features::classic) {
+    return JSONValue::object({{"tools", JSONValue::object({{"listChanged", false}})}});
+  }
+  // Nothing changes while the server runs, so there is nothing to subscribe to.
+  JSONValue::Object answer{{"tools", JSONValue::object({{"listChanged", false}})}};
+  if (!catalog_.resources.empty()) {
+    answer.emplace("resources", JSONValue::object({{"subscribe", false}, {"listChanged", false}}));
+  }
+  if (!catalog_.prompts.empty()) answer.emplace("prompts", JSONValue::object({{"listChanged", false}}));
+  return answer;
+}
+
+JSONValue MCPServer::serverInfo(Features features) const {
+  JSONValue::Object info{{"name", name_}, {"version", version_}};
+  if (features != Features::classic) addIcons(info);
+  return info;
+}
+
+void MCPServer::addIcons(JSONValue::Object& object) const {
+  if (catalog_.icons.empty()) return;
+  JSONValue::Array icons;
+  for (const MCPIcon& icon : catalog_.icons) {
+    JSONValue::Object entry{{"src", icon.src}, {"mimeType", icon.mimeType}};
+    if (!icon.sizes.empty())
+      entry.emplace("sizes", JSONValue(JSONValue::Array(icon.sizes.begin(), icon.sizes.end())));
+    icons.push_back(JSONValue(std::move(entry)));
+  }
+  object.insert_or_assign("icons", JSONValue(std::move(icons)));
+}
+
+JSONValue MCPServer::statelessResult(JSONValue result, std::optional<int> ttlMs,
+                                     std::string_view cacheScope) const {
+  JSONValue::Object answer = result.objectValue().value_or(JSONValue::Object{});
+  answer.insert_or_assign("resultType", "complete");
+  // The icon goes with server/discover alone rather than with every answer.
+  answer.insert_or_assign("_meta",
+                          JSONValue::object({{std::string(kServerInfoKey), serverInfo(Features::classic)}}));
+  if (ttlMs) {
+    answer.insert_or_assign("ttlMs", *ttlMs);
+    answer.insert_or_assign("cacheScope", std::string(cacheScope));
+  }
+  return answer;
+}
+
+const std::string& MCPServer::toolListLine(Features features) const { return toolListLines_.at(features); }
+
+JSONValue MCPServer::toolList(Features features) const {
   JSONValue::Array tools;
   tools.reserve(registry_.actions().size());
   for (const AgentAction& action : registry_.actions()) {
@@ -209,9 +383,42 @@ JSONValue MCPServer::toolList() const {
                                            {"openWorldHint", false}})},
     };
     if (!action.outputSchema.isNull()) tool.emplace("outputSchema", outputSchema(action.outputSchema));
+    if (features != Features::classic) addIcons(tool);
     tools.push_back(JSONValue(std::move(tool)));
   }
   return JSONValue::object({{"tools", std::move(tools)}});
+}
+
+JSONValue MCPServer::resourceList(Features features) const {
+  JSONValue::Array resources;
+  for (const MCPResource& resource : catalog_.resources) {
+    JSONValue::Object entry{{"uri", resource.uri},
+                            {"name", resource.name},
+                            {"title", resource.title},
+                            {"description", resource.description},
+                            {"mimeType", "text/plain"}};
+    if (features != Features::classic) addIcons(entry);
+    resources.push_back(JSONValue(std::move(entry)));
+  }
+  return JSONValue::object({{"resources", std::move(resources)}});
+}
+
+JSONValue MCPServer::promptList(Features features) const {
+  JSONValue::Array prompts;
+  for (const MCPPrompt& prompt : catalog_.prompts) {
+    JSONValue::Array arguments;
+    for (const MCPPromptArgument& argument : prompt.arguments) {
+      arguments.push_back(JSONValue::object(
+          {{"name", argument.name}, {"description", argument.description}, {"required", argument.required}}));
+    }
+    JSONValue::Object entry{{"name", prompt.name},
+                            {"title", prompt.title},
+                            {"description", prompt.description},
+                            {"arguments", JSONValue(std::move(arguments))}};
+    if (features != Features::classic) addIcons(entry);
+    prompts.push_back(JSONValue(std::move(entry)));
+  }
+  return JSONValue::object({{"prompts", std::move(prompts)}});
 }
 
 JSONValue MCPServer::callTool(const JSONValue& id, const JSONValue::Object& params) const {
@@ -233,6 +440,58 @@ JSONValue MCPServer::callTool(const JSONValue& id, const JSONValue::Object& para
                                      {"isError", true},
                                      {"structuredContent", JSONValue::object({{"error", failure.what()}})}}));
   }
+}
+
+JSONValue MCPServer::readResource(Features features, const JSONValue& id,
+                                  const JSONValue::Object& params) const {
+  const std::string* uri = stringMember(params, "uri");
+  auto found = uri == nullptr
+                   ? catalog_.resources.end()
+                   : std::find_if(catalog_.resources.begin(), catalog_.resources.end(),
+                                  [uri](const MCPResource& resource) { return resource.uri == *uri; });
+  if (found == catalog_.resources.end()) {
+    return error(id, features == Features::stateless ? kInvalidParams : kResourceNotFound,
+                 "Resource not found",
+                 JSONValue::object({{"uri", uri != nullptr ? JSONValue(*uri) : JSONValue(nullptr)}}));
+  }
+  try {
+    ActionResult answer = registry_.run(found->action, {});
+    JSONValue contents = JSONValue::object(
+        {{"contents", JSONValue::array({JSONValue::object(
+                          {{"uri", found->uri}, {"mimeType", "text/plain"}, {"text", answer.text}})})}});
+    // The status changes from moment to moment and is the user's own.
+    if (features == Features::stateless)
+      return result(id, statelessResult(std::move(contents), 0, "private"));
+    return result(id, std::move(contents));
+  } catch (const std::exception& failure) {
+    return error(id, kInternalError, failure.what());
+  }
+}
+
+JSONValue MCPServer::getPrompt(const JSONValue& id, const JSONValue::Object& params) const {
+  const std::string* name = stringMember(params, "name");
+  auto found = name == nullptr
+                   ? catalog_.prompts.end()
+                   : std::find_if(catalog_.prompts.begin(), catalog_.prompts.end(),
+                                  [name](const MCPPrompt& prompt) { return prompt.name == *name; });
+  if (found == catalog_.prompts.end()) {
+    return error(id, kInvalidParams, "Unknown prompt: " + (name != nullptr ? *name : std::string()));
+  }
+  std::map<std::string, std::string> given;
+  for (const auto& [key, value] : objectMember(params, "arguments")) {
+    if (const std::string* text = value.asString(); text != nullptr && !text->empty())
+      given.emplace(key, *text);
+  }
+  for (const MCPPromptArgument& argument : found->arguments) {
+    if (argument.required && !given.contains(argument.name)) {
+      return error(id, kInvalidParams,
+                   "Missing required argument '" + argument.name + "' for '" + *name + "'.");
+    }
+  }
+  JSONValue message = JSONValue::object(
+      {{"role", "user"}, {"content", JSONValue::object({{"type", "text"}, {"text", found->text(given)}})}});
+  return result(id, JSONValue::object(
+                        {{"description", found->description}, {"messages", JSONValue::array({message})}}));
 }
 
 }  // namespace solvane
