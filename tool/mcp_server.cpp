@@ -26,8 +26,8 @@ constexpr std::string_view kVersionKey = "io.modelcontextprotocol/protocolVersio
 constexpr std::string_view kClientCapabilitiesKey = "io.modelcontextprotocol/clientCapabilities";
 constexpr std::string_view kServerInfoKey = "io.modelcontextprotocol/serverInfo";
 
-// How long stateless clients may keep a list, and the answer to server/discover: they change only
-// with a new version of the program, which a client sees as a new server.
+// How long stateless clients may keep a list or the answer to server/discover: they change only
+// with a new version of the program.
 constexpr int kListTTLMs = 3'600'000;
 
 const JSONValue::Object& emptyObject() {
@@ -51,16 +51,6 @@ const std::string* stringMember(const JSONValue::Object& object, std::string_vie
 
 bool isStateless(const JSONValue::Object& params) {
   return objectMember(params, "_meta").contains(kVersionKey);
-}
-
-// A stateless revision's answer: its result, when there is one, with the members every result carries.
-template <typename Wrap>
-JSONValue wrapResult(JSONValue answer, Wrap wrap) {
-  JSONValue::Object envelope = answer.objectValue().value_or(JSONValue::Object{});
-  auto found = envelope.find("result");
-  if (found == envelope.end()) return answer;
-  found->second = wrap(std::move(found->second));
-  return JSONValue(std::move(envelope));
 }
 
 std::string parseErrorLine() { return MCPServer::error(nullptr, kParseError, "Parse error").jsonLine(); }
@@ -131,7 +121,7 @@ MCPServer::MCPServer(std::string name, std::string version, std::optional<std::s
       catalog_(std::move(catalog)) {
   for (Features features : {Features::classic, Features::icons, Features::stateless}) {
     JSONValue list = toolList(features);
-    if (features == Features::stateless) list = statelessResult(std::move(list), kListTTLMs);
+    if (features == Features::stateless) list = statelessResult("tools/list", std::move(list));
     toolListLines_.emplace(features, list.jsonLine());
   }
 }
@@ -223,36 +213,31 @@ std::optional<JSONValue> MCPServer::statelessRejection(const JSONValue& id, cons
 
 JSONValue MCPServer::respondIn(Features features, const JSONValue& id, const std::string& method,
                                const JSONValue::Object& params) const {
+  JSONValue answer = plainAnswer(features, id, method, params);
+  if (features != Features::stateless) return answer;
+  JSONValue::Object envelope = *answer.asObject();
+  if (auto found = envelope.find("result"); found != envelope.end()) {
+    found->second = statelessResult(method, std::move(found->second));
+  }
+  return JSONValue(std::move(envelope));
+}
+
+JSONValue MCPServer::plainAnswer(Features features, const JSONValue& id, const std::string& method,
+                                 const JSONValue::Object& params) const {
   const bool stateless = features == Features::stateless;
-  // Resources and prompts came with the revision that brought icons; older versions answer as before.
-  const bool documents = features != Features::classic;
-  if (stateless) {
-    if (method == "server/discover") return result(id, discoverResult());
-    if (method == "tools/call")
-      return wrapResult(callTool(id, params), [this](JSONValue r) { return statelessResult(std::move(r)); });
-  } else {
-    if (method == "ping") return result(id, JSONValue::Object{});
-    if (method == "tools/call") return callTool(id, params);
-  }
-  if (method == "tools/list") {
-    return result(id, stateless ? statelessResult(toolList(features), kListTTLMs) : toolList(features));
-  }
-  if (documents && method == "resources/list") {
-    return result(id,
-                  stateless ? statelessResult(resourceList(features), kListTTLMs) : resourceList(features));
-  }
-  if (documents && method == "resources/templates/list") {
-    JSONValue list = JSONValue::object({{"resourceTemplates", JSONValue::Array{}}});
-    return result(id, stateless ? statelessResult(std::move(list), kListTTLMs) : std::move(list));
-  }
-  if (documents && method == "resources/read") return readResource(features, id, params);
-  if (documents && method == "prompts/list") {
-    return result(id, stateless ? statelessResult(promptList(features), kListTTLMs) : promptList(features));
-  }
-  if (documents && method == "prompts/get") {
-    JSONValue answer = getPrompt(id, params);
-    if (!stateless) return answer;
-    return wrapResult(std::move(answer), [this](JSONValue r) { return statelessResult(std::move(r)); });
+  if (method == "server/discover" && stateless) return result(id, discoverResult());
+  if (method == "ping" && !stateless) return result(id, JSONValue::Object{});
+  if (method == "tools/list") return result(id, toolList(features));
+  if (method == "tools/call") return callTool(id, params);
+  // Resources and prompts are offered from 2025-11-25 on; older versions answer as they always have.
+  if (features != Features::classic) {
+    if (method == "resources/list") return result(id, resourceList(features));
+    if (method == "resources/templates/list") {
+      return result(id, JSONValue::object({{"resourceTemplates", JSONValue::Array{}}}));
+    }
+    if (method == "resources/read") return readResource(features, id, params);
+    if (method == "prompts/list") return result(id, promptList(features));
+    if (method == "prompts/get") return getPrompt(id, params);
   }
   return error(id, kMethodNotFound, "Method not found: " + method);
 }
@@ -314,10 +299,7 @@ JSONValue MCPServer::discoverResult() const {
       {"capabilities", capabilities(Features::stateless)},
   };
   if (instructions_) answer.emplace("instructions", *instructions_);
-  JSONValue::Object discovered = *statelessResult(JSONValue(std::move(answer)), kListTTLMs).asObject();
-  discovered.insert_or_assign(
-      "_meta", JSONValue::object({{std::string(kServerInfoKey), serverInfo(Features::stateless)}}));
-  return discovered;
+  return answer;
 }
 
 JSONValue MCPServer::capabilities(Features features) const {
@@ -351,16 +333,20 @@ void MCPServer::addIcons(JSONValue::Object& object) const {
   object.insert_or_assign("icons", JSONValue(std::move(icons)));
 }
 
-JSONValue MCPServer::statelessResult(JSONValue result, std::optional<int> ttlMs,
-                                     std::string_view cacheScope) const {
+JSONValue MCPServer::statelessResult(std::string_view method, JSONValue result) const {
   JSONValue::Object answer = result.objectValue().value_or(JSONValue::Object{});
   answer.insert_or_assign("resultType", "complete");
   // The icon goes with server/discover alone rather than with every answer.
-  answer.insert_or_assign("_meta",
-                          JSONValue::object({{std::string(kServerInfoKey), serverInfo(Features::classic)}}));
-  if (ttlMs) {
-    answer.insert_or_assign("ttlMs", *ttlMs);
-    answer.insert_or_assign("cacheScope", std::string(cacheScope));
+  const Features info = method == "server/discover" ? Features::stateless : Features::classic;
+  answer.insert_or_assign("_meta", JSONValue::object({{std::string(kServerInfoKey), serverInfo(info)}}));
+  if (method == "server/discover" || method == "tools/list" || method == "resources/list" ||
+      method == "resources/templates/list" || method == "prompts/list") {
+    answer.insert_or_assign("ttlMs", kListTTLMs);
+    answer.insert_or_assign("cacheScope", "public");
+  } else if (method == "resources/read") {
+    // The status changes from moment to moment and is the user's own.
+    answer.insert_or_assign("ttlMs", 0);
+    answer.insert_or_assign("cacheScope", "private");
   }
   return answer;
 }
@@ -459,9 +445,6 @@ JSONValue MCPServer::readResource(Features features, const JSONValue& id,
     JSONValue contents = JSONValue::object(
         {{"contents", JSONValue::array({JSONValue::object(
                           {{"uri", found->uri}, {"mimeType", "text/plain"}, {"text", answer.text}})})}});
-    // The status changes from moment to moment and is the user's own.
-    if (features == Features::stateless)
-      return result(id, statelessResult(std::move(contents), 0, "private"));
     return result(id, std::move(contents));
   } catch (const std::exception& failure) {
     return error(id, kInternalError, failure.what());

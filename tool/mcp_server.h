@@ -123,6 +123,9 @@ class MCPServer {
 
   JSONValue respondIn(Features features, const JSONValue& id, const std::string& method,
                       const JSONValue::Object& params) const;
+  // The answer as the handshake era gives it; respondIn() adds what a stateless result carries.
+  JSONValue plainAnswer(Features features, const JSONValue& id, const std::string& method,
+                        const JSONValue::Object& params) const;
   std::optional<JSONValue> statelessRejection(const JSONValue& id, const std::string& method,
                                               const JSONValue::Object& params) const;
   JSONValue initializeResult(const JSONValue::Object& params) const;
@@ -136,10 +139,9 @@ class MCPServer {
   JSONValue callTool(const JSONValue& id, const JSONValue::Object& params) const;
   JSONValue readResource(Features features, const JSONValue& id, const JSONValue::Object& params) const;
   JSONValue getPrompt(const JSONValue& id, const JSONValue::Object& params) const;
-  // The result members a stateless answer adds: its type, the server's name and, for answers
-  // clients may keep, for how long.
-  JSONValue statelessResult(JSONValue result, std::optional<int> ttlMs = std::nullopt,
-                            std::string_view cacheScope = "public") const;
+  // A result with the members every stateless result carries (its type and the server's name) and,
+  // for answers clients may keep, for how long and by whom.
+  JSONValue statelessResult(std::string_view method, JSONValue result) const;
   // The answer's result line text for tools/list, written once per kind: agents may ask often.
   const std::string& toolListLine(Features features) const;
 
