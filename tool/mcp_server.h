@@ -11,13 +11,14 @@
 // - Anything else is the handshake era. "initialize" picks the version for the rest of the process;
 //   before it, and for 2025-06-18 and older, the server answers as it always has (tools alone, and
 //   tools may be listed and called without "initialize").
-// What a revision defines and no earlier one (icons, and here resources and prompts) is offered only to
-// clients that speak it; capabilities say so per version.
+// Icons go only to versions that define them (2025-11-25 on). Resources and prompts, which older
+// versions define too, go to the same versions, so that 2025-06-18 and older answer exactly as they
+// always have; capabilities say so per version.
 //
 // The negotiated handshake version is the only state kept between messages. One request is handled
 // at a time: the next line is read only after the previous answer is written. handle() is the whole
-// protocol as a function of one line, so tests drive it without pipes; serve() and runStdio() only
-// move lines.
+// protocol as a function of one line (and that version), so tests drive it without pipes; serve()
+// and runStdio() only move lines.
 #ifndef SOLVANE_TOOL_MCP_SERVER_H_
 #define SOLVANE_TOOL_MCP_SERVER_H_
 
