@@ -10,6 +10,7 @@
 #include "platform/ascii_text.h"
 #include "platform/user_folders.h"
 #include "tool/agent_cli_run.h"
+#include "tool/mcp_catalog.h"
 #include "tool/mcp_server.h"
 
 namespace solvane {
@@ -94,7 +95,7 @@ int main(const std::vector<std::string>& arguments, const std::string& serverNam
   }
   const std::string& command = arguments.front();
   if (command == "mcp") {
-    MCPServer server(serverName, version, instructions, registry);
+    MCPServer server(serverName, version, instructions, registry, solvaneCatalog());
     if (&in == &std::cin && &out == &std::cout) {
       server.runStdio();
     } else {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <streambuf>
 
@@ -288,6 +289,222 @@ TEST_F(MCPServerTest, StopsWhenTheClientClosesItsOutput) {
   std::string unread;
   std::getline(in, unread);
   EXPECT_EQ(unread, "{\"id\":2,\"method\":\"ping\"}");
+}
+
+// The two eras over a server that offers one document, one prompt and an icon.
+class MCPErasTest : public ::testing::Test {
+ protected:
+  static MCPCatalog catalog() {
+    return MCPCatalog{
+        .resources = {{.uri = "test://echo",
+                       .name = "echo",
+                       .title = "Echo",
+                       .description = "The plain action's text.",
+                       .action = "plain"},
+                      {.uri = "test://fail",
+                       .name = "fail",
+                       .title = "Fail",
+                       .description = "Fails.",
+                       .action = "fail"}},
+        .prompts = {{.name = "greet",
+                     .title = "Greet",
+                     .description = "Says hello.",
+                     .arguments = {{.name = "who", .description = "Whom.", .required = true},
+                                   {.name = "how", .description = "How."}},
+                     .text =
+                         [](const std::map<std::string, std::string>& arguments) {
+                           auto how = arguments.find("how");
+                           return "Hello " + arguments.at("who") +
+                                  (how != arguments.end() ? " " + how->second : "");
+                         }}},
+        .icons = {{.src = "data:image/png;base64,AAAA", .mimeType = "image/png", .sizes = {"48x48"}}},
+    };
+  }
+
+  // A request of the stateless revision: the method, its params without _meta, and the _meta.
+  static std::string stateless(int id, const std::string& method, const std::string& params = "",
+                               const std::string& meta =
+                                   R"("io.modelcontextprotocol/protocolVersion":"2026-07-28",)"
+                                   R"("io.modelcontextprotocol/clientCapabilities":{})") {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":")" + method + R"(","params":{)" +
+           params + (params.empty() ? "" : ",") + R"("_meta":{)" + meta + "}}}";
+  }
+
+  JSONValue answer(const std::string& line) {
+    std::optional<std::string> text = server_.handle(line);
+    EXPECT_TRUE(text.has_value()) << line;
+    return JSONValue::parse(text.value_or("{}"));
+  }
+
+  MCPServer server_{"Solvane", "1.2.3", std::string("Use keep_awake."), test_support::testRegistry(),
+                    catalog()};
+};
+
+TEST_F(MCPErasTest, DiscoverSaysWhatTheStatelessRevisionOffers) {
+  EXPECT_EQ(answer(stateless(1, "server/discover")), JSONValue::parse(R"({"jsonrpc":"2.0","id":1,"result":{
+      "resultType": "complete",
+      "supportedVersions": ["2026-07-28"],
+      "capabilities": {"tools": {"listChanged": false}, "resources": {"subscribe": false, "listChanged": false},
+                       "prompts": {"listChanged": false}},
+      "instructions": "Use keep_awake.",
+      "ttlMs": 3600000, "cacheScope": "public",
+      "_meta": {"io.modelcontextprotocol/serverInfo": {"name": "Solvane", "version": "1.2.3",
+          "icons": [{"src": "data:image/png;base64,AAAA", "mimeType": "image/png", "sizes": ["48x48"]}]}}}})"));
+}
+
+TEST_F(MCPErasTest, StatelessRequestsAreAnsweredAloneOrRefusedWithTheirError) {
+  const std::string serverInfo =
+      R"("_meta":{"io.modelcontextprotocol/serverInfo":{"name":"Solvane","version":"1.2.3"}})";
+  struct Case {
+    std::string line;
+    std::string answer;
+  };
+  const Case cases[] = {
+      // A call with no handshake before it.
+      {.line = stateless(2, "tools/call", R"("name":"echo","arguments":{"when":"2h"})"),
+       .answer = R"({"id":2,"jsonrpc":"2.0","result":{)" + serverInfo +
+                 R"(,"content":[{"text":"echoed","type":"text"}],"isError":false,"resultType":"complete",)"
+                 R"("structuredContent":{"when":"2h"}}})"},
+      {.line = stateless(3, "tools/call", R"("name":"fail")"),
+       .answer = R"({"id":3,"jsonrpc":"2.0","result":{)" + serverInfo +
+                 R"(,"content":[{"text":"That time is in the past.","type":"text"}],"isError":true,)"
+                 R"("resultType":"complete","structuredContent":{"error":"That time is in the past."}}})"},
+      {.line = stateless(4, "tools/call", R"("name":"nope")"),
+       .answer = R"({"error":{"code":-32602,"message":"Unknown tool: nope"},"id":4,"jsonrpc":"2.0"})"},
+      {.line = stateless(5, "resources/read", R"("uri":"test://echo")"),
+       .answer =
+           R"({"id":5,"jsonrpc":"2.0","result":{)" + serverInfo +
+           R"(,"cacheScope":"private","contents":[{"mimeType":"text/plain","text":"done","uri":"test://echo"}],)"
+           R"("resultType":"complete","ttlMs":0}})"},
+      // A missing document is invalid params in this revision.
+      {.line = stateless(6, "resources/read", R"("uri":"test://none")"),
+       .answer =
+           R"({"error":{"code":-32602,"data":{"uri":"test://none"},"message":"Resource not found"},"id":6,"jsonrpc":"2.0"})"},
+      {.line = stateless(7, "resources/read", R"("uri":"test://fail")"),
+       .answer = R"({"error":{"code":-32603,"message":"That time is in the past."},"id":7,"jsonrpc":"2.0"})"},
+      {.line = stateless(8, "prompts/get", R"("name":"greet","arguments":{"who":"Ann","how":7})"),
+       .answer =
+           R"({"id":8,"jsonrpc":"2.0","result":{)" + serverInfo +
+           R"(,"description":"Says hello.","messages":[{"content":{"text":"Hello Ann","type":"text"},"role":"user"}],)"
+           R"("resultType":"complete"}})"},
+      {.line = stateless(9, "prompts/get", R"("name":"greet","arguments":{"how":"warmly"})"),
+       .answer =
+           R"({"error":{"code":-32602,"message":"Missing required argument 'who' for 'greet'."},"id":9,"jsonrpc":"2.0"})"},
+      {.line = stateless(10, "prompts/get", R"("name":"nope")"),
+       .answer = R"({"error":{"code":-32602,"message":"Unknown prompt: nope"},"id":10,"jsonrpc":"2.0"})"},
+      // The handshake and ping are gone from this revision.
+      {.line = stateless(11, "initialize", R"("protocolVersion":"2026-07-28")"),
+       .answer =
+           R"({"error":{"code":-32601,"message":"Method not found: initialize"},"id":11,"jsonrpc":"2.0"})"},
+      {.line = stateless(12, "ping"),
+       .answer = R"({"error":{"code":-32601,"message":"Method not found: ping"},"id":12,"jsonrpc":"2.0"})"},
+      // A version we do not serve per request, a handshake version among them, names the ones we do.
+      {.line = stateless(
+           13, "server/discover", "",
+           R"("io.modelcontextprotocol/protocolVersion":"2025-06-18","io.modelcontextprotocol/clientCapabilities":{})"),
+       .answer = R"({"error":{"code":-32022,"data":{"requested":"2025-06-18","supported":["2026-07-28"]},)"
+                 R"("message":"Unsupported protocol version"},"id":13,"jsonrpc":"2.0"})"},
+      {.line = stateless(14, "tools/list", "", R"("io.modelcontextprotocol/protocolVersion":"2099-01-01")"),
+       .answer = R"({"error":{"code":-32022,"data":{"requested":"2099-01-01","supported":["2026-07-28"]},)"
+                 R"("message":"Unsupported protocol version"},"id":14,"jsonrpc":"2.0"})"},
+      // Malformed: the capabilities are required, the version must be text, and discovery needs both.
+      {.line = stateless(15, "tools/list", "", R"("io.modelcontextprotocol/protocolVersion":"2026-07-28")"),
+       .answer =
+           R"({"error":{"code":-32602,"message":"Invalid params: _meta lacks io.modelcontextprotocol/clientCapabilities"},"id":15,"jsonrpc":"2.0"})"},
+      {.line = stateless(
+           16, "tools/call", R"("name":"echo")",
+           R"("io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":[])"),
+       .answer =
+           R"({"error":{"code":-32602,"message":"Invalid params: _meta lacks io.modelcontextprotocol/clientCapabilities"},"id":16,"jsonrpc":"2.0"})"},
+      {.line = stateless(17, "tools/list", "", R"("io.modelcontextprotocol/protocolVersion":20260728)"),
+       .answer =
+           R"({"error":{"code":-32602,"message":"Invalid params: io.modelcontextprotocol/protocolVersion is not a string"},"id":17,"jsonrpc":"2.0"})"},
+      {.line = R"({"jsonrpc":"2.0","id":18,"method":"server/discover"})",
+       .answer =
+           R"({"error":{"code":-32602,"message":"Invalid params: _meta lacks io.modelcontextprotocol/protocolVersion"},"id":18,"jsonrpc":"2.0"})"},
+      // Notifications get no answer in either era.
+      {.line = R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1,"_meta":{}}})",
+       .answer = ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(server_.handle(c.line).value_or(""), c.answer);
+  }
+}
+
+TEST_F(MCPErasTest, StatelessListsCarryIconsAndMayBeKept) {
+  JSONValue tools = answer(stateless(1, "tools/list"));
+  EXPECT_EQ(server_.handle(stateless(1, "tools/list")), tools.jsonLine());
+  JSONValue result = *tools["result"];
+  EXPECT_EQ(result["resultType"], JSONValue("complete"));
+  EXPECT_EQ(result["ttlMs"], JSONValue(3600000));
+  EXPECT_EQ(result["cacheScope"], JSONValue("public"));
+  const JSONValue icons =
+      JSONValue::parse(R"([{"src":"data:image/png;base64,AAAA","mimeType":"image/png","sizes":["48x48"]}])");
+  const JSONValue::Array listed = *result["tools"]->arrayValue();
+  for (const JSONValue& tool : listed) EXPECT_EQ(tool["icons"], icons);
+  for (const char* method : {"resources/list", "prompts/list", "resources/templates/list"}) {
+    SCOPED_TRACE(method);
+    JSONValue list = *answer(stateless(2, method))["result"];
+    EXPECT_EQ(list["ttlMs"], JSONValue(3600000));
+    EXPECT_EQ(list["resultType"], JSONValue("complete"));
+  }
+  EXPECT_EQ((*(*answer(stateless(3, "resources/list"))["result"])["resources"]->arrayValue())[0],
+            JSONValue::parse(
+                R"({"uri":"test://echo","name":"echo","title":"Echo","description":"The plain action's text.",
+                                 "mimeType":"text/plain","icons":[{"src":"data:image/png;base64,AAAA","mimeType":"image/png",
+                                 "sizes":["48x48"]}]})"));
+}
+
+TEST_F(MCPErasTest, EachHandshakeVersionOffersWhatItDefines) {
+  struct Case {
+    std::string version;
+    bool documents;  // resources, prompts and icons
+  };
+  // Each initialize sets the version for what follows, whatever came before.
+  for (const Case& c :
+       {Case{.version = "2025-11-25", .documents = true}, Case{.version = "2025-06-18", .documents = false},
+        Case{.version = "2024-11-05", .documents = false}, Case{.version = "2025-11-25", .documents = true},
+        Case{.version = "2025-03-26", .documents = false}}) {
+    SCOPED_TRACE(c.version);
+    JSONValue initialized =
+        *answer(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":")" + c.version +
+                "\"}}")["result"];
+    EXPECT_EQ(initialized["protocolVersion"], JSONValue(c.version));
+    JSONValue capabilities = *initialized["capabilities"];
+    EXPECT_EQ(capabilities["resources"].has_value(), c.documents);
+    EXPECT_EQ(capabilities["prompts"].has_value(), c.documents);
+    EXPECT_EQ((*initialized["serverInfo"])["icons"].has_value(), c.documents);
+
+    JSONValue tools = answer(R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})");
+    EXPECT_EQ(tools.jsonLine(), server_.respond(2, "tools/list", {}).jsonLine());
+    const JSONValue::Array listedTools = *(*tools["result"])["tools"]->arrayValue();
+    for (const JSONValue& tool : listedTools) EXPECT_EQ(tool["icons"].has_value(), c.documents);
+    // A stateless request in between is answered by its own revision and changes nothing.
+    EXPECT_EQ((*answer(stateless(3, "server/discover"))["result"])["supportedVersions"],
+              JSONValue::array({"2026-07-28"}));
+    EXPECT_EQ(answer(R"({"jsonrpc":"2.0","id":4,"method":"ping"})")["result"], JSONValue::object({}));
+
+    JSONValue listed = answer(R"({"jsonrpc":"2.0","id":5,"method":"resources/list"})");
+    JSONValue read =
+        answer(R"({"jsonrpc":"2.0","id":6,"method":"resources/read","params":{"uri":"test://none"}})");
+    JSONValue prompt = answer(
+        R"({"jsonrpc":"2.0","id":7,"method":"prompts/get","params":{"name":"greet","arguments":{"who":"Bo"}}})");
+    if (c.documents) {
+      EXPECT_EQ((*listed["result"])["resources"]->arrayValue()->size(), 2u);
+      EXPECT_EQ((*listed["result"])["resultType"], std::nullopt);
+      // The handshake revisions name a missing document with their own code.
+      EXPECT_EQ(read, JSONValue::parse(
+                          R"({"jsonrpc":"2.0","id":6,"error":{"code":-32002,"message":"Resource not found",
+                                           "data":{"uri":"test://none"}}})"));
+      EXPECT_EQ(prompt, JSONValue::parse(R"({"jsonrpc":"2.0","id":7,"result":{"description":"Says hello.",
+                                             "messages":[{"role":"user","content":{"type":"text","text":"Hello Bo"}}]}})"));
+    } else {
+      EXPECT_EQ((*listed["error"])["code"], JSONValue(-32601));
+      EXPECT_EQ((*read["error"])["code"], JSONValue(-32601));
+      EXPECT_EQ((*prompt["error"])["code"], JSONValue(-32601));
+    }
+  }
 }
 
 }  // namespace
