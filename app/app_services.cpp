@@ -100,6 +100,16 @@ AppSystem AppSystem::forThisProcess(bool desktop) {
     if (!program) throw std::runtime_error("the app's own program cannot be found");
     entry.enable(*program, std::string(VelkInfo::appName));
   };
+  // The installed app (not a test or a tool) keeps a login item of an older install working.
+  if (system.bundleIdentifier) {
+    if (std::optional<std::string> program = platform::processImage().executablePath()) {
+      try {
+        platform::AutostartEntry::forUser(appID).followMovedProgram(*program, std::string(VelkInfo::appName));
+      } catch (const std::exception&) {
+        // The entry stays as it was; the General tab shows it and can write it again.
+      }
+    }
+  }
   system.quit = [] { QCoreApplication::quit(); };
   system.hasLid = platform::hasLid();
   // The installed theme icon: finding the drawn one of a build folder takes a GUI application.

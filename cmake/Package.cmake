@@ -1,6 +1,6 @@
-# The Debian package, built by CPack's DEB generator from the install rules: the bundle at
-# /opt/Solvane.app, the tool's link, the desktop entry, the D-Bus service file, the icons and the
-# AppStream record below /usr. `make package` runs it on a release build, the DebianPackage test on the
+# The Debian package, built by CPack's DEB generator from the install rules with the prefix /usr: both
+# programs and the info dictionary in /usr/lib/solvane, the tool's link /usr/bin/solvane, the desktop
+# entry, the D-Bus service file, the icons and the AppStream record below /usr/share. `make package` runs it on a release build, the DebianPackage test on the
 # test build. Included by app/CMakeLists.txt: there is no package without the app.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME solvane)
@@ -34,7 +34,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SOLVANE_WEBSITE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGING_INSTALL_PREFIX /opt)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # The libraries come from the programs; the rest is what the app calls while it runs: the system bus
 # (logind's inhibitor locks), the session bus (its own name, desktop actions), systemctl (sleep and
@@ -55,8 +55,6 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS notification-daemon)
 # dpkg adds or removes files there; software centres read /usr/share/metainfo themselves. Removing or
 # purging the package leaves the user's mailbox, settings and log in the home folder alone.
 
-# The links, the entry and the rest go below /usr in a package (see cmake/install_links.cmake).
-set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/package/project_config.cmake")
 # What only a package carries: the copyright file, the changelog, the tool's manual page and lintian's
 # overrides.
 set(solvane_package_files "${CMAKE_BINARY_DIR}/package-files")

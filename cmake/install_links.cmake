@@ -1,28 +1,19 @@
-# Install step run by `cmake --install`: links the tool into a bin folder and writes the app's desktop
+# Install step run by `cmake --install`: links the tool into <prefix>/bin and writes the app's desktop
 # entry, with the app's icon when the build drew one and, when the build made the app, its desktop
-# actions, the D-Bus service file that lets the session bus start it and its AppStream record. A prefix
-# under /opt is a package folder that neither the search path nor the desktop looks into, so these then
-# go below /usr/local; any other prefix (/usr, /usr/local, ~/.local, a staging folder) gets them below
-# itself. SOLVANE_LINK_PREFIX, when set at configure time, overrides this; the same name in the
-# install's environment overrides both (the Debian package sets /usr: a package never owns /usr/local).
-set(solvane_bundle "${CMAKE_INSTALL_PREFIX}/${SOLVANE_BUNDLE_NAME}")
-set(solvane_programs "${solvane_bundle}/${SOLVANE_BUNDLE_PROGRAMS}")
-if(NOT "$ENV{SOLVANE_LINK_PREFIX}" STREQUAL "")
-  set(solvane_links "$ENV{SOLVANE_LINK_PREFIX}")
-elseif(SOLVANE_LINK_PREFIX)
-  set(solvane_links "${SOLVANE_LINK_PREFIX}")
-elseif(CMAKE_INSTALL_PREFIX MATCHES "^/opt(/|$)")
-  set(solvane_links /usr/local)
-else()
-  set(solvane_links "${CMAKE_INSTALL_PREFIX}")
-endif()
+# actions, the D-Bus service file that lets the session bus start it and its AppStream record, all below
+# the prefix (/usr/local by default, /usr in the package, ~/.local or a staging folder), pointing at the
+# programs in <prefix>/lib/solvane.
+set(solvane_links "${CMAKE_INSTALL_PREFIX}")
+set(solvane_programs "${CMAKE_INSTALL_PREFIX}/${SOLVANE_INSTALL_PROGRAMS}")
 
-# The link points at the installed place, not at the staging folder of a DESTDIR install.
 set(solvane_link "$ENV{DESTDIR}${solvane_links}/bin/solvane")
 message(STATUS "Installing: ${solvane_link} -> ${solvane_programs}/solvane")
 file(MAKE_DIRECTORY "$ENV{DESTDIR}${solvane_links}/bin")
 file(REMOVE "${solvane_link}")
-file(CREATE_LINK "${solvane_programs}/solvane" "${solvane_link}" SYMBOLIC)
+# Relative (../lib/solvane/solvane), so that it holds in a DESTDIR staging folder and wherever the
+# installed tree is unpacked or moved.
+file(RELATIVE_PATH solvane_link_target "${solvane_links}/bin" "${solvane_programs}/solvane")
+file(CREATE_LINK "${solvane_link_target}" "${solvane_link}" SYMBOLIC)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${solvane_link}")
 
 # Exec quoting, needed only when the path holds a reserved character. The bus reads the service

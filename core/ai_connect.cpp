@@ -137,8 +137,22 @@ std::vector<MCPCommandClient> MCPCommandClient::all(std::string_view serverName,
 
 namespace AIConnect {
 
-fs::path bundledCLI(std::string_view name, const fs::path& bundle) {
-  return platform::programFolder(appLocation(bundle).url) / name;
+fs::path bundledCLI(std::string_view name, const fs::path& bundle,
+                    const std::vector<fs::path>& searchFolders) {
+  const fs::path url = appLocation(bundle).url;
+  const fs::path tool = platform::programFolder(url) / name;
+  // An install's private folder <prefix>/lib/<name> has its own link in <prefix>/bin.
+  std::vector<fs::path> folders;
+  if (url.filename() == name && url.parent_path().filename() == "lib") {
+    folders.push_back(url.parent_path().parent_path() / "bin");
+  }
+  folders.insert(folders.end(), searchFolders.begin(), searchFolders.end());
+  for (const fs::path& folder : folders) {
+    const fs::path link = folder / name;
+    std::error_code error;
+    if (fs::equivalent(link, tool, error)) return link;
+  }
+  return tool;
 }
 
 AppLocation appLocation(const fs::path& bundle) {
@@ -219,6 +233,27 @@ std::optional<JSONTextDocument> readDocument(const MCPClientTarget& target) {
   }
 }
 
+// Whether a servers member starts a copy of the tool `command` from an older place: a program of the
+// same file name in a bin folder, a private lib/<name> folder or an app bundle's Contents/MacOS, given
+// the same arguments. Other servers, even of that name elsewhere, are the user's.
+bool startsAnOlderCopy(const JSONValue& member, const fs::path& command, const JSONValue::Array& args) {
+  const auto* entry = member.asObject();
+  if (entry == nullptr) return false;
+  const auto found = entry->find("command");
+  const std::string* path = found == entry->end() ? nullptr : found->second.asString();
+  if (path == nullptr) return false;
+  const fs::path program(*path);
+  if (!program.is_absolute() || program.filename() != command.filename()) return false;
+  const auto given = entry->find("args");
+  const JSONValue::Array* givenArgs = given == entry->end() ? nullptr : given->second.asArray();
+  if (givenArgs == nullptr || *givenArgs != args) return false;
+  const fs::path folder = program.parent_path();
+  return folder.filename() == "bin" ||
+         (folder.filename() == command.filename() && folder.parent_path().filename() == "lib") ||
+         (folder.filename() == "MacOS" && folder.parent_path().filename() == "Contents" &&
+          folder.parent_path().parent_path().extension() == ".app");
+}
+
 }  // namespace
 
 bool isInstalled(std::string_view serverName, const MCPClientTarget& target) {
@@ -237,7 +272,7 @@ bool isInstalled(std::string_view serverName, const MCPClientTarget& target) {
 void install(std::string_view serverName, const fs::path& command, const std::vector<std::string>& args,
              const MCPClientTarget& target) {
   JSONValue::Array argValues(args.begin(), args.end());
-  JSONValue::Object entry{{"command", command.string()}, {"args", std::move(argValues)}};
+  JSONValue::Object entry{{"command", command.string()}, {"args", argValues}};
   if (target.format.transport) entry.insert_or_assign("type", *target.format.transport);
 
   std::optional<JSONTextDocument> document = readDocument(target);
@@ -248,6 +283,19 @@ void install(std::string_view serverName, const fs::path& command, const std::ve
     return;
   }
   const std::string before = document->text();
+  // An entry an older install of ours left under another name is replaced rather than kept beside ours.
+  std::vector<std::string> older;
+  if (const std::optional<JSONValue> servers = document->value()[target.format.serversKey]) {
+    if (const auto* members = servers->asObject()) {
+      for (const auto& [name, member] : *members) {
+        if (name != serverName && startsAnOlderCopy(member, command, argValues)) older.push_back(name);
+      }
+    }
+  }
+  for (const std::string& name : older) {
+    while (document->removeMember({target.format.serversKey}, name)) {
+    }
+  }
   document->setMember({target.format.serversKey}, serverName, JSONValue(std::move(entry)));
   if (document->text() != before) writeText(document->text(), target.configURL);
 }

@@ -8,7 +8,9 @@
 // the user runs.
 //
 // Clients start the server from the absolute path we write, so the app must live somewhere lasting:
-// the AI tab checks the app's location first and refuses to connect from a mounted volume.
+// the AI tab checks the app's location first and refuses to connect from a mounted volume. Where the
+// tool is on the search path (/usr/bin/solvane from the package), that link is what we write, so
+// entries survive upgrades and moves of the programs behind it.
 // Stateless; called from the AI tab on the main thread.
 #ifndef SOLVANE_CORE_AI_CONNECT_H_
 #define SOLVANE_CORE_AI_CONNECT_H_
@@ -86,8 +88,12 @@ struct AppLocation {
   std::optional<LocationProblem> problem;
 };
 
-// The tool inside the bundle's real location: <bundle>/Contents/MacOS/<name>.
-std::filesystem::path bundledCLI(std::string_view name, const std::filesystem::path& bundle);
+// The path AI clients are given for the tool <name> of the bundle at its real location: its link on the
+// search path when one leads to this very tool (<prefix>/bin/<name> for an install's private folder
+// <prefix>/lib/<name>, then each of `searchFolders`), else the tool in the bundle's programs folder.
+std::filesystem::path bundledCLI(std::string_view name, const std::filesystem::path& bundle,
+                                 const std::vector<std::filesystem::path>& searchFolders = {
+                                     "/usr/bin", "/usr/local/bin"});
 AppLocation appLocation(const std::filesystem::path& bundle);
 // Where a translocated bundle was opened from. Linux has no translocation: always none.
 std::optional<std::filesystem::path> originalPath(const std::filesystem::path& translocated);
@@ -97,11 +103,12 @@ std::optional<LocationProblem> classify(std::string_view path, std::string_view 
 // Never fails: an unreadable or malformed file counts as not installed.
 bool isInstalled(std::string_view serverName, const MCPClientTarget& target);
 // The member serverName of the servers object becomes {"command": <path>, "args": [...]} (with the
-// transport where the client wants one), replacing any member of that name; a missing file is made
-// with it. Only the entry's bytes change. Throws ActionError, with nothing written, for a file that is
-// not JSON the client reads ("Solvane did not change ~/.cursor/mcp.json: it is not valid JSON at line
-// 3, column 5 (expected ',' or '}' in object)."), not an object, or read-only; otherwise what the
-// file system throws.
+// transport where the client wants one), replacing any member of that name and any other member that
+// starts an older copy of this tool (one of the same file name in a bin folder, a private lib/<name>
+// folder or an app bundle's programs folder, with the same arguments); a missing file is made with it. Only
+// the entry's bytes change. Throws ActionError, with nothing written, for a file that is not JSON the client
+// reads ("Solvane did not change ~/.cursor/mcp.json: it is not valid JSON at line 3, column 5 (expected ','
+// or '}' in object)."), not an object, or read-only; otherwise what the file system throws.
 void install(std::string_view serverName, const std::filesystem::path& command,
              const std::vector<std::string>& args, const MCPClientTarget& target);
 // Removes the member if present, with its comma and its lines; writes nothing when there is nothing

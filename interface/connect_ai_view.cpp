@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -24,7 +26,29 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+constexpr QChar kWordJoiner(0x2060);
+
 }  // namespace
+
+QString ConnectAIView::shownCommand(const std::string& command) {
+  const QString text = q(command);
+  const qsizetype open = text.indexOf(QLatin1Char('"'));
+  const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('"'), open + 1);
+  if (close < 0) return text;
+  // Qt breaks lines after "/" and "-" as well as at spaces; a joiner after each character leaves none.
+  QString shown = text.left(open);
+  for (qsizetype i = open; i <= close; ++i) {
+    shown += text[i] == QLatin1Char(' ') ? QChar(QChar::Nbsp) : text[i];
+    if (i < close) shown += kWordJoiner;
+  }
+  return shown + text.mid(close + 1);
+}
+
+QString ConnectAIView::plainCommand(QString shown) {
+  shown.remove(kWordJoiner);
+  shown.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+  return shown;
+}
 
 bool ConnectAIView::blocksConnect(const std::filesystem::path& bundle) {
   const std::optional<AIConnect::LocationProblem> problem = AIConnect::appLocation(bundle).problem;
@@ -110,6 +134,19 @@ ConnectAIView::ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget*
     addCommandRow(holder, client, commands.size() > 1);
     code->addRow(holder);
   }
+  // A command selected in its label and copied (or pasted with the middle button) is the command
+  // itself, without the characters that hold its path together on screen.
+  QStringList shown;
+  for (const MCPCommandClient& client : commands) shown << q(client.command);
+  connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [shown](QClipboard::Mode mode) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard->text(mode);
+    if (!text.contains(kWordJoiner)) return;
+    const QString plain = plainCommand(text);
+    if (std::ranges::any_of(shown, [&](const QString& command) { return command.contains(plain); })) {
+      clipboard->setText(plain, mode);
+    }
+  });
 
   status_->setObjectName(QStringLiteral("status"));
   status_->setFont(fennFont(FennTextStyle::callout));
@@ -139,7 +176,8 @@ void ConnectAIView::addCommandRow(QWidget* holder, const MCPCommandClient& clien
   commandLine->setContentsMargins(0, 0, 0, 0);
   commandLine->setSpacing(12);
   column->addLayout(commandLine);
-  auto* command = new QLabel(q(client.command), holder);
+  auto* command = new QLabel(shownCommand(client.command), holder);
+  command->setTextFormat(Qt::PlainText);
   command->setObjectName(q("command" + suffix));
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPointSizeF(fennFont(FennTextStyle::body).pointSizeF() * 0.85);

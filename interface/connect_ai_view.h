@@ -35,6 +35,12 @@ class ConnectAIView : public QWidget {
   // may still connect.
   static bool blocksConnect(const std::filesystem::path& bundle);
 
+  // A command as its label shows it: the quoted path held together (a word joiner between its
+  // characters, its spaces no-break), so that the line wraps between the command's words only.
+  static QString shownCommand(const std::string& command);
+  // The command itself again, from what was selected and copied of its label.
+  static QString plainCommand(QString shown);
+
   // Connects a client that is not connected and disconnects one that is; the outcome goes to the
   // status line and the rows are read again.
   void toggle(const MCPClientTarget& target, bool installed);

@@ -18,7 +18,7 @@ namespace solvane {
 
 struct PallisAppInfo {
   std::string appName;        // shown to users
-  std::string cliName;        // the command-line tool's file name in the bundle's Contents/MacOS
+  std::string cliName;        // the command-line tool's file name in the bundle's programs folder
   std::string mcpServerName;  // the tool's name in AI clients' configuration
   std::string appID;          // the bundle identifier; names the log's folder
   QUrl privacyURL;

@@ -17,7 +17,7 @@ namespace solvane::platform {
 // How to find the app's program.
 struct AppStart {
   // Where the asking program lies; none means the running executable. When it lies inside a bundle,
-  // the app is the bundle's <bundle>/Contents/MacOS/<program>.
+  // the app is <program> in the bundle's programs folder.
   std::optional<std::string> toolPath;
   std::string program;
   // Outside a bundle the installed desktop entry "<desktopID>.desktop" starts the app.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <sstream>
+#include <system_error>
 
 #include "platform/private_files.h"
 #include "platform/user_folders.h"
@@ -80,5 +81,54 @@ void AutostartEntry::enable(const std::string& program, const std::string& name)
 }
 
 void AutostartEntry::disable() const { fs::remove(file()); }
+
+std::optional<std::string> AutostartEntry::program() const {
+  std::optional<std::string> text;
+  try {
+    text = readPrivateFile(file(), kMaxEntryBytes);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
+  bool inMainGroup = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with("[")) inMainGroup = line == "[Desktop Entry]";
+    if (!inMainGroup || !line.starts_with("Exec=")) continue;
+    // execValue undone: the string's escapes, then the quoting.
+    std::string quoted;
+    const std::string value = line.substr(5);
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '\\') ++i;
+      quoted += value[i];
+    }
+    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return std::nullopt;
+    std::string program;
+    for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+      const char c = quoted[i];
+      if (c == '\\' && i + 2 < quoted.size()) {
+        program += quoted[++i];
+      } else if (c == '%' && i + 2 < quoted.size() && quoted[i + 1] == '%') {
+        program += quoted[++i];
+      } else if (c == '"') {
+        return std::nullopt;  // more than one word
+      } else {
+        program += c;
+      }
+    }
+    return program;
+  }
+  return std::nullopt;
+}
+
+void AutostartEntry::followMovedProgram(const std::string& program, const std::string& name) const {
+  if (!enabled()) return;
+  const std::optional<std::string> started = this->program();
+  std::error_code error;
+  if (!started || *started == program || fs::exists(*started, error)) return;
+  enable(program, name);
+}
 
 }  // namespace solvane::platform

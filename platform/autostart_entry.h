@@ -5,6 +5,7 @@
 #define SOLVANE_PLATFORM_AUTOSTART_ENTRY_H_
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace solvane::platform {
@@ -25,6 +26,12 @@ class AutostartEntry {
   void enable(const std::string& program, const std::string& name) const;
   // Removes the entry; a missing one is fine. Throws std::filesystem::filesystem_error otherwise.
   void disable() const;
+  // The program the entry starts, as enable() writes it; none without an entry or for an Exec that is
+  // not one quoted program.
+  std::optional<std::string> program() const;
+  // When the entry is on but the program it starts is gone (an upgrade moved the programs: the bundle
+  // under /opt became /usr/lib/solvane), it is written again to start `program`. Throws as enable().
+  void followMovedProgram(const std::string& program, const std::string& name) const;
 
   // The Exec value that runs `program` with no arguments: always quoted, with the characters that
   // desktop entries reserve inside quotes escaped and "%" doubled, then escaped again as a string value.

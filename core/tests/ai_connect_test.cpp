@@ -94,6 +94,69 @@ TEST(AIConnectTest, TranslocatedBundleStaysTranslocatedOnLinux) {
             fs::path("/opt/Solvane.app/Contents/MacOS/solvane"));
 }
 
+// Clients are given the tool's link on the search path when it leads to this very tool, so that their
+// entries outlive an upgrade or a move of the programs behind it.
+TEST(AIConnectTest, TheToolIsNamedByItsLinkOnTheSearchPathWhenThatLeadsToIt) {
+  test_support::ScratchFolder root;
+  const fs::path installed = root.path() / "usr/lib/solvane";
+  const fs::path built = root.path() / "build/Solvane.app";
+  writeFile(installed / "solvane", "tool");
+  writeFile(built / "Contents/MacOS/solvane", "tool");
+  writeFile(root.path() / "other/solvane", "another tool");
+  const fs::path bin = root.path() / "usr/bin";
+  const fs::path local = root.path() / "usr/local/bin";
+  fs::create_directories(bin);
+  fs::create_directories(local);
+  struct Case {
+    const char* name;
+    fs::path bundle;
+    fs::path binLink;    // what bin/solvane leads to; empty: none there
+    fs::path localLink;  // what local/bin/solvane leads to; empty: none there
+    fs::path expected;
+  };
+  const Case cases[] = {
+      {.name = "the package's link",
+       .bundle = installed,
+       .binLink = "../lib/solvane/solvane",
+       .expected = bin / "solvane"},
+      {.name = "a link through another link",
+       .bundle = installed,
+       .binLink = local / "solvane",
+       .localLink = installed / "solvane",
+       .expected = bin / "solvane"},
+      {.name = "a link in the second folder",
+       .bundle = installed,
+       .localLink = installed / "solvane",
+       .expected = local / "solvane"},
+      {.name = "the link leads to another copy",
+       .bundle = built,
+       .binLink = "../lib/solvane/solvane",
+       .expected = built / "Contents/MacOS/solvane"},
+      {.name = "another program of that name",
+       .bundle = installed,
+       .binLink = root.path() / "other/solvane",
+       .expected = installed / "solvane"},
+      {.name = "a dangling link",
+       .bundle = installed,
+       .binLink = "../lib/gone/solvane",
+       .expected = installed / "solvane"},
+      {.name = "no link at all", .bundle = installed, .expected = installed / "solvane"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(bin / "solvane");
+    fs::remove(local / "solvane");
+    if (!c.binLink.empty()) fs::create_symlink(c.binLink, bin / "solvane");
+    if (!c.localLink.empty()) fs::create_symlink(c.localLink, local / "solvane");
+    EXPECT_EQ(AIConnect::bundledCLI("solvane", c.bundle, {bin, local}), c.expected);
+  }
+  // An install's own prefix is searched first, whatever else is on the search path.
+  fs::remove(bin / "solvane");
+  fs::create_symlink("../lib/solvane/solvane", bin / "solvane");
+  EXPECT_EQ(AIConnect::bundledCLI("solvane", installed, {}), bin / "solvane");
+  EXPECT_EQ(AIConnect::bundledCLI("solvane", built, {}), built / "Contents/MacOS/solvane");
+}
+
 TEST(AIConnectTest, ClaudeCodeCommandQuotesOnlyThePath) {
   EXPECT_EQ(
       AIConnect::claudeCodeCommand("solvane", "/home/an/My Apps/Solvane.app/Contents/MacOS/solvane"),
@@ -525,6 +588,46 @@ TEST_F(AIConnectFilesTest, ConnectingTwiceReplacesTheEntryAndBacksUpTheFirst) {
   ASSERT_EQ(servers.size(), 1u);
   EXPECT_EQ(servers.at("solvane")["command"], JSONValue(tool_.string()));
   EXPECT_EQ(platform::readWholeFile(backupOf(t)), first);
+}
+
+// An entry an older install of ours left (the bundle under /opt, a build folder, another prefix) is
+// replaced by the one entry of this tool, under whatever name it was; the user's other servers stay.
+TEST_F(AIConnectFilesTest, ConnectingReplacesEntriesOfOlderCopiesRatherThanAddingOne) {
+  const std::string ours = "/usr/bin/solvane";
+  struct Case {
+    const char* name;
+    const char* serverName;
+    const char* command;
+    const char* args;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"the old bundle, same name", "solvane", "/opt/Solvane.app/Contents/MacOS/solvane", R"(["mcp"])", true},
+      {"the old bundle, another name", "Solvane", "/opt/Solvane.app/Contents/MacOS/solvane", R"(["mcp"])",
+       true},
+      {"a build folder", "solvane-dev", "/home/an/src/build/Solvane.app/Contents/MacOS/solvane", R"(["mcp"])",
+       true},
+      {"another prefix", "keep-awake", "/home/an/.local/lib/solvane/solvane", R"(["mcp"])", true},
+      {"another bin folder", "sv", "/usr/local/bin/solvane", R"(["mcp"])", true},
+      {"other arguments", "solvane-debug", "/usr/bin/solvane", R"(["mcp", "--debug"])", false},
+      {"a program of that name elsewhere", "mine", "/srv/tools/solvane", R"(["mcp"])", false},
+      {"a folder named like a bundle's", "fake", "/opt/Contents/MacOS/solvane", R"(["mcp"])", false},
+      {"a relative command", "relative", "bin/solvane", R"(["mcp"])", false},
+      {"another server", "other", "/usr/bin/other", R"(["mcp"])", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = target();
+    writeFile(t.configURL, std::string(R"({"mcpServers": {")") + c.serverName + R"(": {"command": ")" +
+                               c.command + R"(", "args": )" + c.args + "}}}");
+    AIConnect::install("solvane", ours, {"mcp"}, t);
+    auto servers = *parsed(t.configURL)["mcpServers"]->asObject();
+    EXPECT_EQ(servers.at("solvane")["command"], JSONValue(ours));
+    EXPECT_EQ(servers.size(), c.replaced ? 1u : 2u);
+    if (!c.replaced) {
+      EXPECT_EQ(servers.at(c.serverName)["command"], JSONValue(std::string(c.command)));
+    }
+  }
 }
 
 TEST_F(AIConnectFilesTest, ServersValueThatIsNotAnObject) {

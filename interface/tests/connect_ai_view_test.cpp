@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +54,10 @@ class ConnectAIViewTest : public ::testing::Test {
   static std::string status(const ConnectAIView& view) {
     auto* label = view.findChild<QLabel*>(QStringLiteral("status"));
     return label->isHidden() ? std::string() : label->text().toStdString();
+  }
+  // The command a label shows, as the user reads it.
+  static std::string commandOf(const ConnectAIView& view, const QString& name) {
+    return ConnectAIView::plainCommand(view.findChild<QLabel*>(name)->text()).toStdString();
   }
   static JSONValue::Object servers(const fs::path& file) {
     const JSONValue config = JSONValue::parse(readFile(file));
@@ -93,6 +102,71 @@ TEST_F(ConnectAIViewTest, ConnectWritesTheEntryWithABackupAndDisconnectRemovesIt
   EXPECT_FALSE(entries.contains("solvane"));
   EXPECT_TRUE(entries.contains("other"));
   EXPECT_EQ(toggle(*view, "claude-desktop-2")->text(), "Connect");
+}
+
+// Connected from an installed copy, clients are given the tool's link on the search path, which
+// outlives upgrades and moves; an entry an older copy left in the bundle under /opt gives way to it.
+TEST_F(ConnectAIViewTest, FromAnInstallTheClientsGetTheToolsLinkInsteadOfAnOlderPath) {
+  const fs::path prefix = home_.path() / ".local";
+  test_support::writeFile(prefix / "lib/solvane/solvane", "tool");
+  fs::create_directories(prefix / "bin");
+  fs::create_symlink("../lib/solvane/solvane", prefix / "bin/solvane");
+  const std::string link = (prefix / "bin/solvane").string();
+  fs::create_directories(cursorConfig().parent_path());
+  std::ofstream(cursorConfig()) << R"({"mcpServers": {"Solvane": {"command": )"
+                                   R"("/opt/Solvane.app/Contents/MacOS/solvane", "args": ["mcp"]}}})";
+  auto view = make(prefix / "lib/solvane");
+  EXPECT_EQ(commandOf(*view, QStringLiteral("command")),
+            "claude mcp add --scope user solvane -- \"" + link + "\" mcp");
+
+  toggle(*view, "cursor-0")->click();
+  EXPECT_EQ(servers(cursorConfig()),
+            JSONValue::Object(
+                {{"solvane", JSONValue::object({{"command", link}, {"args", JSONValue::Array{"mcp"}}})}}));
+  EXPECT_EQ(toggle(*view, "cursor-1")->text(), "Disconnect");
+}
+
+// Qt breaks lines after "/" and "-" too: the command's label may wrap between its words at any width,
+// never inside the path; what is selected and copied of it is the command as typed.
+TEST_F(ConnectAIViewTest, TheCommandWrapsBetweenItsWordsNeverInsideThePath) {
+  const fs::path bundle = home_.path() / ".local/My Apps-2/Solvane.app";
+  auto view = make(bundle);
+  auto* label = view->findChild<QLabel*>(QStringLiteral("command"));
+  const std::string command =
+      "claude mcp add --scope user solvane -- \"" + (bundle / "Contents/MacOS/solvane").string() + "\" mcp";
+  ASSERT_EQ(ConnectAIView::plainCommand(label->text()).toStdString(), command);
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
+
+  const QString shown = label->text();
+  const qsizetype open = shown.indexOf(QLatin1Char('"'));
+  const qsizetype close = shown.lastIndexOf(QLatin1Char('"'));
+  for (int width = 40; width <= 1200; width += 20) {
+    SCOPED_TRACE(width);
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    // As a word-wrapping label lays out its text.
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
+    document.setPlainText(shown);
+    document.setTextWidth(width);
+    document.documentLayout()->documentSize();
+    QTextLayout* layout = document.firstBlock().layout();
+    for (int line = 1; line < layout->lineCount(); ++line) {
+      const int start = layout->lineAt(line).textStart();
+      EXPECT_TRUE(start <= open || start > close) << "a line starts at " << start;
+    }
+  }
+
+  // What a selection of the label puts on the clipboard, and what another program put there.
+  QApplication::clipboard()->setText(shown);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), command);
+  QApplication::clipboard()->setText(shown.mid(open, close - open + 1));
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+            "\"" + (bundle / "Contents/MacOS/solvane").string() + "\"");
+  const QString foreign = QStringLiteral("not\u2060ours");
+  QApplication::clipboard()->setText(foreign);
+  EXPECT_EQ(QApplication::clipboard()->text(), foreign);
 }
 
 TEST_F(ConnectAIViewTest, AFileThatIsNotAnObjectIsLeftAlone) {
@@ -206,8 +280,9 @@ TEST_F(ConnectAIViewTest, TheBundlesLocationDecidesWhatIsOffered) {
     EXPECT_TRUE(toggle(*view, "claude-desktop-0")->isEnabled()) << "Disconnect is never blocked";
     EXPECT_EQ(toggle(*view, "claude-desktop-0")->text(), "Disconnect");
     auto* command = view->findChild<QLabel*>(QStringLiteral("command"));
-    EXPECT_EQ(command->text().toStdString(), "claude mcp add --scope user solvane -- \"" +
-                                                 (c.bundle / "Contents/MacOS/solvane").string() + "\" mcp");
+    EXPECT_EQ(commandOf(*view, QStringLiteral("command")),
+              "claude mcp add --scope user solvane -- \"" + (c.bundle / "Contents/MacOS/solvane").string() +
+                  "\" mcp");
     EXPECT_EQ(command->textInteractionFlags() == Qt::NoTextInteraction, c.blocked) << "selectable";
     const QColor ink = command->palette().color(QPalette::WindowText);
     EXPECT_EQ(ink.alphaF() < 0.5f, c.blocked) << "dimmed";
@@ -321,7 +396,7 @@ TEST_F(ConnectAIViewTest, InstalledClientsGetARowAndACommand) {
   for (const Command& c : commands) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(view->findChild<QLabel*>("commandClient" + c.suffix)->text().toStdString(), c.name);
-    EXPECT_EQ(view->findChild<QLabel*>("command" + c.suffix)->text().toStdString(), c.command);
+    EXPECT_EQ(commandOf(*view, "command" + c.suffix), c.command);
     QApplication::clipboard()->setText(QStringLiteral("something else"));
     view->findChild<QPushButton*>("copyCommand" + c.suffix)->click();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.command);

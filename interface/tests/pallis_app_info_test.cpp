@@ -111,6 +111,13 @@ TEST(PallisAppInfoTest, VersionFromTheInfoDictionary) {
     if (c.info) std::ofstream(bundle / "Contents" / "Info.json") << *c.info;
     EXPECT_EQ(PallisAppInfo::versionOf(bundle), c.expected);
   }
+  // Installed, the info dictionary lies flat in the private folder beside the programs.
+  ScratchFolder installed;
+  const fs::path privateFolder = installed.path() / "usr/lib/solvane";
+  fs::create_directories(privateFolder);
+  std::ofstream(privateFolder / "Info.json")
+      << R"({"CFBundleShortVersionString": "1.2.0", "CFBundleVersion": "9"})";
+  EXPECT_EQ(PallisAppInfo::versionOf(privateFolder), "1.2.0 (9)");
   // The test program runs outside a bundle.
   EXPECT_EQ(test_support::sampleAppInfo().version(), "dev (0)");
 }

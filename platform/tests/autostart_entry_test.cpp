@@ -33,6 +33,55 @@ TEST(AutostartEntryTest, EnableWritesTheEntryAndDisableRemovesIt) {
   EXPECT_NO_THROW(entry.disable());
 }
 
+TEST(AutostartEntryTest, TheProgramItStartsIsReadBackWhateverItsCharacters) {
+  test_support::ScratchFolder folder;
+  AutostartEntry entry(folder.path() / "autostart", "com.fennick.solvane");
+  EXPECT_EQ(entry.program(), std::nullopt);
+  for (const std::string program :
+       {"/usr/lib/solvane/Solvane", "/home/an/My \"Apps\" $HOME 100% `x` \\/Solvane"}) {
+    SCOPED_TRACE(program);
+    entry.enable(program, "Solvane");
+    EXPECT_EQ(entry.program(), program);
+  }
+  test_support::writeFile(entry.file(), "[Desktop Entry]\nExec=/usr/bin/other --flag\n");
+  EXPECT_EQ(entry.program(), std::nullopt);
+}
+
+// After an upgrade moved the programs, the login item starts the app from where it is now; an entry
+// whose program is still there (another copy, a build folder) or that is off stays as it is.
+TEST(AutostartEntryTest, AnEntryWhoseProgramIsGoneFollowsTheMovedApp) {
+  test_support::ScratchFolder folder;
+  const std::string moved = (folder.path() / "usr/lib/solvane/Solvane").string();
+  const std::string other = (folder.path() / "build/Solvane.app/Contents/MacOS/Solvane").string();
+  test_support::writeFile(moved, "app");
+  test_support::writeFile(other, "app");
+  AutostartEntry entry(folder.path() / "autostart", "com.fennick.solvane");
+  struct Case {
+    const char* name;
+    std::optional<std::string> started;  // none: no entry
+    bool off;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"the old bundle's program is gone", "/opt/Solvane.app/Contents/MacOS/Solvane", false, moved},
+      {"another copy is still there", other, false, other},
+      {"already this program", moved, false, moved},
+      {"switched off", "/opt/Solvane.app/Contents/MacOS/Solvane", true,
+       "/opt/Solvane.app/Contents/MacOS/Solvane"},
+      {"no entry", std::nullopt, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    entry.disable();
+    if (c.started) entry.enable(*c.started, "Solvane");
+    if (c.off) {
+      test_support::writeFile(entry.file(), readFile(entry.file()) + "Hidden=true\n");
+    }
+    entry.followMovedProgram(moved, "Solvane");
+    EXPECT_EQ(entry.program(), c.expected);
+  }
+}
+
 TEST(AutostartEntryTest, AnEntrySwitchedOffByTheUserDoesNotCount) {
   struct Case {
     std::string body;

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(MainBundleTest, TheBundleLiesThreeLevelsAboveTheProgram) {
+TEST(MainBundleTest, TheBundleIsTheAppFolderAboveTheProgramOrTheInstalledPrivateFolder) {
   struct Case {
     std::string executable;
     std::optional<fs::path> bundle;
@@ -23,19 +23,26 @@ TEST(MainBundleTest, TheBundleLiesThreeLevelsAboveTheProgram) {
       {.executable = "/tmp/.mount_SolvXy/Solvane.app/Contents/MacOS/Solvane",
        .bundle = "/tmp/.mount_SolvXy/Solvane.app"},
       {.executable = "/opt/Solvane.APP/Contents/MacOS/Solvane", .bundle = std::nullopt},
+      {.executable = "/usr/lib/solvane/Solvane", .bundle = "/usr/lib/solvane"},
+      {.executable = "/home/an/.local/lib/solvane/solvane", .bundle = "/home/an/.local/lib/solvane"},
       {.executable = "/usr/bin/solvane", .bundle = std::nullopt},
+      {.executable = "/usr/lib/notsolvane/solvane", .bundle = std::nullopt},
       {.executable = "/build/app/app_tests", .bundle = std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.executable);
     EXPECT_EQ(bundleOfExecutable(c.executable), c.bundle);
   }
-  EXPECT_EQ(infoDictionaryFile("/opt/Solvane.app"), fs::path("/opt/Solvane.app/Contents/Info.json"));
 }
 
 TEST(MainBundleTest, TheLayoutNamesBothProgramsAndTheInfoDictionary) {
-  EXPECT_EQ(programFolder("/opt/Solvane.app"), fs::path("/opt/Solvane.app/Contents/MacOS"));
-  EXPECT_EQ(appProgram("/opt/Solvane.app"), fs::path("/opt/Solvane.app/Contents/MacOS/Solvane"));
+  EXPECT_EQ(programFolder("/build/Solvane.app"), fs::path("/build/Solvane.app/Contents/MacOS"));
+  EXPECT_EQ(appProgram("/build/Solvane.app"), fs::path("/build/Solvane.app/Contents/MacOS/Solvane"));
+  EXPECT_EQ(infoDictionaryFile("/build/Solvane.app"), fs::path("/build/Solvane.app/Contents/Info.json"));
+  // Installed, the private folder holds everything flat.
+  EXPECT_EQ(programFolder("/usr/lib/solvane"), fs::path("/usr/lib/solvane"));
+  EXPECT_EQ(appProgram("/usr/lib/solvane"), fs::path("/usr/lib/solvane/Solvane"));
+  EXPECT_EQ(infoDictionaryFile("/usr/lib/solvane"), fs::path("/usr/lib/solvane/Info.json"));
   struct Case {
     std::string executable;
     bool app;
@@ -45,6 +52,10 @@ TEST(MainBundleTest, TheLayoutNamesBothProgramsAndTheInfoDictionary) {
       {.executable = "/opt/Solvane.app/Contents/MacOS/solvane", .app = false},
       {.executable = "/opt/Other.app/Contents/MacOS/Solvane", .app = false},
       {.executable = "/opt/NotSolvane.app/Contents/MacOS/Solvane", .app = false},
+      {.executable = "/usr/lib/solvane/Solvane", .app = true},
+      {.executable = "/home/an/.local/lib/solvane/Solvane", .app = true},
+      {.executable = "/usr/lib/solvane/solvane", .app = false},
+      {.executable = "/usr/lib/other/Solvane", .app = false},
       {.executable = "/usr/bin/Solvane", .app = false},
   };
   for (const Case& c : cases) {

@@ -55,7 +55,8 @@ class Staged {
   }
   int status() const { return status_; }
   fs::path root() const { return folder_.path() / folderName_; }
-  fs::path app() const { return root() / "Solvane.app/Contents/MacOS/Solvane"; }
+  fs::path app() const { return root() / "lib/solvane/Solvane"; }
+  fs::path tool() const { return root() / "lib/solvane/solvane"; }
   fs::path entry() const { return root() / "share/applications/com.fennick.solvane.desktop"; }
   fs::path services() const { return root() / "share/dbus-1/services"; }
 
@@ -98,18 +99,39 @@ TEST(InstallTest, TheDesktopEntryValidatesAndListsTheFourActions) {
   EXPECT_EQ(access(staged.app().c_str(), X_OK), 0) << "the service's program is the installed app";
 }
 
+// Laid out as Linux programs are: both programs and the info dictionary in the private folder, the tool
+// on the search path through a relative link, and no folder of a Mac bundle's.
+TEST(InstallTest, TheProgramsLieInTheirPrivateFolderAndTheToolIsLinkedIntoBin) {
+  Staged staged;
+  ASSERT_EQ(staged.status(), 0);
+  EXPECT_EQ(fs::read_symlink(staged.root() / "bin/solvane"), fs::path("../lib/solvane/solvane"));
+  EXPECT_TRUE(fs::equivalent(staged.root() / "bin/solvane", staged.tool()));
+  EXPECT_TRUE(fs::is_regular_file(staged.root() / "lib/solvane/Info.json"));
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(staged.root())) {
+    const std::string path = entry.path().string();
+    EXPECT_EQ(path.find("Contents"), std::string::npos) << path;
+    EXPECT_NE(entry.path().extension(), ".app") << path;
+  }
+  // The tool runs through its link.
+  test_support::ProgramRun version =
+      test_support::run(QString::fromStdString((staged.root() / "bin/solvane").string()), {"--version"},
+                        QProcessEnvironment::systemEnvironment());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string(VelkInfo::version) + "\n");
+}
+
 // The desktop entry's value is read as a string before it is split into words, and "%" starts a field
 // code there; the bus splits the service file's value directly.
 TEST(InstallTest, AnInstallFolderWithReservedCharactersIsQuotedForEachReader) {
   Staged staged("Apps $HOME 100%");
   ASSERT_EQ(staged.status(), 0);
   const std::string scratch = staged.root().parent_path().string();
-  const std::string program = "/Apps \\$HOME 100%/Solvane.app/Contents/MacOS/Solvane";
+  const std::string program = "/Apps \\$HOME 100%/lib/solvane/Solvane";
 
   expectValidEntry(staged.entry());
 
   Groups entry = readGroups(staged.entry());
-  const std::string forEntry = "\"" + scratch + "/Apps \\\\$HOME 100%%/Solvane.app/Contents/MacOS/Solvane\"";
+  const std::string forEntry = "\"" + scratch + "/Apps \\\\$HOME 100%%/lib/solvane/Solvane\"";
   EXPECT_EQ(entry["Desktop Entry"]["Exec"], forEntry);
   EXPECT_EQ(entry["Desktop Action keep-awake"]["Exec"], forEntry + " --action=keep-awake");
   Groups service = readGroups(staged.services() / "com.fennick.solvane.service");
