@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/awake_model.h"
+#include "app/tray/status_icons.h"
 #include "app/tray/tray_host.h"
 #include "interface/fenn_theme.h"
 #include "interface/symbol_icons.h"
@@ -119,10 +120,12 @@ void MenuBarExtra::update() {
 
 void MenuBarExtra::updateIcon() {
   if (!icon_.tray()) return;
-  const std::string symbol = model_.menuSymbol();
-  if (symbol != shownSymbol_) {
-    icon_.setIcon(traySymbolIcon(symbol, darkScheme()));
-    shownSymbol_ = symbol;
+  // The icon theme's picture by name for the host, with pixmaps for one that does not find it.
+  const StatusIcon status = statusIconFor(model_.isAwake(), model_.keepDisplayOn());
+  const std::string name = statusIconName(status);
+  if (name != shownSymbol_) {
+    icon_.setIcon(statusTrayIcon(status, darkScheme()));
+    shownSymbol_ = name;
   }
   icon_.setToolTip(toolTip());
 }
