@@ -121,7 +121,10 @@ void MenuBarExtra::update() {
 void MenuBarExtra::updateIcon() {
   if (!icon_.tray()) return;
   // The icon theme's picture by name for the host, with pixmaps for one that does not find it.
-  const StatusIcon status = statusIconFor(model_.isAwake(), model_.keepDisplayOn());
+  // The display flag is the running session's own: an agent's session may keep it on whatever the
+  // setting for the menu's sessions says.
+  const std::optional<AwakeSession>& session = model_.engine().state().session;
+  const StatusIcon status = statusIconFor(session.has_value(), session && session->request.keepDisplayOn);
   const std::string name = statusIconName(status);
   if (name != shownSymbol_) {
     icon_.setIcon(statusTrayIcon(status, darkScheme()));
