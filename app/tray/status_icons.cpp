@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <algorithm>
 
 #include "engine/velk_info.h"
 #include "interface/symbol_icons.h"
@@ -118,10 +119,21 @@ QIcon statusTrayIcon(StatusIcon icon, bool darkScheme) {
   for (int side : {16, 22, 24, 32, 48, 64})
     pixmaps.addPixmap(
         QPixmap::fromImage(withHalo(statusIconImage(icon, side, ink), halo, trayHaloRadius(side))));
-  const QString name = QString::fromStdString(statusIconName(icon));
+  return namedTrayIcon(statusIconName(icon), pixmaps);
+}
+
+std::string batteryIconName(const BatterySnapshot& snapshot) {
+  const int64_t level = std::clamp<int64_t>((snapshot.percent + 5) / 10 * 10, 0, 100);
+  if (level == 100 && snapshot.isPluggedIn && !snapshot.isCharging)
+    return "battery-level-100-charged-symbolic";
+  return "battery-level-" + std::to_string(level) + (snapshot.isCharging ? "-charging" : "") + "-symbolic";
+}
+
+QIcon namedTrayIcon(const std::string& name, const QIcon& pixmaps) {
+  const QString themed = QString::fromStdString(name);
   // Only a name the host can find: one it cannot might be drawn as a blank or a "missing" picture.
-  if (!QIcon::hasThemeIcon(name)) return pixmaps;
-  return QIcon(new NamedPixmapEngine(name, pixmaps));
+  if (!QIcon::hasThemeIcon(themed)) return pixmaps;
+  return QIcon(new NamedPixmapEngine(themed, pixmaps));
 }
 
 }  // namespace solvane

@@ -3,7 +3,8 @@
 // <app id>-<state>-symbolic. A StatusNotifierItem host given the name draws the picture itself, sharp
 // at its own size and in its panel's colours; a host or a build without the installed theme gets
 // pixmaps of the same pictures, inked for the desktop's scheme with a halo so they read on any panel.
-// The two differ in shape, so they are told apart at 16 pixels without colour.
+// The two differ in shape, so they are told apart at 16 pixels without colour. The battery icon, where
+// it shows the battery alone, goes by the freedesktop battery-level names of the symbolic themes.
 #ifndef SOLVANE_APP_TRAY_STATUS_ICONS_H_
 #define SOLVANE_APP_TRAY_STATUS_ICONS_H_
 
@@ -12,6 +13,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+
+#include "battery/battery_snapshot.h"
 
 namespace solvane {
 
@@ -31,6 +34,12 @@ QImage statusIconImage(StatusIcon icon, int side, const QColor& ink);
 // The tray's icon: named for the theme when the current icon theme has the picture, and in every case
 // with pixmaps drawn for the scheme. Needs a QGuiApplication.
 QIcon statusTrayIcon(StatusIcon icon, bool darkScheme);
+
+// The battery's symbolic theme name by tens: "battery-level-50-symbolic", "battery-level-50-charging-
+// symbolic", "battery-level-100-charged-symbolic" (full on external power).
+std::string batteryIconName(const BatterySnapshot& snapshot);
+// `pixmaps` named `name` for a tray host, where the current icon theme has the name; else `pixmaps`.
+QIcon namedTrayIcon(const std::string& name, const QIcon& pixmaps);
 
 }  // namespace solvane
 

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <filesystem>
+#include <fstream>
+
+#include "platform/testing/scratch_folder.h"
 
 namespace solvane {
 namespace {
@@ -117,6 +120,42 @@ TEST_F(StatusIconsTest, TheTrayIconIsNamedOnlyWhereTheThemeHasIt) {
       }
     }
   }
+}
+
+// The battery's symbolic names by tens, and a name only where the theme has the picture.
+TEST_F(StatusIconsTest, TheBatteryGoesByTheSymbolicThemesLevelNames) {
+  struct Case {
+    int64_t percent;
+    bool charging;
+    bool pluggedIn;
+    const char* name;
+  };
+  for (const Case& c : {Case{0, false, false, "battery-level-0-symbolic"},
+                        Case{44, false, false, "battery-level-40-symbolic"},
+                        Case{45, true, true, "battery-level-50-charging-symbolic"},
+                        Case{97, false, false, "battery-level-100-symbolic"},
+                        Case{100, false, true, "battery-level-100-charged-symbolic"}}) {
+    BatterySnapshot snapshot;
+    snapshot.hasBattery = true;
+    snapshot.percent = c.percent;
+    snapshot.isCharging = c.charging;
+    snapshot.isPluggedIn = c.pluggedIn;
+    EXPECT_EQ(batteryIconName(snapshot), c.name) << c.percent << "%";
+  }
+
+  test_support::ScratchFolder themes;
+  const std::filesystem::path status = themes.path() / "hicolor" / "scalable" / "status";
+  std::filesystem::create_directories(status);
+  std::ofstream(status / "battery-level-50-symbolic.svg") << statusIconSvg(StatusIcon::idle);
+  QIcon::setThemeSearchPaths(
+      {QString::fromStdString(themes.path().string()), QStringLiteral("/usr/share/icons")});
+  QIcon::setThemeName(QStringLiteral("hicolor"));
+  QIcon pixmaps;
+  pixmaps.addPixmap(QPixmap(16, 16));
+  EXPECT_EQ(namedTrayIcon("battery-level-50-symbolic", pixmaps).name(), "battery-level-50-symbolic");
+  const QIcon unnamed = namedTrayIcon("battery-level-60-symbolic", pixmaps);
+  EXPECT_TRUE(unnamed.name().isEmpty());
+  EXPECT_TRUE(unnamed.availableSizes().contains(QSize(16, 16)));
 }
 
 }  // namespace
