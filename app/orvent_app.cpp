@@ -62,11 +62,15 @@ OrventApp::OrventApp(AppServices& services, const std::optional<std::string>& la
   QObject::connect(&battery_, &BatteryModel::changed, window_.get(), &MenuWindow::scheduleUpdate);
   WarningAttention attention;
   attention.wayland = host.wayland();
-  // A native Wayland window cannot keep itself above others; an Xwayland one can.
-  if (attention.wayland && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-    attention.notify = services_.notifyInBackground();
-    attention.icon = system.notificationIcon;
-  }
+  // A native Wayland window cannot keep itself above others (an Xwayland one can), and without a tray
+  // nothing of the app's may be in sight: a notification says it too.
+  const bool nativeWayland =
+      attention.wayland && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  attention.notify = [notify = services_.notifyInBackground(), nativeWayland,
+                      &host](const platform::DesktopNotification& notification) {
+    if (nativeWayland || !host.present()) notify(notification);
+  };
+  attention.icon = system.notificationIcon;
   warning_ = std::make_unique<WarningPanel>(model_, attention);
   welcome_ = std::make_unique<WelcomePanel>(
       model_, WelcomeDesktop{.wayland = host.wayland(),

@@ -1,6 +1,7 @@
 // Build step: writes the app icon as a hicolor icon theme folder for the desktop entry and the
 // software centres: <folder>/<N>x<N>/apps/<app id>.png for each size given, and
-// <folder>/scalable/apps/<app id>.svg for the size "scalable".
+// <folder>/scalable/apps/<app id>.svg for the size "scalable", with the tray's symbolic status icons
+// beside it in <folder>/scalable/status.
 #include <QDir>
 #include <QPainter>
 #include <QString>
@@ -8,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "app/app_icon.h"
+#include "app/tray/status_icons.h"
 #include "engine/velk_info.h"
 
 namespace {
@@ -27,6 +30,18 @@ bool writeSvg(const QString& file) {
   if (!painter.begin(&svg)) return false;
   solvane::paintAppIcon(painter, kSvgSide);
   return painter.end();
+}
+
+bool writeStatusIcons(const QString& folder) {
+  const QString status = folder + "/scalable/status";
+  if (!QDir().mkpath(status)) return false;
+  for (solvane::StatusIcon icon : solvane::kStatusIcons) {
+    const std::string file = (status + "/").toStdString() + solvane::statusIconName(icon) + ".svg";
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << solvane::statusIconSvg(icon);
+    if (!out.flush()) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -48,8 +63,8 @@ int main(int argc, char** argv) {
     const QString apps =
         scalable ? folder + "/scalable/apps" : QStringLiteral("%1/%2x%2/apps").arg(folder).arg(side);
     const QString file = apps + "/" + name + (scalable ? ".svg" : ".png");
-    const bool written =
-        QDir().mkpath(apps) && (scalable ? writeSvg(file) : solvane::appIconImage(side).save(file));
+    const bool written = QDir().mkpath(apps) && (scalable ? writeSvg(file) && writeStatusIcons(folder)
+                                                          : solvane::appIconImage(side).save(file));
     if (!written) {
       std::fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(file));
       return 1;

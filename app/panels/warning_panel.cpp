@@ -21,6 +21,10 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 150;
 
+// The keys of the notification's buttons.
+constexpr const char* kNowKey = "now";
+constexpr const char* kCancelKey = "cancel";
+
 }  // namespace
 
 WarningView::WarningView(PowerAction action, Date at, AwakeModel& model, WarningPanel& owner)
@@ -92,6 +96,14 @@ void WarningView::updateCountdown() {
                                  : L("Your computer will shut down in %@.", "Máy sẽ tắt sau %1$@.", {left})));
 }
 
+void WarningView::answer(const std::string& key) {
+  if (key == kNowKey) {
+    actNow();
+  } else if (key == kCancelKey) {
+    cancel();
+  }
+}
+
 bool WarningView::stillAnnounced() {
   // Asked of the engine, not the model's last refresh: a command may have replaced the action since.
   if (model_ && warningStands({action_, at_}, model_->engine().upcoming(), model_->now())) return true;
@@ -141,12 +153,26 @@ void WarningPanel::show(PowerAction action, Date at) {
   model_.beep();
   if (attention_.wayland) QApplication::alert(view->window());
   if (attention_.notify) {
+    const AppLanguage& L = model_.language();
+    const std::string now =
+        action == PowerAction::sleep ? L("Sleep Now", "Ngủ ngay") : L("Shut Down Now", "Tắt ngay");
+    // The click arrives on a thread of the bus; the panel it answers lives on this one and may be gone.
+    auto onAction = [target = QPointer<WarningView>(view)](const std::string& key) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [target, key] {
+            if (target) target->answer(key);
+          },
+          Qt::QueuedConnection);
+    };
     attention_.notify({.appName = std::string(VelkInfo::appName),
                        .desktopEntry = std::string(VelkInfo::appID),
                        .identifier = "warning",
                        .title = std::string(VelkInfo::appName),
                        .body = view->headline().toStdString(),
-                       .icon = attention_.icon});
+                       .icon = attention_.icon,
+                       .actions = {{kNowKey, now}, {kCancelKey, L("Cancel", "Huỷ")}},
+                       .onAction = onAction});
   }
 }
 

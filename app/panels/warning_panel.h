@@ -41,6 +41,9 @@ class WarningView : public QWidget {
 
   // Redraws the countdown for the model's current time; the panel's timer calls it every second.
   void updateCountdown();
+  // A button of the warning's notification: "now" acts as the panel's first button, "cancel" as its
+  // Cancel; any other key does nothing.
+  void answer(const std::string& key);
 
  private:
   void actNow();
@@ -63,7 +66,8 @@ struct WarningAttention {
   // A Wayland session: the compositor may keep the panel under other windows, so it asks for
   // attention (the urgent hint).
   bool wayland = false;
-  // The panel is a native Wayland window, which nothing keeps on top: a notification says it too.
+  // Where nothing keeps the panel in sight (a native Wayland window, no tray): a notification says it
+  // too, with the panel's two buttons where the notification service shows buttons.
   std::function<void(const platform::DesktopNotification&)> notify;
   // The icon the notification carries.
   std::string icon;

@@ -5,6 +5,8 @@
 #include <QPixmap>
 
 #include "app/battery_icon.h"
+#include "app/tray/status_icons.h"
+#include "battery/battery_icon_layout.h"
 
 namespace solvane {
 
@@ -48,7 +50,10 @@ void BatteryStatusItem::update() {
   for (int side : {16, 22, 24, 32, 48})
     trayIcon.addPixmap(
         QPixmap::fromImage(BatteryIcon::trayImage(model_.snapshot(), style, lowLevel, look, side)));
-  icon_->setIcon(trayIcon);
+  // The battery alone is a picture the symbolic themes have; a number, or a low battery's red, is ours.
+  const bool themed =
+      style == BatteryIcon::Style::iconOnly && !batteryIconLabel(model_.snapshot(), lowLevel).low;
+  icon_->setIcon(themed ? namedTrayIcon(batteryIconName(model_.snapshot()), trayIcon) : trayIcon);
   icon_->setToolTip(model_.icon().accessibleDescription);
   // Replacing a menu while it is open would close it under the user; the next refresh does it.
   if (icon_->menuOpen()) return;

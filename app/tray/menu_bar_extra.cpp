@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/awake_model.h"
+#include "app/tray/status_icons.h"
 #include "app/tray/tray_host.h"
 #include "interface/fenn_theme.h"
 #include "interface/symbol_icons.h"
@@ -119,10 +120,15 @@ void MenuBarExtra::update() {
 
 void MenuBarExtra::updateIcon() {
   if (!icon_.tray()) return;
-  const std::string symbol = model_.menuSymbol();
-  if (symbol != shownSymbol_) {
-    icon_.setIcon(traySymbolIcon(symbol, darkScheme()));
-    shownSymbol_ = symbol;
+  // The icon theme's picture by name for the host, with pixmaps for one that does not find it.
+  // The display flag is the running session's own: an agent's session may keep it on whatever the
+  // setting for the menu's sessions says.
+  const std::optional<AwakeSession>& session = model_.engine().state().session;
+  const StatusIcon status = statusIconFor(session.has_value(), session && session->request.keepDisplayOn);
+  const std::string name = statusIconName(status);
+  if (name != shownSymbol_) {
+    icon_.setIcon(statusTrayIcon(status, darkScheme()));
+    shownSymbol_ = name;
   }
   icon_.setToolTip(toolTip());
 }

@@ -1,6 +1,7 @@
 // Where no tray shows the icon, a notification carries what the icon would show: a session starting
 // ("Keeping the computer awake until …") and ending ("Stopped keeping the computer awake when its time was
-// up."), from wherever it was started or stopped (the app window, an agent, a desktop action). Each replaces
+// up."), from wherever it was started or stopped (the app window, an agent, a desktop action); the start
+// carries "Stop Keeping Awake" where the notification service shows buttons. Each replaces
 // the one before it, so the user sees what happened last, not a pile. Sent on a worker of its own, oldest
 // first: the service may take a while to answer.
 #ifndef SOLVANE_APP_TRAY_SESSION_NOTIFIER_H_
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/desktop_notifications.h"
 
@@ -34,7 +36,10 @@ class SessionNotifier : public QObject {
 
  private:
   void modelChanged();
-  void send(std::string body);
+  void send(std::string body, std::vector<platform::NotificationAction> actions = {},
+            std::function<void(const std::string&)> onAction = nullptr);
+  // The start notice's button: stops the session with this id if it still runs.
+  void stopAnnounced(const std::string& session);
 
   AwakeModel& model_;
   platform::DesktopNotifications& notifications_;

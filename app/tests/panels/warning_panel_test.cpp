@@ -7,10 +7,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "app/tests/app_test_support.h"
 #include "engine/clock_texts.h"
+#include "platform/sdbus_compat.h"
+#include "platform/testing/private_bus.h"
+#include "platform/testing/wait_until.h"
 
 namespace solvane {
 namespace {
@@ -357,7 +362,81 @@ TEST_F(WarningPanelTest, ANotificationSaysItWhereThePanelMayBeHidden) {
     EXPECT_EQ(sent[0].title, "Solvane");
     EXPECT_EQ(sent[0].body, "Your computer will shut down in 40s.");
     EXPECT_EQ(sent[0].icon, "file:///icon.png");
+    ASSERT_EQ(sent[0].actions.size(), 2u);
+    EXPECT_EQ(sent[0].actions[0].label, "Shut Down Now");
+    EXPECT_EQ(sent[0].actions[1].label, "Cancel");
   }
+}
+
+// The notification's buttons act as the panel's, from the bus's thread, and only on the action the
+// warning announced.
+TEST_F(WarningPanelTest, TheNotificationsButtonsActAsThePanels) {
+  struct Case {
+    const char* label;
+    const char* key;
+    bool replacedFirst;  // another action took the announced one's place before the click
+    std::optional<PowerSchedule> upcomingAfter;
+    std::vector<PowerAction> performed;
+  };
+  const PowerSchedule announced{PowerAction::sleep, kNow + seconds(30)};
+  const PowerSchedule replacement{PowerAction::shutdown, kNow + seconds(50)};
+  for (const Case& c : {Case{"Cancel", "cancel", false, std::nullopt, {}},
+                        Case{"Sleep Now", "now", false, std::nullopt, {PowerAction::sleep}},
+                        Case{"the notification's body", "default", false, announced, {}},
+                        Case{"Cancel on a replaced warning", "cancel", true, replacement, {}}}) {
+    SCOPED_TRACE(c.label);
+    ModelHarness harness;
+    auto model = harness.make();
+    std::vector<platform::DesktopNotification> sent;
+    WarningPanel warning(
+        *model,
+        {.notify = [&](const platform::DesktopNotification& n) { sent.push_back(n); }, .icon = "icon"});
+    model->engine().schedule(announced.action, announced.at, kNow);
+    model->tick();
+    ASSERT_EQ(sent.size(), 1u);
+    if (c.replacedFirst) {
+      model->engine().schedule(replacement.action, replacement.at, kNow);
+      model->tick();
+    }
+    std::thread bus([&] { sent[0].onAction(c.key); });
+    bus.join();
+    settle();
+    EXPECT_EQ(model->engine().upcoming(), c.upcomingAfter);
+    EXPECT_EQ(harness.panelPerformed, c.performed);
+    model.reset();
+    settle();
+  }
+}
+
+// With a notification service stand-in that shows buttons, on a bus of the test's own: "Cancel" on
+// the warning's notification cancels the sleep.
+TEST_F(WarningPanelTest, CancelOnTheServicesNotificationCancelsTheSleep) {
+  if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
+  test_support::PrivateBus bus;
+  test_support::DBusMock service(bus, "notification_daemon", "org.freedesktop.Notifications",
+                                 R"({"capabilities": "body actions"})");
+  platform::SessionBusNotifications notifications(bus.address());
+  std::optional<uint32_t> shown;
+  warning_ = std::make_unique<WarningPanel>(
+      *model_, WarningAttention{
+                   .notify = [&](const platform::DesktopNotification& n) { shown = notifications.show(n); }});
+  scheduleAndWarn();
+  ASSERT_TRUE(shown.has_value());
+
+  auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
+  auto proxy =
+      platform::busProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
+  proxy->callMethod("EmitSignal")
+      .onInterface("org.freedesktop.DBus.Mock")
+      .withArguments(
+          std::string("org.freedesktop.Notifications"), std::string("ActionInvoked"), std::string("us"),
+          std::vector<sdbus::Variant>{sdbus::Variant(*shown), sdbus::Variant(std::string("cancel"))});
+  EXPECT_TRUE(test_support::waitUntil([&] {
+    settle();
+    return !model_->engine().upcoming().has_value();
+  }));
+  EXPECT_EQ(panel(), nullptr);
+  EXPECT_TRUE(harness_.panelPerformed.empty());
 }
 
 }  // namespace

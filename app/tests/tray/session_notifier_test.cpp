@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/awake_model.h"
 #include "app/tests/app_test_support.h"
 #include "engine/clock_texts.h"
@@ -46,6 +48,36 @@ TEST(SessionNotifierTest, StartAndEndNotifyOnlyWithoutATrayNorADesktopActionEach
     EXPECT_EQ(sent[0].replaces, 0U);
     EXPECT_EQ(sent[1].body, "Stopped keeping the computer awake.");
     EXPECT_EQ(sent[1].replaces, 1U) << "the end replaces the start's notification";
+  }
+}
+
+// The start notice's "Stop Keeping Awake" stops the session it announced, clicked on the bus's thread;
+// a session that replaced that one keeps running.
+TEST(SessionNotifierTest, TheStartNoticesButtonStopsTheSessionItAnnounced) {
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced since" : "still running");
+    ModelHarness harness;
+    auto model = harness.make();
+    test_support::FakeDesktopNotifications notifications;
+    SessionNotifier notifier(*model, notifications, "icon", [] { return false; });
+    model->start({.duration = std::chrono::minutes(30)});
+    settle();
+    notifier.waitForDone();
+    const auto sent = notifications.delivered();
+    ASSERT_EQ(sent.size(), 1U);
+    ASSERT_EQ(sent[0].actions.size(), 1U);
+    EXPECT_EQ(sent[0].actions[0].label, "Stop Keeping Awake");
+    if (replaced) {
+      model->start({.duration = std::chrono::minutes(60)});
+      settle();
+    }
+    std::thread bus([&] { sent[0].onAction(sent[0].actions[0].key); });
+    bus.join();
+    settle();
+    EXPECT_EQ(model->isAwake(), replaced);
+    notifier.waitForDone();
+    EXPECT_TRUE(notifications.delivered().back().actions.empty() || replaced)
+        << "the end notice has no button";
   }
 }
 
