@@ -141,9 +141,16 @@ if [ "$UNSAFE" = 0 ]; then   # one long RemoteDesktop session serves all input (
   [ -S "$W/input.sock" ] || fail "input server did not start"
   export RIG_GNOME_INPUT_SOCK="$W/input.sock"
 fi
-for _ in $(seq 50); do   # the start-up animation opens the overview; Escape closes it
-  [ "$($PY "$RIG_UTIL" gnome-prop OverviewActive 2>/dev/null)" = False ] && break
-  $PY "$RIG_UTIL" gnome-key Escape >/dev/null 2>&1; sleep 0.3
+# The start-up animation opens the overview; Escape closes it. GNOME 48 may open it again when an Escape
+# came before the animation ended: closed means closed for a second on end.
+closed=0
+for _ in $(seq 80); do
+  if [ "$($PY "$RIG_UTIL" gnome-prop OverviewActive 2>/dev/null)" = False ]; then
+    closed=$((closed + 1)); [ "$closed" -ge 4 ] && break
+  else
+    closed=0; $PY "$RIG_UTIL" gnome-key Escape >/dev/null 2>&1
+  fi
+  sleep 0.3
 done
 [ "$($PY "$RIG_UTIL" gnome-prop OverviewActive 2>/dev/null)" = False ] || fail "overview does not close"
 if [ "$APPIND" = 1 ]; then   # the extension owns the watcher once it is enabled
