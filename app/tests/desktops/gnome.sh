@@ -1,7 +1,7 @@
 #!/bin/bash
 # gnome.sh [--appindicator] [--unsafe] [--keep-banners] [--size WxH] [--out DIR] [--keep] [--timeout SECS] -- CMD [ARG...]
 #
-# Starts a private, headless GNOME Shell 43 (Debian 12) Wayland session with Xwayland, runs CMD inside it and
+# Starts a private, headless GNOME Shell 43 (Debian 12) or 48 (Debian 13) Wayland session with Xwayland, runs CMD inside it and
 # tears everything down. Exit status: CMD's, 90 when the rig did not come up, 77 when a package is missing (ctest SKIP_RETURN_CODE),
 # 124 when CMD outlived --timeout (it is then ended and the rig torn down all the same).
 #   --appindicator   enable the Debian extension ubuntu-appindicators@ubuntu.com (StatusNotifierItem host)
