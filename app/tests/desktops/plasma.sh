@@ -66,11 +66,10 @@ teardown() {
   [ -n "$SYSPID" ] && kill -TERM "$SYSPID" 2>/dev/null
   sleep 0.3
   [ -n "$SESSPID" ] && kill -KILL -- "-$SESSPID" 2>/dev/null
-  if [ -n "$KWINPID" ]; then   # X lock files of a killed Xwayland of this KWin
-    for f in /tmp/.X*-lock; do
-      [ -f "$f" ] && ! kill -0 "$(tr -dc '0-9' < "$f")" 2>/dev/null && grep -qs "$W" "/proc/$(tr -dc '0-9' < "$f")/environ" \
-        && { n=${f#/tmp/.X}; n=${n%-lock}; rm -f "$f" "/tmp/.X11-unix/X$n"; }
-    done
+  # the X lock file of this rig's Xwayland, when it was killed before it could remove it
+  n=$(sed -n 's/^:\([0-9]*\).*/\1/p' "$W/display" 2>/dev/null)
+  if [ -n "$n" ] && [ -f "/tmp/.X$n-lock" ] && ! kill -0 "$(tr -dc '0-9' < "/tmp/.X$n-lock")" 2>/dev/null; then
+    rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
   fi
   keep_outputs
 }
