@@ -3,11 +3,12 @@
 
   plasma.sh -- plasma_test.py APP TOOL
 
-The icon in Plasma's system tray; a left click opens the app window; a right click shows the exported menu,
-where Keep Awake > Indefinitely takes the session's lock in logind, which Plasma's power management lists
-as "Solvane: <reason>" and which holds Plasma's own idle suspend; a sleep a minute away brings the warning
-panel, Escape in it cancels; Quit in the menu ends the app and every hold. Pictures of each step go to the
-rig's out folder. Exit status 0 when every check passed.
+The icon in Plasma's system tray; a left click opens the app window, where Keep Awake > Indefinitely takes
+the session's lock in logind, which Plasma's power management lists with its reason (the battery applet,
+Power Management here, shows it) and which holds Plasma's own idle suspend; a sleep a minute away brings the
+warning panel, Escape in it cancels; a right click shows the exported menu, where Quit ends the app and
+every hold. (The exported menu's submenus do not open in the headless Plasma: see README.md.) Pictures of
+each step go to the rig's out folder. Exit status 0 when every check passed.
 """
 import sys
 
@@ -19,9 +20,9 @@ from desktop import log  # noqa: E402
 PANEL = 44
 
 
-def gvariant_call(dest, path, iface, method, bus='session'):
+def session_call(dest, path, iface, method):
     from gi.repository import Gio
-    conn = Gio.bus_get_sync(Gio.BusType.SESSION if bus == 'session' else Gio.BusType.SYSTEM)
+    conn = Gio.bus_get_sync(Gio.BusType.SESSION)
     try:
         return conn.call_sync(dest, path, iface, method, None, None, 0, int(10000 * d.SLOW), None).unpack()
     except Exception as error:   # noqa: BLE001 - a missing service reads as nothing held
@@ -31,14 +32,14 @@ def gvariant_call(dest, path, iface, method, bus='session'):
 
 def plasma_inhibitions():
     """What Plasma's power management lists as blocking sleep, as its battery applet shows it: [(app, reason)]."""
-    reply = gvariant_call('org.kde.Solid.PowerManagement', '/org/kde/Solid/PowerManagement/PolicyAgent',
+    reply = session_call('org.kde.Solid.PowerManagement', '/org/kde/Solid/PowerManagement/PolicyAgent',
                           'org.kde.Solid.PowerManagement.PolicyAgent', 'ListInhibitions')
     return [tuple(entry) for entry in reply[0]] if reply else []
 
 
 def idle_suspend_held():
     """Whether Plasma's own idle suspend is held (the freedesktop inhibit interface's answer)."""
-    reply = gvariant_call('org.freedesktop.PowerManagement', '/org/freedesktop/PowerManagement/Inhibit',
+    reply = session_call('org.freedesktop.PowerManagement', '/org/freedesktop/PowerManagement/Inhibit',
                           'org.freedesktop.PowerManagement.Inhibit', 'HasInhibit')
     return bool(reply and reply[0])
 
