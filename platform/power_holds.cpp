@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace solvane::platform {
 
@@ -19,6 +20,13 @@ namespace {
 constexpr const char* kWho = SOLVANE_APP_NAME;
 // GsmInhibitorFlag "suspend": blocks the session's idle suspend.
 constexpr uint32_t kGnomeInhibitSuspend = 4;
+
+// The reason shown beside the holder's name where a list names it already (Plasma's battery applet shows
+// "Solvane: keep awake indefinitely", not the product twice).
+std::string withoutHolder(const std::string& name) {
+  const std::string prefix = std::string(kWho) + ": ";
+  return name.size() > prefix.size() && name.starts_with(prefix) ? name.substr(prefix.size()) : name;
+}
 
 using Connection = std::unique_ptr<sdbus::IConnection>;
 
@@ -70,12 +78,12 @@ class CookieInhibit : public PowerHold::Token {
 // it must be closed, so no program this process starts may inherit one.
 class SystemHold : public PowerHold::Token {
  public:
-  SystemHold(FileDescriptor lock, std::unique_ptr<PowerHold::Token> gnome)
-      : lock_(std::move(lock)), gnome_(std::move(gnome)) {}
+  SystemHold(FileDescriptor lock, std::vector<std::unique_ptr<PowerHold::Token>> sessionInhibits)
+      : lock_(std::move(lock)), sessionInhibits_(std::move(sessionInhibits)) {}
 
  private:
   FileDescriptor lock_;
-  std::unique_ptr<PowerHold::Token> gnome_;
+  std::vector<std::unique_ptr<PowerHold::Token>> sessionInhibits_;
 };
 
 class LinuxPowerHolds : public PowerHolds {
@@ -87,14 +95,15 @@ class LinuxPowerHolds : public PowerHolds {
     FileDescriptor lock;
     std::string refusal;
     if (!logindLock("idle", name, lock, refusal)) return PowerHold::refused(std::move(refusal));
-    return PowerHold(std::make_unique<SystemHold>(std::move(lock), gnomeInhibit(name)));
+    return PowerHold(std::make_unique<SystemHold>(std::move(lock), sessionInhibits(name)));
   }
 
   PowerHold holdLidSwitch(const std::string& name) override {
     FileDescriptor lock;
     std::string refusal;
     if (!logindLock("handle-lid-switch", name, lock, refusal)) return PowerHold::refused(std::move(refusal));
-    return PowerHold(std::make_unique<SystemHold>(std::move(lock), nullptr));
+    return PowerHold(
+        std::make_unique<SystemHold>(std::move(lock), std::vector<std::unique_ptr<PowerHold::Token>>{}));
   }
 
   PowerHold holdDisplay(const std::string& name) override {
@@ -131,7 +140,28 @@ class LinuxPowerHolds : public PowerHolds {
     return lock.valid();
   }
 
-  // None where the session has no GNOME session manager; the logind lock still holds then.
+  // The desktops that suspend an idle session themselves do not honour a logind idle lock: GNOME's session
+  // manager, and Plasma's power management through the freedesktop inhibit interface (which its battery
+  // applet also lists). Each where the session offers it; the logind lock holds alone elsewhere.
+  std::vector<std::unique_ptr<PowerHold::Token>> sessionInhibits(const std::string& name) {
+    std::vector<std::unique_ptr<PowerHold::Token>> inhibits;
+    if (auto gnome = gnomeInhibit(name)) inhibits.push_back(std::move(gnome));
+    if (auto plasma = powerManagementInhibit(name)) inhibits.push_back(std::move(plasma));
+    return inhibits;
+  }
+
+  std::unique_ptr<PowerHold::Token> powerManagementInhibit(const std::string& name) {
+    return cookieInhibit("org.freedesktop.PowerManagement", "/org/freedesktop/PowerManagement/Inhibit",
+                         "org.freedesktop.PowerManagement.Inhibit", "UnInhibit",
+                         [&](sdbus::IProxy& proxy, uint32_t& cookie) {
+                           proxy.callMethod("Inhibit")
+                               .onInterface("org.freedesktop.PowerManagement.Inhibit")
+                               .withTimeout(callTimeout_)
+                               .withArguments(kWho, withoutHolder(name))
+                               .storeResultsTo(cookie);
+                         });
+  }
+
   std::unique_ptr<PowerHold::Token> gnomeInhibit(const std::string& name) {
     return cookieInhibit("org.gnome.SessionManager", "/org/gnome/SessionManager", "org.gnome.SessionManager",
                          "Uninhibit", [&](sdbus::IProxy& proxy, uint32_t& cookie) {

@@ -3,8 +3,9 @@
 // session runs and gives them back when it ends; the name is what other programs show when they list
 // who is blocking sleep.
 //
-// On Linux the system hold is a systemd-logind "idle" inhibitor lock, plus a GNOME session inhibit
-// where the session bus offers one (GNOME does not honour logind idle locks); the display hold is a
+// On Linux the system hold is a systemd-logind "idle" inhibitor lock, plus a GNOME session inhibit and a
+// freedesktop power-management inhibit (Plasma) where the session bus offers them (neither desktop honours
+// a logind idle lock for its own idle suspend); the display hold is a
 // freedesktop screen-saver inhibit; the lid hold is a logind "handle-lid-switch" block lock. A missing bus or
 // service means the hold was not created. Calls are bounded by a time-out, so a dead service never blocks the
 // caller for long.

@@ -1,5 +1,6 @@
 // The Linux power holds against a private desktop: a system bus with a mocked logind and a session
-// bus with the screen saver's and GNOME's inhibit services, each present only when a test asks for it.
+// bus with the screen saver's, GNOME's and Plasma's inhibit services, each present only when a test asks for
+// it.
 #include "platform/power_holds.h"
 
 #include <gmock/gmock.h>
@@ -42,7 +43,7 @@ class FakeSessionServices {
     friend bool operator==(const Inhibit&, const Inhibit&) = default;
   };
 
-  FakeSessionServices(const std::string& address, bool screenSaver, bool gnome)
+  FakeSessionServices(const std::string& address, bool screenSaver, bool gnome, bool powerManagement)
       : connection_(sdbus::createSessionBusConnectionWithAddress(address)) {
     if (screenSaver) {
       requestBusName(*connection_, "org.freedesktop.ScreenSaver");
@@ -65,16 +66,29 @@ class FakeSessionServices {
           .method("Uninhibit", [this](const uint32_t& cookie) { remove(gnomeInhibits_, cookie); })
           .publish();
     }
+    if (powerManagement) {  // as Plasma's power management serves it
+      requestBusName(*connection_, "org.freedesktop.PowerManagement");
+      powerManagement_ = busObject(*connection_, "/org/freedesktop/PowerManagement/Inhibit");
+      BusInterface(*powerManagement_, "org.freedesktop.PowerManagement.Inhibit")
+          .method("Inhibit",
+                  [this](const std::string& app, const std::string& reason) {
+                    return add(powerManagementInhibits_, {app, reason, 0});
+                  })
+          .method("UnInhibit", [this](const uint32_t& cookie) { remove(powerManagementInhibits_, cookie); })
+          .publish();
+    }
     connection_->enterEventLoopAsync();
   }
   ~FakeSessionServices() {
     connection_->leaveEventLoop();
     screenSaver_.reset();
     gnome_.reset();
+    powerManagement_.reset();
   }
 
   std::vector<Inhibit> screenSaverInhibits() const { return values(screenSaverInhibits_); }
   std::vector<Inhibit> gnomeInhibits() const { return values(gnomeInhibits_); }
+  std::vector<Inhibit> powerManagementInhibits() const { return values(powerManagementInhibits_); }
 
  private:
   uint32_t add(std::map<uint32_t, Inhibit>& inhibits, Inhibit inhibit) {
@@ -96,10 +110,12 @@ class FakeSessionServices {
   std::unique_ptr<sdbus::IConnection> connection_;
   std::unique_ptr<sdbus::IObject> screenSaver_;
   std::unique_ptr<sdbus::IObject> gnome_;
+  std::unique_ptr<sdbus::IObject> powerManagement_;
   mutable std::mutex mutex_;
   uint32_t lastCookie_ = 0;
   std::map<uint32_t, Inhibit> screenSaverInhibits_;
   std::map<uint32_t, Inhibit> gnomeInhibits_;
+  std::map<uint32_t, Inhibit> powerManagementInhibits_;
 };
 
 using LogindInhibitor =
@@ -113,6 +129,7 @@ class PrivateDesktop {
     bool logind = true;
     bool screenSaver = true;
     bool gnome = true;
+    bool powerManagement = false;
   };
 
   explicit PrivateDesktop(Services services)
@@ -120,8 +137,8 @@ class PrivateDesktop {
         sessionAddress_("DBUS_SESSION_BUS_ADDRESS", sessionBus_.address()) {
     if (services.logind)
       logind_ = std::make_unique<test_support::DBusMock>(systemBus_, "logind", "org.freedesktop.login1");
-    session_ =
-        std::make_unique<FakeSessionServices>(sessionBus_.address(), services.screenSaver, services.gnome);
+    session_ = std::make_unique<FakeSessionServices>(sessionBus_.address(), services.screenSaver,
+                                                     services.gnome, services.powerManagement);
     holds_ = makeLinuxPowerHolds();
   }
 
@@ -169,6 +186,43 @@ TEST(PowerHoldsTest, HoldsTakeTheLogindLockAndTheSessionInhibitsUnderTheName) {
               ElementsAre(FakeSessionServices::Inhibit{"Solvane", name, 0}));
   EXPECT_THAT(desktop.session().gnomeInhibits(),
               ElementsAre(FakeSessionServices::Inhibit{"Solvane", name, 4}));
+}
+
+// Plasma suspends an idle session itself and lists the holders in its battery applet under their name
+// and reason: the system hold is there too, its reason without the holder's name a second time, and
+// goes with the hold. The lid hold and the display hold are not Plasma's idle suspend.
+TEST(PowerHoldsTest, WherePlasmasInhibitIsServedTheSystemHoldTakesItToo) {
+  for (bool gnome : {false, true}) {
+    SCOPED_TRACE(gnome ? "with GNOME's session manager too" : "Plasma alone");
+    PrivateDesktop desktop({.logind = true, .screenSaver = true, .gnome = gnome, .powerManagement = true});
+    PowerHold lid = desktop.holds().holdLidSwitch("Solvane: keep awake indefinitely");
+    PowerHold display = desktop.holds().holdDisplay("Solvane: keep awake indefinitely");
+    ASSERT_TRUE(lid && display);
+    EXPECT_THAT(desktop.session().powerManagementInhibits(), IsEmpty());
+
+    PowerHold system = desktop.holds().holdSystem("Solvane: keep awake indefinitely - Nightly build");
+    ASSERT_TRUE(system);
+    EXPECT_THAT(
+        desktop.session().powerManagementInhibits(),
+        ElementsAre(FakeSessionServices::Inhibit{"Solvane", "keep awake indefinitely - Nightly build", 0}));
+    EXPECT_EQ(desktop.session().gnomeInhibits().size(), gnome ? 1U : 0U);
+    // A name that is not the product's own prefix goes as it is.
+    PowerHold other = desktop.holds().holdSystem("Solvane keep awake");
+    ASSERT_TRUE(other);
+    EXPECT_THAT(
+        desktop.session().powerManagementInhibits(),
+        ElementsAre(FakeSessionServices::Inhibit{"Solvane", "keep awake indefinitely - Nightly build", 0},
+                    FakeSessionServices::Inhibit{"Solvane", "Solvane keep awake", 0}));
+
+    system.release();
+    other.release();
+    EXPECT_THAT(desktop.session().powerManagementInhibits(), IsEmpty());
+    EXPECT_THAT(desktop.session().gnomeInhibits(), IsEmpty());
+  }
+  // Without logind there is no system hold, so no inhibit of Plasma's either.
+  PrivateDesktop noLogind({.logind = false, .screenSaver = false, .gnome = false, .powerManagement = true});
+  EXPECT_FALSE(noLogind.holds().holdSystem("no logind"));
+  EXPECT_THAT(noLogind.session().powerManagementInhibits(), IsEmpty());
 }
 
 TEST(PowerHoldsTest, HoldsReleasedForOthersLeaveOnlyTheOthers) {

@@ -1,7 +1,7 @@
 #!/bin/bash
 # gnome.sh [--appindicator] [--unsafe] [--keep-banners] [--size WxH] [--out DIR] [--keep] [--timeout SECS] -- CMD [ARG...]
 #
-# Starts a private, headless GNOME Shell 43 (Debian 12) Wayland session with Xwayland, runs CMD inside it and
+# Starts a private, headless GNOME Shell 43 (Debian 12) or 48 (Debian 13) Wayland session with Xwayland, runs CMD inside it and
 # tears everything down. Exit status: CMD's, 90 when the rig did not come up, 77 when a package is missing (ctest SKIP_RETURN_CODE),
 # 124 when CMD outlived --timeout (it is then ended and the rig torn down all the same).
 #   --appindicator   enable the Debian extension ubuntu-appindicators@ubuntu.com (StatusNotifierItem host)
@@ -141,9 +141,16 @@ if [ "$UNSAFE" = 0 ]; then   # one long RemoteDesktop session serves all input (
   [ -S "$W/input.sock" ] || fail "input server did not start"
   export RIG_GNOME_INPUT_SOCK="$W/input.sock"
 fi
-for _ in $(seq 50); do   # the start-up animation opens the overview; Escape closes it
-  [ "$($PY "$RIG_UTIL" gnome-prop OverviewActive 2>/dev/null)" = False ] && break
-  $PY "$RIG_UTIL" gnome-key Escape >/dev/null 2>&1; sleep 0.3
+# The start-up animation opens the overview; Escape closes it. GNOME 48 may open it again when an Escape
+# came before the animation ended: closed means closed for a second on end.
+closed=0
+for _ in $(seq 80); do
+  if [ "$($PY "$RIG_UTIL" gnome-prop OverviewActive 2>/dev/null)" = False ]; then
+    closed=$((closed + 1)); [ "$closed" -ge 4 ] && break
+  else
+    closed=0; $PY "$RIG_UTIL" gnome-key Escape >/dev/null 2>&1
+  fi
+  sleep 0.3
 done
 [ "$($PY "$RIG_UTIL" gnome-prop OverviewActive 2>/dev/null)" = False ] || fail "overview does not close"
 if [ "$APPIND" = 1 ]; then   # the extension owns the watcher once it is enabled

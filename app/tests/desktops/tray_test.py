@@ -119,22 +119,27 @@ def tray(host, app_program, tool_program):
             # GNOME opens a submenu inside the menu, under its entry.
             empty, image, box = opened
             keep = entry(entries, 'Keep Awake')
-            if choose(checks, image, box, entries, 'Keep Awake'):
-                titles = [e['label'] for e in d.shown_entries(entries)]
-                at = titles.index('Keep Awake') + 1
-                titles[at:at] = [e['label'] for e in d.shown_entries(keep['children'])]
+            clicked = choose(checks, image, box, entries, 'Keep Awake')
+            if clicked:
                 grown = [None]
 
+                # The submenu unfolds under its entry, which stays where it was. The extension of GNOME 48
+                # (59) scrolls an unfolded submenu that does not fit, so its last entries may be out of
+                # sight: the entry after Keep Awake is what every version shows.
                 def unfolded():
-                    box = d.popup_box(empty, d.shot(), bar + 1)
-                    grown[0] = box
-                    return box and len(d.menu_rows(d.shot(), box)) == len(titles)
+                    now = d.popup_box(empty, d.shot(), bar + 1)
+                    grown[0] = now
+                    return now and now[3] > box[3] + 60
                 checks.check(bool(d.wait_until(unfolded, 10, 0.5)), 'Keep Awake unfolds its entries in the menu')
                 now = d.settled(grown[0] or box)
                 inner = d.popup_box(empty, now, bar + 1) or box
                 d.keep(now, 'keep-awake-submenu')
                 d.save_crop(now, (inner[0] - 4, inner[1] - 4, inner[2] + 4, inner[3] + 4), 'keep-awake-submenu')
-                choose(checks, now, inner, titles, 'Indefinitely')
+                below = [r for r in d.menu_rows(now, inner) if r[0] > clicked[1] + 8]
+                if checks.check(bool(below), 'the unfolded submenu shows its entries under Keep Awake'):
+                    d.click(clicked[0], (below[0][0] + below[0][1]) // 2)   # Indefinitely
+                lock = d.wait_until(d.locks_of, 20)
+                checks.check(bool(lock) and 'indefinitely' in lock[0][2], 'the first of them is Indefinitely (%s)' % lock)
                 started(checks, app)
         elif opened:
             _, image, box = opened
@@ -313,6 +318,7 @@ def stock_gnome(app_program, tool_program):
         d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5)
         d.key('ctrl+comma')
         checks.check(bool(d.wait_until(settings, 15)), 'Ctrl+, in the app window opens the settings')
+        d.wait_until(lambda: [w for w in settings() if w['focused']], 5)   # GNOME 48 focuses it a moment later
         d.key('Escape')
         checks.check(bool(d.wait_until(lambda: not settings(), 10)), 'Escape closes them')
         d.wait_until(lambda: any(w['focused'] for w in app_windows()), 5)
