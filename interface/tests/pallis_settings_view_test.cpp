@@ -88,6 +88,7 @@ TEST(PallisSettingsViewTest, TheAboutTabShowsLegalWithoutScrolling) {
         desktop.make(vietnamese, "/opt/Solvane.app"));
     view.show();
     view.tabs()->setCurrentIndex(2);
+    QCoreApplication::processEvents();  // the tab's layout
     auto* about = dynamic_cast<AboutView*>(view.tabs()->currentWidget());
     ASSERT_NE(about, nullptr);
     auto* form = about->findChild<PallisForm*>();
