@@ -47,7 +47,7 @@ test-desktops: deps
 	@cmake -S . -B build/test $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DSOLVANE_SANITIZE=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --test-dir build/test --output-on-failure -R '^Desktop(SwayWaybar|GnomeAppIndicator|GnomeStock|Plasma)$$'
+		ctest --test-dir build/test --output-on-failure -R '^Desktop(SwayWaybar|GnomeAppIndicator|GnomeStock|GnomeLook|Plasma)$$'
 
 bench: deps
 	@cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DSOLVANE_TESTS=OFF -DSOLVANE_GUI=ON -DSOLVANE_BENCH=ON >/dev/null

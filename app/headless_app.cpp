@@ -40,6 +40,21 @@ std::optional<std::string> headlessReason(const std::vector<std::string>& argume
   return missingDisplay();
 }
 
+std::optional<std::string> chosenDisplayPlatform(const std::optional<std::string>& qtPlatform,
+                                                 const std::optional<std::string>& currentDesktop,
+                                                 const std::optional<std::string>& waylandDisplay,
+                                                 const std::optional<std::string>& x11Display) {
+  auto set = [](const std::optional<std::string>& value) { return value && !value->empty(); };
+  if (set(qtPlatform) || !set(waylandDisplay) || !set(x11Display) || !currentDesktop) return std::nullopt;
+  std::string_view desktops = *currentDesktop;
+  while (!desktops.empty()) {
+    const size_t end = std::min(desktops.find(':'), desktops.size());
+    if (desktops.substr(0, end) == "GNOME") return "xcb;wayland";
+    desktops.remove_prefix(std::min(end + 1, desktops.size()));
+  }
+  return std::nullopt;
+}
+
 std::string headlessLine(const std::string& reason) {
   return "Solvane runs without a desktop (" + reason +
          "): no tray icon or windows; it serves agents through the solvane tool.";

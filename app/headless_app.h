@@ -34,6 +34,16 @@ std::optional<std::string> headlessReason(const std::vector<std::string>& argume
                                           const std::optional<std::string>& qtPlatform,
                                           const std::function<std::optional<std::string>()>& missingDisplay);
 
+// The display platform the app asks Qt for where nothing else chose one: "xcb;wayland" (Xwayland, else
+// Wayland) on a GNOME Wayland session with an X display, none elsewhere or when QT_QPA_PLATFORM is set.
+// GNOME's compositor places every new Wayland window itself, from the screen's left edge, and gives a
+// Wayland client no way to centre its windows or keep its panels off its window; it honours the place
+// an X11 window asks for. `currentDesktop`: XDG_CURRENT_DESKTOP, a colon-separated list.
+std::optional<std::string> chosenDisplayPlatform(const std::optional<std::string>& qtPlatform,
+                                                 const std::optional<std::string>& currentDesktop,
+                                                 const std::optional<std::string>& waylandDisplay,
+                                                 const std::optional<std::string>& x11Display);
+
 // "Solvane runs without a desktop (<reason>): no tray icon or windows; it serves agents through the
 // solvane tool." Printed at start and written to the log.
 std::string headlessLine(const std::string& reason);

@@ -15,10 +15,12 @@
 #include "app/app_info.h"
 #include "app/app_services.h"
 #include "app/command_line.h"
+#include "app/desktop_scheme.h"
 #include "app/headless_app.h"
 #include "app/intents/desktop_actions.h"
 #include "app/mailbox_server.h"
 #include "app/orvent_app.h"
+#include "engine/velk_info.h"
 #include "platform/display/display_probe.h"
 #include "platform/private_files.h"
 #include "platform/process_image.h"
@@ -53,9 +55,21 @@ int main(int argc, char** argv) {
           arguments, solvane::platform::environment("QT_QPA_PLATFORM"), solvane::platform::missingDisplay)) {
     return runHeadless(argc, argv, *reason, action);
   }
+  const std::optional<std::string> chosenPlatform = solvane::chosenDisplayPlatform(
+      solvane::platform::environment("QT_QPA_PLATFORM"),
+      solvane::platform::environment("XDG_CURRENT_DESKTOP"),
+      solvane::platform::environment("WAYLAND_DISPLAY"), solvane::platform::environment("DISPLAY"));
+  if (chosenPlatform) qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*chosenPlatform));
   QApplication application(argc, argv);
+  // The programs the app starts choose their own.
+  if (chosenPlatform) qunsetenv("QT_QPA_PLATFORM");
   QApplication::setApplicationName(solvane::AppInfo::name());
+  // Every window's Wayland app id, so the shell puts them under the desktop entry of that name. On X11
+  // the shell matches the class, the application name, against the entry's StartupWMClass.
+  QGuiApplication::setDesktopFileName(
+      QString::fromLatin1(solvane::VelkInfo::appID.data(), qsizetype(solvane::VelkInfo::appID.size())));
   QApplication::setWindowIcon(solvane::appIcon());
+  solvane::followDesktopLook();
   // A menu-bar app: closing a panel must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
   solvane::AppSystem system = solvane::AppSystem::forThisProcess(true);

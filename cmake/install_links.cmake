@@ -64,6 +64,7 @@ Name=Solvane
 Comment=Keeps the computer awake for as long as a task needs
 Exec=${solvane_exec}
 ${solvane_icon_line}Terminal=false
+StartupWMClass=Solvane
 Categories=Utility;
 Keywords=caffeine;inhibit;sleep;awake;MCP;
 ${solvane_actions}")

@@ -89,16 +89,26 @@ AboutView::AboutView(PallisAppInfo info, PallisDesktop desktop, QWidget* parent)
     desktop_.openURL(info_.problemReportURL(PallisAppInfo::versionOf(desktop_.bundle),
                                             desktop_.operatingSystem(), desktop_.vietnamese));
   });
-  support->addRow(report);
+  // Two to a row, so that Legal shows without scrolling at the settings window's size.
+  auto pair = [](QWidget* first, QWidget* second) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(12);
+    line->addWidget(first);
+    line->addWidget(second);
+    line->addStretch(1);
+    return row;
+  };
   auto* logs = new QPushButton(q(L("Show Logs in File Manager", "Mở thư mục log")));
   logs->setObjectName(QStringLiteral("showLogs"));
   logs->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   connect(logs, &QPushButton::clicked, this,
           [this] { desktop_.showFile(PallisLog::shownFileURL(info_.appID)); });
-  support->addRow(logs);
-  support->addRow(link("website", L("Website", "Trang web"), info_.websiteURL));
-  support->addRow(link("email", L("Email %@", "Email %1$@", {info_.supportEmail}),
-                       QUrl(q("mailto:" + info_.supportEmail))));
+  support->addRow(pair(report, logs));
+  support->addRow(pair(link("website", L("Website", "Trang web"), info_.websiteURL),
+                       link("email", L("Email %@", "Email %1$@", {info_.supportEmail}),
+                            QUrl(q("mailto:" + info_.supportEmail)))));
 
   PallisFormSection* legal = form->addSection(L("Legal", "Pháp lý"));
   legal->addRow(

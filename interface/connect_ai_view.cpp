@@ -214,12 +214,18 @@ void ConnectAIView::showRows() {
   const FennResolved theme = FennTheme::resolve(this);
   for (ClientRow& client : rows_) {
     client.row->setObjectName(q(client.id + "-" + std::to_string(refresh_)));
+    // Solid marks, a tick or a bar: an empty ring would read as a radio button left unselected.
     const QColor colour =
-        client.connected ? fennColor(theme.status(FennStatusKind::success)) : theme.primary();
+        client.connected ? fennColor(theme.status(FennStatusKind::success)) : theme.secondary();
     const int side = client.name->fontMetrics().height();
-    client.symbol->setPixmap(QPixmap::fromImage(symbolImage(
-        client.connected ? "checkmark.circle.fill" : "circle", side, colour, devicePixelRatioF())));
+    client.symbol->setPixmap(
+        QPixmap::fromImage(symbolImage(client.connected ? "checkmark.circle.fill" : "minus.circle.fill", side,
+                                       colour, devicePixelRatioF())));
     client.symbol->setFixedSize(side, side);
+    const QString state =
+        q(client.connected ? L("Connected", "Đã kết nối") : L("Not connected", "Chưa kết nối"));
+    client.symbol->setToolTip(state);
+    client.symbol->setAccessibleName(state);
     client.button->setText(q(client.connected ? L("Disconnect", "Ngắt kết nối") : L("Connect", "Kết nối")));
     client.button->setEnabled(client.connected || !blocked_);
     client.button->setAccessibleName(client.button->text() + QLatin1Char(' ') + client.name->text());

@@ -10,6 +10,7 @@
 
 #include "core/fenn_contrast.h"
 #include "platform/desktop_settings.h"
+#include "platform/gnome_settings.h"
 #include "platform/user_folders.h"
 
 namespace solvane {
@@ -225,6 +226,15 @@ bool paletteIsDark(const QPalette& palette) {
   return palette.color(QPalette::WindowText).lightness() > palette.color(QPalette::Window).lightness();
 }
 
+namespace {
+
+std::optional<bool>& desktopHighContrast() {
+  static std::optional<bool> setting;
+  return setting;
+}
+
+}  // namespace
+
 bool systemHighContrast() {
   // A forced high-contrast appearance is the increased-contrast setting for this application.
   std::optional<FennAppearanceName> appearance = FennAppearance::forced();
@@ -238,9 +248,15 @@ bool systemHighContrast() {
     return true;
 #endif
   // The desktop's own setting, which this Qt may not pass on; asked once, on the GUI thread.
-  static const bool desktop = platform::desktopPrefersHighContrast().value_or(false);
-  return desktop;
+  std::optional<bool>& desktop = desktopHighContrast();
+  if (!desktop) {
+    desktop = platform::desktopPrefersHighContrast();
+    if (!desktop) desktop = platform::gnomeAppearance().highContrast.value_or(false);
+  }
+  return *desktop;
 }
+
+void setDesktopHighContrast(bool on) { desktopHighContrast() = on; }
 
 FennTheme::FennTheme(QWidget* root, const FennBrand& brand) : QObject(root), root_(root), brand_(brand) {
   root->installEventFilter(this);

@@ -98,6 +98,9 @@ bool paletteIsDark(const QPalette& palette);
 // The increased-contrast setting: a forced high-contrast appearance, or the desktop's setting (through
 // Qt where it can tell, else the desktop portal's "contrast" key or GNOME's high-contrast switch).
 bool systemHighContrast();
+// The desktop's increased-contrast setting as the app follows it while running; until set, the desktop
+// is asked once (the portal, else GNOME's own switch).
+void setDesktopHighContrast(bool on);
 
 // The brand of one window or panel root and everything inside it (the root of the kit's theming).
 // Installing it also tints the root's accent with the brand and re-applies the appearance override

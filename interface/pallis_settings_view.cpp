@@ -40,9 +40,8 @@ PallisSettingsView::PallisSettingsView(const PallisAppInfo& info, UpdaterModel& 
   // Rows of the General tab that come and go (the battery section) change what it needs.
   if (auto* form = general_->findChild<PallisForm*>()) form->page()->installEventFilter(this);
 
-  auto retitle = [this](int index) { setWindowTitle(tabs_->tabText(index)); };
-  connect(tabs_, &QTabWidget::currentChanged, this, retitle);
-  retitle(tabs_->currentIndex());
+  // One title whatever the tab, as Linux settings windows are named.
+  setWindowTitle(L(info.appName + " Settings", "Cài đặt " + info.appName));
 }
 
 void PallisSettingsView::fitHeight() {

@@ -59,6 +59,7 @@ constexpr SymbolEntry kSymbols[] = {
     {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
     {"xmark.octagon.fill", "dialog-error-symbolic"},
     {"checkmark.circle.fill", "emblem-ok-symbolic"},
+    {"minus.circle.fill", ""},
     {"checkmark", "object-select-symbolic"},
     {"circle", ""},
     {"infinity", ""},
@@ -380,6 +381,10 @@ void drawOn(QPainter& p, std::string_view s, const QColor& c) {
   if (s == "checkmark.circle.fill") {
     circle(p, c, 10.5, true);
     return cut(p, [&] { checkGlyph(p, Qt::black); });
+  }
+  if (s == "minus.circle.fill") {
+    circle(p, c, 10.5, true);
+    return cut(p, [&] { lines(p, Qt::black, 2.6, {QPointF(7, 12), QPointF(17, 12)}); });
   }
   if (s == "checkmark") return lines(p, c, 2.6, {QPointF(4.5, 12.5), QPointF(9.5, 17.5), QPointF(19.5, 6.5)});
   if (s == "circle") return circle(p, c, 9.5, false);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QVariant>
 #include <QWindow>
 #include <algorithm>
 
@@ -131,21 +132,78 @@ QRect stackedPanelPlace(QSize size, const std::vector<QRect>& open, const QRect&
   return left.left() >= screen.left() ? left : place;
 }
 
+namespace {
+
+constexpr const char* kPlacedAt = "solvanePlacedAt";
+// The title bar a window manager adds to a decorated window, counted until the window's real frame is
+// known (GNOME's is 37 px).
+constexpr int kTitleBarAllowance = 40;
+
+// Where a window stands on the screen, its title bar counted also before the window manager has said
+// how tall that is.
+QRect frameOf(const QWidget* window) {
+  const QRect frame = window->frameGeometry();
+  if ((window->windowFlags() & Qt::FramelessWindowHint) || frame != window->geometry()) return frame;
+  return QRect(window->pos(), window->size() + QSize(0, kTitleBarAllowance));
+}
+
+// Where a window goes: see stackedPanelPlace. Put beside the others, the row as a whole is centred, those
+// of the app's windows in it that are still where they were placed moving along.
+void place(QWidget* window, QScreen* screen, std::vector<QRect> open) {
+  auto& placed = presentedPanels();
+  std::erase_if(placed, [](const QPointer<QWidget>& other) { return other.isNull(); });
+  std::vector<QWidget*> shown;
+  for (const QPointer<QWidget>& other : placed) {
+    if (other != window && other->isVisible()) {
+      open.push_back(frameOf(other));
+      shown.push_back(other);
+    }
+  }
+  if (screen) {
+    const QSize frame = frameOf(window).size();
+    const QRect area = screen->availableGeometry();
+    QRect target = stackedPanelPlace(frame, open, area);
+    QRect centred(QPoint(0, 0), frame);
+    centred.moveCenter(area.center());
+    if (target.top() == centred.top() && target.left() != centred.left()) {
+      QRect row = target;
+      std::vector<QWidget*> mates;
+      for (QWidget* other : shown) {
+        const QRect otherFrame = frameOf(other);
+        if (otherFrame.top() < target.bottom() && otherFrame.bottom() > target.top() &&
+            other->property(kPlacedAt).toPoint() == other->pos()) {
+          row |= otherFrame;
+          mates.push_back(other);
+        }
+      }
+      const int shift = area.center().x() - row.center().x();
+      if (area.contains(row.translated(shift, 0))) {
+        target.translate(shift, 0);
+        for (QWidget* other : mates) {
+          other->move(other->pos() + QPoint(shift, 0));
+          other->setProperty(kPlacedAt, other->pos());
+        }
+      }
+    }
+    window->setScreen(screen);
+    window->move(target.topLeft());
+    window->setProperty(kPlacedAt, window->pos());
+  }
+  if (std::find(placed.begin(), placed.end(), window) == placed.end()) placed.emplace_back(window);
+}
+
+}  // namespace
+
 void presentPanel(QWidget* panel, bool wayland, const std::vector<QRect>& avoid) {
-  auto& panels = presentedPanels();
-  std::vector<QRect> open = avoid;
-  std::erase_if(panels, [](const QPointer<QWidget>& other) { return other.isNull(); });
-  for (const QPointer<QWidget>& other : panels) {
-    if (other != panel && other->isVisible()) open.push_back(other->frameGeometry());
-  }
-  if (QScreen* screen = panelScreen(wayland)) {
-    const QRect frame = panel->frameGeometry();
-    panel->setScreen(screen);
-    panel->move(stackedPanelPlace(frame.size(), open, screen->availableGeometry()).topLeft());
-  }
-  if (std::find(panels.begin(), panels.end(), panel) == panels.end()) panels.emplace_back(panel);
+  place(panel, panelScreen(wayland), avoid);
   panel->show();
   panel->raise();
+}
+
+void placeWindow(QWidget* window) {
+  if (window->isVisible()) return;
+  if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+  place(window, panelScreen(QGuiApplication::platformName().startsWith(QLatin1String("wayland"))), {});
 }
 
 }  // namespace solvane

@@ -69,6 +69,10 @@ QRect stackedPanelPlace(QSize size, const std::vector<QRect>& open, const QRect&
 // brings it to the front without activating the app. `avoid`: other windows it must not cover, counted
 // like open panels.
 void presentPanel(QWidget* panel, bool wayland, const std::vector<QRect>& avoid = {});
+// Places a window of the app that is about to be shown like a panel: centred on the screen in use, off
+// the app's other windows and panels, which then keep off it in turn. A window already shown stays
+// where the user left it.
+void placeWindow(QWidget* window);
 
 }  // namespace solvane
 

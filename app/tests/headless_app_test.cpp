@@ -55,5 +55,33 @@ TEST(HeadlessReasonTest, NoDisplayOrTheSwitchMakesTheAppHeadlessUnlessQtNeedsNoD
   }
 }
 
+// Xwayland only where GNOME places Wayland windows itself and an X display is there to use instead.
+TEST(ChosenDisplayPlatformTest, XwaylandOnGnomeWaylandOnly) {
+  struct Row {
+    std::optional<std::string> qtPlatform;
+    std::optional<std::string> desktop;
+    std::optional<std::string> wayland;
+    std::optional<std::string> x11;
+    std::optional<std::string> chosen;
+  };
+  const std::vector<Row> rows{
+      {std::nullopt, "GNOME", "wayland-0", ":0", "xcb;wayland"},
+      {"", "ubuntu:GNOME", "wayland-0", ":1", "xcb;wayland"},
+      {std::nullopt, "GNOME-Classic:GNOME", "wayland-0", ":0", "xcb;wayland"},
+      {"wayland", "GNOME", "wayland-0", ":0", std::nullopt},
+      {std::nullopt, "GNOME", "wayland-0", std::nullopt, std::nullopt},
+      {std::nullopt, "GNOME", "wayland-0", "", std::nullopt},
+      {std::nullopt, "GNOME", std::nullopt, ":0", std::nullopt},
+      {std::nullopt, "KDE", "wayland-0", ":0", std::nullopt},
+      {std::nullopt, "sway", "wayland-1", ":0", std::nullopt},
+      {std::nullopt, "GNOME-Flashback", "wayland-0", ":0", std::nullopt},
+      {std::nullopt, std::nullopt, "wayland-0", ":0", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.desktop.value_or("(unset)") + " " + row.qtPlatform.value_or("(unset)"));
+    EXPECT_EQ(chosenDisplayPlatform(row.qtPlatform, row.desktop, row.wayland, row.x11), row.chosen);
+  }
+}
+
 }  // namespace
 }  // namespace solvane

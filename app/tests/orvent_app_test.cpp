@@ -115,9 +115,9 @@ TEST(OrventAppTest, MenuEntriesOpenTheWindowsOnce) {
   EXPECT_EQ(FennTheme::brandFor(settingsView).name, FennBrands::orvent().name);
   entryWithSymbol(app.extra().menu(), "gearshape")->trigger();
   EXPECT_EQ(app.settingsWindow().window(), settingsView);
-  EXPECT_EQ(settingsView->windowTitle(), "General — Solvane");
+  EXPECT_EQ(settingsView->windowTitle(), "Solvane Settings");
   settingsView->tabs()->setCurrentIndex(2);
-  EXPECT_EQ(settingsView->windowTitle(), "About — Solvane");
+  EXPECT_EQ(settingsView->windowTitle(), "Solvane Settings");
 
   // The keys a desktop user expects of a window: Escape and Ctrl+W close the why and settings
   // windows, Ctrl+W the schedule window too, and Ctrl+, brings up the settings from any of them.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/panels/floating_panel.h"
 #include "core/fenn_brand.h"
 #include "engine/velk_info.h"
 #include "interface/fenn_theme.h"
@@ -15,8 +16,8 @@ namespace solvane {
 
 namespace {
 
-// Keeps the app's name after the window's title, also when the content retitles itself (the
-// settings window takes the title of the tab shown).
+// Keeps the app's name after the window's title, also when the content retitles itself; a title
+// that names the app already (the settings window's) stays as it is.
 class TitleNamer : public QObject {
  public:
   explicit TitleNamer(QWidget* window) : QObject(window) {
@@ -33,7 +34,8 @@ class TitleNamer : public QObject {
  private:
   static void name(QWidget* window) {
     const QString title = window->windowTitle();
-    if (!title.isEmpty() && !title.endsWith(AppWindow::titleSuffix())) {
+    const QString app = QString::fromUtf8(VelkInfo::appName.data(), VelkInfo::appName.size());
+    if (!title.isEmpty() && !title.contains(app)) {
       window->setWindowTitle(title + AppWindow::titleSuffix());
     }
   }
@@ -55,6 +57,7 @@ QWidget* AppWindow::open() {
     new TitleNamer(window_);
     addKeys(window_);
   }
+  placeWindow(window_);
   window_->show();
   window_->raise();
   window_->activateWindow();

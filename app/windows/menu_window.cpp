@@ -12,6 +12,7 @@
 
 #include "app/app_info.h"
 #include "app/awake_model.h"
+#include "app/panels/floating_panel.h"
 
 namespace solvane {
 
@@ -74,6 +75,7 @@ MenuWindow::~MenuWindow() {
 }
 
 void MenuWindow::present() {
+  placeWindow(this);
   show();
   raise();
   activateWindow();
@@ -86,6 +88,22 @@ QPushButton* MenuWindow::button(const QString& text) const {
     }
   }
   return nullptr;
+}
+
+void MenuWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The entries' symbols and styled buttons keep the colours of the scheme they were made in: the
+  // desktop's scheme changed, they are made anew.
+  if (event->type() == QEvent::PaletteChange && !redrawPending_) {
+    redrawPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          redrawPending_ = false;
+          if (QApplication::activePopupWidget() == nullptr) rebuild();
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 void MenuWindow::scheduleUpdate() {

@@ -49,6 +49,7 @@ class MenuWindow : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void rebuild();
@@ -62,6 +63,7 @@ class MenuWindow : public QWidget {
   QWidget* entries_ = nullptr;
   QVBoxLayout* layout_ = nullptr;
   bool updatePending_ = false;
+  bool redrawPending_ = false;
 };
 
 }  // namespace solvane

@@ -169,6 +169,35 @@ TEST_F(ConnectAIViewTest, TheCommandWrapsBetweenItsWordsNeverInsideThePath) {
   EXPECT_EQ(QApplication::clipboard()->text(), foreign);
 }
 
+// The marks beside the clients are status, not controls: solid inside where an unselected radio button
+// is an empty ring, the connected one in the success colour, and each says its state in words.
+TEST_F(ConnectAIViewTest, ClientMarksReadAsStatus) {
+  auto view = make("/opt/Solvane.app");
+  toggle(*view, "claude-desktop-0")->click();
+  struct Case {
+    const char* row;
+    const char* state;
+  };
+  for (const Case& c : {Case{"claude-desktop-1", "Connected"}, Case{"cursor-1", "Not connected"}}) {
+    SCOPED_TRACE(c.row);
+    ASSERT_NE(row(*view, c.row), nullptr);
+    auto* mark = row(*view, c.row)->findChild<QLabel*>(QStringLiteral("symbol"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->accessibleName(), c.state);
+    EXPECT_EQ(mark->toolTip(), c.state);
+    const QImage image = mark->pixmap().toImage();
+    ASSERT_FALSE(image.isNull());
+    // Halfway between the centre and the top edge, inside the disc and off the glyph cut from it, as solid
+    // as the mark's colour (an empty ring is clear there).
+    int solid = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) solid = std::max(solid, qAlpha(image.pixel(x, y)));
+    }
+    EXPECT_GT(solid, 100);
+    EXPECT_GE(qAlpha(image.pixel(image.width() / 2, image.height() / 4)), solid * 9 / 10);
+  }
+}
+
 TEST_F(ConnectAIViewTest, AFileThatIsNotAnObjectIsLeftAlone) {
   struct Case {
     const char* name;

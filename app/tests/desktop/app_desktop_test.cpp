@@ -576,7 +576,7 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
   ASSERT_EQ(desktop.run({"/usr/bin/xdotool", "key", "ctrl+comma"}).status, 0);
   ASSERT_TRUE(test_support::waitUntil(
       [&] {
-        return desktop.run({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^General — Solvane$"})
+        return desktop.run({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Solvane Settings$"})
                    .status == 0;
       },
       seconds(10)))

@@ -1,5 +1,5 @@
 #!/bin/bash
-# gnome.sh [--appindicator] [--unsafe] [--keep-banners] [--size WxH] [--out DIR] [--keep] [--timeout SECS] -- CMD [ARG...]
+# gnome.sh [--appindicator] [--unsafe] [--keep-banners] [--size WxH] [--out DIR] [--data DIR] [--keep] [--timeout SECS] -- CMD [ARG...]
 #
 # Starts a private, headless GNOME Shell 43 (Debian 12) or 48 (Debian 13) Wayland session with Xwayland, runs CMD inside it and
 # tears everything down. Exit status: CMD's, 90 when the rig did not come up, 77 when a package is missing (ctest SKIP_RETURN_CODE),
@@ -10,6 +10,8 @@
 #   --keep-banners   keep notification banners (default when root: off, else the "privileged user" banner
 #                    stays on screen until there is input)
 #   --out DIR        copy what CMD wrote to $RIG_OUT into DIR at the end
+#   --data DIR       copy DIR into XDG_DATA_HOME before the shell starts (desktop entries, icons: the shell
+#                    does not see entries added later)
 #   --keep           keep the work folder (logs) under /tmp
 #   --timeout SECS   end CMD after SECS seconds (default 600), so a hung test still leaves nothing behind
 # Nothing of the machine's own buses is used: a private system bus with python3-dbusmock's logind template,
@@ -22,7 +24,7 @@
 set -u
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$HERE/rig_common.sh"
-APPIND=0 UNSAFE=0 KEEP=0 SIZE=1280x800 OUTDIR= LIMIT=600
+APPIND=0 UNSAFE=0 KEEP=0 SIZE=1280x800 OUTDIR= LIMIT=600 DATA=
 BANNERS=$([ "$(id -u)" = 0 ] && echo false || echo true)
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -32,6 +34,7 @@ while [ $# -gt 0 ]; do
     --keep) KEEP=1 ;;
     --size) SIZE=$2; shift ;;
     --out) OUTDIR=$2; shift ;;
+    --data) DATA=$2; shift ;;
     --timeout) LIMIT=$2; shift ;;
     --) shift; break ;;
     *) echo "gnome.sh: unknown option $1" >&2; exit 2 ;;
@@ -48,6 +51,7 @@ need
 T0=$(date +%s.%N)
 W=$(mktemp -d /tmp/rig-gnome.XXXXXX)
 mkdir -p "$W"/run "$W"/home "$W"/cfg "$W"/data/gnome-shell/extensions "$W"/cache "$W"/out
+[ -n "$DATA" ] && cp -r "$DATA"/. "$W"/data/
 chmod 700 "$W"/run
 SYSPID= LOGPID= SESSPID= SHELLPID= INPID= CMDPID= DOGPID=
 

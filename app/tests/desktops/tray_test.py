@@ -300,11 +300,11 @@ def stock_gnome(app_program, tool_program):
 
         # The window entries, clicked, open their windows (Settings… also with Ctrl+, in the window); Escape
         # closes each, then the app window; the app runs on.
-        settings = lambda: app_windows('General — Solvane')  # noqa: E731
+        settings = lambda: app_windows('Solvane Settings')  # noqa: E731
         for label, title, shot in (
                 ("What's Keeping My Computer Awake?", "What's Keeping My Computer Awake — Solvane", 'why'),
                 ('Schedule Sleep or Shut Down…', 'Schedule — Solvane', 'schedule'),
-                ('Settings…', 'General — Solvane', 'settings')):
+                ('Settings…', 'Solvane Settings', 'settings')):
             # not awake, with the line of how the last session ended
             window = d.wait_until(lambda: window_rows(empty, 9), 10)
             if not checks.check(bool(window), 'the app window shows its entries before %s' % label):

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <vector>
 
 namespace solvane {
@@ -50,6 +53,56 @@ TEST(FloatingPanelTest, PanelsOpenAtOnceAreStackedNotOverlaid) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(stackedPanelPlace(row.size, row.open, screen), row.place);
   }
+}
+
+// The app window and a panel opened after it: both centred across the screen, the panel clear of the
+// window; a window shown again stays where it was left.
+TEST(FloatingPanelTest, WindowsAndPanelsOpenCentredAndApart) {
+  // A frame the platform adds after the placing moves the centre by its width.
+  const int frame = 4;
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget window;
+  window.resize(360, 300);
+  placeWindow(&window);
+  window.show();
+  EXPECT_NEAR(window.frameGeometry().center().x(), screen.center().x(), frame);
+  EXPECT_NEAR(window.frameGeometry().center().y(), screen.center().y(), 40);
+
+  QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+  panel.resize(300, 120);
+  presentPanel(&panel, false);
+  EXPECT_NEAR(panel.frameGeometry().center().x(), screen.center().x(), frame);
+  EXPECT_FALSE(panel.frameGeometry().intersects(window.frameGeometry()));
+  EXPECT_TRUE(screen.contains(panel.frameGeometry()));
+
+  window.move(screen.topLeft() + QPoint(5, 5));
+  const QPoint left = window.pos();
+  placeWindow(&window);
+  EXPECT_EQ(window.pos(), left);
+  panel.hide();
+  window.hide();
+  placeWindow(&window);
+  EXPECT_NEAR(window.frameGeometry().center().x(), screen.center().x(), 1)
+      << "hidden and shown again: placed anew";
+}
+
+// A window as tall as the screen leaves room only beside it: the panel goes there, and the two are centred
+// as a row.
+TEST(FloatingPanelTest, APanelBesideATallWindowCentresTheRow) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget window(nullptr, Qt::FramelessWindowHint);
+  window.resize(300, screen.height() - 20);
+  placeWindow(&window);
+  window.show();
+  QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+  panel.resize(200, 120);
+  presentPanel(&panel, false);
+  const QRect a = window.frameGeometry();
+  const QRect b = panel.frameGeometry();
+  EXPECT_FALSE(a.intersects(b));
+  EXPECT_EQ(b.left(), a.right() + 1 + 12) << "beside it, 12 apart";
+  EXPECT_NEAR((a | b).center().x(), screen.center().x(), 1);
+  EXPECT_TRUE(screen.contains(a | b));
 }
 
 }  // namespace
