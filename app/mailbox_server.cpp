@@ -207,12 +207,12 @@ void MailboxServer::start() {
   }
   if (system_.watchCommands) {
     timer_.setInterval(system_.tickInterval);
-    connect(&timer_, &QTimer::timeout, this, &MailboxServer::tick);
+    connect(&timer_, &QTimer::timeout, this, [this] { tick(false); });
     timer_.start();
     const platform::BusSignalName signal = platform::busSignalName(VelkInfo::commandNotification);
     // The signal arrives on the bus thread; the tick belongs on the main thread.
     observer_ = platform::SessionSignalWatch::start(signal.interface, signal.member, [this] {
-      QMetaObject::invokeMethod(this, &MailboxServer::tick, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, qOverload<>(&MailboxServer::tick), Qt::QueuedConnection);
     });
     watchInbox();
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -247,16 +247,25 @@ void MailboxServer::watchInbox() {
   });
 }
 
-void MailboxServer::tick() {
-  // An inbox removed or replaced since is watched again (and made again when missing).
-  if (inboxWatch_ && inboxWatch_->descriptor() >= 0 && !inboxWatch_->watchAgain()) {
-    try {
-      engine_->mailbox().makeFolders();
-      inboxWatch_->watchAgain();
-    } catch (const std::exception&) {
+void MailboxServer::tick() { tick(true); }
+
+void MailboxServer::tick(bool lookInInbox) {
+  // An inbox removed or replaced since is watched again (and made again when missing); what arrived
+  // before the new watch is found by listing it.
+  if (inboxWatch_ && inboxWatch_->descriptor() >= 0) {
+    const bool watched = inboxWatch_->watching();
+    if (!inboxWatch_->watchAgain()) {
+      try {
+        engine_->mailbox().makeFolders();
+        inboxWatch_->watchAgain();
+      } catch (const std::exception&) {
+      }
     }
+    if (!watched || !inboxWatch_->watching()) lookInInbox = true;
+  } else {
+    lookInInbox = true;
   }
-  engine_->tick(system_.clock());
+  engine_->tick(system_.clock(), lookInInbox);
   applyPowerRules();
   emit ticked();
   // A flood of commands is worked off in batches, with the event loop running in between.

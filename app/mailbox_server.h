@@ -125,6 +125,8 @@ class MailboxServer : public QObject {
  private:
   // Ticks whenever a command file arrives in the engine's inbox, made here if missing.
   void watchInbox();
+  // A tick; the timer's own leaves the inbox unlisted while its watch reports every arrival.
+  void tick(bool lookInInbox);
 
   Claim claim_;
   std::unique_ptr<AwakeEngine> engine_;

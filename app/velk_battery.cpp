@@ -76,12 +76,23 @@ BatteryModel::BatteryModel(BatteryModelSystem system, QObject* parent)
   // sysfs attributes raise no file-change events, so a change of the power sources is found by
   // looking at them every few seconds.
   lastSources_ = system_.powerSources->descriptions();
-  if (system_.pollInterval > std::chrono::milliseconds::zero()) {
-    powerPoll_.setInterval(system_.pollInterval);
-    connect(&powerPoll_, &QTimer::timeout, this, &BatteryModel::pollPowerSources);
+  const auto poll = system_.pollInterval;
+  const auto every = system_.refreshInterval;
+  if (poll > std::chrono::milliseconds::zero() && every > std::chrono::milliseconds::zero() &&
+      every % poll == std::chrono::milliseconds::zero())
+    pollsPerRefresh_ = static_cast<int>(every / poll);
+  if (poll > std::chrono::milliseconds::zero()) {
+    powerPoll_.setInterval(poll);
+    connect(&powerPoll_, &QTimer::timeout, this, [this] {
+      pollPowerSources();
+      if (pollsPerRefresh_ > 0 && ++pollsSinceRefresh_ == pollsPerRefresh_) {
+        pollsSinceRefresh_ = 0;
+        refresh();
+      }
+    });
     powerPoll_.start();
   }
-  if (system_.refreshInterval > std::chrono::milliseconds::zero()) {
+  if (every > std::chrono::milliseconds::zero() && pollsPerRefresh_ == 0) {
     timer_.setInterval(system_.refreshInterval);
     connect(&timer_, &QTimer::timeout, this, &BatteryModel::refresh);
     timer_.start();

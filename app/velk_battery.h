@@ -151,6 +151,10 @@ class BatteryModel : public QObject {
   AlertEngine engine_;
   QTimer timer_;
   QTimer powerPoll_;
+  // The refresh rides on every this many polls where its interval is a whole number of them, so the
+  // two share one wake-up; 0 where it has a timer of its own.
+  int pollsPerRefresh_ = 0;
+  int pollsSinceRefresh_ = 0;
   std::vector<platform::PropertyDictionary> lastSources_;
   // One thread, so notifications reach the service in the order they were made.
   QThreadPool notifier_;

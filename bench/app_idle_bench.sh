@@ -1,40 +1,63 @@
 #!/usr/bin/env bash
-# Measures the idle app of a build folder ($1): starts Solvane on the offscreen platform with a
-# temporary home, mailbox and XDG folders, dry-run power actions and no reachable D-Bus, waits for it
-# to settle, then samples its CPU time and resident memory from /proc over a window (60 s, or
-# SOLVANE_IDLE_SECONDS) and reports CPU % of one core and peak RSS against the targets.
+# The idle app of a build folder ($1) on a private desktop (bench/desktop_stand_in.py: a virtual X server,
+# its own buses, logind and a tray host), with dry-run power actions: one copy with a session running
+# (keep_awake --duration 2h, its hold granted) and one with none, beside the minimal Qt tray program
+# (bench/minimal_tray.cpp) and the same with a 5-second timer that does nothing (the floor of a ticking
+# program on this machine), all four idling over the same window (60 s, or SOLVANE_IDLE_SECONDS). CPU is
+# the exact time on the CPU of all threads, a wake-up one voluntary switch of any thread.
 set -euo pipefail
 build=${1:-build/bench}
 app="$build/Solvane.app/Contents/MacOS/Solvane"
-[[ -x "$app" ]] || { echo "app_idle_bench: $app is not built" >&2; exit 1; }
+tool="$build/Solvane.app/Contents/MacOS/solvane"
+reference="$build/bench/minimal_tray"
+for program in "$app" "$tool" "$reference"; do
+  [[ -x "$program" ]] || { echo "app_idle_bench: $program is not built" >&2; exit 1; }
+done
 
-exec /usr/bin/python3 - "$app" "${SOLVANE_IDLE_SECONDS:-60}" <<'PY'
+exec /usr/bin/python3 - "$app" "$tool" "$reference" "${SOLVANE_IDLE_SECONDS:-60}" "$(dirname "$0")" <<'PY'
 import os, shutil, signal, subprocess, sys, tempfile, time
 
-app, window = sys.argv[1], float(sys.argv[2])
-cpu_target, rss_target = 0.05, 60.0  # % of one core, MB
-root = tempfile.mkdtemp(prefix="solvane-idle-")
-env = {
-    "PATH": "/usr/bin:/bin", "HOME": root, "LANG": os.environ.get("LANG", "C.UTF-8"),
-    "QT_QPA_PLATFORM": "offscreen",
-    "XDG_DATA_HOME": root + "/data", "XDG_STATE_HOME": root + "/state", "XDG_CONFIG_HOME": root + "/config",
-    "XDG_CACHE_HOME": root + "/cache", "XDG_RUNTIME_DIR": root + "/runtime", "XDG_DATA_DIRS": root + "/share",
-    "XDG_CONFIG_DIRS": root + "/etc", "ORVENT_HOME": root + "/mailbox", "ORVENT_DRY_RUN": "1",
-    "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + root + "/no-bus",
-    "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + root + "/no-bus",
-}
-os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-ticks = os.sysconf("SC_CLK_TCK")
+app, tool, reference, window, here = sys.argv[1], sys.argv[2], sys.argv[3], float(sys.argv[4]), sys.argv[5]
+sys.path.insert(0, here)
+import bench_rows, desktop_stand_in
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / ticks  # utime, stime
+TICK = 5.0  # the app's tick, seconds
 
-def main_thread_seconds(pid):
-    # Nanoseconds on the CPU, finer than the clock ticks above; the GUI thread runs the timers.
-    with open(f"/proc/{pid}/task/{pid}/schedstat") as f:
-        return int(f.read().split()[0]) / 1e9
+def threads(pid):
+    return os.listdir(f"/proc/{pid}/task")
+
+def per_thread(pid):
+    """{thread: (nanoseconds on the CPU, voluntary switches)}."""
+    found = {}
+    for tid in threads(pid):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                cpu = int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                switches = next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches:"))
+            found[tid] = (cpu, switches)
+        except (FileNotFoundError, ProcessLookupError, StopIteration):
+            pass  # a thread that ended meanwhile
+    return found
+
+class Usage:
+    """CPU and wake-ups of all threads since the first look, threads that came and went included (up to
+    their last look, a second before they ended)."""
+    def __init__(self, pid):
+        self.pid, self.first, self.last = pid, per_thread(pid), {}
+        self.look()
+
+    def look(self):
+        for tid, value in per_thread(self.pid).items():
+            self.last[tid] = value
+
+    def total(self):
+        cpu = sum(v[0] - self.first.get(t, (0, 0))[0] for t, v in self.last.items())
+        wakes = sum(v[1] - self.first.get(t, (0, 0))[1] for t, v in self.last.items())
+        return cpu, wakes
+
+def sample(pid):
+    return tuple(map(sum, zip(*per_thread(pid).values()))) or (0, 0)
 
 def rss_mb(pid):
     with open(f"/proc/{pid}/status") as f:
@@ -43,52 +66,82 @@ def rss_mb(pid):
                 return int(line.split()[1]) / 1024
     return 0.0
 
-def verdict(value, target):
-    return "ok" if value <= target else "OVER TARGET"
+def settle(process, seconds=3.0, limit=30.0):
+    """Waits until the process has used no CPU for `seconds` (start-up done), at most `limit`."""
+    deadline, last, quiet_since = time.monotonic() + limit, None, time.monotonic()
+    while time.monotonic() < deadline and process.poll() is None:
+        now = sample(process.pid)[0]
+        if now != last:
+            last, quiet_since = now, time.monotonic()
+        elif time.monotonic() - quiet_since >= seconds:
+            return
+        time.sleep(0.25)
 
+roots, desktops, processes = [], [], {}
 status = 0
 try:
-    # A file rather than a pipe: an unread pipe that fills up would stall the app and hide its cost.
-    log = open(os.path.join(root, "app.log"), "w+")
-    process = subprocess.Popen([app], env=env, stdout=subprocess.DEVNULL, stderr=log)
     try:
-        # Start-up is done once the first tick has written the state file and the welcome panel has
-        # been drawn: the CPU time then stays put for a few seconds.
-        state = os.path.join(root, "mailbox", "state.json")
-        deadline = time.monotonic() + 20
-        while not os.path.exists(state) and time.monotonic() < deadline and process.poll() is None:
-            time.sleep(0.05)
-        quiet, last = 0, -1.0
-        while quiet < 6 and time.monotonic() < deadline and process.poll() is None:
-            time.sleep(0.5)
-            now = cpu_seconds(process.pid)
-            quiet, last = (quiet + 1 if now == last else 0), now
-        if process.poll() is not None:
-            log.seek(0)
-            print(f"app_idle_bench: the app ended during start-up ({process.returncode}):\n{log.read()}")
+        for name in ("session", "none", "reference", "floor"):
+            root = tempfile.mkdtemp(prefix="solvane-idle-")
+            roots.append(root)
+            desktops.append(desktop_stand_in.Desktop(root))
+    except desktop_stand_in.Unavailable as missing:
+        bench_rows.skipped("idle app", str(missing))
+        sys.exit(0)
+    logs = [open(os.path.join(root, "program.log"), "w+") for root in roots]
+    commands = (("session", [app]), ("none", [app]), ("reference", [reference]), ("floor", [reference, "--tick"]))
+    for (name, command), desktop, log in zip(commands, desktops, logs):
+        processes[name] = subprocess.Popen(command, env=desktop.env, stdout=subprocess.DEVNULL, stderr=log)
+    for desktop in desktops:
+        if desktop.wait_for_icon(1) is None:
+            print("app_idle_bench: a program showed no tray icon within 30 s")
             sys.exit(1)
-        pid = process.pid
-        start_cpu, start_main, start = cpu_seconds(pid), main_thread_seconds(pid), time.monotonic()
-        peak = rss_mb(pid)
-        while time.monotonic() - start < window:
-            time.sleep(1)
+    started = subprocess.run([tool, "keep_awake", "--duration", "2h"], env=desktops[0].env,
+                             capture_output=True, text=True, timeout=30)
+    if started.returncode != 0:
+        print(f"app_idle_bench: keep_awake failed: {started.stdout}{started.stderr}")
+        sys.exit(1)
+    for process in processes.values():
+        settle(process)
+    usage = {name: Usage(p.pid) for name, p in processes.items()}
+    peak = rss_mb(processes["session"].pid)
+    start = time.monotonic()
+    while time.monotonic() - start < window:
+        time.sleep(1)
+        for name, process in processes.items():
             if process.poll() is not None:
-                print(f"app_idle_bench: the app ended while idle ({process.returncode})")
+                print(f"app_idle_bench: {name} ended while idle ({process.returncode})")
                 sys.exit(1)
-            peak = max(peak, rss_mb(pid))
-        used, elapsed = cpu_seconds(pid) - start_cpu, time.monotonic() - start
-        main = main_thread_seconds(pid) - start_main
-        cpu = 100 * used / elapsed
-        print(f"{'idle app CPU over ' + format(elapsed, '.0f') + ' s':<44} {cpu:8.3f} %  of one core "
-              f"({used * 1000:.0f} ms in {1000 / ticks:.0f} ms ticks; target {cpu_target:g} %)  "
-              f"{verdict(cpu, cpu_target)}")
-        print(f"{'  of which the GUI thread (exact)':<44} {100 * main / elapsed:8.4f} %  ({main * 1000:.2f} ms)")
-        print(f"{'idle app peak resident memory':<44} {peak:8.1f} MB (target {rss_target:g} MB)  "
-              f"{verdict(peak, rss_target)}")
-        if cpu > cpu_target or peak > rss_target:
-            status = 1
-    finally:
-        log.close()
+            usage[name].look()
+        peak = max(peak, rss_mb(processes["session"].pid))
+    elapsed = time.monotonic() - start
+    totals = {name: usage[name].total() for name in processes}
+    cpu = {n: 100 * totals[n][0] / 1e9 / elapsed for n in processes}
+    wakes = {n: 60 * totals[n][1] / elapsed for n in processes}
+    count = {n: len(threads(p.pid)) for n, p in processes.items()}
+
+    ref = f"minimal tray, {count['reference']} threads"
+    floor = "minimal tray, 5 s timer"
+    bench_rows.row(f"idle app CPU, session running ({count['session']} threads)", cpu["session"], "%",
+                   reference=cpu["floor"], reference_name=floor,
+                   goal=lambda ratio, value: value <= 0.02, goal_text="<= 0.02 %")
+    bench_rows.row("idle app wake-ups a minute, session running", wakes["session"], "/min",
+                   reference=wakes["floor"], reference_name=floor,
+                   goal=lambda ratio, value: value <= 15, goal_text="<= 15")
+    bench_rows.row(f"idle app CPU, no session ({count['none']} threads)", cpu["none"], "%",
+                   reference=cpu["floor"], reference_name=floor)
+    # The tick's own: one a tick, as many as the floor's.
+    bench_rows.row("idle app wake-ups a minute, no session", wakes["none"], "/min",
+                   reference=wakes["floor"], reference_name=floor,
+                   goal=lambda ratio, value: value <= max(60 / TICK, wakes["floor"]) + 0.5,
+                   goal_text="<= the tick's")
+    bench_rows.row("minimal tray idle CPU (no timer)", cpu["reference"], "%")
+    bench_rows.row("minimal tray idle wake-ups a minute (no timer)", wakes["reference"], "/min")
+    bench_rows.row("idle app peak resident memory, session running", peak, "MB",
+                   goal=lambda ratio, value: value <= 60, goal_text="<= 60 MB")
+    status = bench_rows.status()
+finally:
+    for process in processes.values():
         if process.poll() is None:
             process.send_signal(signal.SIGTERM)
             try:
@@ -96,7 +149,9 @@ try:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
-finally:
-    shutil.rmtree(root, ignore_errors=True)
+    for desktop in desktops:
+        desktop.close()
+    for root in roots:
+        shutil.rmtree(root, ignore_errors=True)
 sys.exit(status)
 PY

@@ -102,9 +102,18 @@ AgentWatchLive& AgentWatchLive::shared() {
 }
 
 AgentActivity::Sample AgentWatchLive::status() {
+  const auto asked = std::chrono::steady_clock::now();
+  {
+    std::lock_guard guard(lastLock_);
+    if (lastTaken_ && asked - *lastTaken_ < reuse) return last_;
+  }
   // The snapshot is taken before the sampler's lock.
   auto processes = ProcessTable::snapshot();
-  return activity.sample(processes, currentDate());
+  const AgentActivity::Sample sample = activity.sample(processes, currentDate());
+  std::lock_guard guard(lastLock_);
+  lastTaken_ = asked;
+  last_ = sample;
+  return sample;
 }
 
 bool AgentWatchLive::working() { return status().working; }

@@ -1,14 +1,16 @@
 // Whether the user's AI coding agents are running ("present") and whether they, together with every
 // process they started, used noticeable CPU time during the last minute ("working"). The stop rule
 // of sessions that run while agents work reads it on each engine tick, and the app's model reads it
-// on each refresh; both go through the one process-wide AgentWatchLive::shared(), so every call adds
-// a sample to the same 60-second window.
+// on each refresh; both go through the one process-wide AgentWatchLive::shared(), so their samples
+// land in the same 60-second window, and the two asks of one tick share one walk of /proc.
 #ifndef SOLVANE_ENGINE_AGENT_ACTIVITY_H_
 #define SOLVANE_ENGINE_AGENT_ACTIVITY_H_
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -73,14 +75,20 @@ class AgentWatchLive {
   // The one watcher of the process, created on first use and kept until the process ends.
   static AgentWatchLive& shared();
 
-  // Samples the current process table now.
+  // Samples the current process table now, or gives the sample taken less than `reuse` ago again.
   AgentActivity::Sample status();
   bool working();
+
+  static constexpr std::chrono::milliseconds reuse{1000};
 
   AgentActivity activity;
 
  private:
   AgentWatchLive() = default;
+
+  std::mutex lastLock_;
+  std::optional<std::chrono::steady_clock::time_point> lastTaken_;
+  AgentActivity::Sample last_;
 };
 
 }  // namespace solvane

@@ -137,7 +137,7 @@ std::string AwakeEngine::cancelSchedule() {
   return "Cancelled the scheduled " + std::string(power_action::rawValue(was->action)) + ".";
 }
 
-void AwakeEngine::tick(Date now) {
+void AwakeEngine::tick(Date now, bool lookInInbox) {
   // The app that takes over does all of it from here on.
   if (handedOver_) return;
   // A state file that could not be written (a full disk) is written as soon as it can be.
@@ -158,10 +158,12 @@ void AwakeEngine::tick(Date now) {
     lastReplySweep_ = now;
     mailbox_.removeUncollectedReplies();
   }
-  Mailbox::CommandBatch batch = mailbox_.takeCommands(now, &backlog_);
-  for (const VelkCommand& command : batch.commands) reply(handle(command, now));
-  for (const std::string& id : batch.unreadable) reply({id, false, "Solvane could not read this command."});
-  commandsWaiting_ = batch.moreWaiting;
+  if (lookInInbox || commandsWaiting_) {
+    Mailbox::CommandBatch batch = mailbox_.takeCommands(now, &backlog_);
+    for (const VelkCommand& command : batch.commands) reply(handle(command, now));
+    for (const std::string& id : batch.unreadable) reply({id, false, "Solvane could not read this command."});
+    commandsWaiting_ = batch.moreWaiting;
+  }
   if (handedOver_) {
     commandsWaiting_ = false;
     if (onHandOver) onHandOver();

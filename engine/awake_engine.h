@@ -124,8 +124,9 @@ class AwakeEngine {
   // Answers the waiting commands (a bounded batch, oldest first; a command file that cannot be read
   // gets a failed reply), applies the stop rules, then warns about or performs the upcoming power
   // action. About once a minute it also removes the replies nobody collected. A shutdown taken
-  // shutdownGrace ago while this process still runs did not happen.
-  void tick(Date now);
+  // shutdownGrace ago while this process still runs did not happen. Without `lookInInbox` the inbox is
+  // not listed: its watcher knows that nothing arrived since the last look.
+  void tick(Date now, bool lookInInbox = true);
   // Performs `action` now with `executor` (the engine's own, or the warning panel's for its button).
   // One that fails, and a shutdown that has not happened shutdownGrace later, is never reported as
   // done: the state's powerFailed says so, the log has the sentence and onPowerFailed is called.

@@ -3,10 +3,12 @@
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace solvane::ClockTexts {
@@ -18,30 +20,42 @@ std::atomic<int> chosenClock{0};
 
 // The locale's best pattern for a skeleton ("Hmm": hours 0-23 and minutes); empty when ICU has none.
 icu::UnicodeString bestPattern(const icu::Locale& locale, const char* skeleton) {
-  // The menu asks on every tick; building a generator reads the locale's data.
-  thread_local std::string cachedFor;
-  thread_local icu::UnicodeString cached;
-  const std::string key = std::string(locale.getName()) + " " + skeleton;
-  if (key == cachedFor) return cached;
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::DateTimePatternGenerator> generator(
       icu::DateTimePatternGenerator::createInstance(locale, status));
   if (U_FAILURE(status)) return {};
   icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
   if (U_FAILURE(status)) return {};
-  cachedFor = key;
-  cached = pattern;
   return pattern;
 }
 
-std::string format(const icu::Locale& locale, const char* skeleton, Date date) {
+// The formatter of a locale and skeleton, built on first use: the menu's texts ask on every tick, and
+// building one reads the locale's data. None without locale data. One set per thread, as an ICU
+// formatter is not to be shared between threads.
+icu::SimpleDateFormat* formatter(const icu::Locale& locale, const char* skeleton) {
+  thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> made;
+  const std::string key = std::string(locale.getName()) + " " + skeleton;
+  auto it = made.find(key);
+  if (it != made.end()) return it->second.get();
+  std::unique_ptr<icu::SimpleDateFormat> built;
   const icu::UnicodeString pattern = bestPattern(locale, skeleton);
   UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat formatter(pattern, locale, status);
+  if (!pattern.isEmpty()) {
+    built = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    if (U_FAILURE(status)) built.reset();
+  }
+  return made.emplace(key, std::move(built)).first->second.get();
+}
+
+std::string format(const icu::Locale& locale, const char* skeleton, Date date) {
+  icu::SimpleDateFormat* made = formatter(locale, skeleton);
   // Without locale data there is still a readable, unambiguous time.
-  if (pattern.isEmpty() || U_FAILURE(status)) return isoString(date);
+  if (made == nullptr) return isoString(date);
+  // The process's zone as it is now, should it have been set since the formatter was built.
+  const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+  if (made->getTimeZone() != *zone) made->setTimeZone(*zone);
   icu::UnicodeString text;
-  formatter.format(std::chrono::duration<double, std::milli>(date.time_since_epoch()).count(), text);
+  made->format(std::chrono::duration<double, std::milli>(date.time_since_epoch()).count(), text);
   std::string utf8;
   return text.toUTF8String(utf8);
 }

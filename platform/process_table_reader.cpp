@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,8 +136,8 @@ std::optional<int64_t> bootTime(const std::string& procRoot) {
 
 }  // namespace
 
-ProcessTableReader::ProcessTableReader(std::string procRoot, uid_t uid)
-    : procRoot_(std::move(procRoot)), uid_(uid) {}
+ProcessTableReader::ProcessTableReader(std::string procRoot, uid_t uid, Users users)
+    : procRoot_(std::move(procRoot)), uid_(uid), users_(users) {}
 
 ProcessTableReader ProcessTableReader::current() { return ProcessTableReader("/proc", ::getuid()); }
 
@@ -150,17 +153,28 @@ std::vector<ProcessEntry> ProcessTableReader::processes() const {
   std::sort(pids.begin(), pids.end());
   const int rootFd = ::dirfd(dir);
 
+  struct statfs tree{};
+  const bool byOwner =
+      users_ == Users::byEntryOwner ||
+      (users_ == Users::byTree && ::fstatfs(rootFd, &tree) == 0 && tree.f_type == PROC_SUPER_MAGIC);
+
   char path[64];
   char buffer[4096];
   for (int32_t pid : pids) {
-    std::snprintf(path, sizeof path, "%d/status", pid);
-    ssize_t n = readOnceAt(rootFd, path, buffer, sizeof buffer);
-    uid_t uid = 0;
-    if (n <= 0 || !readRealUid(std::string_view(buffer, static_cast<size_t>(n)), uid) || uid != uid_) {
-      continue;
+    std::snprintf(path, sizeof path, "%d", pid);
+    if (byOwner) {
+      struct stat entry{};
+      if (::fstatat(rootFd, path, &entry, 0) != 0 || entry.st_uid != uid_) continue;
+    } else {
+      std::snprintf(path, sizeof path, "%d/status", pid);
+      ssize_t n = readOnceAt(rootFd, path, buffer, sizeof buffer);
+      uid_t uid = 0;
+      if (n <= 0 || !readRealUid(std::string_view(buffer, static_cast<size_t>(n)), uid) || uid != uid_) {
+        continue;
+      }
     }
     std::snprintf(path, sizeof path, "%d/stat", pid);
-    n = readOnceAt(rootFd, path, buffer, sizeof buffer);
+    ssize_t n = readOnceAt(rootFd, path, buffer, sizeof buffer);
     ProcessEntry entry;
     entry.pid = pid;
     if (n <= 0 || !parseStat(std::string_view(buffer, static_cast<size_t>(n)), entry)) continue;

@@ -23,7 +23,14 @@ struct ProcessEntry {
 
 class ProcessTableReader {
  public:
-  ProcessTableReader(std::string procRoot, uid_t uid);
+  // How the walk learns whose a process is. On procfs the owner of /proc/<pid> is the process's
+  // effective user (root while it is not dumpable), one stat away and known before any of its files is
+  // read; the real uid of its status file costs the kernel a page of text per process. Elsewhere (a
+  // fixture tree) the entries belong to whoever wrote them, so there the status file says (byTree),
+  // unless the fixture was laid out with owners.
+  enum class Users { byTree, byEntryOwner, byStatusFile };
+
+  ProcessTableReader(std::string procRoot, uid_t uid, Users users = Users::byTree);
 
   // The real /proc, for the calling process's real user.
   static ProcessTableReader current();
@@ -55,6 +62,7 @@ class ProcessTableReader {
  private:
   std::string procRoot_;
   uid_t uid_;
+  Users users_;
 };
 
 // Clock ticks per second of the times in /proc/<pid>/stat, read once.

@@ -239,6 +239,35 @@ TEST(MailboxServerTest, CommandsDroppedIntoTheInboxWakeTheModelWithoutASignal) {
   EXPECT_FALSE(model->isAwake());
 }
 
+// The timer's tick leaves a watched inbox unlisted: arrivals wake the server themselves. An inbox
+// replaced under the watch, with a command already in it, is listed by the tick that watches it again.
+TEST(MailboxServerTest, AnInboxReplacedUnderTheWatchIsListedByTheTickThatWatchesItAgain) {
+  test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  ModelHarness harness;
+  harness.watchCommands = true;
+  harness.tickInterval = 50ms;
+  auto model = harness.make();
+  settle();
+
+  const fs::path inbox = harness.mailbox().inbox();
+  const Mailbox elsewhere{inbox.parent_path() / "elsewhere"};
+  elsewhere.makeFolders();
+  const std::string id = "55555555-5555-5555-5555-555555555555";
+  elsewhere.send(VelkCommand{id, "keep_awake", {}, kNow});
+  fs::rename(inbox, inbox.parent_path() / "inbox-old");
+  fs::rename(elsewhere.inbox(), inbox);
+
+  std::optional<VelkReply> reply;
+  EXPECT_TRUE(test_support::waitUntil([&] {
+    QCoreApplication::processEvents();
+    reply = harness.mailbox().takeReply(id);
+    return reply.has_value();
+  }));
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->ok);
+  EXPECT_TRUE(model->isAwake());
+}
+
 TEST(MailboxServerTest, AFloodOfCommandsIsWorkedOffWhileTheEventLoopRuns) {
   test_support::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
   ModelHarness harness;

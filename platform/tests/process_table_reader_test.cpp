@@ -59,6 +59,29 @@ TEST(ProcessTableReaderTest, ReadsTheUsersProcessesFromAFixtureTree) {
   EXPECT_TRUE(ProcessTableReader("/nonexistent/proc", 1000).processes().empty());
 }
 
+// A tree walked by its entries' owners (as procfs is) takes a process for the owner's whatever its
+// status file says, and skips the status file of every other.
+TEST(ProcessTableReaderTest, ReadsUsersFromEntryOwnersWhenAskedTo) {
+  ScratchFolder proc;
+  const uid_t runner = ::geteuid();
+  writeFakeProcess(proc.path(), {.pid = 10, .uid = runner + 7, .name = "mine"});
+  writeFile(proc.path() / "11" / "stat", "11 (nostatus) S 1 1 1 0 -1 4194304 99 0 0 0 5 5 0 0 20 0 1 0 9\n");
+
+  auto pids = [&](uid_t uid) {
+    std::vector<int32_t> found;
+    for (const auto& process :
+         ProcessTableReader(proc.path().string(), uid, ProcessTableReader::Users::byEntryOwner).processes())
+      found.push_back(process.pid);
+    return found;
+  };
+  EXPECT_EQ(pids(runner), (std::vector<int32_t>{10, 11}));
+  EXPECT_TRUE(pids(runner + 7).empty());
+  // Read by the status file, the real uid decides again.
+  ProcessTableReader byStatus(proc.path().string(), runner + 7, ProcessTableReader::Users::byStatusFile);
+  ASSERT_EQ(byStatus.processes().size(), 1u);
+  EXPECT_EQ(byStatus.processes()[0].name, "mine");
+}
+
 TEST(ProcessTableReaderTest, SeesAChildOnTheRealProc) {
   ScratchFolder folder;
   auto program = solvane::test_support::copyProgram("/bin/sleep", folder.path() / "solvane-probe");
