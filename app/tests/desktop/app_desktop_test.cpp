@@ -387,22 +387,21 @@ TEST(AppDesktopTest, TrayMenuContrastWarningAndQuitOnARealDesktop) {
   ASSERT_TRUE(test_support::waitUntil([&] { return desktop.trayIcons().has_value(); }, seconds(30)))
       << "the app's icon never appeared in the tray";
 
-  // Each symbol the tray shows, on a dark and on a light panel.
+  // Each status icon the tray shows, on a dark and on a light panel; each differs from the one before.
   struct Step {
     const char* symbol;
     std::vector<std::string> command;
   };
   const Step steps[] = {
-      {.symbol = "sun.min", .command = {}},
-      {.symbol = "sun.max.fill", .command = {"keep_awake"}},
-      {.symbol = "sun.horizon.fill", .command = {"keep_awake", "--duration", "2h"}},
-      {.symbol = "sparkles", .command = {"keep_awake", "--while-agents"}},
-      {.symbol = "moon.zzz", .command = {"stop_keep_awake"}},
+      {.symbol = "idle", .command = {}},
+      {.symbol = "awake", .command = {"keep_awake", "--duration", "2h"}},
+      {.symbol = "awake-display", .command = {"keep_awake", "--keep_display_on", "true"}},
+      {.symbol = "idle-again", .command = {"stop_keep_awake"}},
   };
   QImage previous;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.symbol);
-    if (std::string(step.symbol) == "moon.zzz") {
+    if (std::string(step.symbol) == "idle-again") {
       ASSERT_EQ(desktop.tool({"schedule_power", "--action", "shutdown", "--at", "2h"}).status, 0);
     }
     if (!step.command.empty()) {
