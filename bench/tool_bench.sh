@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Times the real solvane tool and Solvane app of a build folder ($1) and prints medians, each beside a
-# reference measured in the same run, with their ratio:
+# Times the real solvane tool and Solvane app of a build folder ($1), each row beside a reference
+# measured in the same run, printed through bench_rows.py (a missed goal makes the run fail):
 # - `solvane --version` against `systemd-inhibit --version` (a C program on the same libsystemd; the
 #   row is skipped where systemd is not installed);
 # - spawn to the MCP "initialize" answer against a server made with the official MCP TypeScript SDK
 #   (installed with npm into <build>/mcp-sdk on first use; the row is skipped, saying why, where node,
-#   npm or the package is not to be had), and 1000 tools/list requests in one session;
-# - a keep_awake round trip (tool start to exit) with the app already running, with a private session
-#   bus and without one, against the same with inotify switched off in both programs
-#   (SOLVANE_INOTIFY=0: the wake is then the bus signal or the app's 5-second tick, and the reply is
-#   found by the tool's 150 ms poll).
+#   npm or the package is not to be had);
+# - 1000 awake_status calls in one MCP session, each timed, against 1000 pings in that session, with
+#   python3-dbusmock's logind (holding one lock) on a private system bus and a private session bus;
+# - a forwarded keep_awake round trip (tool start to exit, the app already running, with a private
+#   session bus) against its floor: a fresh process that writes a command to a temporary file,
+#   renames it into an inbox and waits with inotify for the answer, which a peer watching the inbox
+#   with inotify writes back the same way; and, for information, the round trip without a session
+#   bus and both with inotify switched off (SOLVANE_INOTIFY=0: the wake is then the bus signal or the
+#   app's 5-second tick, and the reply is found by the tool's 150 ms poll).
 # Runs on a temporary home and mailbox, the offscreen platform and dry-run power actions, so the user's
 # own app and buses are never involved.
 set -euo pipefail
@@ -19,10 +23,12 @@ app="$build/Solvane.app/Contents/MacOS/Solvane"
 [[ -x "$tool" ]] || { echo "tool_bench: $tool is not built" >&2; exit 1; }
 [[ -x "$app" ]] || { echo "tool_bench: $app is not built" >&2; exit 1; }
 
-exec /usr/bin/python3 - "$tool" "$app" "$(realpath "$build")" <<'PY'
+exec /usr/bin/python3 - "$tool" "$app" "$(realpath "$build")" "$(dirname "$(realpath "$0")")" <<'PY'
 import json, os, shutil, signal, statistics, subprocess, sys, tempfile, time
 
 tool, app, build = sys.argv[1], sys.argv[2], sys.argv[3]
+sys.path.insert(0, sys.argv[4])
+import bench_rows
 root = tempfile.mkdtemp(prefix="solvane-bench-")
 no_bus = "unix:path=" + root + "/no-bus"
 env = {
@@ -45,14 +51,12 @@ INITIALIZE = {"protocolVersion": "2025-06-18", "capabilities": {},
 def ms(seconds):
     return seconds * 1000.0
 
-def line(name, value):
-    print(f"{name:<60} {value}")
-
 def median(samples):
     return statistics.median(samples)
 
-def verdict(good):
-    return "ok" if good else "OVER TARGET"
+def percentile(samples, fraction):
+    ordered = sorted(samples)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 def request(id, method, params=None):
     message = {"jsonrpc": "2.0", "id": id, "method": method}
@@ -133,7 +137,7 @@ def sdk_server():
         version = json.load(f).get("version", "?")
     return [node, script], f"@modelcontextprotocol/sdk {version}, node {subprocess.run([node, '--version'], capture_output=True, text=True).stdout.strip()}"
 
-class SessionBus:
+class PrivateBus:
     def __init__(self):
         self.process = subprocess.Popen(["/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                         stderr=subprocess.DEVNULL,
@@ -143,74 +147,225 @@ class SessionBus:
         self.process.terminate()
         self.process.wait()
 
-def round_trips(bus_address, inotify, runs):
-    run_env = dict(env, DBUS_SESSION_BUS_ADDRESS=bus_address)
-    if not inotify:
-        run_env["SOLVANE_INOTIFY"] = "0"
+def stop(process):
+    process.terminate()
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+def name_owned(address, name):
+    asked = subprocess.run(["/usr/bin/dbus-send", "--bus=" + address, "--print-reply", "--dest=org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:" + name],
+                           capture_output=True, text=True)
+    return "boolean true" in asked.stdout
+
+class MockLogind:
+    """python3-dbusmock's logind on a private system bus, with one idle lock held by systemd-inhibit."""
+    def __init__(self):
+        self.bus = PrivateBus()
+        self.processes = []
+        run_env = dict(env, DBUS_SYSTEM_BUS_ADDRESS=self.bus.address)
+        try:
+            self.processes.append(subprocess.Popen(["/usr/bin/python3", "-m", "dbusmock", "--system", "--template",
+                                                    "logind"], env=run_env, stdout=subprocess.DEVNULL,
+                                                   stderr=subprocess.DEVNULL))
+            deadline = time.monotonic() + 20
+            while not name_owned(self.bus.address, "org.freedesktop.login1"):
+                if time.monotonic() > deadline or self.processes[0].poll() is not None:
+                    raise RuntimeError("python3-dbusmock's logind did not start")
+                time.sleep(0.05)
+            self.processes.append(subprocess.Popen(["/usr/bin/systemd-inhibit", "--what=idle", "--who=solvane-bench",
+                                                    "--why=measuring", "sleep", "600"], env=run_env,
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            time.sleep(0.3)
+        except BaseException:
+            self.close()
+            raise
+    def close(self):
+        for process in reversed(self.processes):
+            stop(process)
+        self.bus.close()
+
+def status_session(run_env, calls):
+    """Per-call times of `calls` awake_status and `calls` ping requests, alternating, in one MCP session."""
+    server = subprocess.Popen([tool, "mcp"], env=run_env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+    server.stdin.write(request(0, "initialize", INITIALIZE))
+    server.stdin.flush()
+    server.stdout.readline()
+    status = request(1, "tools/call", {"name": "awake_status", "arguments": {}})
+    ping = request(2, "ping")
+    statuses, pings = [], []
+    for _ in range(calls):
+        for message, times in ((status, statuses), (ping, pings)):
+            start = time.perf_counter()
+            server.stdin.write(message)
+            server.stdin.flush()
+            answer = server.stdout.readline()
+            times.append(ms(time.perf_counter() - start))
+            if b'"result"' not in answer or (message is status and b"solvane-bench" not in answer):
+                raise RuntimeError(f"solvane mcp did not answer as expected: {answer[:300]!r}")
+    server.stdin.close()
+    server.wait()
+    return statuses, pings
+
+# The floor of a forwarded round trip: the peer answers each command that is renamed into the inbox
+# by writing it back to the outbox under the same name, through a temporary file and a rename; the
+# client is a fresh process that sends one command so and waits with inotify for its answer.
+INOTIFY = r"""
+import ctypes, os, struct, sys
+libc = ctypes.CDLL(None, use_errno=True)
+IN_MOVED_TO = 0x80
+def watch(folder):
+    fd = libc.inotify_init1(0)
+    if fd < 0 or libc.inotify_add_watch(fd, folder.encode(), IN_MOVED_TO) < 0:
+        raise OSError(ctypes.get_errno(), "inotify")
+    return fd
+def names(fd):
+    data = os.read(fd, 65536)
+    offset = 0
+    while offset < len(data):
+        _, _, _, length = struct.unpack_from("iIII", data, offset)
+        yield data[offset + 16:offset + 16 + length].rstrip(b"\0").decode()
+        offset += 16 + length
+def put(folder, name, text):
+    temporary = os.path.join(folder, "." + name)
+    with open(temporary, "w") as f:
+        f.write(text)
+    os.rename(temporary, os.path.join(folder, name))
+inbox, outbox = sys.argv[1], sys.argv[2]
+"""
+FLOOR_PEER = INOTIFY + r"""
+fd = watch(inbox)
+print("ready", flush=True)
+while True:
+    for name in names(fd):
+        if name.startswith("."):
+            continue
+        path = os.path.join(inbox, name)
+        with open(path) as f:
+            command = f.read()
+        os.remove(path)
+        put(outbox, name, command)
+"""
+FLOOR_CLIENT = INOTIFY + r"""
+fd = watch(outbox)
+name = os.urandom(16).hex() + ".json"
+put(inbox, name, '{"name": "keep_awake", "arguments": {"duration": "2h"}}')
+answer = os.path.join(outbox, name)
+while not os.path.exists(answer):
+    list(names(fd))
+with open(answer) as f:
+    f.read()
+os.remove(answer)
+"""
+
+def floor_round_trips(runs):
+    folder = tempfile.mkdtemp(prefix="floor-", dir=root)
+    inbox, outbox = os.path.join(folder, "in"), os.path.join(folder, "out")
+    os.mkdir(inbox)
+    os.mkdir(outbox)
+    peer = subprocess.Popen(["/usr/bin/python3", "-c", FLOOR_PEER, inbox, outbox], env=env, stdout=subprocess.PIPE)
+    try:
+        peer.stdout.readline()
+        command = ["/usr/bin/python3", "-c", FLOOR_CLIENT, inbox, outbox]
+        timed_run(command)
+        return [timed_run(command) for _ in range(runs)]
+    finally:
+        stop(peer)
+
+def start_app(run_env):
     state = os.path.join(root, "mailbox", "state.json")
     if os.path.exists(state):
         os.remove(state)
     log = open(os.path.join(root, "app.log"), "a")
     process = subprocess.Popen([app], env=run_env, stdout=subprocess.DEVNULL, stderr=log)
+    log.close()
+    deadline = time.monotonic() + 20
+    while not os.path.exists(state) and time.monotonic() < deadline and process.poll() is None:
+        time.sleep(0.02)
+    if process.poll() is not None or not os.path.exists(state):
+        stop(process)
+        raise RuntimeError("the app did not start")
+    time.sleep(0.5)
+    return process
+
+def round_trip_env(bus_address, inotify):
+    run_env = dict(env, DBUS_SESSION_BUS_ADDRESS=bus_address)
+    if not inotify:
+        run_env["SOLVANE_INOTIFY"] = "0"
+    return run_env
+
+KEEP_AWAKE = [tool, "keep_awake", "--duration", "2h"]
+
+def round_trips(bus_address, inotify, runs):
+    run_env = round_trip_env(bus_address, inotify)
+    process = start_app(run_env)
     try:
-        deadline = time.monotonic() + 20
-        while not os.path.exists(state) and time.monotonic() < deadline and process.poll() is None:
-            time.sleep(0.02)
-        if process.poll() is not None or not os.path.exists(state):
-            raise RuntimeError("the app did not start")
-        time.sleep(0.5)
-        command = [tool, "keep_awake", "--duration", "2h"]
-        timed_run(command, run_env)
-        return [timed_run(command, run_env) for _ in range(runs)]
+        timed_run(KEEP_AWAKE, run_env)
+        return [timed_run(KEEP_AWAKE, run_env) for _ in range(runs)]
     finally:
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-        log.close()
+        stop(process)
+
+def ms_row(name, samples, reference=None, reference_name="", goal=None, goal_text=""):
+    bench_rows.row(name, median(samples), "ms", reference=median(reference) if reference else None,
+                   reference_name=reference_name, goal=goal, goal_text=goal_text)
 
 try:
     timed_run([tool, "--version"])  # warm the page cache
     inhibit = shutil.which("systemd-inhibit", path=env["PATH"])
     if inhibit is None:
-        line("solvane --version", f"median {median([timed_run([tool, '--version']) for _ in range(50)]):7.2f} ms")
-        line("  systemd-inhibit --version (reference)", "skipped: systemd-inhibit is not installed")
+        bench_rows.skipped("solvane --version", "systemd-inhibit is not installed")
     else:
         timed_run([inhibit, "--version"])
         ours, theirs = alternating(lambda: timed_run([tool, "--version"]),
-                                   lambda: timed_run([inhibit, "--version"]), 50)
-        ratio = median(ours) / median(theirs)
-        line("solvane --version", f"median {median(ours):7.2f} ms")
-        line("  systemd-inhibit --version (reference)", f"median {median(theirs):7.2f} ms")
-        line("  ratio solvane / systemd-inhibit", f"{ratio:7.2f}     (target <= 1.0)  {verdict(ratio <= 1.0)}")
+                                   lambda: timed_run([inhibit, "--version"]), 100)
+        ms_row("solvane --version", ours, theirs, "systemd-inhibit --version",
+               lambda ratio, value: ratio <= 0.8, "<= 0.8x")
 
-    ours = [initialize_run([tool, "mcp"]) for _ in range(30)]
-    line("solvane mcp: spawn to initialize answered", f"median {median(ours):7.2f} ms")
     sdk, about = sdk_server()
     if sdk is None:
-        line("  MCP TypeScript SDK server (reference)", f"skipped: {about}")
+        bench_rows.skipped("solvane mcp: spawn to initialize answered", about)
     else:
         initialize_run(sdk)  # warm the page cache
+        initialize_run([tool, "mcp"])
         ours, theirs = alternating(lambda: initialize_run([tool, "mcp"]), lambda: initialize_run(sdk), 20)
-        sooner = median(theirs) / median(ours)
-        line(f"  MCP TypeScript SDK server (reference)", f"median {median(theirs):7.2f} ms  ({about})")
-        line("  solvane answers sooner by", f"{sooner:7.1f}x    (target >= 50x)  {verdict(sooner >= 50)}")
-    line("1000 tools/list in one session", f"median {median([list_session() for _ in range(5)]):7.2f} ms  (target 50 ms)")
+        ms_row("solvane mcp: spawn to initialize answered", ours, theirs, "TypeScript SDK server",
+               lambda ratio, value: ratio <= 0.01, "<= 0.01x")
+        print(f"  (reference: {about})")
+    ms_row("1000 tools/list in one session", [list_session() for _ in range(5)])
 
-    bus = SessionBus()
+    if not os.path.exists("/usr/bin/systemd-inhibit") or subprocess.run(
+            ["/usr/bin/python3", "-c", "import dbusmock"], capture_output=True).returncode != 0:
+        bench_rows.skipped("MCP awake_status", "python3-dbusmock or systemd-inhibit is not installed")
+    else:
+        logind, session = MockLogind(), PrivateBus()
+        try:
+            run_env = dict(env, DBUS_SYSTEM_BUS_ADDRESS=logind.bus.address, DBUS_SESSION_BUS_ADDRESS=session.address)
+            statuses, pings = status_session(run_env, 1000)
+        finally:
+            session.close()
+            logind.close()
+        bench_rows.row("MCP awake_status, 1000 in one session: p50", percentile(statuses, 0.5), "ms",
+                       reference=percentile(pings, 0.5), reference_name="ping p50, same session",
+                       goal=lambda ratio, value: value <= 1.0, goal_text="<= 1 ms")
+        bench_rows.row("MCP awake_status, 1000 in one session: p99", percentile(statuses, 0.99), "ms",
+                       reference=percentile(pings, 0.99), reference_name="ping p99, same session",
+                       goal=lambda ratio, value: value <= 5.0, goal_text="<= 5 ms")
+
+    floor = floor_round_trips(25)
+    bus = PrivateBus()
     try:
-        for name, address, runs, reference_runs in (("with a session bus", bus.address, 25, 15),
-                                                     ("without a session bus", no_bus, 25, 5)):
-            quick = round_trips(address, True, runs)
-            slow = round_trips(address, False, reference_runs)
-            line(f"keep_awake round trip, app running, {name}",
-                 f"median {median(quick):7.2f} ms  (target 30 ms)  {verdict(median(quick) <= 30)}")
-            line("  the same with inotify off (reference)", f"median {median(slow):7.2f} ms")
-            line("  ratio with / without inotify", f"{median(quick) / median(slow):7.3f}")
+        quick = round_trips(bus.address, True, 25)
+        ms_row("keep_awake round trip, app running, session bus", quick, floor,
+               "fresh python3 + inotify peer", lambda ratio, value: ratio <= 2.0, "<= 2x")
+        ms_row("  the same with inotify off", round_trips(bus.address, False, 15), quick, "inotify on")
+        ms_row("  the same without a session bus", round_trips(no_bus, True, 25), quick, "with one")
     finally:
         bus.close()
 finally:
     shutil.rmtree(root, ignore_errors=True)
+sys.exit(bench_rows.status())
 PY

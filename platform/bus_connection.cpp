@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/kept_bus_connections.h"
 #include "platform/sdbus_compat.h"
 
 namespace solvane::platform {
@@ -67,7 +68,71 @@ Connection openWithin(std::function<Connection()> open, std::chrono::millisecond
   return std::move(handover->connection);
 }
 
+// The connections the keepers share; never destroyed, so no keeper outlives it at exit.
+struct Kept {
+  std::mutex mutex;
+  int keepers = 0;
+  Connection system;
+  Connection session;
+};
+
+Kept& kept() {
+  static Kept* shared = new Kept;
+  return *shared;
+}
+
+// False once the bus has closed the connection: sd-bus reports the closing as one last message,
+// and fails every call after it.
+bool stillOpen(sdbus::IConnection& connection) {
+  try {
+    for (int handled = 0; handled < 16 && processBusEvent(connection); ++handled) {
+    }
+    return true;
+  } catch (const sdbus::Error&) {
+    return false;
+  }
+}
+
 }  // namespace
+
+KeptBusConnections::KeptBusConnections() {
+  std::lock_guard lock(kept().mutex);
+  ++kept().keepers;
+}
+
+KeptBusConnections::~KeptBusConnections() {
+  Kept& shared = kept();
+  Connection system, session;
+  {
+    std::lock_guard lock(shared.mutex);
+    if (--shared.keepers > 0) return;
+    system = std::move(shared.system);
+    session = std::move(shared.session);
+  }
+}
+
+void withBus(Bus bus, std::chrono::milliseconds limit, const std::function<void(sdbus::IConnection&)>& use) {
+  Kept& shared = kept();
+  std::unique_lock lock(shared.mutex);
+  if (shared.keepers == 0) {
+    lock.unlock();
+    use(*openBus(bus, limit));
+    return;
+  }
+  Connection& connection = bus == Bus::system ? shared.system : shared.session;
+  const bool opened = connection == nullptr;
+  if (opened) connection = openBus(bus, limit);
+  try {
+    use(*connection);
+  } catch (const sdbus::Error&) {
+    if (opened || stillOpen(*connection)) throw;
+    connection.reset();
+    connection = openBus(bus, limit);
+    use(*connection);
+  }
+  // What `use` sent leaves now rather than with the next call, as it would when the connection closed.
+  stillOpen(*connection);
+}
 
 Connection openBus(Bus bus, std::chrono::milliseconds limit) {
   if (bus == Bus::system) return openWithin([] { return sdbus::createSystemBusConnection(); }, limit);

@@ -11,6 +11,7 @@
 #include <sdbus-c++/IConnection.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,13 @@ std::unique_ptr<sdbus::IConnection> openBusAt(const std::string& address,
 // The session bus, or the bus at `address` when one is given (tests hand in a private bus).
 std::unique_ptr<sdbus::IConnection> openSessionBus(const std::optional<std::string>& address,
                                                    std::chrono::milliseconds limit = kBusOpenLimit);
+
+// Runs `use` on a connection to the process's system or session bus: while a KeptBusConnections
+// lives, the kept one (opened now when it is not yet open), else one opened for this call alone.
+// When `use` fails on a kept connection the bus has dropped meanwhile, it runs once more on a
+// connection opened anew. Throws what opening throws and what `use` throws; calls are serialized
+// while connections are kept.
+void withBus(Bus bus, std::chrono::milliseconds limit, const std::function<void(sdbus::IConnection&)>& use);
 
 // Whether a running process owns `name` on `connection`. Asked of the bus itself because a call to
 // the name would let the bus start an activatable service; callers want only a running owner.

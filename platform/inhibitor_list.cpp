@@ -29,16 +29,20 @@ class Deadline {
   Clock::time_point end_;
 };
 
+std::chrono::milliseconds openLimit(const Deadline& deadline) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remaining());
+}
+
 void appendLogind(std::vector<Inhibitor>& out, const Deadline& deadline) {
   try {
-    auto connection =
-        openBus(Bus::system, std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remaining()));
-    auto proxy = busProxy(*connection, "org.freedesktop.login1", "/org/freedesktop/login1");
     std::vector<sdbus::Struct<std::string, std::string, std::string, std::string, uint32_t, uint32_t>> locks;
-    proxy->callMethod("ListInhibitors")
-        .onInterface("org.freedesktop.login1.Manager")
-        .withTimeout(deadline.remaining())
-        .storeResultsTo(locks);
+    withBus(Bus::system, openLimit(deadline), [&](sdbus::IConnection& connection) {
+      auto proxy = busProxy(connection, "org.freedesktop.login1", "/org/freedesktop/login1");
+      proxy->callMethod("ListInhibitors")
+          .onInterface("org.freedesktop.login1.Manager")
+          .withTimeout(deadline.remaining())
+          .storeResultsTo(locks);
+    });
     for (const auto& lock : locks) {
       Inhibitor inhibitor;
       inhibitor.source = Inhibitor::Source::logind;
@@ -65,37 +69,42 @@ T callGetter(sdbus::IConnection& connection, const std::string& path, const std:
   return result;
 }
 
-void appendGnomeSession(std::vector<Inhibitor>& out, const Deadline& deadline) {
+void appendGnomeInhibitors(std::vector<Inhibitor>& out, sdbus::IConnection& connection,
+                           const std::vector<sdbus::ObjectPath>& paths, const Deadline& deadline) {
   const std::string inhibitorInterface = "org.gnome.SessionManager.Inhibitor";
-  try {
-    auto connection =
-        openBus(Bus::session, std::chrono::duration_cast<std::chrono::milliseconds>(deadline.remaining()));
-    auto paths = callGetter<std::vector<sdbus::ObjectPath>>(
-        *connection, "/org/gnome/SessionManager", "org.gnome.SessionManager", "GetInhibitors", deadline);
-    for (const sdbus::ObjectPath& path : paths) {
-      if (deadline.passed()) break;
-      // An inhibitor released between the listing and these calls is simply left out.
-      try {
-        Inhibitor inhibitor;
-        inhibitor.source = Inhibitor::Source::gnomeSession;
-        inhibitor.who = callGetter<std::string>(*connection, path, inhibitorInterface, "GetAppId", deadline);
-        inhibitor.why = callGetter<std::string>(*connection, path, inhibitorInterface, "GetReason", deadline);
-        inhibitor.flags = callGetter<uint32_t>(*connection, path, inhibitorInterface, "GetFlags", deadline);
-        auto client =
-            callGetter<sdbus::ObjectPath>(*connection, path, inhibitorInterface, "GetClientId", deadline);
-        // Inhibitors taken without a registered session client ("/") carry no process.
-        if (!client.empty() && client != "/") {
-          try {
-            inhibitor.pid = callGetter<uint32_t>(*connection, client, "org.gnome.SessionManager.Client",
-                                                 "GetUnixProcessId", deadline);
-          } catch (const sdbus::Error&) {
-          }
+  for (const sdbus::ObjectPath& path : paths) {
+    if (deadline.passed()) break;
+    // An inhibitor released between the listing and these calls is simply left out.
+    try {
+      Inhibitor inhibitor;
+      inhibitor.source = Inhibitor::Source::gnomeSession;
+      inhibitor.who = callGetter<std::string>(connection, path, inhibitorInterface, "GetAppId", deadline);
+      inhibitor.why = callGetter<std::string>(connection, path, inhibitorInterface, "GetReason", deadline);
+      inhibitor.flags = callGetter<uint32_t>(connection, path, inhibitorInterface, "GetFlags", deadline);
+      auto client =
+          callGetter<sdbus::ObjectPath>(connection, path, inhibitorInterface, "GetClientId", deadline);
+      // Inhibitors taken without a registered session client ("/") carry no process.
+      if (!client.empty() && client != "/") {
+        try {
+          inhibitor.pid = callGetter<uint32_t>(connection, client, "org.gnome.SessionManager.Client",
+                                               "GetUnixProcessId", deadline);
+        } catch (const sdbus::Error&) {
         }
-        if (inhibitor.pid != 0) inhibitor.processName = processName(inhibitor.pid);
-        out.push_back(std::move(inhibitor));
-      } catch (const sdbus::Error&) {
       }
+      if (inhibitor.pid != 0) inhibitor.processName = processName(inhibitor.pid);
+      out.push_back(std::move(inhibitor));
+    } catch (const sdbus::Error&) {
     }
+  }
+}
+
+void appendGnomeSession(std::vector<Inhibitor>& out, const Deadline& deadline) {
+  try {
+    withBus(Bus::session, openLimit(deadline), [&](sdbus::IConnection& connection) {
+      auto paths = callGetter<std::vector<sdbus::ObjectPath>>(
+          connection, "/org/gnome/SessionManager", "org.gnome.SessionManager", "GetInhibitors", deadline);
+      appendGnomeInhibitors(out, connection, paths, deadline);
+    });
   } catch (const std::exception&) {
     // No session bus or no GNOME session manager.
   }

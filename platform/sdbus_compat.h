@@ -74,6 +74,16 @@ inline void releaseBusName(sdbus::IConnection& connection, const std::string& na
 #endif
 }
 
+// Handles one message that has arrived on `connection` and sends what waits to go, without
+// blocking; false when there was nothing to handle. Throws sdbus::Error once the bus has closed it.
+inline bool processBusEvent(sdbus::IConnection& connection) {
+#if SOLVANE_SDBUS_2
+  return connection.processPendingEvent();
+#else
+  return connection.processPendingRequest();
+#endif
+}
+
 // The D-Bus signature of what `variant` holds, as a string on both releases (release 2 gives a
 // pointer, which a comparison with a literal would compare as an address).
 inline std::string valueTypeOf(const sdbus::Variant& variant) { return std::string(variant.peekValueType()); }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/ascii_text.h"
+#include "platform/kept_bus_connections.h"
 #include "platform/process_image.h"
 
 namespace solvane {
@@ -132,6 +133,8 @@ void MCPServer::runStdio() const {
 }
 
 void MCPServer::serve(std::istream& in, std::ostream& out, size_t maxLineBytes) const {
+  // A session may ask for the status a thousand times: each bus is opened once, on first need.
+  platform::KeptBusConnections connections;
   LineReader reader(in, maxLineBytes);
   std::string line;
   for (;;) {

@@ -51,8 +51,9 @@ class ToolAppFixture : public ::testing::Test {
     bundle_ = new ScratchFolder;
     fs::path macOS = fs::path(bundle_->path()) / "Test.app/Contents/MacOS";
     fs::create_directories(macOS);
-    // A copy, not a link: the tool finds the bundle from its own resolved path.
+    // A copy, not a link: the tool finds the bundle, and its bus module, from its own resolved path.
     fs::copy_file(SOLVANE_TOOL, macOS / "solvane");
+    fs::copy_file(SOLVANE_BUS_MODULE, macOS / fs::path(SOLVANE_BUS_MODULE).filename());
     fs::create_symlink(SOLVANE_TEST_HOST, macOS / "Solvane");
   }
   static void TearDownTestSuite() {

@@ -396,6 +396,7 @@ TEST_F(ToolAppFixture, WithoutAnAppTheCommandStillRunsAndOneLineSaysSo) {
   const fs::path lone = root_.path() / "Lone.app/Contents/MacOS/solvane";
   fs::create_directories(lone.parent_path());
   fs::copy_file(SOLVANE_TOOL, lone);
+  fs::copy_file(SOLVANE_BUS_MODULE, lone.parent_path() / fs::path(SOLVANE_BUS_MODULE).filename());
   ToolRun done = test_support::runProgram(lone, {"run", "--", "sh", "-c", "cat; echo done >&2; exit 5"},
                                           environment_, "typed in\n");
   EXPECT_TRUE(done.exited);
