@@ -53,6 +53,9 @@ std::optional<std::string> endCause(const StopReason& reason, const AppLanguage&
     std::optional<std::string> operator()(const StopReason::Unplugged&) const {
       return L("when the computer went on battery", "khi máy chuyển sang chạy pin");
     }
+    std::optional<std::string> operator()(const StopReason::LeasesEnded&) const {
+      return L("when the AI agents finished", "khi các AI agent đã xong việc");
+    }
   };
   return std::visit(Causes{L}, reason.value);
 }
