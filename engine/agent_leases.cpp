@@ -56,15 +56,9 @@ HookEffect effect(std::string_view event) {
 
 const std::vector<Client>& clients() {
   static const std::vector<Client> list{
-      {.id = "claude-code",
-       .displayName = "Claude Code",
-       .events = {"UserPromptSubmit", "PreToolUse", "PostToolUse", "Stop", "SessionEnd"}},
-      {.id = "codex",
-       .displayName = "Codex CLI",
-       .events = {"UserPromptSubmit", "PreToolUse", "PostToolUse", "Stop"}},
-      {.id = "gemini-cli",
-       .displayName = "Gemini CLI",
-       .events = {"BeforeAgent", "BeforeTool", "AfterTool", "AfterAgent", "SessionEnd"}},
+      {.id = "claude-code", .displayName = "Claude Code"},
+      {.id = "codex", .displayName = "Codex CLI"},
+      {.id = "gemini-cli", .displayName = "Gemini CLI"},
   };
   return list;
 }
@@ -186,17 +180,18 @@ bool AgentLeases::expire(Date now, const Observations& env) {
   return leases_.size() != before;
 }
 
-std::string AgentLeases::names(const std::vector<AgentLease>& leases) {
+std::string AgentLeases::names(const std::vector<AgentLease>& leases, std::string_view inWord,
+                               std::string_view andWord) {
   std::vector<std::string> parts;
   for (const AgentLease& lease : leases) {
     std::string part = AgentHooks::displayName(lease.client);
-    if (!lease.project.empty()) part += " in " + shownFolder(lease.project);
+    if (!lease.project.empty()) part += std::string(inWord) + shownFolder(lease.project);
     // The same agent in the same folder twice is named once.
     if (std::find(parts.begin(), parts.end(), part) == parts.end()) parts.push_back(std::move(part));
   }
   std::string text;
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+    if (i > 0) text += i + 1 == parts.size() ? std::string(andWord) : std::string(", ");
     text += parts[i];
   }
   return text;

@@ -53,12 +53,10 @@ namespace AgentHooks {
 // Gemini CLI's "Hooks reference" (geminicli.com/docs/hooks/reference).
 HookEffect effect(std::string_view event);
 
-// The clients whose hooks we write, in the order the AI tab lists them.
+// The clients whose hooks we write (core/ai_connect.h writes their entries), by id and name.
 struct Client {
   std::string_view id;
   std::string_view displayName;
-  // The events our entry is written for.
-  std::vector<std::string_view> events;
 };
 const std::vector<Client>& clients();
 // The display name of a client id; the id itself for one we do not know.
@@ -98,8 +96,10 @@ class AgentLeases {
   bool any() const { return !leases_.empty(); }
 
   // "Claude Code in ~/src/solvane and Codex CLI in ~/work/api": the agents and their projects, for the
-  // status line, the menu and the why window.
-  static std::string names(const std::vector<AgentLease>& leases);
+  // status line, the menu and the why window; `inWord` and `andWord` are the joining words of the user's
+  // language.
+  static std::string names(const std::vector<AgentLease>& leases, std::string_view inWord = " in ",
+                           std::string_view andWord = " and ");
 
  private:
   std::vector<AgentLease> leases_;

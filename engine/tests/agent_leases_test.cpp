@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ai_connect.h"
 #include "engine/agent_lease_rule.h"
 #include "engine/awake_engine.h"
 #include "engine/mailbox_coder.h"
@@ -110,9 +111,10 @@ TEST(AgentHooksTest, EachClientsRecordedEventsParseWithTheirEffect) {
       event->pid = kAgentPID;
       EXPECT_EQ(AgentHooks::fromCommandArguments(AgentHooks::commandArguments(*event)), event);
     }
-    // Every event we register for does something.
-    for (const AgentHooks::Client& client : AgentHooks::clients()) {
-      for (std::string_view name : client.events)
+    // Every event the AI tab registers us for does something, for a client known by its id.
+    for (const HookClientTarget& client : HookClientTarget::all()) {
+      EXPECT_EQ(AgentHooks::displayName(client.id), client.displayName);
+      for (const std::string& name : client.events)
         EXPECT_NE(AgentHooks::effect(name), HookEffect::none) << name;
     }
   }
