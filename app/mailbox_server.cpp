@@ -183,6 +183,7 @@ MailboxServer::MailboxServer(Claim claim, std::unique_ptr<AwakeEngine> engine, M
   }
   // A copy that quits at once must neither start a session nor take a hold.
   if (!quitsAsSecondCopy()) {
+    leaseRule_ = std::make_unique<AgentLeaseRule>(*engine_);
     powerRules_ = std::make_unique<PowerRules>(*engine_, PowerRuleSystem{.hasLid = system_.hasLid,
                                                                          .battery = system_.powerSource,
                                                                          .notify = system_.notify,
@@ -257,6 +258,12 @@ void MailboxServer::tick() {
     }
   }
   engine_->tick(system_.clock());
+  // Before the plugged-in rule: the agents' session is the one that says why the computer stays awake.
+  if (leaseRule_) {
+    const PowerRuleSettings settings = system_.powerSettings ? system_.powerSettings() : PowerRuleSettings{};
+    leaseRule_->apply({.minBattery = settings.minBattery, .keepDisplayOn = settings.keepDisplayOn},
+                      system_.clock());
+  }
   applyPowerRules();
   emit ticked();
   // A flood of commands is worked off in batches, with the event loop running in between.

@@ -148,6 +148,7 @@ bool AgentLeases::record(const HookEvent& event, Date now) {
                        .lastEvent = now});
     return true;
   }
+  const AgentLease before = *lease;
   lease->lastEvent = now;
   if (!event.project.empty()) lease->project = event.project;
   if (event.pid) {
@@ -160,7 +161,10 @@ bool AgentLeases::record(const HookEvent& event, Date now) {
     // A later end of turn does not put the release off: the wind-down counts from the first.
     if (!lease->releaseAt) lease->releaseAt = now + windDown;
   }
-  return true;
+  // Only the time of the latest event changed: nothing to show or to write at once.
+  AgentLease compared = before;
+  compared.lastEvent = now;
+  return compared != *lease;
 }
 
 bool AgentLeases::expire(Date now, const Observations& env) {

@@ -86,7 +86,7 @@ class AgentLeases {
   AgentLeases() = default;
   explicit AgentLeases(std::vector<AgentLease> leases) : leases_(std::move(leases)) {}
 
-  // Applies one event; true when a lease changed.
+  // Applies one event; true when a lease began, ended or changed beyond the time of its latest event.
   bool record(const HookEvent& event, Date now);
   // Ends the leases whose release time came, that were silent too long, or whose process is gone or
   // was followed by another with its pid; true when one ended.
