@@ -92,6 +92,7 @@ MailboxServer::Claim MailboxServer::claim(const Mailbox& mailbox) {
   if (claim.lock) {
     mailbox.removeStaleTemporaryFiles();
     AIConnect::removeWriteLeftovers();
+    AIConnect::removeWriteLeftovers(HookClientTarget::all());
   }
   return claim;
 }

@@ -487,18 +487,28 @@ void writeConfig(const JSONValue::Object& config, const fs::path& file) {
   writeText(text, file);
 }
 
-void removeWriteLeftovers(const std::vector<MCPClientTarget>& targets) noexcept {
-  for (const MCPClientTarget& target : targets) {
-    // The backup is written beside the file as named, the file itself where its links lead.
-    const fs::path folder = target.configURL.parent_path();
-    platform::removeStaleTemporaryFiles(folder);
-    try {
-      const fs::path real = linkTarget(target.configURL).parent_path();
-      if (real != folder) platform::removeStaleTemporaryFiles(real);
-    } catch (const std::exception&) {
-      // A loop of links: nothing was ever written through it.
-    }
+namespace {
+
+void removeLeftoversBeside(const fs::path& file) noexcept {
+  // The backup is written beside the file as named, the file itself where its links lead.
+  const fs::path folder = file.parent_path();
+  platform::removeStaleTemporaryFiles(folder);
+  try {
+    const fs::path real = linkTarget(file).parent_path();
+    if (real != folder) platform::removeStaleTemporaryFiles(real);
+  } catch (const std::exception&) {
+    // A loop of links: nothing was ever written through it.
   }
+}
+
+}  // namespace
+
+void removeWriteLeftovers(const std::vector<MCPClientTarget>& targets) noexcept {
+  for (const MCPClientTarget& target : targets) removeLeftoversBeside(target.configURL);
+}
+
+void removeWriteLeftovers(const std::vector<HookClientTarget>& targets) noexcept {
+  for (const HookClientTarget& target : targets) removeLeftoversBeside(target.configURL);
 }
 
 }  // namespace AIConnect

@@ -164,6 +164,8 @@ void writeConfig(const JSONValue::Object& config, const std::filesystem::path& f
 // Removes the temporary files that writes of these clients' files left when they were killed midway:
 // beside each file, and where a linked file really lies. Never throws.
 void removeWriteLeftovers(const std::vector<MCPClientTarget>& targets = MCPClientTarget::all()) noexcept;
+// The same beside the hook clients' files.
+void removeWriteLeftovers(const std::vector<HookClientTarget>& targets) noexcept;
 
 }  // namespace AIConnect
 

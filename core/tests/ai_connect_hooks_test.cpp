@@ -339,5 +339,19 @@ TEST(AIConnectHooksTest, ALinkedFileIsUpdatedWhereTheLinkPoints) {
   EXPECT_EQ(platform::readWholeFile(real), "{}");
 }
 
+TEST(AIConnectHooksTest, LeftoversOfKilledWritesAreRemovedBesideEachClientsFile) {
+  const Home home;
+  const std::string dead = "2147483600";  // far above any pid the kernel gives out
+  std::vector<fs::path> leftovers;
+  for (const HookClientTarget& target : HookClientTarget::all()) {
+    const std::string name = target.configURL.filename().string();
+    leftovers.push_back(target.configURL.parent_path() / ("." + name + "." + dead + "-0-1.tmp"));
+    leftovers.push_back(target.configURL.parent_path() / ("." + name + ".bak." + dead + "-1-2.tmp"));
+  }
+  for (const fs::path& file : leftovers) writeFile(file, "{");
+  AIConnect::removeWriteLeftovers(HookClientTarget::all());
+  for (const fs::path& file : leftovers) EXPECT_FALSE(fs::exists(file)) << file;
+}
+
 }  // namespace
 }  // namespace solvane
