@@ -203,7 +203,7 @@ TEST_F(AgentLeasesTest, ClaudeCodeSessionWithATenMinuteSilentReplyStaysAwake) {
 }
 
 TEST_F(AgentLeasesTest, StopThenNothingEndsTheSessionAfterTheWindDown) {
-  for (const std::string& client : {"claude-code", "codex", "gemini-cli"}) {
+  for (const std::string client : {"claude-code", "codex", "gemini-cli"}) {
     SCOPED_TRACE(client);
     const std::string prompt = client == "gemini-cli" ? "BeforeAgent" : "UserPromptSubmit";
     const std::string end = client == "gemini-cli" ? "AfterAgent" : "Stop";
