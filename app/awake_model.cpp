@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "engine/agent_lease_rule.h"
+#include "engine/agent_leases.h"
 #include "engine/clock_texts.h"
 #include "engine/time_texts.h"
 
@@ -53,6 +55,9 @@ std::optional<std::string> endCause(const StopReason& reason, const AppLanguage&
     std::optional<std::string> operator()(const StopReason::Unplugged&) const {
       return L("when the computer went on battery", "khi máy chuyển sang chạy pin");
     }
+    std::optional<std::string> operator()(const StopReason::LeasesEnded&) const {
+      return L("when the AI agents finished", "khi các AI agent đã xong việc");
+    }
   };
   return std::visit(Causes{L}, reason.value);
 }
@@ -91,7 +96,7 @@ std::string sessionText(const AwakeSession& session, Date now, const AppLanguage
         L("while process %@ runs", "khi tiến trình %1$@ còn chạy", {std::to_string(*request.whilePID)}));
   }
   if (request.untilDownloadsDone) phrases.push_back(L("until downloads finish", "tới khi tải xong"));
-  if (request.whileAgents == true)
+  if (request.whileAgents == true || request.reason == AgentLeaseRule::kReason)
     phrases.push_back(L("while AI agents are working", "khi AI agent còn làm việc"));
 
   std::string condition;
@@ -137,7 +142,8 @@ bool warningStands(const PowerSchedule& announced, const std::optional<PowerSche
 
 std::string menuSymbolFor(bool isAwake, const std::optional<AwakeSession>& session, bool hasUpcoming) {
   if (isAwake && session) {
-    if (session->request.whileAgents == true) return "sparkles";
+    if (session->request.whileAgents == true || session->request.reason == AgentLeaseRule::kReason)
+      return "sparkles";
     return session->request.until ? "sun.horizon.fill" : "sun.max.fill";
   }
   return hasUpcoming ? "moon.zzz" : "sun.min";
@@ -217,7 +223,11 @@ void AwakeModel::refresh() {
     emit warningChanged();
   }
   std::optional<std::string> agent;
-  if (state.session && state.session->request.whileAgents == true) {
+  if (!state.agents.empty()) {
+    // Agents that report their work through hooks: named, with their projects.
+    agent = L("AI agents working: %@", "AI agent đang làm việc: %1$@",
+              {AgentLeases::names(state.agents, L(" in ", " ở "), L(" and ", " và "))});
+  } else if (state.session && state.session->request.whileAgents == true) {
     AgentActivity::Sample sample = system_.agentStatus();
     if (!sample.present) {
       agent = L("No AI agent running yet — waiting up to 3 minutes",

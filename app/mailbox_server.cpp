@@ -92,6 +92,7 @@ MailboxServer::Claim MailboxServer::claim(const Mailbox& mailbox) {
   if (claim.lock) {
     mailbox.removeStaleTemporaryFiles();
     AIConnect::removeWriteLeftovers();
+    AIConnect::removeWriteLeftovers(HookClientTarget::all());
   }
   return claim;
 }
@@ -183,6 +184,7 @@ MailboxServer::MailboxServer(Claim claim, std::unique_ptr<AwakeEngine> engine, M
   }
   // A copy that quits at once must neither start a session nor take a hold.
   if (!quitsAsSecondCopy()) {
+    leaseRule_ = std::make_unique<AgentLeaseRule>(*engine_);
     powerRules_ = std::make_unique<PowerRules>(*engine_, PowerRuleSystem{.hasLid = system_.hasLid,
                                                                          .battery = system_.powerSource,
                                                                          .notify = system_.notify,
@@ -266,6 +268,12 @@ void MailboxServer::tick(bool lookInInbox) {
     lookInInbox = true;
   }
   engine_->tick(system_.clock(), lookInInbox);
+  // Before the plugged-in rule: the agents' session is the one that says why the computer stays awake.
+  if (leaseRule_) {
+    const PowerRuleSettings settings = system_.powerSettings ? system_.powerSettings() : PowerRuleSettings{};
+    leaseRule_->apply({.minBattery = settings.minBattery, .keepDisplayOn = settings.keepDisplayOn},
+                      system_.clock());
+  }
   applyPowerRules();
   emit ticked();
   // A flood of commands is worked off in batches, with the event loop running in between.

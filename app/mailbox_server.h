@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "core/date.h"
+#include "engine/agent_lease_rule.h"
 #include "engine/awake_engine.h"
 #include "engine/keep_awake.h"
 #include "engine/mailbox.h"
@@ -106,7 +107,7 @@ class MailboxServer : public QObject {
   AwakeEngine& engine() { return *engine_; }
   const AwakeEngine& engine() const { return *engine_; }
 
-  // Engine tick, the lid and plugged-in settings, then ticked().
+  // Engine tick, the AI agents' leases, the lid and plugged-in settings, then ticked().
   void tick();
   // The lid and plugged-in settings against the power source read now.
   void applyPowerRules();
@@ -132,6 +133,8 @@ class MailboxServer : public QObject {
   std::unique_ptr<AwakeEngine> engine_;
   MailboxServerSystem system_;
   std::unique_ptr<PowerRules> powerRules_;
+  // Keeps the computer awake while AI agents hold leases, beside the one session.
+  std::unique_ptr<AgentLeaseRule> leaseRule_;
   QTimer timer_;
   std::unique_ptr<platform::SessionSignalWatch> observer_;
   std::optional<platform::FolderWatch> inboxWatch_;

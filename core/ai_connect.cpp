@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/action_error.h"
@@ -135,6 +136,40 @@ std::vector<MCPCommandClient> MCPCommandClient::all(std::string_view serverName,
   };
 }
 
+HookClientTarget HookClientTarget::claudeCode() {
+  // User settings: ~/.claude/settings.json, read as strict JSON (Claude Code docs, "Hooks reference").
+  return {.id = "claude-code",
+          .displayName = "Claude Code",
+          .configURL = underHome(".claude/settings.json"),
+          .dialect = JSONDialect::strict(),
+          .installFolder = underHome(".claude"),
+          .events = {"UserPromptSubmit", "PreToolUse", "PostToolUse", "Stop", "SessionEnd"}};
+}
+
+HookClientTarget HookClientTarget::codex() {
+  // ~/.codex/hooks.json, beside the user's config.toml, in Claude Code's shape (Codex docs, "Hooks").
+  return {.id = "codex",
+          .displayName = "Codex CLI",
+          .configURL = underHome(".codex/hooks.json"),
+          .dialect = JSONDialect::strict(),
+          .installFolder = underHome(".codex"),
+          .events = {"UserPromptSubmit", "PreToolUse", "PostToolUse", "Stop"}};
+}
+
+HookClientTarget HookClientTarget::geminiCLI() {
+  // The user's ~/.gemini/settings.json, which takes comments (Gemini CLI docs, "Hooks reference").
+  return {.id = "gemini-cli",
+          .displayName = "Gemini CLI",
+          .configURL = underHome(".gemini/settings.json"),
+          .dialect = JSONDialect::withComments(),
+          .installFolder = underHome(".gemini"),
+          .events = {"BeforeAgent", "BeforeTool", "AfterTool", "AfterAgent", "SessionEnd"}};
+}
+
+std::vector<HookClientTarget> HookClientTarget::all() { return {claudeCode(), codex(), geminiCLI()}; }
+
+bool HookClientTarget::isPresent() const { return folderExists(installFolder); }
+
 namespace AIConnect {
 
 fs::path bundledCLI(std::string_view name, const fs::path& bundle,
@@ -207,25 +242,25 @@ void writeText(std::string_view text, const fs::path& file) {
 
 // The client's file as a text document; none when it is missing or empty. Throws ActionError, with
 // what is wrong and where, for a file that is not JSON the client reads or not an object.
-std::optional<JSONTextDocument> readDocument(const MCPClientTarget& target) {
-  const fs::path& file = target.configURL;
+std::optional<JSONTextDocument> readDocument(const fs::path& file, JSONDialect dialect,
+                                             const std::string& displayName) {
   std::error_code error;
   if (!fs::exists(file, error)) return std::nullopt;
   std::string bytes = platform::readWholeFile(file);
   if (bytes.empty()) return std::nullopt;
   try {
-    JSONTextDocument document(std::move(bytes), target.format.dialect);
+    JSONTextDocument document(std::move(bytes), dialect);
     if (document.value().asObject() == nullptr) throw ActionError(notAnObject(file));
     return document;
   } catch (const JSONParseError& fault) {
     const std::string where =
         " at line " + std::to_string(fault.line()) + ", column " + std::to_string(fault.column());
     if (fault.reason() == JSONTextDocument::kCommentReason) {
-      throw ActionError(notChanged(file, target.displayName + " does not accept the comment" + where));
+      throw ActionError(notChanged(file, displayName + " does not accept the comment" + where));
     }
     if (fault.reason() == JSONTextDocument::kTrailingCommaReason) {
-      throw ActionError(notChanged(
-          file, target.displayName + " does not accept the comma before a closing bracket" + where));
+      throw ActionError(
+          notChanged(file, displayName + " does not accept the comma before a closing bracket" + where));
     }
     if (fault.line() == 0)
       throw ActionError(notChanged(file, "it is not valid JSON (" + fault.reason() + ")"));
@@ -252,6 +287,51 @@ bool startsAnOlderCopy(const JSONValue& member, const fs::path& command, const J
          (folder.filename() == command.filename() && folder.parent_path().filename() == "lib") ||
          (folder.filename() == "MacOS" && folder.parent_path().filename() == "Contents" &&
           folder.parent_path().parent_path().extension() == ".app");
+}
+
+std::optional<JSONTextDocument> readDocument(const MCPClientTarget& target) {
+  return readDocument(target.configURL, target.format.dialect, target.displayName);
+}
+
+// The program of a shell command: its first word, without the quotes hookCommand puts round it.
+std::string commandProgram(std::string_view command) {
+  if (command.starts_with("'")) {
+    std::string program;
+    for (std::size_t i = 1; i < command.size(); ++i) {
+      if (command[i] != '\'') {
+        program += command[i];
+      } else if (command.substr(i, 4) == "'\\''") {
+        program += '\'';
+        i += 3;
+      } else {
+        return program;
+      }
+    }
+    return program;
+  }
+  return std::string(command.substr(0, command.find(' ')));
+}
+
+bool isOurHookGroup(const JSONValue& group, const fs::path& tool, std::string_view clientID) {
+  const std::optional<JSONValue> hooks = group["hooks"];
+  const JSONValue::Array* list = hooks ? hooks->asArray() : nullptr;
+  if (list == nullptr || list->size() != 1) return false;
+  const std::optional<JSONValue> command = list->front()["command"];
+  const std::string* text = command ? command->asString() : nullptr;
+  const std::string suffix = " hook " + std::string(clientID);
+  if (text == nullptr || !text->ends_with(suffix)) return false;
+  const std::string program = commandProgram(std::string_view(*text).substr(0, text->size() - suffix.size()));
+  return fs::path(program).filename() == tool.filename();
+}
+
+// The "hooks" object of a client's settings; none when absent. Throws ActionError when it is no object.
+// Points into the document's value, valid until its next edit.
+const JSONValue::Object* hooksObject(const JSONTextDocument& document, const fs::path& file) {
+  const JSONValue::Object* top = document.value().asObject();
+  auto hooks = top->find("hooks");
+  if (hooks == top->end()) return nullptr;
+  if (const JSONValue::Object* object = hooks->second.asObject()) return object;
+  throw ActionError(notChanged(file, "its \"hooks\" is not a JSON object"));
 }
 
 }  // namespace
@@ -309,6 +389,117 @@ void uninstall(std::string_view serverName, const MCPClientTarget& target) {
   if (removed) writeText(document->text(), target.configURL);
 }
 
+std::string hookCommand(const fs::path& tool, std::string_view clientID) {
+  const std::string path = tool.string();
+  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+           c == '.' || c == '_' || c == '-' || c == '+';
+  });
+  std::string program = path;
+  if (!plain) {
+    program = "'";
+    for (char c : path) program += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    program += "'";
+  }
+  return program + " hook " + std::string(clientID);
+}
+
+bool hooksInstalled(const fs::path& tool, const HookClientTarget& target) {
+  JSONValue::Object config;
+  try {
+    config = readConfig(target.configURL, target.dialect);
+  } catch (const std::exception&) {
+    return false;
+  }
+  auto hooks = config.find("hooks");
+  const JSONValue::Object* events = hooks == config.end() ? nullptr : hooks->second.asObject();
+  if (events == nullptr) return false;
+  for (const auto& [event, groups] : *events) {
+    if (const JSONValue::Array* list = groups.asArray()) {
+      for (const JSONValue& group : *list) {
+        if (isOurHookGroup(group, tool, target.id)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void installHooks(const fs::path& tool, const HookClientTarget& target) {
+  const JSONValue group =
+      JSONValue::object({{"hooks", JSONValue::array({JSONValue::object(
+                                       {{"type", "command"}, {"command", hookCommand(tool, target.id)}})})}});
+  std::optional<JSONTextDocument> document =
+      readDocument(target.configURL, target.dialect, target.displayName);
+  if (!document) {
+    JSONValue::Object events;
+    for (const std::string& event : target.events) events.insert_or_assign(event, JSONValue::array({group}));
+    writeConfig({{"hooks", JSONValue(std::move(events))}}, target.configURL);
+    return;
+  }
+  const std::string before = document->text();
+  for (const std::string& event : target.events) {
+    bool present = false;
+    std::vector<std::size_t> moved;
+    if (const JSONValue::Object* hooks = hooksObject(*document, target.configURL)) {
+      if (auto groups = hooks->find(event); groups != hooks->end()) {
+        const JSONValue::Array* list = groups->second.asArray();
+        if (list == nullptr)
+          throw ActionError(notChanged(target.configURL, "its hooks for " + event + " are not a JSON list"));
+        // Ours from elsewhere (an app that moved) go; ours from here stay as they are.
+        for (std::size_t i = 0; i < list->size(); ++i) {
+          if (!isOurHookGroup((*list)[i], tool, target.id)) continue;
+          if ((*list)[i] == group) {
+            present = true;
+          } else {
+            moved.push_back(i);
+          }
+        }
+      }
+    }
+    for (auto i = moved.rbegin(); i != moved.rend(); ++i) document->removeElement({"hooks"}, event, *i);
+    if (!present) document->appendElement({"hooks"}, event, group);
+  }
+  if (document->text() != before) writeText(document->text(), target.configURL);
+}
+
+void uninstallHooks(const fs::path& tool, const HookClientTarget& target) {
+  std::optional<JSONTextDocument> document =
+      readDocument(target.configURL, target.dialect, target.displayName);
+  if (!document) return;
+  const JSONValue::Object* hooks = hooksObject(*document, target.configURL);
+  if (hooks == nullptr) return;
+  const std::string before = document->text();
+  std::vector<std::string> events;
+  for (const auto& [event, groups] : *hooks) events.push_back(event);
+  bool removedAll = true;
+  for (const std::string& event : events) {
+    const JSONValue::Array* list = (*hooksObject(*document, target.configURL)).at(event).asArray();
+    if (list == nullptr) {
+      removedAll = false;
+      continue;
+    }
+    std::vector<std::size_t> ours;
+    for (std::size_t i = 0; i < list->size(); ++i) {
+      if (isOurHookGroup((*list)[i], tool, target.id)) ours.push_back(i);
+    }
+    if (ours.empty()) {
+      removedAll = false;
+    } else if (ours.size() == list->size()) {
+      // Nothing of the user's in it: the event goes, as it came.
+      while (document->removeMember({"hooks"}, event)) {
+      }
+    } else {
+      removedAll = false;
+      for (auto i = ours.rbegin(); i != ours.rend(); ++i) document->removeElement({"hooks"}, event, *i);
+    }
+  }
+  if (removedAll && document->text() != before) {
+    const JSONValue::Object* left = hooksObject(*document, target.configURL);
+    if (left != nullptr && left->empty()) document->removeMember({}, "hooks");
+  }
+  if (document->text() != before) writeText(document->text(), target.configURL);
+}
+
 std::string claudeCodeCommand(std::string_view serverName, const fs::path& command) {
   return "claude mcp add --scope user " + std::string(serverName) + " -- \"" + command.string() + "\" mcp";
 }
@@ -344,18 +535,28 @@ void writeConfig(const JSONValue::Object& config, const fs::path& file) {
   writeText(text, file);
 }
 
-void removeWriteLeftovers(const std::vector<MCPClientTarget>& targets) noexcept {
-  for (const MCPClientTarget& target : targets) {
-    // The backup is written beside the file as named, the file itself where its links lead.
-    const fs::path folder = target.configURL.parent_path();
-    platform::removeStaleTemporaryFiles(folder);
-    try {
-      const fs::path real = linkTarget(target.configURL).parent_path();
-      if (real != folder) platform::removeStaleTemporaryFiles(real);
-    } catch (const std::exception&) {
-      // A loop of links: nothing was ever written through it.
-    }
+namespace {
+
+void removeLeftoversBeside(const fs::path& file) noexcept {
+  // The backup is written beside the file as named, the file itself where its links lead.
+  const fs::path folder = file.parent_path();
+  platform::removeStaleTemporaryFiles(folder);
+  try {
+    const fs::path real = linkTarget(file).parent_path();
+    if (real != folder) platform::removeStaleTemporaryFiles(real);
+  } catch (const std::exception&) {
+    // A loop of links: nothing was ever written through it.
   }
+}
+
+}  // namespace
+
+void removeWriteLeftovers(const std::vector<MCPClientTarget>& targets) noexcept {
+  for (const MCPClientTarget& target : targets) removeLeftoversBeside(target.configURL);
+}
+
+void removeWriteLeftovers(const std::vector<HookClientTarget>& targets) noexcept {
+  for (const HookClientTarget& target : targets) removeLeftoversBeside(target.configURL);
 }
 
 }  // namespace AIConnect

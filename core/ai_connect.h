@@ -80,6 +80,30 @@ struct MCPCommandClient {
   static std::vector<MCPCommandClient> all(std::string_view serverName, const std::filesystem::path& tool);
 };
 
+// A client that runs hook commands at its lifecycle events, kept in a JSON settings file under
+// "hooks": {"<Event>": [{"hooks": [{"type": "command", "command": ...}]}, ...]} (one matcher group per
+// entry; without a "matcher" it runs for every tool). The AI tab's "Keep awake while <client> works"
+// switch adds and removes our groups, with the MCP entries' rules for the file.
+struct HookClientTarget {
+  std::string id;  // as `solvane hook` takes it: "claude-code", "codex", "gemini-cli"
+  std::string displayName;
+  std::filesystem::path configURL;
+  JSONDialect dialect;
+  std::optional<std::filesystem::path> installFolder;  // as for MCPClientTarget
+  std::vector<std::string> events;                     // the events our entry is written for
+
+  // Built afresh on each call: the home folder is read at that moment.
+  static HookClientTarget claudeCode();
+  static HookClientTarget codex();
+  static HookClientTarget geminiCLI();
+  // Claude Code, Codex CLI, Gemini CLI.
+  static std::vector<HookClientTarget> all();
+
+  bool isPresent() const;
+
+  friend bool operator==(const HookClientTarget&, const HookClientTarget&) = default;
+};
+
 namespace AIConnect {
 enum class LocationProblem { runningFromDiskImage, translocated, notInApplications };
 
@@ -118,6 +142,22 @@ std::string claudeCodeCommand(std::string_view serverName, const std::filesystem
 std::string codexCommand(std::string_view serverName, const std::filesystem::path& command);
 std::string geminiCommand(std::string_view serverName, const std::filesystem::path& command);
 
+// The shell command a client's hook runs: "<tool> hook <client id>", the tool's path quoted only where
+// a shell needs it.
+std::string hookCommand(const std::filesystem::path& tool, std::string_view clientID);
+// Ours are the groups whose one hook runs a program named like `tool` (wherever it lies) with
+// "hook <client id>".
+// Whether any of our hook groups is in the client's file. Never fails, like isInstalled.
+bool hooksInstalled(const std::filesystem::path& tool, const HookClientTarget& target);
+// Adds our group for each of the target's events after the groups already there (a group of ours with
+// another path, from an app that moved, is replaced); a missing file is made with them. Only those
+// bytes change. Throws like install, also for a "hooks" or event value that is not what the client
+// reads.
+void installHooks(const std::filesystem::path& tool, const HookClientTarget& target);
+// Removes every group of ours (for any event), an event left with none, and "hooks" when nothing is
+// left in it; writes nothing when there is nothing to remove. Throws like install.
+void uninstallHooks(const std::filesystem::path& tool, const HookClientTarget& target);
+
 // The file's top-level object, read in `dialect`; an empty object for a missing or empty file. Throws
 // std::filesystem::filesystem_error when unreadable, JSONParseError when it does not parse or
 // holds a bare value, ActionError when it holds an array. The file is never touched.
@@ -131,6 +171,8 @@ void writeConfig(const JSONValue::Object& config, const std::filesystem::path& f
 // Removes the temporary files that writes of these clients' files left when they were killed midway:
 // beside each file, and where a linked file really lies. Never throws.
 void removeWriteLeftovers(const std::vector<MCPClientTarget>& targets = MCPClientTarget::all()) noexcept;
+// The same beside the hook clients' files.
+void removeWriteLeftovers(const std::vector<HookClientTarget>& targets) noexcept;
 
 }  // namespace AIConnect
 

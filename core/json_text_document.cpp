@@ -167,6 +167,21 @@ class Layout {
     return span;
   }
 
+  // An array as an object without keys: each element a member whose key starts where its value does.
+  ObjectSpan array(std::size_t open) const {
+    ObjectSpan span{.open = open};
+    std::size_t at = nextSignificant(text_, open + 1);
+    while (text_[at] != ']') {
+      if (text_[at] == ',') at = nextSignificant(text_, at + 1);
+      if (text_[at] == ']') break;
+      Member element{.keyStart = at, .valueStart = at, .valueEnd = valueEnd(at)};
+      at = nextSignificant(text_, element.valueEnd);
+      span.members.push_back(std::move(element));
+    }
+    span.close = at;
+    return span;
+  }
+
  private:
   std::string_view text_;
 };
@@ -329,16 +344,18 @@ void JSONTextDocument::apply(std::vector<Edit> edits) {
 
 namespace {
 
-// The text edits that give `object` the member `key` after its last one, in the object's layout.
-std::vector<JSONTextDocument::Edit> insertion(const ObjectSpan& object, std::string_view key,
+// The text edits that give `object` the member `key` after its last one, in the object's layout; none
+// for `key` adds an element to an array.
+std::vector<JSONTextDocument::Edit> insertion(const ObjectSpan& object, std::optional<std::string_view> key,
                                               const JSONValue& value, const TextLayout& lines,
                                               std::string_view blank) {
+  const std::string prefix = key ? keyText(*key) + ": " : std::string();
   const std::string& newline = lines.newline();
   const std::string unit = lines.unitFor(object);
   const std::string outer = lines.indentOf(object.open);
   if (object.members.empty()) {
     const std::string indent = outer + unit;
-    const std::string member = keyText(key) + ": " + renderIndented(value, indent, unit, newline);
+    const std::string member = prefix + renderIndented(value, indent, unit, newline);
     if (lines.onlyHorizontalSpace(object.open + 1, object.close)) {
       return {{object.open + 1, object.close - object.open - 1, newline + indent + member + newline + outer}};
     }
@@ -351,14 +368,14 @@ std::vector<JSONTextDocument::Edit> insertion(const ObjectSpan& object, std::str
   const std::size_t after = nextSignificant(blank, last.valueEnd);
   const bool trailingComma = blank[after] == ',';
   if (!lines.hasLineBreak(object.open, object.close)) {
-    const std::string member = keyText(key) + ": " + renderInline(value);
+    const std::string member = prefix + renderInline(value);
     if (trailingComma) return {{after + 1, 0, " " + member + ","}};
     return {{last.valueEnd, 0, ", " + member}};
   }
 
   const std::string indent =
       lines.firstOnItsLine(last.keyStart) ? lines.indentOf(last.keyStart) : outer + unit;
-  const std::string member = keyText(key) + ": " + renderIndented(value, indent, unit, newline);
+  const std::string member = prefix + renderIndented(value, indent, unit, newline);
   if (trailingComma) {
     // The file ends its members with commas: so does the new one, on a line of its own.
     std::size_t at = after + 1;
@@ -415,27 +432,20 @@ void JSONTextDocument::setMember(const std::vector<std::string>& parents, std::s
   apply(insertion(object, key, wanted, lines, blank_));
 }
 
-bool JSONTextDocument::removeMember(const std::vector<std::string>& parents, std::string_view name) {
-  const Layout layout(strict_);
-  const TextLayout lines(text_, blank_);
-  const std::size_t top = nextSignificant(strict_, 0);
-  if (top >= strict_.size() || strict_[top] != '{') return false;
-  ObjectSpan object = layout.object(top);
-  for (const std::string& parentName : parents) {
-    const Member* parent = lastNamed(object, parentName);
-    if (parent == nullptr || strict_[parent->valueStart] != '{') return false;
-    object = layout.object(parent->valueStart);
-  }
-  const Member* member = lastNamed(object, name);
-  if (member == nullptr) return false;
-  const bool first = member == &object.members.front();
+namespace {
 
-  std::vector<Edit> edits;
-  std::size_t start = member->keyStart;
-  std::size_t end = member->valueEnd;
+// The text edits that take `member` out of `object` with its comma and, when it had lines of its own,
+// those lines.
+std::vector<JSONTextDocument::Edit> removal(const ObjectSpan& object, const Member& member,
+                                            const TextLayout& lines, std::string_view text,
+                                            std::string_view blank) {
+  const bool first = &member == &object.members.front();
+  std::vector<JSONTextDocument::Edit> edits;
+  std::size_t start = member.keyStart;
+  std::size_t end = member.valueEnd;
   bool mergedComma = false;
-  const std::size_t after = nextSignificant(blank_, end);
-  if (blank_[after] == ',') {
+  const std::size_t after = nextSignificant(blank, end);
+  if (blank[after] == ',') {
     // Its own comma goes with it.
     if (lines.onlySpace(end, after)) {
       end = after + 1;
@@ -444,7 +454,7 @@ bool JSONTextDocument::removeMember(const std::vector<std::string>& parents, std
     }
   } else if (!first) {
     // The last member: the comma before it goes, so none is left trailing where the file had none.
-    const std::size_t comma = *previousSignificant(blank_, start);
+    const std::size_t comma = *previousSignificant(blank, start);
     if (lines.onlySpace(comma + 1, start)) {
       start = comma;
       mergedComma = true;
@@ -460,18 +470,21 @@ bool JSONTextDocument::removeMember(const std::vector<std::string>& parents, std
       // The member had its lines to itself: they go, with the line break before them.
       start = lineStart - lines.breakBefore(lineStart);
       end = lineEnd;
-    } else if (start > 0 && isHorizontalSpace(text_[start - 1])) {
-      while (start > 0 && isHorizontalSpace(text_[start - 1])) --start;
+    } else if (start > 0 && isHorizontalSpace(text[start - 1])) {
+      while (start > 0 && isHorizontalSpace(text[start - 1])) --start;
     } else {
-      while (end < text_.size() && isHorizontalSpace(text_[end])) ++end;
+      while (end < text.size() && isHorizontalSpace(text[end])) ++end;
     }
   }
   edits.push_back({start, end - start, ""});
-  const std::size_t open = object.open;
-  apply(std::move(edits));
+  return edits;
+}
 
-  // An object emptied down to a line break and indentation closes up again, as it was before a member
-  // was added to it.
+}  // namespace
+
+void JSONTextDocument::closeUpEmptied(std::size_t open) {
+  // An object or array emptied down to a line break and indentation closes up again, as it was before
+  // a member was added to it.
   const std::size_t close = Layout(strict_).valueEnd(open) - 1;
   const std::string_view inside(text_.data() + open + 1, close - open - 1);
   const std::size_t breakLength = inside.starts_with("\r\n") ? 2 : inside.starts_with("\n") ? 1 : 0;
@@ -479,6 +492,69 @@ bool JSONTextDocument::removeMember(const std::vector<std::string>& parents, std
                                      isHorizontalSpace)) {
     apply({{open + 1, inside.size(), ""}});
   }
+}
+
+bool JSONTextDocument::removeMember(const std::vector<std::string>& parents, std::string_view name) {
+  const Layout layout(strict_);
+  const TextLayout lines(text_, blank_);
+  const std::size_t top = nextSignificant(strict_, 0);
+  if (top >= strict_.size() || strict_[top] != '{') return false;
+  ObjectSpan object = layout.object(top);
+  for (const std::string& parentName : parents) {
+    const Member* parent = lastNamed(object, parentName);
+    if (parent == nullptr || strict_[parent->valueStart] != '{') return false;
+    object = layout.object(parent->valueStart);
+  }
+  const Member* member = lastNamed(object, name);
+  if (member == nullptr) return false;
+  const std::size_t open = object.open;
+  apply(removal(object, *member, lines, text_, blank_));
+  closeUpEmptied(open);
+  return true;
+}
+
+std::optional<std::size_t> JSONTextDocument::arrayAt(const std::vector<std::string>& parents,
+                                                     std::string_view name) const {
+  const Layout layout(strict_);
+  const std::size_t top = nextSignificant(strict_, 0);
+  if (top >= strict_.size() || strict_[top] != '{') throw std::logic_error("the top level is not an object");
+  ObjectSpan object = layout.object(top);
+  for (const std::string& parentName : parents) {
+    const Member* parent = lastNamed(object, parentName);
+    if (parent == nullptr || strict_[parent->valueStart] != '{') return std::nullopt;
+    object = layout.object(parent->valueStart);
+  }
+  const Member* member = lastNamed(object, name);
+  if (member == nullptr) return std::nullopt;
+  if (strict_[member->valueStart] != '[') throw std::logic_error("the member is not an array");
+  return member->valueStart;
+}
+
+void JSONTextDocument::appendElement(const std::vector<std::string>& parents, std::string_view name,
+                                     const JSONValue& value) {
+  const std::optional<std::size_t> open = arrayAt(parents, name);
+  if (!open) {
+    setMember(parents, name, JSONValue(JSONValue::Array{value}));
+    return;
+  }
+  const TextLayout lines(text_, blank_);
+  apply(insertion(Layout(strict_).array(*open), std::nullopt, value, lines, blank_));
+}
+
+bool JSONTextDocument::removeElement(const std::vector<std::string>& parents, std::string_view name,
+                                     std::size_t index) {
+  std::optional<std::size_t> open;
+  try {
+    open = arrayAt(parents, name);
+  } catch (const std::logic_error&) {
+    return false;
+  }
+  if (!open) return false;
+  const ObjectSpan array = Layout(strict_).array(*open);
+  if (index >= array.members.size()) return false;
+  const TextLayout lines(text_, blank_);
+  apply(removal(array, array.members[index], lines, text_, blank_));
+  closeUpEmptied(*open);
   return true;
 }
 

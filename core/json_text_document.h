@@ -10,6 +10,7 @@
 #define SOLVANE_CORE_JSON_TEXT_DOCUMENT_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,16 @@ class JSONTextDocument {
   // with nothing changed, when there is no such member.
   bool removeMember(const std::vector<std::string>& parents, std::string_view name);
 
+  // Adds `value` after the last element of the array that is the member `name` of the object `parents`
+  // lead to, in the array's layout; a missing member becomes a one-element array (as setMember adds
+  // it). Throws std::logic_error when that member is there but no array, or the top level is not an
+  // object.
+  void appendElement(const std::vector<std::string>& parents, std::string_view name, const JSONValue& value);
+  // Removes element `index` of that array, its comma and, when it had lines of its own, those lines;
+  // an array left with only a line break and indentation becomes "[]". False, with nothing changed,
+  // when there is no such element.
+  bool removeElement(const std::vector<std::string>& parents, std::string_view name, std::size_t index);
+
   // Bytes of the text replaced.
   struct Edit {
     std::size_t at;
@@ -63,6 +74,11 @@ class JSONTextDocument {
  private:
   // Applies edits that do not overlap and reads the new text again.
   void apply(std::vector<Edit> edits);
+  // Closes up the object or array opening at `open` when only a line break and indentation are left.
+  void closeUpEmptied(std::size_t open);
+  // Where the array that is the member `name` of the object `parents` lead to opens; none when a parent
+  // or the member is missing. Throws std::logic_error for a member that is no array.
+  std::optional<std::size_t> arrayAt(const std::vector<std::string>& parents, std::string_view name) const;
 
   std::string text_;
   JSONDialect dialect_;

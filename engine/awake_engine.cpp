@@ -38,6 +38,7 @@ AwakeEngine::AwakeEngine(Mailbox mailbox, Observations env, std::unique_ptr<Powe
     if (stored->schedule && stored->schedule->at > services_.clock()) state_.schedule = stored->schedule;
     if (services_.restoreSession) {
       state_.lastEnded = stored->lastEnded;
+      leases_ = AgentLeases(stored->agents);
       if (stored->session) {
         state_.session = std::move(stored->session);
         hold(*state_.session);
@@ -160,7 +161,15 @@ void AwakeEngine::tick(Date now, bool lookInInbox) {
   }
   if (lookInInbox || commandsWaiting_) {
     Mailbox::CommandBatch batch = mailbox_.takeCommands(now, &backlog_);
-    for (const VelkCommand& command : batch.commands) reply(handle(command, now));
+    for (const VelkCommand& command : batch.commands) {
+      VelkReply answer = handle(command, now);
+      // A hook does not wait for its answer; a failure is the log's.
+      if (command.name == VelkCommandName::agentHook) {
+        if (!answer.ok) services_.log(answer.text);
+        continue;
+      }
+      reply(answer);
+    }
     for (const std::string& id : batch.unreadable) reply({id, false, "Solvane could not read this command."});
     commandsWaiting_ = batch.moreWaiting;
   }
@@ -170,9 +179,18 @@ void AwakeEngine::tick(Date now, bool lookInInbox) {
     return;
   }
 
+  if (leases_.expire(now, env_)) persist();
   if (state_.session) {
     AwakeSession checked = *state_.session;
-    if (std::optional<StopReason> reason = StopRules::check(checked, now, env_)) {
+    // A live lease is the stronger sign of an agent at work than the CPU its processes use.
+    const Observations* env = &env_;
+    Observations leased;
+    if (checked.request.whileAgents == true && leases_.any()) {
+      leased = env_;
+      leased.agentsWorking = [] { return true; };
+      env = &leased;
+    }
+    if (std::optional<StopReason> reason = StopRules::check(checked, now, *env)) {
       stop(*reason, now);
     } else if (checked != *state_.session) {
       state_.session = std::move(checked);
@@ -300,6 +318,11 @@ VelkReply AwakeEngine::handle(const VelkCommand& command, Date now) {
         throw ActionError("command_done needs while_pid and then.");
       }
       reply.text = commandDone(static_cast<int32_t>(*pid), *then, now);
+    } else if (name == VelkCommandName::agentHook) {
+      const std::optional<HookEvent> event = AgentHooks::fromCommandArguments(command.arguments);
+      if (!event) throw ActionError("agent_hook needs an event and a session.");
+      if (leases_.record(*event, now)) persist();
+      reply.text = "ok";
     } else if (name == handOverCommand) {
       reply.text = handOver(command, now);
     } else if (name == "ping") {
@@ -338,6 +361,7 @@ std::string AwakeEngine::handOver(const VelkCommand& command, Date now) {
 
 void AwakeEngine::persist() {
   state_.updated = services_.clock();
+  state_.agents = leases_.live();
   AwakeState written = state_;
   if (pendingAfter_) written.schedule = pendingAfter_;
   try {

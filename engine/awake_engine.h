@@ -22,6 +22,7 @@
 
 #include "core/date.h"
 #include "core/pallis_log.h"
+#include "engine/agent_leases.h"
 #include "engine/assertion_holder.h"
 #include "engine/keep_awake.h"
 #include "engine/mailbox.h"
@@ -89,6 +90,10 @@ class AwakeEngine {
   };
   const std::optional<Ended>& lastStop() const { return lastStop_; }
   bool isAwake() const { return state_.session.has_value(); }
+  // The AI agents' leases, kept from the hook events that come as mailbox commands
+  // (VelkCommandName::agentHook, answered with no reply file) and ended on each tick; the state's
+  // `agents` mirrors them.
+  const AgentLeases& agentLeases() const { return leases_; }
   // What ended last since this engine started: the state's lastEnded sentence, as parts.
   const std::optional<LastEnd>& lastEnd() const { return lastEnd_; }
   // The one power action that is warned about and performed next: the pending after-session
@@ -131,6 +136,8 @@ class AwakeEngine {
   // One that fails, and a shutdown that has not happened shutdownGrace later, is never reported as
   // done: the state's powerFailed says so, the log has the sentence and onPowerFailed is called.
   void carryOut(PowerAction action, Date now, PowerExecutor& executor);
+  // What the stop rules read of the machine.
+  const Observations& observations() const { return env_; }
   // The mailbox whose commands it answers.
   const Mailbox& mailbox() const { return mailbox_; }
   // The last tick left commands in the mailbox for the next one.
@@ -175,6 +182,7 @@ class AwakeEngine {
   void powerFailed(PowerAction action, Date at, std::string why);
 
   AwakeState state_;
+  AgentLeases leases_;
   Mailbox mailbox_;
   Observations env_;
   std::unique_ptr<PowerExecutor> executor_;

@@ -88,6 +88,7 @@ std::string StopReason::text() const {
     std::string operator()(const UserStopped&) const { return "stopped"; }
     std::string operator()(const AgentsDone&) const { return "AI agents finished (idle for 3 minutes)"; }
     std::string operator()(const Unplugged&) const { return "running on battery"; }
+    std::string operator()(const LeasesEnded&) const { return "the AI agents finished"; }
   };
   return std::visit(Texts{}, value);
 }

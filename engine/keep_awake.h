@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "core/date.h"
 
@@ -81,6 +82,22 @@ struct PowerSchedule {
   friend bool operator==(const PowerSchedule&, const PowerSchedule&) = default;
 };
 
+// An AI agent's claim to keep the computer awake while it works, kept by the engine (see
+// engine/agent_leases.h).
+struct AgentLease {
+  std::string client;     // the client's id: "claude-code", "codex", "gemini-cli"
+  std::string sessionID;  // the client's session id
+  std::string project;    // the working folder of its latest event
+  std::optional<int32_t> pid;
+  std::optional<int64_t> pidStartTime;  // clock ticks after boot, as for whilePIDStartTime
+  Date since;
+  Date lastEvent;
+  // The end of a turn or session was heard: the lease ends at this time unless work comes first.
+  std::optional<Date> releaseAt;
+
+  friend bool operator==(const AgentLease&, const AgentLease&) = default;
+};
+
 // The body of state.json.
 struct AwakeState {
   std::optional<AwakeSession> session;
@@ -90,6 +107,8 @@ struct AwakeState {
   // happen: <why>."
   std::optional<std::string> powerFailed;
   std::optional<int32_t> appPID;
+  // The AI agents' live leases, oldest first.
+  std::vector<AgentLease> agents;
   Date updated = currentDate();
 
   friend bool operator==(const AwakeState&, const AwakeState&) = default;
@@ -126,7 +145,13 @@ struct StopReason {
     friend bool operator==(const Unplugged&, const Unplugged&) = default;
   };
 
-  std::variant<AppQuit, ProcessExited, LowBattery, TimeUp, DownloadsDone, UserStopped, AgentsDone, Unplugged>
+  // The last AI agent's lease ended, ending the session that the leases started.
+  struct LeasesEnded {
+    friend bool operator==(const LeasesEnded&, const LeasesEnded&) = default;
+  };
+
+  std::variant<AppQuit, ProcessExited, LowBattery, TimeUp, DownloadsDone, UserStopped, AgentsDone, Unplugged,
+               LeasesEnded>
       value;
 
   static StopReason appQuit(std::string app) { return {AppQuit{std::move(app)}}; }
@@ -137,6 +162,7 @@ struct StopReason {
   static StopReason userStopped() { return {UserStopped{}}; }
   static StopReason agentsDone() { return {AgentsDone{}}; }
   static StopReason unplugged() { return {Unplugged{}}; }
+  static StopReason leasesEnded() { return {LeasesEnded{}}; }
 
   // The fixed English text, e.g. "battery low (8%) — stopped to save power".
   std::string text() const;

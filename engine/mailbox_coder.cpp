@@ -146,6 +146,10 @@ class ObjectReader {
     if (!action) throw DecodeFailure{};
     return *action;
   }
+  static JSONValue::Array convert(const JSONValue& value, JSONValue::Array*) {
+    if (const auto* array = value.asArray()) return *array;
+    throw DecodeFailure{};
+  }
   static JSONValue::Object convert(const JSONValue& value, JSONValue::Object*) {
     if (const auto* object = value.asObject()) return *object;
     throw DecodeFailure{};
@@ -198,12 +202,33 @@ PowerSchedule readSchedule(const ObjectReader& in) {
   return schedule;
 }
 
+AgentLease readLease(const ObjectReader& in) {
+  return AgentLease{.client = in.required<std::string>("client"),
+                    .sessionID = in.required<std::string>("sessionID"),
+                    .project = in.optional<std::string>("project").value_or(""),
+                    .pid = in.optional<int32_t>("pid"),
+                    .pidStartTime = in.optional<int64_t>("pidStartTime"),
+                    .since = in.required<Date>("since"),
+                    .lastEvent = in.required<Date>("lastEvent"),
+                    .releaseAt = in.optional<Date>("releaseAt")};
+}
+
+// The agents' leases; a state file written before they were recorded has none.
+std::vector<AgentLease> readLeases(const ObjectReader& in) {
+  std::vector<AgentLease> leases;
+  const std::optional<JSONValue::Array> list = in.optional<JSONValue::Array>("agents");
+  if (!list) return leases;
+  for (const JSONValue& item : *list) leases.push_back(readLease(ObjectReader(objectOf(item))));
+  return leases;
+}
+
 AwakeState readState(const ObjectReader& in) {
   return AwakeState{.session = in.optional<AwakeSession>("session"),
                     .schedule = in.optional<PowerSchedule>("schedule"),
                     .lastEnded = in.optional<std::string>("lastEnded"),
                     .powerFailed = in.optional<std::string>("powerFailed"),
                     .appPID = in.optional<int32_t>("appPID"),
+                    .agents = readLeases(in),
                     .updated = in.required<Date>("updated")};
 }
 
@@ -289,9 +314,30 @@ std::string encode(const PowerSchedule& schedule) {
       .text();
 }
 
-std::string encode(const AwakeState& state) {
+static std::string encodeLease(const AgentLease& lease) {
   return ObjectWriter()
-      .addIfPresent("session", state.session)
+      .add("client", jsonString(lease.client))
+      .add("sessionID", jsonString(lease.sessionID))
+      .add("project", jsonString(lease.project))
+      .addIfPresent("pid", lease.pid)
+      .addIfPresent("pidStartTime", lease.pidStartTime)
+      .add("since", ObjectWriter::encodeField(lease.since))
+      .add("lastEvent", ObjectWriter::encodeField(lease.lastEvent))
+      .addIfPresent("releaseAt", lease.releaseAt)
+      .text();
+}
+
+std::string encode(const AwakeState& state) {
+  ObjectWriter writer;
+  if (!state.agents.empty()) {
+    std::string agents = "[";
+    for (const AgentLease& lease : state.agents) {
+      if (agents.size() > 1) agents += ',';
+      agents += encodeLease(lease);
+    }
+    writer.add("agents", agents + "]");
+  }
+  return writer.addIfPresent("session", state.session)
       .addIfPresent("schedule", state.schedule)
       .addIfPresent("lastEnded", state.lastEnded)
       .addIfPresent("powerFailed", state.powerFailed)

@@ -8,6 +8,7 @@
 
 #include "battery/battery_reader.h"
 #include "core/action_error.h"
+#include "engine/agent_leases.h"
 #include "engine/clock_texts.h"
 #include "engine/time_texts.h"
 #include "engine/velk_info.h"
@@ -137,8 +138,24 @@ JSONValue statusSchema() {
           {"session", Schema::nullable(std::move(session))},
           {"power_failed", Schema::nullable(Schema::string(
                                "Why the last sleep or shutdown did not happen; null when none failed."))},
+          {"agents",
+           Schema::array(
+               "The AI agents whose hooks report them working; while any is listed, the computer "
+               "is kept awake for them.",
+               Schema::closedObject(
+                   {
+                       {"client", Schema::string("The AI client: claude-code, codex or gemini-cli.")},
+                       {"name", Schema::string("The client's name, e.g. Claude Code.")},
+                       {"project", Schema::string("The working folder of its latest event.")},
+                       {"since", Schema::string("When it began working (ISO 8601).")},
+                       {"releasing_at",
+                        Schema::nullable(Schema::string("When its lease ends unless it works again (ISO "
+                                                        "8601); null while it works."))},
+                   },
+                   {"client", "name", "project", "since", "releasing_at"}))},
       },
-      {"orvent_active", "until", "scheduled", "blocking_sleep", "delaying_sleep", "session", "power_failed"});
+      {"orvent_active", "until", "scheduled", "blocking_sleep", "delaying_sleep", "session", "power_failed",
+       "agents"});
 }
 
 JSONValue batterySchema() {
@@ -341,6 +358,19 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
             ClockTexts::scheduleTime(state->schedule->at) + " (in " +
             TimeSpec::shortDuration(timeBetween(now, state->schedule->at)) + ").";
   }
+  JSONValue::Array agents;
+  if (running && !state->agents.empty()) {
+    text += " Working agents: " + AgentLeases::names(state->agents) + ".";
+    for (const AgentLease& lease : state->agents) {
+      agents.push_back(JSONValue::object({
+          {"client", lease.client},
+          {"name", AgentHooks::displayName(lease.client)},
+          {"project", lease.project},
+          {"since", isoString(lease.since)},
+          {"releasing_at", lease.releaseAt ? JSONValue(isoString(*lease.releaseAt)) : JSONValue(nullptr)},
+      }));
+    }
+  }
   if (state && state->lastEnded) text += " " + *state->lastEnded;
   if (state && state->powerFailed) text += " " + *state->powerFailed;
   text += "\n" + AssertionReader::explain(assertions, running ? state->appPID : std::nullopt);
@@ -364,6 +394,7 @@ ActionResult VelkActions::status(const Mailbox& mailbox, Date now,
       {"power_failed", state && state->powerFailed ? JSONValue(*state->powerFailed) : JSONValue(nullptr)},
       {"delaying_sleep", JSONValue(std::move(delaying))},
       {"session", active ? sessionData(*state->session, now) : JSONValue(nullptr)},
+      {"agents", JSONValue(std::move(agents))},
   });
   return ActionResult(std::move(text), std::move(data));
 }

@@ -43,6 +43,10 @@ namespace solvane::VelkCommandName {
 // needs: "while_pid" and "then".
 inline constexpr std::string_view commandDone = "command_done";
 
+// `solvane hook` hands over one event of an AI client's hooks (see engine/agent_leases.h for its
+// arguments). Nobody waits for it: the app answers it with no reply file.
+inline constexpr std::string_view agentHook = "agent_hook";
+
 }  // namespace solvane::VelkCommandName
 
 #endif  // SOLVANE_ENGINE_VELK_INFO_H_

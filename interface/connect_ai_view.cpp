@@ -148,6 +148,26 @@ ConnectAIView::ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget*
     }
   });
 
+  // Clients that run hooks report their work themselves: the computer stays awake exactly while they do.
+  std::vector<HookClientTarget> hookClients = HookClientTarget::all();
+  std::erase_if(hookClients, [](const HookClientTarget& client) { return !client.isPresent(); });
+  if (!hookClients.empty()) {
+    PallisFormSection* agents = form->addSection(L("Agents", "Agent"));
+    for (const HookClientTarget& client : hookClients) {
+      auto* on = new PallisSwitch;
+      on->setObjectName(q("hooks-" + client.id));
+      agents->addRow(L("Keep awake while %@ works", "Giữ máy thức khi %1$@ làm việc", {client.displayName}),
+                     on);
+      connect(on, &PallisSwitch::clicked, this, [this, id = client.id](bool wanted) {
+        // Built anew: the file follows the home folder.
+        for (const HookClientTarget& current : HookClientTarget::all()) {
+          if (current.id == id) setHooks(current, wanted);
+        }
+      });
+      hookSwitches_.emplace_back(client.id, on);
+    }
+  }
+
   status_->setObjectName(QStringLiteral("status"));
   status_->setFont(fennFont(FennTextStyle::callout));
   status_->setWordWrap(true);
@@ -156,6 +176,37 @@ ConnectAIView::ConnectAIView(PallisAppInfo info, PallisDesktop desktop, QWidget*
   form->addFooter(status_);
 
   readRows();
+  readHookSwitches();
+  showMessage();
+}
+
+void ConnectAIView::readHookSwitches() {
+  const std::filesystem::path tool = AIConnect::bundledCLI(info_.cliName, desktop_.bundle);
+  for (const HookClientTarget& target : HookClientTarget::all()) {
+    for (const auto& [id, on] : hookSwitches_) {
+      if (id != target.id) continue;
+      on->setChecked(AIConnect::hooksInstalled(tool, target));
+      // As with connecting: a path that will vanish is never written; turning off always works.
+      on->setEnabled(on->isChecked() || !blocked_);
+    }
+  }
+}
+
+void ConnectAIView::setHooks(const HookClientTarget& target, bool on) {
+  const std::filesystem::path tool = AIConnect::bundledCLI(info_.cliName, desktop_.bundle);
+  try {
+    if (on) {
+      AIConnect::installHooks(tool, target);
+      message_ = L("%@ keeps the computer awake while it works, from its next session.",
+                   "%1$@ sẽ giữ máy thức khi làm việc, từ phiên sau.", {target.displayName});
+    } else {
+      AIConnect::uninstallHooks(tool, target);
+      message_ = L("%@ no longer keeps the computer awake.", "%1$@ thôi giữ máy thức.", {target.displayName});
+    }
+  } catch (const std::exception& error) {
+    message_ = error.what();
+  }
+  readHookSwitches();
   showMessage();
 }
 

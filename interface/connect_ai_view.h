@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ai_connect.h"
@@ -26,6 +27,8 @@ class QLabel;
 class QPushButton;
 
 namespace solvane {
+
+class PallisSwitch;
 
 class ConnectAIView : public QWidget {
  public:
@@ -44,6 +47,10 @@ class ConnectAIView : public QWidget {
   // Connects a client that is not connected and disconnects one that is; the outcome goes to the
   // status line and the rows are read again.
   void toggle(const MCPClientTarget& target, bool installed);
+
+  // The "Keep awake while <client> works" switch: writes our hook entries into the client's settings
+  // file, or removes them; the outcome goes to the status line and the switches are read again.
+  void setHooks(const HookClientTarget& target, bool on);
 
   const std::optional<std::string>& message() const { return message_; }
   int refreshCount() const { return refresh_; }
@@ -65,6 +72,7 @@ class ConnectAIView : public QWidget {
                 const std::vector<std::string>& args = {}) const;
   // Reads whether each client is connected, then shows the rows.
   void readRows();
+  void readHookSwitches();
   void showRows();
   void addCommandRow(QWidget* holder, const MCPCommandClient& client, bool named);
   void copyCommand(const std::string& command);
@@ -76,6 +84,8 @@ class ConnectAIView : public QWidget {
   std::optional<std::string> message_;
   int refresh_ = 0;
   std::vector<ClientRow> rows_;
+  // The hook switches, by client id.
+  std::vector<std::pair<std::string, PallisSwitch*>> hookSwitches_;
   QLabel* status_;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/ascii_text.h"
 #include "platform/user_folders.h"
 #include "tool/agent_cli_run.h"
+#include "tool/agent_hook.h"
 #include "tool/mcp_catalog.h"
 #include "tool/mcp_server.h"
 
@@ -112,6 +113,8 @@ int main(const std::vector<std::string>& arguments, const std::string& serverNam
     return 0;
   }
 
+  if (command == "hook")
+    return AgentHook::run({arguments.begin() + 1, arguments.end()}, AgentHook::defaultServices());
   // Before the option handling of actions: everything after "--" belongs to the command.
   if (command == "run") return runCommand({arguments.begin() + 1, arguments.end()}, registry, err);
 

@@ -195,7 +195,10 @@ WhyView::WhyView(AwakeModel& model, std::function<WhySources()> sources, QWidget
 
 void WhyView::load() {
   model_.tick();
-  text_->setPlainText(QString::fromStdString(humanText(model_.statusLine(), sources_(), model_.language())));
+  // The AI agents that hooks report at work, by name and project.
+  const std::string status =
+      model_.statusLine() + (model_.agentLine() ? "\n" + *model_.agentLine() : std::string());
+  text_->setPlainText(QString::fromStdString(humanText(status, sources_(), model_.language())));
   refreshHeader();
 }
 
