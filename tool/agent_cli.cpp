@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/action_error.h"
+#include "engine/velk_info.h"
 #include "platform/ascii_text.h"
 #include "platform/user_folders.h"
 #include "tool/agent_cli_run.h"
@@ -243,6 +244,8 @@ void printUsage(const std::string& serverName, const ActionRegistry& registry, s
     }
   }
   printRunUsage(registry, out);
+  // Hooks reach the app's leases, which only the real actions serve.
+  if (registry.action(VelkActionName::keepAwake) != nullptr) AgentHook::printUsage(out);
   out << "\n"
       << "  * = changes files. Add --json for JSON output.\n";
 }

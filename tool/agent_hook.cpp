@@ -58,6 +58,13 @@ Services defaultServices() {
   };
 }
 
+void printUsage(std::ostream& out) {
+  out << "  hook [claude-code|codex|gemini-cli] *\n"
+      << "      For an AI client's hooks: reads the hook event as JSON on standard input (Codex's notify: "
+         "as the last argument) and keeps the computer awake while the agent works. Prints nothing and "
+         "always exits 0.\n";
+}
+
 int run(const std::vector<std::string>& arguments, const Services& services) {
   try {
     std::string client;

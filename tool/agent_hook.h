@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct Services {
 
 // The default mailbox and app, standard input, this process's parents and the app's log.
 Services defaultServices();
+
+// The usage lines of `hook`, in the form of the actions' own.
+void printUsage(std::ostream& out);
 
 // The arguments after "hook". Always returns 0.
 int run(const std::vector<std::string>& arguments, const Services& services);

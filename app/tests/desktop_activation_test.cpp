@@ -319,7 +319,7 @@ TEST_F(DesktopActivationTest, AFloodOfCallsIsServedByOneWorkerAndTheExcessRefuse
   // waits: a thread or descriptor per call would never come back down.
   EXPECT_LE(countEntries("/proc/self/task"), threadsBefore + 2);
   desktop.waitForIntents();
-  EXPECT_TRUE(test_support::waitUntil([&] { return countEntries("/proc/self/task") == threadsBefore; }))
+  EXPECT_TRUE(test_support::waitUntil([&] { return countEntries("/proc/self/task") <= threadsBefore; }))
       << countEntries("/proc/self/task") << " threads, " << threadsBefore << " before";
   EXPECT_TRUE(test_support::waitUntil([&] { return countEntries("/proc/self/fd") <= descriptorsBefore; }))
       << countEntries("/proc/self/fd") << " descriptors, " << descriptorsBefore << " before";
