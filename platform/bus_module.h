@@ -2,7 +2,7 @@
 // no bus (the version, the usage, battery_status, the MCP start) never load sdbus-c++, libsystemd and
 // the libraries they pull in. The app and the tests link the same code directly.
 //
-// The module lies beside the programs and is found from the executable's own resolved path, never
+// The module lies in the programs' folder and is found from the executable's own resolved path, never
 // from the working folder or the environment. Its one entry hands over the table below; a module of
 // another build (its table of another size) is turned away. Where no module loads, the tool behaves
 // as it does where no bus answers.
@@ -27,7 +27,9 @@ struct BusModule {
   void (*keepConnections)(bool keep) = nullptr;
 };
 
-inline constexpr const char* kBusModuleFile = "solvane-bus.so";
+// Relative to the programs' folder. A folder of its own: a shared object straight in /usr/lib/<name>
+// makes the package builder add ldconfig calls, and the module is nobody's library to look up.
+inline constexpr const char* kBusModuleFile = "modules/solvane-bus.so";
 // extern "C" const BusModule* solvane_bus_module();
 inline constexpr const char* kBusModuleEntry = "solvane_bus_module";
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/json_value.h"
+#include "platform/bus_module.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/scratch_folder.h"
 #include "platform/testing/wait_until.h"
@@ -53,7 +54,8 @@ class ToolAppFixture : public ::testing::Test {
     fs::create_directories(macOS);
     // A copy, not a link: the tool finds the bundle, and its bus module, from its own resolved path.
     fs::copy_file(SOLVANE_TOOL, macOS / "solvane");
-    fs::copy_file(SOLVANE_BUS_MODULE, macOS / fs::path(SOLVANE_BUS_MODULE).filename());
+    fs::create_directories((macOS / platform::kBusModuleFile).parent_path());
+    fs::copy_file(SOLVANE_BUS_MODULE, macOS / platform::kBusModuleFile);
     fs::create_symlink(SOLVANE_TEST_HOST, macOS / "Solvane");
   }
   static void TearDownTestSuite() {

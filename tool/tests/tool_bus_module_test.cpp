@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bus_module.h"
 #include "platform/testing/scratch_folder.h"
 #include "tool/tests/tool_process.h"
 
@@ -66,9 +67,8 @@ TEST_F(ToolBusModuleTest, WithoutItsModuleTheToolAnswersAsWhereNoBusAnswers) {
   ToolRun without = test_support::runProgram(lone, {"awake_status"}, environment);
   EXPECT_EQ(without.status, 0);
   EXPECT_EQ(without.out, withModule.out);
-  EXPECT_EQ(without.err,
-            "solvane: no D-Bus: " + (folder.path() / fs::path(SOLVANE_BUS_MODULE).filename()).string() +
-                ": cannot open shared object file: No such file or directory\n");
+  EXPECT_EQ(without.err, "solvane: no D-Bus: " + (folder.path() / platform::kBusModuleFile).string() +
+                             ": cannot open shared object file: No such file or directory\n");
 }
 
 }  // namespace

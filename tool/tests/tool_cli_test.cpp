@@ -68,9 +68,16 @@ TEST_F(ToolCLITest, EverySpellingOfUsagePrintsTheActions) {
                        runLines),
             std::string::npos);
   EXPECT_NE(
-      usage.find("\n      -- <command> [<argument>...]  The command to run, with its arguments.\n\n  * = ",
+      usage.find("\n      -- <command> [<argument>...]  The command to run, with its arguments.\n  hook ",
                  runLines),
       std::string::npos);
+  // The hooks' command comes last, before the footnote.
+  EXPECT_NE(
+      usage.find("\n  hook [claude-code|codex|gemini-cli] *\n      For an AI client's hooks: reads the hook "
+                 "event as JSON on standard input",
+                 runLines),
+      std::string::npos);
+  EXPECT_NE(usage.find("Prints nothing and always exits 0.\n\n  * = ", runLines), std::string::npos);
 
   for (const char* spelling : {"list", "help", "--help", "-h"}) {
     SCOPED_TRACE(spelling);

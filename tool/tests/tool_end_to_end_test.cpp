@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/json_value.h"
+#include "platform/bus_module.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/other_user.h"
 #include "platform/testing/scratch_folder.h"
@@ -396,7 +397,8 @@ TEST_F(ToolAppFixture, WithoutAnAppTheCommandStillRunsAndOneLineSaysSo) {
   const fs::path lone = root_.path() / "Lone.app/Contents/MacOS/solvane";
   fs::create_directories(lone.parent_path());
   fs::copy_file(SOLVANE_TOOL, lone);
-  fs::copy_file(SOLVANE_BUS_MODULE, lone.parent_path() / fs::path(SOLVANE_BUS_MODULE).filename());
+  fs::create_directories((lone.parent_path() / platform::kBusModuleFile).parent_path());
+  fs::copy_file(SOLVANE_BUS_MODULE, lone.parent_path() / platform::kBusModuleFile);
   ToolRun done = test_support::runProgram(lone, {"run", "--", "sh", "-c", "cat; echo done >&2; exit 5"},
                                           environment_, "typed in\n");
   EXPECT_TRUE(done.exited);
