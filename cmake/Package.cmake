@@ -47,6 +47,19 @@ set(solvane_depends
     "default-logind | logind"
     qt6-qpa-plugins
     hicolor-icon-theme)
+# Qt's SVG icon engine, which finds the symbolic tray icons in the theme: whichever package carries it on
+# this release (libqt6svg6 on Debian 12, qt6-svg-plugins on 13).
+find_package(Qt6 QUIET COMPONENTS Core)
+if(TARGET Qt6::Core)
+  get_target_property(solvane_qt_core Qt6::Core LOCATION)
+  get_filename_component(solvane_qt_libs "${solvane_qt_core}" DIRECTORY)
+  execute_process(COMMAND dpkg-query -S "${solvane_qt_libs}/qt6/plugins/iconengines/libqsvgicon.so"
+                  OUTPUT_VARIABLE solvane_svg_owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX MATCH "^[^:]+" solvane_svg_package "${solvane_svg_owner}")
+  if(solvane_svg_package)
+    list(APPEND solvane_depends "${solvane_svg_package}")
+  endif()
+endif()
 list(JOIN solvane_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Without a notification service the app shows its answers and alerts in a small window instead.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS notification-daemon)
