@@ -5,7 +5,7 @@
 # tears everything down. Exit status: CMD's, 90 when the rig did not come up, 77 when a package is missing (ctest SKIP_RETURN_CODE),
 # 124 when CMD outlived --timeout (it is then ended and the rig torn down all the same).
 #   --appindicator   enable the Debian extension ubuntu-appindicators@ubuntu.com (StatusNotifierItem host)
-#   --unsafe         enable a 3-line helper extension that sets global.context.unsafe_mode = true,
+#   --unsafe         enable a small helper extension that sets global.context.unsafe_mode = true,
 #                    so org.gnome.Shell.Eval works (rigutil.py gnome-eval)
 #   --keep-banners   keep notification banners (default when root: off, else the "privileged user" banner
 #                    stays on screen until there is input)
@@ -87,9 +87,16 @@ start_mock_system_bus
 EXTS=()
 if [ "$UNSAFE" = 1 ]; then
   d="$W/data/gnome-shell/extensions/rig-helper@rig.local"; mkdir -p "$d"
-  echo '{"uuid":"rig-helper@rig.local","name":"rig helper","description":"unsafe mode for tests","shell-version":["43"]}' > "$d/metadata.json"
-  printf '%s\n' 'class E { enable() { global.context.unsafe_mode = true; } disable() { global.context.unsafe_mode = false; } }' \
-    'function init() { return new E(); }' > "$d/extension.js"
+  # GNOME 45 and later load extensions as ES modules, whose default export extends Extension
+  major=$(gnome-shell --version 2>/dev/null | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p')
+  echo '{"uuid":"rig-helper@rig.local","name":"rig helper","description":"unsafe mode for tests","shell-version":["'"${major:-43}"'"]}' > "$d/metadata.json"
+  body='{ enable() { global.context.unsafe_mode = true; } disable() { global.context.unsafe_mode = false; } }'
+  if [ "${major:-43}" -ge 45 ]; then
+    printf '%s\n' "import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';" \
+      "export default class E extends Extension $body" > "$d/extension.js"
+  else
+    printf '%s\n' "class E $body" 'function init() { return new E(); }' > "$d/extension.js"
+  fi
   EXTS+=("'rig-helper@rig.local'")
 fi
 [ "$APPIND" = 1 ] && EXTS+=("'ubuntu-appindicators@ubuntu.com'")

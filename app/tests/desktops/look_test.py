@@ -58,12 +58,17 @@ def tracked_apps(app):
 
 
 def top_bar_app():
-    """What the top bar's application menu shows: the focused window's app, its name and whether an icon is there."""
+    """What the top bar's application menu shows: the focused window's app, its name and whether an icon is there.
+    GNOME 45 and later have no such menu: then the shell's focused app, its name and icon (menu False)."""
     return eval_json(
-        'const m = imports.ui.main.panel.statusArea.appMenu; JSON.stringify({app: m._targetApp ?'
+        'const m = (typeof Main !== "undefined" ? Main : imports.ui.main).panel.statusArea.appMenu;'
+        ' const f = imports.gi.Shell.WindowTracker.get_default().focus_app;'
+        ' const focused = global.display.focus_window ? global.display.focus_window.get_title() : null;'
+        ' JSON.stringify(m ? {menu: true, app: m._targetApp ?'
         ' m._targetApp.get_id() : null, label: m._label ? m._label.get_text() : null, shown: m.container.visible,'
         ' icon: m._iconBox && m._iconBox.get_child() ? m._iconBox.get_child().get_gicon()?.to_string() ?? "drawn" : null,'
-        ' focused: global.display.focus_window ? global.display.focus_window.get_title() : null})')
+        ' focused} : {menu: false, app: f ? f.get_id() : null, label: f ? f.get_name() : null, shown: true,'
+        ' icon: f && f.get_icon() ? f.get_icon().to_string() : null, focused})')
 
 
 def window_of(app):
@@ -170,8 +175,9 @@ def main(argv):
         d.click(x + fw // 2, y + 16)   # its title bar: focused
         bar = d.wait_until(lambda: (lambda b: b and b['app'] == APP_ID + '.desktop' and b['shown'] and b)(
             top_bar_app()), 10)
-        checks.check(bool(bar) and bar['label'] == 'Solvane' and bar['icon'],
-                     'the top bar names Solvane with its icon while its window is focused (%s)' % top_bar_app())
+        said = ('the top bar names Solvane with its icon while its window is focused (%s)' if not bar or bar['menu']
+                else 'the shell takes the focused window for Solvane with its icon (%s)')
+        checks.check(bool(bar) and bar['label'] == 'Solvane' and bar['icon'], said % top_bar_app())
         image = d.shot('top-bar-names-solvane')
         d.save_crop(image, (0, 0, 420, 31), 'top-bar-names-solvane', 3)
 

@@ -279,7 +279,13 @@ def stock_gnome(app_program, tool_program):
             now = d.shot()
             found[0] = d.popup_box(before, now, row[1] + 1)
             return found[0] and len(d.menu_rows(now, found[0])) >= 5
-        if checks.check(bool(d.wait_until(choices, 10, 0.5)), 'Keep Awake in the window opens its choices'):
+        opened = d.wait_until(choices, 5, 0.5)
+        if not opened:   # GNOME 48's Xwayland now and then drops the first click into a fresh window
+            log('no choices after the first click: clicking Keep Awake again')
+            d.move(window['box'][0] + 60, window['title'][0])
+            click_entry(window, 'Keep Awake')
+            opened = d.wait_until(choices, 10, 0.5)
+        if checks.check(bool(opened), 'Keep Awake in the window opens its choices'):
             image = d.settled(found[0])
             box = d.popup_box(before, image, row[1] + 1) or found[0]
             d.keep(image, 'keep-awake-in-the-window')
