@@ -24,16 +24,7 @@ class KWinFakeInput(rigutil.WaylandVirtualInput):
     evdev codes, which KWin runs through its own keymap (so chords need nothing but their keys in order)."""
 
     def __init__(self):
-        import socket
-        disp = os.environ.get('WAYLAND_DISPLAY', 'wayland-0')
-        path = disp if disp.startswith('/') else os.path.join(os.environ['XDG_RUNTIME_DIR'], disp)
-        self.s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.s.connect(path)
-        self.buf, self.next = b'', 2
-        self.globals = {}
-        reg = self.new()
-        self.send(1, 1, struct.pack('<I', reg))          # wl_display.get_registry
-        self.roundtrip(reg)
+        reg = self.connect()
         version = min(4, self.globals.get('org_kde_kwin_fake_input', (0, 0))[1])
         if version < 4:
             raise RuntimeError('KWin offers no org_kde_kwin_fake_input of version 4 (%s)' % version)
