@@ -70,14 +70,14 @@ bool desktopSchemeIsDark() {
   return paletteIsDark(QGuiApplication::palette());
 }
 
-void applyDesktopLook(platform::ColorScheme portal, const platform::GnomeAppearance& gnome) {
+void applyDesktopLook(const platform::PortalAppearance& portal, const platform::GnomeAppearance& gnome) {
   Look& state = look();
   if (!state.applied) {
     state.applied = true;
     state.startPalette = QApplication::palette();
     state.startFont = QApplication::font();
   }
-  state.scheme = desktopScheme(portal, gnome);
+  state.scheme = desktopScheme(portal.colorScheme, gnome);
   if (!FennAppearance::forced()) {
     switch (state.scheme) {
       case platform::ColorScheme::dark:
@@ -91,24 +91,51 @@ void applyDesktopLook(platform::ColorScheme portal, const platform::GnomeAppeara
         break;
     }
   }
-  if (gnome.highContrast) setDesktopHighContrast(*gnome.highContrast);
+  if (std::optional<bool> contrast = gnome.highContrast ? gnome.highContrast : portal.highContrast)
+    setDesktopHighContrast(*contrast);
   QApplication::setFont(scaledFont(state.startFont, gnome.textScalingFactor));
   redrawWindows();
 }
 
-void followDesktopLook() {
-  applyDesktopLook(platform::desktopColorScheme(), platform::gnomeAppearance());
-  // Owned by the application, so the watch stops before the application goes; it reports from its own
-  // thread, where the portal is asked again too.
+std::unique_ptr<QObject> startFollowingDesktopLook(const std::optional<std::string>& busAddress) {
+  // Each watch reports from its own thread; the latest of both is applied on the GUI thread. Queued
+  // reports die with the follower, and the watches stop before it goes.
   struct Follower : QObject {
-    using QObject::QObject;
-    std::unique_ptr<platform::GnomeAppearanceWatch> watch;
+    platform::PortalAppearance portal;
+    platform::GnomeAppearance gnome;
+    std::unique_ptr<platform::PortalAppearanceWatch> portalWatch;
+    std::unique_ptr<platform::GnomeAppearanceWatch> gnomeWatch;
+
+    ~Follower() override {
+      gnomeWatch.reset();
+      portalWatch.reset();
+    }
   };
-  auto* follower = new Follower(qApp);
-  follower->watch = platform::GnomeAppearanceWatch::start([follower](const platform::GnomeAppearance& gnome) {
-    const platform::ColorScheme portal = platform::desktopColorScheme();
-    QMetaObject::invokeMethod(follower, [portal, gnome] { applyDesktopLook(portal, gnome); });
+  auto follower = std::make_unique<Follower>();
+  Follower* raw = follower.get();
+  follower->portalWatch = platform::PortalAppearanceWatch::start(
+      [raw](const platform::PortalAppearance& portal) {
+        QMetaObject::invokeMethod(raw, [raw, portal] {
+          raw->portal = portal;
+          applyDesktopLook(raw->portal, raw->gnome);
+        });
+      },
+      busAddress);
+  follower->gnomeWatch = platform::GnomeAppearanceWatch::start([raw](const platform::GnomeAppearance& gnome) {
+    QMetaObject::invokeMethod(raw, [raw, gnome] {
+      raw->gnome = gnome;
+      applyDesktopLook(raw->portal, raw->gnome);
+    });
   });
+  if (follower->portalWatch) follower->portal = follower->portalWatch->initial();
+  follower->gnome = platform::gnomeAppearance();
+  applyDesktopLook(follower->portal, follower->gnome);
+  return follower;
+}
+
+void followDesktopLook() {
+  // Owned by the application, so the watches stop before the application goes.
+  startFollowingDesktopLook().release()->setParent(qApp);
 }
 
 }  // namespace solvane

@@ -1,13 +1,16 @@
 // The desktop's appearance as the app follows it: the colour scheme (GNOME's own setting where it
-// states one, else the settings portal's), GNOME's high-contrast switch and its text scaling factor,
-// which scales the app's fonts as it scales the shell's. Applied at start and again whenever GNOME's
-// settings change while the app runs, also where no portal passes them on. A forced appearance
-// (PALLIS_APPEARANCE) keeps its palette. GUI thread only.
+// states one, else the settings portal's), the high-contrast switch (GNOME's, else the portal's) and
+// GNOME's text scaling factor, which scales the app's fonts as it scales the shell's. Applied at start
+// and again whenever GNOME's settings or the portal's change while the app runs, also where no portal
+// passes GNOME's on. A forced appearance (PALLIS_APPEARANCE) keeps its palette. GUI thread only.
 #ifndef SOLVANE_APP_DESKTOP_SCHEME_H_
 #define SOLVANE_APP_DESKTOP_SCHEME_H_
 
 #include <QFont>
+#include <QObject>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/desktop_settings.h"
 #include "platform/gnome_settings.h"
@@ -25,10 +28,13 @@ platform::ColorScheme desktopScheme(platform::ColorScheme portal, const platform
 QFont scaledFont(const QFont& base, std::optional<double> factor);
 
 // Gives the application the palette, contrast and font of this appearance (from the palette and font it
-// started with); `portal` is the portal's scheme.
-void applyDesktopLook(platform::ColorScheme portal, const platform::GnomeAppearance& gnome);
-// Reads the desktop's appearance, applies it and follows GNOME's changes for the rest of the process.
-// Before the first window.
+// started with).
+void applyDesktopLook(const platform::PortalAppearance& portal, const platform::GnomeAppearance& gnome);
+// Reads the desktop's appearance, applies it and follows the changes of GNOME's settings and of the
+// portal on the session bus (or the bus at `busAddress`) until the returned object is destroyed.
+std::unique_ptr<QObject> startFollowingDesktopLook(
+    const std::optional<std::string>& busAddress = std::nullopt);
+// The same for the rest of the process. Before the first window.
 void followDesktopLook();
 
 }  // namespace solvane

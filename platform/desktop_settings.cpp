@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "platform/bus_connection.h"
 #include "platform/sdbus_compat.h"
@@ -15,9 +16,17 @@ namespace {
 constexpr const char* kService = "org.freedesktop.portal.Desktop";
 constexpr const char* kObjectPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kInterface = "org.freedesktop.portal.Settings";
+constexpr const char* kAppearance = "org.freedesktop.appearance";
+constexpr const char* kGnomeAccessibility = "org.gnome.desktop.a11y.interface";
 
-// One setting, or none when the portal does not know it. Read (the call every portal version has)
-// wraps the value in a second variant; some implementations answer with the value alone.
+// Read (the call every portal version has) wraps the value in a second variant; some implementations
+// answer with the value alone.
+sdbus::Variant unboxed(const sdbus::Variant& value) {
+  if (value.containsValueOfType<sdbus::Variant>()) return value.get<sdbus::Variant>();
+  return value;
+}
+
+// One setting, or none when the portal does not know it.
 std::optional<sdbus::Variant> readSetting(sdbus::IProxy& proxy, const std::string& space,
                                           const std::string& key, std::chrono::milliseconds timeout) {
   try {
@@ -27,10 +36,27 @@ std::optional<sdbus::Variant> readSetting(sdbus::IProxy& proxy, const std::strin
         .withTimeout(timeout)
         .withArguments(space, key)
         .storeResultsTo(value);
-    if (value.containsValueOfType<sdbus::Variant>()) return value.get<sdbus::Variant>();
-    return value;
+    return unboxed(value);
   } catch (const sdbus::Error&) {
     return std::nullopt;
+  }
+}
+
+template <typename T>
+std::optional<T> valueOf(const std::optional<sdbus::Variant>& value) {
+  if (!value || !value->containsValueOfType<T>()) return std::nullopt;
+  return value->get<T>();
+}
+
+// The standard "color-scheme" value; values of later versions are no preference.
+ColorScheme schemeOf(std::optional<uint32_t> value) {
+  switch (value.value_or(0)) {
+    case 1:
+      return ColorScheme::dark;
+    case 2:
+      return ColorScheme::light;
+    default:
+      return ColorScheme::noPreference;
   }
 }
 
@@ -83,17 +109,7 @@ ColorScheme desktopColorScheme(const std::optional<std::string>& busAddress,
   std::unique_ptr<sdbus::IConnection> connection = connectTo(busAddress, timeout);
   if (!connection) return ColorScheme::noPreference;
   auto proxy = busProxy(*connection, kService, kObjectPath);
-  std::optional<sdbus::Variant> scheme =
-      readSetting(*proxy, "org.freedesktop.appearance", "color-scheme", timeout);
-  if (!scheme || !scheme->containsValueOfType<uint32_t>()) return ColorScheme::noPreference;
-  switch (scheme->get<uint32_t>()) {
-    case 1:
-      return ColorScheme::dark;
-    case 2:
-      return ColorScheme::light;
-    default:
-      return ColorScheme::noPreference;
-  }
+  return schemeOf(valueOf<uint32_t>(readSetting(*proxy, kAppearance, "color-scheme", timeout)));
 }
 
 std::optional<bool> desktopClockShows24Hours(const std::optional<std::string>& busAddress,
@@ -108,6 +124,85 @@ std::optional<bool> desktopClockShows24Hours(const std::optional<std::string>& b
   if (value == "24h") return true;
   if (value == "12h") return false;
   return std::nullopt;
+}
+
+// The keys the appearance is made of, as last read or signalled: each none while the portal does not
+// state it (or states it with a type this version does not read).
+struct PortalAppearanceWatch::State {
+  std::unique_ptr<sdbus::IConnection> connection;
+  sdbus::Slot match;
+  std::function<void(const PortalAppearance&)> onChange;
+  std::optional<uint32_t> scheme;
+  std::optional<uint32_t> contrast;
+  // GNOME's own switch, which older portals pass through instead of "contrast".
+  std::optional<bool> gnomeHighContrast;
+
+  PortalAppearance appearance() const {
+    return {.colorScheme = schemeOf(scheme),
+            .highContrast = contrast ? std::optional<bool>(*contrast == 1) : gnomeHighContrast};
+  }
+
+  // False for a key the appearance is not made of.
+  bool take(const std::string& space, const std::string& key, const std::optional<sdbus::Variant>& value) {
+    if (space == kAppearance && key == "color-scheme") {
+      scheme = valueOf<uint32_t>(value);
+    } else if (space == kAppearance && key == "contrast") {
+      contrast = valueOf<uint32_t>(value);
+    } else if (space == kGnomeAccessibility && key == "high-contrast") {
+      gnomeHighContrast = valueOf<bool>(value);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  void changed(sdbus::Message& message) {
+    std::string space, key;
+    sdbus::Variant value;
+    try {
+      message >> space >> key >> value;
+    } catch (const sdbus::Error&) {
+      return;  // not the documented (ssv)
+    }
+    const PortalAppearance before = appearance();
+    if (take(space, key, unboxed(value)) && appearance() != before) onChange(appearance());
+  }
+};
+
+PortalAppearanceWatch::PortalAppearanceWatch(std::unique_ptr<State> state, PortalAppearance initial)
+    : state_(std::move(state)), initial_(initial) {}
+
+PortalAppearanceWatch::~PortalAppearanceWatch() {
+  // Joins the bus thread before the match (and the state it calls into) goes away.
+  state_->connection->leaveEventLoop();
+  state_->match.reset();
+}
+
+std::unique_ptr<PortalAppearanceWatch> PortalAppearanceWatch::start(
+    std::function<void(const PortalAppearance&)> onChange, const std::optional<std::string>& busAddress,
+    std::chrono::milliseconds timeout) {
+  try {
+    auto state = std::make_unique<State>();
+    state->connection = openSessionBus(busAddress, timeout);
+    State* raw = state.get();
+    state->match = addBusMatch(*state->connection,
+                               std::string("type='signal',sender='") + kService + "',path='" + kObjectPath +
+                                   "',interface='" + kInterface + "',member='SettingChanged'",
+                               [raw](sdbus::Message& message) { raw->changed(message); });
+    // Read after subscribing, on the watch's own connection while its loop is not running yet: a change
+    // meanwhile waits in its queue and is taken after the reading.
+    auto proxy = busProxy(*state->connection, kService, kObjectPath);
+    for (auto [space, key] : {std::pair{kAppearance, "color-scheme"}, std::pair{kAppearance, "contrast"},
+                              std::pair{kGnomeAccessibility, "high-contrast"}}) {
+      state->take(space, key, readSetting(*proxy, space, key, timeout));
+    }
+    const PortalAppearance initial = state->appearance();
+    state->onChange = std::move(onChange);
+    state->connection->enterEventLoopAsync();
+    return std::unique_ptr<PortalAppearanceWatch>(new PortalAppearanceWatch(std::move(state), initial));
+  } catch (const sdbus::Error&) {
+    return nullptr;
+  }
 }
 
 }  // namespace solvane::platform

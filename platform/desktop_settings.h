@@ -5,11 +5,13 @@
 // is dark, for its tray symbols, and whether the desktop's clock shows 24 hours, for its times.
 //
 // Every call opens its own connection and waits a bounded time for each answer, so it blocks but may
-// be made from any thread.
+// be made from any thread. A watch follows the colour scheme and the contrast while the app runs.
 #ifndef SOLVANE_PLATFORM_DESKTOP_SETTINGS_H_
 #define SOLVANE_PLATFORM_DESKTOP_SETTINGS_H_
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -41,6 +43,42 @@ ColorScheme desktopColorScheme(const std::optional<std::string>& busAddress = st
 // the portal passes through. None when there is no bus, no portal, no such key or another value.
 std::optional<bool> desktopClockShows24Hours(const std::optional<std::string>& busAddress = std::nullopt,
                                              std::chrono::milliseconds timeout = kDesktopSettingsTimeout);
+
+// The portal's appearance keys that the app's look follows, read as the calls above read them.
+struct PortalAppearance {
+  ColorScheme colorScheme = ColorScheme::noPreference;
+  // As desktopPrefersHighContrast: none while the portal states neither key.
+  std::optional<bool> highContrast;
+
+  friend bool operator==(const PortalAppearance&, const PortalAppearance&) = default;
+};
+
+// Reads the portal's appearance once, then follows its SettingChanged signal and calls `onChange` with
+// the whole appearance afresh each time it reads differently, from a thread of the watch's own, until
+// destroyed. The signal is matched by the portal's name, not its current owner, so a portal that starts
+// (or restarts) after the watch is followed too. Null only where there is no bus; no portal is an
+// appearance without preferences.
+class PortalAppearanceWatch {
+ public:
+  static std::unique_ptr<PortalAppearanceWatch> start(
+      std::function<void(const PortalAppearance&)> onChange,
+      const std::optional<std::string>& busAddress = std::nullopt,
+      std::chrono::milliseconds timeout = kDesktopSettingsTimeout);
+  // Stops the bus thread; no call of `onChange` is running or follows once this returns.
+  ~PortalAppearanceWatch();
+  PortalAppearanceWatch(const PortalAppearanceWatch&) = delete;
+  PortalAppearanceWatch& operator=(const PortalAppearanceWatch&) = delete;
+
+  // The appearance read when the watch started.
+  const PortalAppearance& initial() const { return initial_; }
+
+  struct State;
+
+ private:
+  PortalAppearanceWatch(std::unique_ptr<State> state, PortalAppearance initial);
+  std::unique_ptr<State> state_;
+  PortalAppearance initial_;
+};
 
 }  // namespace solvane::platform
 
