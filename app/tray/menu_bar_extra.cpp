@@ -44,6 +44,8 @@ MenuBarExtra::MenuBarExtra(AwakeModel& model, TrayHost& host, MenuPlatform platf
     updateIcon();
   });
   connect(&model_, &AwakeModel::changed, this, &MenuBarExtra::scheduleUpdate);
+  // This Qt has no signal for a change of the desktop's scheme; the palette that follows it says so.
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
   rebuild();
   icon_.show();
 }
@@ -126,9 +128,11 @@ void MenuBarExtra::updateIcon() {
   const std::optional<AwakeSession>& session = model_.engine().state().session;
   const StatusIcon status = statusIconFor(session.has_value(), session && session->request.keepDisplayOn);
   const std::string name = statusIconName(status);
-  if (name != shownSymbol_) {
-    icon_.setIcon(statusTrayIcon(status, darkScheme()));
+  const bool dark = darkScheme();
+  if (name != shownSymbol_ || dark != shownDark_) {
+    icon_.setIcon(statusTrayIcon(status, dark));
     shownSymbol_ = name;
+    shownDark_ = dark;
   }
   icon_.setToolTip(toolTip());
 }
@@ -141,6 +145,10 @@ void MenuBarExtra::aboutToShow() {
 void MenuBarExtra::activate(QSystemTrayIcon::ActivationReason reason) { icon_.activate(reason); }
 
 bool MenuBarExtra::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == QCoreApplication::instance()) {
+    if (event->type() == QEvent::ApplicationPaletteChange) updateIcon();
+    return false;
+  }
   // An open popup menu keeps the keyboard, and with it the shortcuts it shows (Ctrl+S, Ctrl+Q); the
   // shortcut machinery does not reach a menu that belongs to no window, so the menu answers them.
   if (watched == menu_ && event->type() == QEvent::KeyPress) {

@@ -5,7 +5,9 @@
 // A model change, or a battery reading that changes the battery row, updates the menu's entries in
 // place on the next turn of the event loop (so an entry's own action never tears down the menu it is
 // running from); the menu is built anew only when its set of entries changes, and never while it is
-// open: then it is built when it is next about to show. Where the desktop offers no tray, the app
+// open: then it is built when it is next about to show. The symbol's pixmaps are drawn anew when the
+// desktop's scheme changes, which reaches the app as a change of the application's palette. Where the
+// desktop offers no tray, the app
 // says so once and runs on without the icon (the app window stands in); the icon appears as soon as a
 // tray host does (see TrayHost).
 #ifndef SOLVANE_APP_TRAY_MENU_BAR_EXTRA_H_
@@ -85,6 +87,8 @@ class MenuBarExtra : public QObject {
   QMenu* menu_;
   QMenu* contextMenu_;
   std::string shownSymbol_;
+  // The scheme the symbol's pixmaps were drawn for.
+  std::optional<bool> shownDark_;
   QColor builtForColour_;
   bool updatePending_ = false;
   bool rebuildOnShow_ = false;

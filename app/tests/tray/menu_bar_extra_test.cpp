@@ -11,6 +11,7 @@
 
 #include "app/tests/app_test_support.h"
 #include "app/tests/tray/menu_entries.h"
+#include "app/tray/status_icons.h"
 #include "engine/clock_texts.h"
 
 namespace solvane {
@@ -74,6 +75,34 @@ TEST(MenuBarExtraTest, RebuildsAfterAModelChangeAndRunsWithoutATray) {
   EXPECT_EQ(extra.menu().actions().front()->text(), "Đang giữ máy thức không giới hạn.");
   EXPECT_EQ(extra.accessibilityLabel(), "Solvane: đang giữ máy thức");
   EXPECT_NE(submenu(extra.menu(), "Đổi cách giữ thức…"), nullptr);
+}
+
+// The symbol's pixmaps are drawn for the desktop's scheme: a change of scheme while the app runs, which
+// comes with a change of the application's palette, draws them anew, and back.
+TEST(MenuBarExtraTest, TheTraySymbolIsRedrawnWhenTheSchemeChanges) {
+  ModelHarness harness;
+  harness.host.setPresent(true);
+  auto model = harness.make();
+  bool dark = false;
+  MenuBarExtra extra(*model, harness.host, {}, {}, [&] { return dark; });
+  ASSERT_NE(extra.tray(), nullptr);
+  auto shown = [&] { return extra.tray()->icon().pixmap(22).toImage(); };
+  auto drawn = [](bool darkScheme) {
+    return statusTrayIcon(StatusIcon::idle, darkScheme).pixmap(22).toImage();
+  };
+  ASSERT_NE(drawn(false), drawn(true));
+  EXPECT_EQ(shown(), drawn(false));
+
+  const QPalette start = QApplication::palette();
+  for (bool darkScheme : {true, false}) {
+    SCOPED_TRACE(darkScheme ? "to dark" : "back to light");
+    dark = darkScheme;
+    QPalette palette = start;
+    palette.setColor(QPalette::Window, darkScheme ? QColor(Qt::black) : QColor(Qt::white));
+    QApplication::setPalette(palette);
+    EXPECT_EQ(shown(), drawn(darkScheme));
+  }
+  QApplication::setPalette(start);
 }
 
 TEST(MenuBarExtraTest, AnOpenMenuIsUpdatedInPlaceAndRebuiltOnlyWhenItNextShows) {
