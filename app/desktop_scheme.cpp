@@ -91,8 +91,10 @@ void applyDesktopLook(const platform::PortalAppearance& portal, const platform::
         break;
     }
   }
-  if (std::optional<bool> contrast = gnome.highContrast ? gnome.highContrast : portal.highContrast)
-    setDesktopHighContrast(*contrast);
+  // Either asking is enough: GNOME's schemas are installed on other desktops too, where their switch
+  // reads off whatever the desktop (through the portal) asks for.
+  if (gnome.highContrast || portal.highContrast)
+    setDesktopHighContrast(gnome.highContrast.value_or(false) || portal.highContrast.value_or(false));
   QApplication::setFont(scaledFont(state.startFont, gnome.textScalingFactor));
   redrawWindows();
 }

@@ -1,5 +1,5 @@
 // The desktop's appearance as the app follows it: the colour scheme (GNOME's own setting where it
-// states one, else the settings portal's), the high-contrast switch (GNOME's, else the portal's) and
+// states one, else the settings portal's), high contrast (where GNOME's switch or the portal asks) and
 // GNOME's text scaling factor, which scales the app's fonts as it scales the shell's. Applied at start
 // and again whenever GNOME's settings or the portal's change while the app runs, also where no portal
 // passes GNOME's on. A forced appearance (PALLIS_APPEARANCE) keeps its palette. GUI thread only.

@@ -83,8 +83,9 @@ TEST(DesktopSchemeTest, ChangesApplyToTheRunningAppAndUndo) {
   EXPECT_FALSE(systemHighContrast());
 }
 
-// GNOME's switch where GSettings has it, else the portal's; neither leaves the setting as it was.
-TEST(DesktopSchemeTest, ContrastFromGnomeElseThePortal) {
+// High contrast where GNOME's switch or the portal asks for it: GNOME's schemas may be installed on a
+// desktop that asks through the portal alone. Neither stating it leaves it as it was.
+TEST(DesktopSchemeTest, HighContrastWhereGnomeOrThePortalAsks) {
   struct Case {
     const char* name;
     std::optional<bool> portal;
@@ -93,9 +94,10 @@ TEST(DesktopSchemeTest, ContrastFromGnomeElseThePortal) {
   };
   const Case cases[] = {
       {"only the portal asks", true, std::nullopt, true},
-      {"GNOME's switch is off", true, false, false},
-      {"GNOME's switch is on", false, true, true},
+      {"the portal asks, GNOME's installed switch is off", true, false, true},
       {"neither states it: as before", std::nullopt, std::nullopt, true},
+      {"GNOME's switch is off, no portal", std::nullopt, false, false},
+      {"GNOME's switch is on, the portal does not ask", false, true, true},
       {"the portal no longer asks", false, std::nullopt, false},
   };
   for (const Case& c : cases) {
