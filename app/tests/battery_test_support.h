@@ -52,7 +52,7 @@ class BatteryModelFixture : public ::testing::Test {
     system.powerSources = std::make_shared<platform::SysfsPowerSources>(supplies_.root().string());
     system.notifications = notifications_;
     system.clock = [this] { return clock_; };
-    system.trayLook = [] { return TrayLook::light; };
+    system.trayLook = [this] { return trayLook_; };
     system.openBatterySettings = [this] { ++settingsOpened_; };
     system.batterySettingsInstalled = [this] { return settingsInstalled_; };
     system.notificationIcon = "file:///opt/icons/com.fennick.solvane.png";
@@ -79,6 +79,7 @@ class BatteryModelFixture : public ::testing::Test {
   std::shared_ptr<FakeDesktopNotifications> notifications_ = std::make_shared<FakeDesktopNotifications>();
   Date clock_ = dateFromSeconds(1750280400);
   bool trayAvailable_ = true;
+  TrayLook trayLook_ = TrayLook::light;
   TrayHost host_;
   int settingsOpened_ = 0;
   bool settingsInstalled_ = true;

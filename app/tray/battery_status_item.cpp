@@ -1,5 +1,7 @@
 #include "app/tray/battery_status_item.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
@@ -23,7 +25,16 @@ BatteryStatusItem::BatteryStatusItem(BatteryModel& model, TrayHost& host, std::f
                                      QObject* parent)
     : QObject(parent), model_(model), host_(host), trayAvailable_(std::move(trayAvailable)) {
   connect(&model, &BatteryModel::changed, this, &BatteryStatusItem::update);
+  // A change of the desktop's scheme comes as one of the palette; the next reading may be minutes away.
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
   update();
+}
+
+bool BatteryStatusItem::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange && icon_ &&
+      model_.trayLook() != shownLook_)
+    update();
+  return QObject::eventFilter(watched, event);
 }
 
 BatteryStatusItem::~BatteryStatusItem() { delete icon_.data(); }
@@ -46,6 +57,7 @@ void BatteryStatusItem::update() {
   QIcon trayIcon;
   const BatteryIcon::Style style = batteryIconStyle(model_.styleRaw());
   const TrayLook look = model_.trayLook();
+  shownLook_ = look;
   const int64_t lowLevel = batteryIconLowLevel(model_.engine().rules);
   for (int side : {16, 22, 24, 32, 48})
     trayIcon.addPixmap(

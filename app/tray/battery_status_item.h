@@ -1,6 +1,7 @@
 // The optional battery status item: a second tray icon beside the app's own, drawn from the battery
 // model's reading in the tray's look, with a small information menu. It follows the model: shown while
-// the "show icon" setting is on, the machine has a battery and a tray host is there.
+// the "show icon" setting is on, the machine has a battery and a tray host is there; and the tray's
+// look, which changes with the application's palette.
 #ifndef SOLVANE_APP_TRAY_BATTERY_STATUS_ITEM_H_
 #define SOLVANE_APP_TRAY_BATTERY_STATUS_ITEM_H_
 
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <functional>
+#include <optional>
 
 #include "app/tray/tray_icon.h"
 #include "app/velk_battery.h"
@@ -47,11 +49,16 @@ class BatteryStatusItem : public QObject {
   // that comes or goes call it.
   void update();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   BatteryModel& model_;
   TrayHost& host_;
   std::function<bool()> trayAvailable_;
   QPointer<TrayIcon> icon_;
+  // The look the icon was drawn in.
+  std::optional<TrayLook> shownLook_;
 };
 
 }  // namespace solvane

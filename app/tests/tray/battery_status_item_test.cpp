@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -83,6 +84,27 @@ TEST_F(BatteryStatusItemTest, StatusItemFollowsTheSettingAndTheBattery) {
   trayAvailable_ = true;
   model->refresh();
   EXPECT_NE(item_->tray(), nullptr);
+}
+
+// The icon is drawn in the tray's look: a change of the desktop's scheme while the app runs, which comes
+// with a change of the application's palette, draws it anew before the next reading.
+TEST_F(BatteryStatusItemTest, IconIsRedrawnWhenTheSchemeChanges) {
+  setBattery(57, Power::battery);
+  settings_->setValue("battery.showIcon", true);
+  auto model = make();
+  ASSERT_NE(item_->tray(), nullptr);
+  auto shown = [&] { return item_->tray()->icon().pixmap(22).toImage(); };
+  const QImage light = shown();
+
+  const QPalette start = QApplication::palette();
+  QPalette dark = start;
+  dark.setColor(QPalette::Window, Qt::black);
+  trayLook_ = TrayLook::dark;
+  QApplication::setPalette(dark);
+  EXPECT_NE(shown(), light);
+  trayLook_ = TrayLook::light;
+  QApplication::setPalette(start);
+  EXPECT_EQ(shown(), light);
 }
 
 TEST_F(BatteryStatusItemTest, VietnameseStatusMenu) {
