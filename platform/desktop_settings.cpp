@@ -26,9 +26,11 @@ sdbus::Variant unboxed(const sdbus::Variant& value) {
   return value;
 }
 
-// One setting, or none when the portal does not know it.
+// One setting, or none when the portal does not know it. `answered`, where given, is set to whether
+// the portal answered at all (a setting it does not know is an answer).
 std::optional<sdbus::Variant> readSetting(sdbus::IProxy& proxy, const std::string& space,
-                                          const std::string& key, std::chrono::milliseconds timeout) {
+                                          const std::string& key, std::chrono::milliseconds timeout,
+                                          bool* answered = nullptr) {
   try {
     sdbus::Variant value;
     proxy.callMethod("Read")
@@ -36,8 +38,10 @@ std::optional<sdbus::Variant> readSetting(sdbus::IProxy& proxy, const std::strin
         .withTimeout(timeout)
         .withArguments(space, key)
         .storeResultsTo(value);
+    if (answered) *answered = true;
     return unboxed(value);
-  } catch (const sdbus::Error&) {
+  } catch (const sdbus::Error& error) {
+    if (answered) *answered = error.getName() == "org.freedesktop.portal.Error.NotFound";
     return std::nullopt;
   }
 }
@@ -191,10 +195,14 @@ std::unique_ptr<PortalAppearanceWatch> PortalAppearanceWatch::start(
                                [raw](sdbus::Message& message) { raw->changed(message); });
     // Read after subscribing, on the watch's own connection while its loop is not running yet: a change
     // meanwhile waits in its queue and is taken after the reading.
+    // A portal that is not there, or does not answer, is not asked again for each key: the app's start
+    // waits for these.
     auto proxy = busProxy(*state->connection, kService, kObjectPath);
+    bool answered = true;
     for (auto [space, key] : {std::pair{kAppearance, "color-scheme"}, std::pair{kAppearance, "contrast"},
                               std::pair{kGnomeAccessibility, "high-contrast"}}) {
-      state->take(space, key, readSetting(*proxy, space, key, timeout));
+      if (!answered) break;
+      state->take(space, key, readSetting(*proxy, space, key, timeout, &answered));
     }
     const PortalAppearance initial = state->appearance();
     state->onChange = std::move(onChange);
