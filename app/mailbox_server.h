@@ -122,6 +122,8 @@ class MailboxServer : public QObject {
   void ticked();
   // The engine announced `action` at `at`, a minute or less away (unless warningsToLog).
   void warningAnnounced(PowerAction action, Date at);
+  // The same where the warning went to the log (warningsToLog): a notification may say it as well.
+  void warningLogged(PowerAction action, Date at);
 
  private:
   // Ticks whenever a command file arrives in the engine's inbox, made here if missing.
