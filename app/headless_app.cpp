@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/app_services.h"
+#include "app/awake_model.h"
 #include "app/desktop_activation.h"
 #include "app/mailbox_server.h"
 #include "app/warning_notification.h"
@@ -81,8 +82,13 @@ HeadlessApp::HeadlessApp(AppServices& services, const std::string& reason,
   activation_->setOnActivate([this] { startDesktopCopy(); });
   activation_->offer();
   if (launchAction) activation_->activateLaunchAction(*launchAction);
-  QObject::connect(&services.server(), &MailboxServer::warningLogged, &receiver_,
+  MailboxServer& server = services.server();
+  QObject::connect(&server, &MailboxServer::warningLogged, &receiver_,
                    [this](PowerAction action, Date at) { notifyWarning(action, at); });
+  // The server's first tick, made before this app, may have warned already.
+  const std::optional<PowerSchedule>& logged = server.loggedWarning();
+  if (logged && warningStands(*logged, server.engine().upcoming(), system.clock()))
+    notifyWarning(logged->action, logged->at);
 }
 
 HeadlessApp::~HeadlessApp() = default;

@@ -185,15 +185,18 @@ TEST(HeadlessAppTest, TheWarningsNotificationCarriesButtonsThatActOnTheAnnounced
     const char* capabilities;
     const char* click;   // the key clicked on the service; none: no click
     bool replacedFirst;  // another action took the announced one's place before the click
+    bool warnedFirst;    // the server's first tick warned, before the app was made
     bool cancelled;      // nothing upcoming after the click
     std::vector<PowerAction> performed;
   };
   const std::vector<std::string> buttons{"now", "Sleep Now", "cancel", "Cancel"};
-  for (const Case& c : {Case{"Cancel", "body actions", "cancel", false, true, {}},
-                        Case{"Sleep Now", "body actions", "now", false, true, {PowerAction::sleep}},
-                        Case{"Cancel on a replaced warning", "body actions", "cancel", true, false, {}},
-                        Case{"Sleep Now on a replaced warning", "body actions", "now", true, false, {}},
-                        Case{"a service without buttons", "body", nullptr, false, false, {}}}) {
+  for (const Case& c :
+       {Case{"Cancel", "body actions", "cancel", false, false, true, {}},
+        Case{"Sleep Now", "body actions", "now", false, false, true, {PowerAction::sleep}},
+        Case{"Cancel, warned at start", "body actions", "cancel", false, true, true, {}},
+        Case{"Cancel on a replaced warning", "body actions", "cancel", true, false, false, {}},
+        Case{"Sleep Now on a replaced warning", "body actions", "now", true, false, false, {}},
+        Case{"a service without buttons", "body", nullptr, false, false, false, {}}}) {
     SCOPED_TRACE(c.label);
     test_support::PrivateBus bus;
     test_support::DBusMock service(bus, "notification_daemon", "org.freedesktop.Notifications",
@@ -206,11 +209,13 @@ TEST(HeadlessAppTest, TheWarningsNotificationCarriesButtonsThatActOnTheAnnounced
     system.notifications = std::make_shared<platform::SessionBusNotifications>(bus.address());
     system.notificationIcon = "com.fennick.solvane";
     AppServices services(std::move(system), false);
-    HeadlessApp app(services, "--headless");
+    std::unique_ptr<HeadlessApp> app;
+    if (!c.warnedFirst) app = std::make_unique<HeadlessApp>(services, "--headless");
     AwakeEngine& engine = services.server().engine();
     const Date now = services.system().clock();
     engine.schedule(PowerAction::sleep, now + seconds(30), now);
     services.server().tick();
+    if (c.warnedFirst) app = std::make_unique<HeadlessApp>(services, "--headless");
 
     std::vector<std::vector<sdbus::Variant>> sent;
     ASSERT_TRUE(test_support::waitUntil([&] {
