@@ -5,8 +5,10 @@
 #include <string_view>
 
 #include "app/app_services.h"
+#include "app/awake_model.h"
 #include "app/desktop_activation.h"
 #include "app/mailbox_server.h"
+#include "app/warning_notification.h"
 #include "core/pallis_log.h"
 #include "engine/velk_info.h"
 #include "platform/app_launch.h"
@@ -61,7 +63,8 @@ std::string headlessLine(const std::string& reason) {
 }
 
 HeadlessApp::HeadlessApp(AppServices& services, const std::string& reason,
-                         const std::optional<std::string>& launchAction) {
+                         const std::optional<std::string>& launchAction)
+    : services_(services) {
   // The bus name belongs to the copy that stays, never to one about to quit.
   if (services.server().quitsAsSecondCopy()) {
     std::fputs(secondCopyLine().c_str(), stderr);
@@ -79,9 +82,34 @@ HeadlessApp::HeadlessApp(AppServices& services, const std::string& reason,
   activation_->setOnActivate([this] { startDesktopCopy(); });
   activation_->offer();
   if (launchAction) activation_->activateLaunchAction(*launchAction);
+  MailboxServer& server = services.server();
+  QObject::connect(&server, &MailboxServer::warningLogged, &receiver_,
+                   [this](PowerAction action, Date at) { notifyWarning(action, at); });
+  // The server's first tick, made before this app, may have warned already.
+  const std::optional<PowerSchedule>& logged = server.loggedWarning();
+  if (logged && warningStands(*logged, server.engine().upcoming(), system.clock()))
+    notifyWarning(logged->action, logged->at);
 }
 
 HeadlessApp::~HeadlessApp() = default;
+
+void HeadlessApp::notifyWarning(PowerAction action, Date at) {
+  const AppSystem& system = services_.system();
+  auto answer = [&services = services_, announced = PowerSchedule{action, at}](WarningButton button) {
+    const AppSystem& system = services.system();
+    if (!answerWarning(services.server().engine(), announced, button, system.clock(), system.powerExecutor))
+      return;
+    const std::string verb = announced.action == PowerAction::shutdown ? "shut down" : "sleep";
+    PallisLog::write(button == WarningButton::now
+                         ? "The warning's notification asked to " + verb + " now."
+                         : "The warning's notification cancelled the scheduled " + verb + ".",
+                     VelkInfo::appID);
+  };
+  // Off this thread, as the desktop app sends it: a service that does not answer costs a worker its
+  // time-out. Without a bus or a service it goes nowhere, and the log has the warning.
+  services_.notifyInBackground()(warningNotification(action, at, system.clock(), system.language,
+                                                     system.notificationIcon, &receiver_, answer));
+}
 
 void HeadlessApp::startDesktopCopy() {
   const auto now = std::chrono::steady_clock::now();

@@ -2,7 +2,9 @@
 // for it, say on a machine whose desktop belongs to someone else. It is the mailbox server, and with it
 // the engine, mailbox, state file and power holds exactly as on a desktop; there is no tray icon,
 // window, panel or model for one, and what a screen would show goes to the log. Where a session bus runs, the
-// desktop actions are offered on it as the desktop app offers them.
+// desktop actions are offered on it as the desktop app offers them, and the one-minute warning goes out as
+// the desktop app's notification as well as to the log, with "Sleep Now" / "Shut Down Now" and "Cancel"
+// where the notification service shows buttons.
 //
 // A plain activation on the bus (a launcher's click, the desktop's autostart of a D-Bus activatable
 // entry) means a desktop has come up since the app started: the app starts its desktop copy there, with
@@ -13,12 +15,16 @@
 #ifndef SOLVANE_APP_HEADLESS_APP_H_
 #define SOLVANE_APP_HEADLESS_APP_H_
 
+#include <QObject>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/date.h"
+#include "engine/keep_awake.h"
 
 namespace solvane {
 
@@ -64,9 +70,15 @@ class HeadlessApp {
   // without a desktop and, as a second copy, activates this app again.
   void startDesktopCopy();
   static constexpr std::chrono::seconds kStartAgainAfter{30};
+  // Sends the warning the server wrote to the log as a notification.
+  void notifyWarning(PowerAction action, Date at);
 
   std::optional<std::chrono::steady_clock::time_point> lastStart_;
+  AppServices& services_;
   std::unique_ptr<DesktopActivation> activation_;
+  // What the warnings' buttons reach, on the main thread; gone with the app, so a click after it does
+  // nothing.
+  QObject receiver_;
 };
 
 }  // namespace solvane

@@ -161,6 +161,8 @@ MailboxServer::MailboxServer(Claim claim, std::unique_ptr<AwakeEngine> engine, M
     if (!self) return;
     if (self->system_.warningsToLog) {
       log(warningLogLine(action, at, self->system_.clock()));
+      self->loggedWarning_ = PowerSchedule{action, at};
+      emit self->warningLogged(action, at);
     } else {
       emit self->warningAnnounced(action, at);
     }

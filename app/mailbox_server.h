@@ -101,6 +101,9 @@ class MailboxServer : public QObject {
   void start();
   // Another copy of the app ran at start-up, so this one quits after its first tick.
   bool quitsAsSecondCopy() const { return claim_.otherCopyRunning; }
+  // The last warning that went to the log (warningsToLog), for whoever follows the warnings from later
+  // on, the server's first tick having warned already; see warningStands for whether it still stands.
+  const std::optional<PowerSchedule>& loggedWarning() const { return loggedWarning_; }
   // See Claim::notHandedOver.
   const std::optional<std::string>& notHandedOver() const { return claim_.notHandedOver; }
 
@@ -122,6 +125,8 @@ class MailboxServer : public QObject {
   void ticked();
   // The engine announced `action` at `at`, a minute or less away (unless warningsToLog).
   void warningAnnounced(PowerAction action, Date at);
+  // The same where the warning went to the log (warningsToLog): a notification may say it as well.
+  void warningLogged(PowerAction action, Date at);
 
  private:
   // Ticks whenever a command file arrives in the engine's inbox, made here if missing.
@@ -140,6 +145,7 @@ class MailboxServer : public QObject {
   std::optional<platform::FolderWatch> inboxWatch_;
   std::unique_ptr<QSocketNotifier> inboxNotifier_;
   bool nextTickQueued_ = false;
+  std::optional<PowerSchedule> loggedWarning_;
 };
 
 // The log's one-minute warning where no screen shows one: "The computer will sleep at 9:30 PM (in 1m).

@@ -59,6 +59,8 @@ struct SessionBusNotifications::Listener {
   std::map<uint32_t, std::function<void(const std::string&)>> waiting;
 
   ~Listener() {
+    // Without a bus the connection never opened and no thread runs.
+    if (!connection) return;
     // Joins the bus thread before the match and the callbacks go away.
     connection->leaveEventLoop();
     match.reset();

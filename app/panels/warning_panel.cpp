@@ -9,8 +9,6 @@
 #include "app/awake_model.h"
 #include "app/panels/floating_panel.h"
 #include "engine/awake_engine.h"
-#include "engine/time_texts.h"
-#include "engine/velk_info.h"
 #include "interface/fenn_icons.h"
 #include "interface/fenn_text_style.h"
 
@@ -20,10 +18,6 @@ namespace {
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 150;
-
-// The keys of the notification's buttons.
-constexpr const char* kNowKey = "now";
-constexpr const char* kCancelKey = "cancel";
 
 }  // namespace
 
@@ -36,7 +30,7 @@ WarningView::WarningView(PowerAction action, Date at, AwakeModel& model, Warning
   // Built as the only child of a fresh panel, which owns it.
   auto* panel = static_cast<FloatingPanel*>(parentWidget());
   // Closing the warning from outside must not leave the action armed with nothing on screen.
-  panel->setOnCloseRequest([this] { cancel(); });
+  panel->setOnCloseRequest([this] { answer(WarningButton::cancel); });
   panel->setObjectName(QStringLiteral("warningPanel"));
   auto* outer = new QVBoxLayout(panel);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -74,8 +68,8 @@ WarningView::WarningView(PowerAction action, Date at, AwakeModel& model, Warning
   cancel_ = panelButton(L("Cancel", "Huỷ"), "cancel", this);
   column->addLayout(panelButtonRow({now_, cancel_}));
 
-  connect(now_, &QPushButton::clicked, this, &WarningView::actNow);
-  connect(cancel_, &QPushButton::clicked, this, &WarningView::cancel);
+  connect(now_, &QPushButton::clicked, this, [this] { answer(WarningButton::now); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { answer(WarningButton::cancel); });
   panel->setCancelButton(cancel_);
 
   updateCountdown();
@@ -88,25 +82,17 @@ QString WarningView::headline() const { return headline_->text(); }
 
 void WarningView::updateCountdown() {
   if (!model_) return;
-  const AppLanguage& L = model_->language();
-  const std::string left = TimeSpec::shortDuration(timeBetween(model_->now(), at_));
   headline_->setText(
-      QString::fromStdString(action_ == PowerAction::sleep
-                                 ? L("Your computer will sleep in %@.", "Máy sẽ ngủ sau %1$@.", {left})
-                                 : L("Your computer will shut down in %@.", "Máy sẽ tắt sau %1$@.", {left})));
+      QString::fromStdString(warningHeadline(action_, at_, model_->now(), model_->language())));
 }
 
-void WarningView::answer(const std::string& key) {
-  if (key == kNowKey) {
-    actNow();
-  } else if (key == kCancelKey) {
-    cancel();
+void WarningView::answer(WarningButton button) {
+  if (model_) {
+    AwakeModel& model = *model_;
+    if (answerWarning(model.engine(), {action_, at_}, button, model.now(),
+                      [&model] { return model.makePowerExecutor(); }))
+      return;
   }
-}
-
-bool WarningView::stillAnnounced() {
-  // Asked of the engine, not the model's last refresh: a command may have replaced the action since.
-  if (model_ && warningStands({action_, at_}, model_->engine().upcoming(), model_->now())) return true;
   // A button of a warning that is out of date must not act on whatever is upcoming now.
   if (owner_ && owner_->panel() == this) {
     owner_->close();
@@ -114,19 +100,6 @@ bool WarningView::stillAnnounced() {
     window()->hide();
     window()->deleteLater();
   }
-  return false;
-}
-
-void WarningView::actNow() {
-  if (!stillAnnounced()) return;
-  AwakeModel& model = *model_;
-  model.engine().cancelSchedule();
-  // The schedule is already gone; one that fails or does not happen is told like a scheduled one.
-  model.engine().carryOut(action_, model.now(), *model.makePowerExecutor());
-}
-
-void WarningView::cancel() {
-  if (stillAnnounced()) model_->engine().cancelSchedule();
 }
 
 WarningPanel::WarningPanel(AwakeModel& model, WarningAttention attention, QObject* parent)
@@ -153,26 +126,8 @@ void WarningPanel::show(PowerAction action, Date at) {
   model_.beep();
   if (attention_.wayland) QApplication::alert(view->window());
   if (attention_.notify) {
-    const AppLanguage& L = model_.language();
-    const std::string now =
-        action == PowerAction::sleep ? L("Sleep Now", "Ngủ ngay") : L("Shut Down Now", "Tắt ngay");
-    // The click arrives on a thread of the bus; the panel it answers lives on this one and may be gone.
-    auto onAction = [target = QPointer<WarningView>(view)](const std::string& key) {
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [target, key] {
-            if (target) target->answer(key);
-          },
-          Qt::QueuedConnection);
-    };
-    attention_.notify({.appName = std::string(VelkInfo::appName),
-                       .desktopEntry = std::string(VelkInfo::appID),
-                       .identifier = "warning",
-                       .title = std::string(VelkInfo::appName),
-                       .body = view->headline().toStdString(),
-                       .icon = attention_.icon,
-                       .actions = {{kNowKey, now}, {kCancelKey, L("Cancel", "Huỷ")}},
-                       .onAction = onAction});
+    attention_.notify(warningNotification(action, at, model_.now(), model_.language(), attention_.icon, view,
+                                          [view](WarningButton button) { view->answer(button); }));
   }
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "app/warning_notification.h"
 #include "core/date.h"
 #include "engine/keep_awake.h"
 #include "platform/desktop_notifications.h"
@@ -41,16 +42,11 @@ class WarningView : public QWidget {
 
   // Redraws the countdown for the model's current time; the panel's timer calls it every second.
   void updateCountdown();
-  // A button of the warning's notification: "now" acts as the panel's first button, "cancel" as its
-  // Cancel; any other key does nothing.
-  void answer(const std::string& key);
+  // A button of the panel or of the warning's notification. On an action that no longer stands it only
+  // closes the panel.
+  void answer(WarningButton button);
 
  private:
-  void actNow();
-  void cancel();
-  // Whether the engine's upcoming action is still the announced one; closes the panel when not.
-  bool stillAnnounced();
-
   PowerAction action_;
   Date at_;
   QPointer<AwakeModel> model_;

@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sdbus-c++/sdbus-c++.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,15 +14,21 @@
 #include <functional>
 
 #include "app/awake_model.h"
+#include "app/headless_app.h"
 #include "app/mailbox_server.h"
 #include "app/velk_battery.h"
+#include "core/pallis_log.h"
 #include "engine/testing/fake_observations.h"
 #include "engine/testing/recording_power_executor.h"
+#include "engine/velk_info.h"
+#include "platform/sdbus_compat.h"
 #include "platform/testing/fake_desktop_notifications.h"
 #include "platform/testing/fake_power_holds.h"
 #include "platform/testing/fake_power_sources.h"
+#include "platform/testing/private_bus.h"
 #include "platform/testing/scoped_environment.h"
 #include "platform/testing/scratch_folder.h"
+#include "platform/testing/wait_until.h"
 
 namespace solvane {
 namespace {
@@ -164,6 +171,88 @@ TEST(AppServicesTest, TheSettingsFileIsRefusedWhenALinkOrAFifoTakesItsPlace) {
           << scratch;
       EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(file)));
     }
+  }
+}
+
+// The app without a desktop, with a notification service stand-in on its session bus: the one-minute
+// warning goes out as a notification as well as to the log, and its buttons, clicked on the service,
+// act on the action it announced and on nothing that replaced it; a service without buttons gets none.
+TEST(HeadlessAppTest, TheWarningsNotificationCarriesButtonsThatActOnTheAnnouncedActionOnly) {
+  if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
+  using std::chrono::seconds;
+  struct Case {
+    const char* label;
+    const char* capabilities;
+    const char* click;   // the key clicked on the service; none: no click
+    bool replacedFirst;  // another action took the announced one's place before the click
+    bool warnedFirst;    // the server's first tick warned, before the app was made
+    bool cancelled;      // nothing upcoming after the click
+    std::vector<PowerAction> performed;
+  };
+  const std::vector<std::string> buttons{"now", "Sleep Now", "cancel", "Cancel"};
+  for (const Case& c :
+       {Case{"Cancel", "body actions", "cancel", false, false, true, {}},
+        Case{"Sleep Now", "body actions", "now", false, false, true, {PowerAction::sleep}},
+        Case{"Cancel, warned at start", "body actions", "cancel", false, true, true, {}},
+        Case{"Cancel on a replaced warning", "body actions", "cancel", true, false, false, {}},
+        Case{"Sleep Now on a replaced warning", "body actions", "now", true, false, false, {}},
+        Case{"a service without buttons", "body", nullptr, false, false, false, {}}}) {
+    SCOPED_TRACE(c.label);
+    test_support::PrivateBus bus;
+    test_support::DBusMock service(bus, "notification_daemon", "org.freedesktop.Notifications",
+                                   std::string(R"({"capabilities": ")") + c.capabilities + R"("})");
+    FakeSystem fakes;
+    // The desktop actions stay off the bus; the notifications go to the stand-in's.
+    test_support::ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS",
+                                          "unix:path=" + (fakes.folder() / "no-bus").string());
+    AppSystem system = fakes.make(fakes.folder() / "Solvane.conf");
+    system.notifications = std::make_shared<platform::SessionBusNotifications>(bus.address());
+    system.notificationIcon = "com.fennick.solvane";
+    AppServices services(std::move(system), false);
+    std::unique_ptr<HeadlessApp> app;
+    if (!c.warnedFirst) app = std::make_unique<HeadlessApp>(services, "--headless");
+    AwakeEngine& engine = services.server().engine();
+    const Date now = services.system().clock();
+    engine.schedule(PowerAction::sleep, now + seconds(30), now);
+    services.server().tick();
+    if (c.warnedFirst) app = std::make_unique<HeadlessApp>(services, "--headless");
+
+    std::vector<std::vector<sdbus::Variant>> sent;
+    ASSERT_TRUE(test_support::waitUntil([&] {
+      sent = test_support::recordedNotifyCalls(bus.address());
+      return !sent.empty();
+    }));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][3].get<std::string>(), "Solvane");
+    EXPECT_EQ(sent[0][4].get<std::string>(), "Your computer will sleep in 30s.");
+    EXPECT_EQ(sent[0][5].get<std::vector<std::string>>(), c.click ? buttons : std::vector<std::string>{});
+    EXPECT_NE(test_support::readFile(PallisLog::fileURL(VelkInfo::appID)).find("The computer will sleep at "),
+              std::string::npos)
+        << "the log keeps the warning";
+    if (!c.click) continue;
+
+    const PowerSchedule replacement{PowerAction::shutdown, now + seconds(50)};
+    if (c.replacedFirst) engine.schedule(replacement.action, replacement.at, now);
+    // The stand-in numbers its notifications from 1.
+    auto connection = sdbus::createSessionBusConnectionWithAddress(bus.address());
+    platform::busProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications")
+        ->callMethod("EmitSignal")
+        .onInterface("org.freedesktop.DBus.Mock")
+        .withArguments(
+            std::string("org.freedesktop.Notifications"), std::string("ActionInvoked"), std::string("us"),
+            std::vector<sdbus::Variant>{sdbus::Variant(uint32_t{1}), sdbus::Variant(std::string(c.click))});
+    const auto settled = [&] {
+      QCoreApplication::processEvents();
+      return !engine.upcoming().has_value();
+    };
+    if (c.cancelled) {
+      EXPECT_TRUE(test_support::waitUntil(settled));
+    } else {
+      // Nothing is to change: the click has the time it would need to arrive.
+      EXPECT_FALSE(test_support::waitUntil(settled, std::chrono::milliseconds(500)));
+      EXPECT_EQ(engine.upcoming(), replacement);
+    }
+    EXPECT_EQ(fakes.performed, c.performed);
   }
 }
 

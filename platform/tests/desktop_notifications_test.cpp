@@ -169,12 +169,25 @@ TEST(DesktopNotificationsTest, ButtonsOnlyWhereTheServiceShowsThemAndClicksComeB
   }
 }
 
+// A notification with buttons goes out on the connection kept for the clicks, which cannot be made
+// without a bus; it is refused like one without.
+std::vector<DesktopNotification> plainAndWithButtons() {
+  DesktopNotification warning = sample();
+  warning.actions = {{"now", "Sleep Now"}, {"cancel", "Cancel"}};
+  warning.onAction = [](const std::string&) {};
+  return {sample(), warning};
+}
+
 TEST(DesktopNotificationsTest, NoServiceRefuses) {
   if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
   test_support::PrivateBus bus;
   SessionBusNotifications notifications(bus.address());
   EXPECT_FALSE(notifications.available());
-  EXPECT_FALSE(notifications.deliver(sample()));
+  for (const DesktopNotification& notification : plainAndWithButtons()) {
+    SCOPED_TRACE(notification.actions.size());
+    EXPECT_FALSE(notifications.deliver(notification));
+    EXPECT_EQ(notifications.show(notification), std::nullopt);
+  }
 }
 
 TEST(DesktopNotificationsTest, NoSessionBusRefuses) {
@@ -184,7 +197,11 @@ TEST(DesktopNotificationsTest, NoSessionBusRefuses) {
                                           "unix:path=" + (folder.path() / "none").string());
   SessionBusNotifications notifications;
   EXPECT_FALSE(notifications.available());
-  EXPECT_FALSE(notifications.deliver(sample()));
+  for (const DesktopNotification& notification : plainAndWithButtons()) {
+    SCOPED_TRACE(notification.actions.size());
+    EXPECT_FALSE(notifications.deliver(notification));
+    EXPECT_EQ(notifications.show(notification), std::nullopt);
+  }
 }
 
 }  // namespace

@@ -80,6 +80,26 @@ class RemoteHome {
                        sdbus::Variant(managerEnvironment));
     environment_.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(sessionBus_->address()));
   }
+  // A notification service on that session bus that shows buttons (python3-dbusmock's).
+  void addNotificationService() {
+    notifications_ = std::make_unique<test_support::DBusMock>(*sessionBus_, "notification_daemon",
+                                                              "org.freedesktop.Notifications",
+                                                              R"({"capabilities": "body actions"})");
+  }
+  // The arguments of each notification the service took.
+  std::vector<std::vector<sdbus::Variant>> notifications() const {
+    return test_support::recordedNotifyCalls(sessionBus_->address());
+  }
+  // The user clicks `key` on the service's notification `id`.
+  void click(uint32_t id, const std::string& key) const {
+    auto connection = sdbus::createSessionBusConnectionWithAddress(sessionBus_->address());
+    platform::busProxy(*connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications")
+        ->callMethod("EmitSignal")
+        .onInterface("org.freedesktop.DBus.Mock")
+        .withArguments(std::string("org.freedesktop.Notifications"), std::string("ActionInvoked"),
+                       std::string("us"),
+                       std::vector<sdbus::Variant>{sdbus::Variant(id), sdbus::Variant(key)});
+  }
   // A launcher's click on the app, or the desktop's autostart of it.
   void activateApp() const {
     platform::activate(std::string(VelkInfo::appID), std::string(VelkInfo::busObjectPath),
@@ -126,6 +146,7 @@ class RemoteHome {
   std::unique_ptr<test_support::DBusMock> logind_;
   std::unique_ptr<test_support::PrivateBus> sessionBus_;
   std::unique_ptr<test_support::DBusMock> manager_;
+  std::unique_ptr<test_support::DBusMock> notifications_;
   QProcessEnvironment environment_;
 };
 
@@ -330,6 +351,37 @@ TEST(HeadlessEndToEndTest, AScheduledSleepIsAnnouncedInTheLogAndPerformedAfterIt
   EXPECT_FALSE(cancelled.logLine(dryRun)) << "a cancelled sleep was performed";
   EXPECT_EQ(cancelled.apps().size(), 1u);
   EXPECT_EQ(performed.apps().size(), 1u);
+}
+
+// Where a session bus runs, say in a login on a machine whose desktop is elsewhere, the warning goes to
+// the log and out as a notification too, whose "Cancel" cancels the sleep.
+TEST(HeadlessEndToEndTest, WithASessionBusTheWarningIsANotificationWhoseCancelCancelsTheSleep) {
+  RemoteHome home;
+  home.addSessionBus({});
+  home.addNotificationService();
+  ProgramRun schedule = home.tool({"schedule_power", "--action", "sleep", "--at", "50s"});
+  EXPECT_EQ(schedule.status, 0) << schedule.err;
+  std::vector<std::vector<sdbus::Variant>> sent;
+  ASSERT_TRUE(waitUntil([&] {
+    sent = home.notifications();
+    return !sent.empty();
+  })) << "no notification";
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0][4].get<std::string>().starts_with("Your computer will sleep in "))
+      << sent[0][4].get<std::string>();
+  EXPECT_EQ(sent[0][5].get<std::vector<std::string>>(),
+            (std::vector<std::string>{"now", "Sleep Now", "cancel", "Cancel"}));
+  EXPECT_TRUE(home.logLine("The computer will sleep at "));
+
+  // The stand-in numbers its notifications from 1.
+  home.click(1, "cancel");
+  EXPECT_TRUE(waitUntil([&] {
+    const std::optional<AwakeState> state = home.mailbox().loadState();
+    return state && !state->schedule;
+  })) << "the sleep is still scheduled";
+  EXPECT_TRUE(home.logLine("The warning's notification cancelled the scheduled sleep."));
+  ProgramRun status = home.tool({"awake_status"});
+  EXPECT_EQ(status.out.find("Scheduled sleep"), std::string::npos) << status.out;
 }
 
 // What `make run` starts with no display, and the app forced headless where Qt would use a display
