@@ -48,8 +48,9 @@ void useEnglishForAgents(int& argc, char** argv, platform::ProcessImage& image =
 int main(const std::vector<std::string>& arguments, const std::string& serverName, const std::string& version,
          const std::optional<std::string>& instructions, const ActionRegistry& registry, std::istream& in,
          std::ostream& out, std::ostream& err);
-// The same over the process's standard streams, with the registry made only for a command that uses
-// it: the version print starts nothing of the actions.
+// The same over the process's standard streams, with the registry made only when a command uses it:
+// the version print starts nothing of the actions, and "mcp" makes them on the first request that
+// needs them.
 int main(const std::vector<std::string>& arguments, const std::string& serverName, const std::string& version,
          const std::optional<std::string>& instructions, const std::function<ActionRegistry()>& makeRegistry);
 
