@@ -1,5 +1,6 @@
 // AgentCLI: the command-line front end of an ActionRegistry, for AI agents and shell users. The tool
-// entry calls useEnglishForAgents() first and then main(), whose result is the exit status: main
+// entry calls useEnglishForAgents() and then main() (for the version print and "mcp", when main first
+// makes the actions, since nothing before reads a locale), whose result is the exit status: main
 // prints the usage or the version, serves MCP for "mcp", runs a command kept awake for "run"
 // (tool/agent_cli_run.h), or runs one action with options from the command line. Everything printed here is
 // English.
