@@ -5,7 +5,8 @@
 #   row is skipped where systemd is not installed);
 # - spawn to the MCP "initialize" answer against a server made with the official MCP TypeScript SDK
 #   (installed with npm into <build>/mcp-sdk on first use; the row is skipped, saying why, where node,
-#   npm or the package is not to be had);
+#   npm or the package is not to be had), and below it, for information, the floor: /bin/true started
+#   the same way and waited for until its output closes, which is what starting any process costs here;
 # - 1000 awake_status calls in one MCP session, each timed, against 1000 pings in that session, with
 #   python3-dbusmock's logind (holding one lock) on a private system bus and a private session bus;
 # - a forwarded keep_awake round trip (tool start to exit, the app already running, with a private
@@ -83,6 +84,17 @@ def initialize_run(command):
         raise RuntimeError(f"{command[0]} did not answer initialize: {answer[:200]!r}")
     return elapsed
 
+def spawn_floor():
+    # Started as initialize_run starts a server; the end of its output (it exits) stands for the answer.
+    start = time.perf_counter()
+    process = subprocess.Popen(["/bin/true"], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+    process.stdout.readline()
+    elapsed = ms(time.perf_counter() - start)
+    process.stdin.close()
+    process.wait()
+    return elapsed
+
 def list_session():
     server = subprocess.Popen([tool, "mcp"], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     server.stdin.write(request(0, "initialize", INITIALIZE))
@@ -99,13 +111,13 @@ def list_session():
     server.wait()
     return elapsed
 
-def alternating(first, second, runs):
-    # Interleaved, so both sides meet the same machine load.
-    a, b = [], []
+def alternating(runs, *measures):
+    # Interleaved, so every side meets the same machine load.
+    samples = [[] for _ in measures]
     for _ in range(runs):
-        a.append(first())
-        b.append(second())
-    return a, b
+        for measure, taken in zip(measures, samples):
+            taken.append(measure())
+    return samples
 
 SDK_SERVER = """
 import { McpServer } from "@modelcontextprotocol/sdk/server/mcp.js";
@@ -320,21 +332,26 @@ try:
         bench_rows.skipped("solvane --version", "systemd-inhibit is not installed")
     else:
         timed_run([inhibit, "--version"])
-        ours, theirs = alternating(lambda: timed_run([tool, "--version"]),
-                                   lambda: timed_run([inhibit, "--version"]), 100)
+        ours, theirs = alternating(100, lambda: timed_run([tool, "--version"]),
+                                   lambda: timed_run([inhibit, "--version"]))
         ms_row("solvane --version", ours, theirs, "systemd-inhibit --version",
                lambda ratio, value: ratio <= 0.8, "<= 0.8x")
 
     sdk, about = sdk_server()
+    serve = [tool, "mcp"]
+    initialize_run(serve)  # warm the page cache
+    spawn_floor()
     if sdk is None:
         bench_rows.skipped("solvane mcp: spawn to initialize answered", about)
+        ours, floor = alternating(20, lambda: initialize_run(serve), spawn_floor)
     else:
-        initialize_run(sdk)  # warm the page cache
-        initialize_run([tool, "mcp"])
-        ours, theirs = alternating(lambda: initialize_run([tool, "mcp"]), lambda: initialize_run(sdk), 20)
+        initialize_run(sdk)
+        ours, theirs, floor = alternating(20, lambda: initialize_run(serve), lambda: initialize_run(sdk),
+                                          spawn_floor)
         ms_row("solvane mcp: spawn to initialize answered", ours, theirs, "TypeScript SDK server",
                lambda ratio, value: ratio <= 0.01, "<= 0.01x")
         print(f"  (reference: {about})")
+    ms_row("  the floor: /bin/true started the same way", floor, ours, "solvane mcp")
     ms_row("1000 tools/list in one session", [list_session() for _ in range(5)])
 
     if not os.path.exists("/usr/bin/systemd-inhibit") or subprocess.run(

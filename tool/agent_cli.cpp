@@ -66,6 +66,15 @@ ActionError unknownOption(const std::string& key, const std::string& action, con
 
 bool isVersionCommand(std::string_view command) { return command == "--version" || command == "version"; }
 
+int serveMCP(const MCPServer& server, std::istream& in, std::ostream& out) {
+  if (&in == &std::cin && &out == &std::cout) {
+    server.runStdio();
+  } else {
+    server.serve(in, out);
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace AgentCLI {
@@ -97,13 +106,7 @@ int main(const std::vector<std::string>& arguments, const std::string& serverNam
   }
   const std::string& command = arguments.front();
   if (command == "mcp") {
-    MCPServer server(serverName, version, instructions, registry, solvaneCatalog());
-    if (&in == &std::cin && &out == &std::cout) {
-      server.runStdio();
-    } else {
-      server.serve(in, out);
-    }
-    return 0;
+    return serveMCP(MCPServer(serverName, version, instructions, registry, solvaneCatalog()), in, out);
   }
   if (command == "list" || command == "help" || command == "--help" || command == "-h") {
     printUsage(serverName, registry, out);
@@ -151,6 +154,10 @@ int main(const std::vector<std::string>& arguments, const std::string& serverNam
   if (!arguments.empty() && isVersionCommand(arguments.front())) {
     std::cout << version << '\n';
     return 0;
+  }
+  if (!arguments.empty() && arguments.front() == "mcp") {
+    return serveMCP(MCPServer(serverName, version, instructions, makeRegistry, solvaneCatalog()), std::cin,
+                    std::cout);
   }
   return main(arguments, serverName, version, instructions, makeRegistry(), std::cin, std::cout, std::cerr);
 }

@@ -1,5 +1,6 @@
 // AgentCLI: the command-line front end of an ActionRegistry, for AI agents and shell users. The tool
-// entry calls useEnglishForAgents() first and then main(), whose result is the exit status: main
+// entry calls useEnglishForAgents() and then main() (for the version print and "mcp", when main first
+// makes the actions, since nothing before reads a locale), whose result is the exit status: main
 // prints the usage or the version, serves MCP for "mcp", runs a command kept awake for "run"
 // (tool/agent_cli_run.h), or runs one action with options from the command line. Everything printed here is
 // English.
@@ -48,8 +49,9 @@ void useEnglishForAgents(int& argc, char** argv, platform::ProcessImage& image =
 int main(const std::vector<std::string>& arguments, const std::string& serverName, const std::string& version,
          const std::optional<std::string>& instructions, const ActionRegistry& registry, std::istream& in,
          std::ostream& out, std::ostream& err);
-// The same over the process's standard streams, with the registry made only for a command that uses
-// it: the version print starts nothing of the actions.
+// The same over the process's standard streams, with the registry made only when a command uses it:
+// the version print starts nothing of the actions, and "mcp" makes them on the first request that
+// needs them.
 int main(const std::vector<std::string>& arguments, const std::string& serverName, const std::string& version,
          const std::optional<std::string>& instructions, const std::function<ActionRegistry()>& makeRegistry);
 

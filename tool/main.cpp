@@ -18,11 +18,20 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "hook") {
     return solvane::AgentHook::run({argv + 2, argv + argc}, solvane::AgentHook::defaultServices());
   }
-  // May restart the process once, in English; the second image returns here with the marker gone.
-  solvane::AgentCLI::useEnglishForAgents(argc, argv);
+  // The version print and the MCP server's answers up to its first action read no locale: for them
+  // the switch to English, most of what they would do beyond loading the program, waits until the
+  // actions are made, before any of them runs. Otherwise the switch comes first, as it drops a
+  // trailing English marker from the arguments.
+  const std::string_view command = argc == 2 ? argv[1] : "";
+  const bool englishWithTheActions = command == "mcp" || command == "--version" || command == "version";
+  if (!englishWithTheActions) solvane::AgentCLI::useEnglishForAgents(argc, argv);
   std::vector<std::string> arguments;
   if (argc > 1) arguments.assign(argv + 1, argv + argc);
   return solvane::AgentCLI::main(arguments, std::string(solvane::VelkInfo::serverName),
                                  std::string(solvane::VelkInfo::version),
-                                 solvane::VelkActions::instructions(), solvane::VelkActions::registry);
+                                 solvane::VelkActions::instructions(), [&argc, argv, englishWithTheActions] {
+                                   if (englishWithTheActions)
+                                     solvane::AgentCLI::useEnglishForAgents(argc, argv);
+                                   return solvane::VelkActions::registry();
+                                 });
 }

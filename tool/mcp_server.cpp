@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <utility>
 
 #include "platform/ascii_text.h"
@@ -63,25 +64,27 @@ enum class LineRead { line, tooLong, end };
 // input counts even without a line feed.
 class LineReader {
  public:
-  LineReader(std::istream& in, size_t limit) : in_(in), limit_(limit), chunk_(size_t{1} << 16) {}
+  // The chunk is not cleared: its pages are touched only when a long line fills them.
+  LineReader(std::istream& in, size_t limit)
+      : in_(in), limit_(limit), chunk_(std::make_unique_for_overwrite<char[]>(kChunkBytes)) {}
 
   LineRead read(std::string& line) {
     line.clear();
     bool tooLong = false;
     bool any = false;
     for (;;) {
-      in_.getline(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
+      in_.getline(chunk_.get(), static_cast<std::streamsize>(kChunkBytes));
       auto got = static_cast<size_t>(in_.gcount());
       any = any || got > 0;
       // getline stops with failbit alone when the chunk filled before the line feed came.
-      bool more = in_.fail() && !in_.eof() && got == chunk_.size() - 1;
+      bool more = in_.fail() && !in_.eof() && got == kChunkBytes - 1;
       bool delimited = !in_.fail() && !in_.eof();
       size_t length = delimited ? got - 1 : got;
       if (!tooLong && line.size() + length > limit_) {
         tooLong = true;
         std::string().swap(line);
       }
-      if (!tooLong) line.append(chunk_.data(), length);
+      if (!tooLong) line.append(chunk_.get(), length);
       if (!more) break;
       in_.clear();
     }
@@ -90,9 +93,10 @@ class LineReader {
   }
 
  private:
+  static constexpr size_t kChunkBytes = size_t{1} << 16;
   std::istream& in_;
   size_t limit_;
-  std::vector<char> chunk_;
+  std::unique_ptr<char[]> chunk_;
 };
 
 }  // namespace
@@ -118,13 +122,20 @@ MCPServer::MCPServer(std::string name, std::string version, std::optional<std::s
     : name_(std::move(name)),
       version_(std::move(version)),
       instructions_(std::move(instructions)),
-      registry_(std::move(registry)),
-      catalog_(std::move(catalog)) {
-  for (Features features : {Features::classic, Features::icons, Features::stateless}) {
-    JSONValue list = toolList(features);
-    if (features == Features::stateless) list = statelessResult("tools/list", std::move(list));
-    toolListLines_.emplace(features, list.jsonLine());
-  }
+      catalog_(std::move(catalog)),
+      registry_(std::move(registry)) {}
+
+MCPServer::MCPServer(std::string name, std::string version, std::optional<std::string> instructions,
+                     std::function<ActionRegistry()> makeRegistry, MCPCatalog catalog)
+    : name_(std::move(name)),
+      version_(std::move(version)),
+      instructions_(std::move(instructions)),
+      makeRegistry_(std::move(makeRegistry)),
+      catalog_(std::move(catalog)) {}
+
+const ActionRegistry& MCPServer::registry() const {
+  if (!registry_) registry_.emplace(makeRegistry_());
+  return *registry_;
 }
 
 void MCPServer::runStdio() const {
@@ -354,12 +365,21 @@ JSONValue MCPServer::statelessResult(std::string_view method, JSONValue result) 
   return answer;
 }
 
-const std::string& MCPServer::toolListLine(Features features) const { return toolListLines_.at(features); }
+const std::string& MCPServer::toolListLine(Features features) const {
+  auto found = toolListLines_.find(features);
+  if (found == toolListLines_.end()) {
+    JSONValue list = toolList(features);
+    if (features == Features::stateless) list = statelessResult("tools/list", std::move(list));
+    found = toolListLines_.emplace(features, list.jsonLine()).first;
+  }
+  return found->second;
+}
 
 JSONValue MCPServer::toolList(Features features) const {
   JSONValue::Array tools;
-  tools.reserve(registry_.actions().size());
-  for (const AgentAction& action : registry_.actions()) {
+  const ActionRegistry& actions = registry();
+  tools.reserve(actions.actions().size());
+  for (const AgentAction& action : actions.actions()) {
     JSONValue::Object tool{
         {"name", action.name},
         {"title", action.title},
@@ -412,14 +432,14 @@ JSONValue MCPServer::promptList(Features features) const {
 
 JSONValue MCPServer::callTool(const JSONValue& id, const JSONValue::Object& params) const {
   const std::string* name = stringMember(params, "name");
-  if (name == nullptr || registry_.action(*name) == nullptr) {
+  if (name == nullptr || registry().action(*name) == nullptr) {
     return error(id, kInvalidParams, "Unknown tool: " + (name != nullptr ? *name : std::string()));
   }
   auto content = [](const std::string& text) {
     return JSONValue::array({JSONValue::object({{"type", "text"}, {"text", text}})});
   };
   try {
-    ActionResult answer = registry_.run(*name, objectMember(params, "arguments"));
+    ActionResult answer = registry().run(*name, objectMember(params, "arguments"));
     JSONValue::Object body = {{"content", content(answer.text)}, {"isError", false}};
     if (answer.data && answer.data->asObject() != nullptr) body.emplace("structuredContent", *answer.data);
     return result(id, std::move(body));
@@ -444,7 +464,7 @@ JSONValue MCPServer::readResource(Features features, const JSONValue& id,
                  JSONValue::object({{"uri", uri != nullptr ? JSONValue(*uri) : JSONValue(nullptr)}}));
   }
   try {
-    ActionResult answer = registry_.run(found->action, {});
+    ActionResult answer = registry().run(found->action, {});
     JSONValue contents = JSONValue::object(
         {{"contents", JSONValue::array({JSONValue::object(
                           {{"uri", found->uri}, {"mimeType", "text/plain"}, {"text", answer.text}})})}});

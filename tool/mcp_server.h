@@ -92,11 +92,15 @@ class MCPServer {
 
   MCPServer(std::string name, std::string version, std::optional<std::string> instructions,
             ActionRegistry registry, MCPCatalog catalog = {});
+  // The same with the registry made on its first use: a client's "initialize" is answered without
+  // building the actions and their schemas, which is most of what a fresh server would do before it.
+  MCPServer(std::string name, std::string version, std::optional<std::string> instructions,
+            std::function<ActionRegistry()> makeRegistry, MCPCatalog catalog = {});
 
   const std::string& name() const { return name_; }
   const std::string& version() const { return version_; }
   const std::optional<std::string>& instructions() const { return instructions_; }
-  const ActionRegistry& registry() const { return registry_; }
+  const ActionRegistry& registry() const;
 
   // Serves standard input and output until input ends or the client closes its end of the output.
   void runStdio() const;
@@ -143,18 +147,21 @@ class MCPServer {
   // A result with the members every stateless result carries (its type and the server's name) and,
   // for answers clients may keep, for how long and by whom.
   JSONValue statelessResult(std::string_view method, JSONValue result) const;
-  // The answer's result line text for tools/list, written once per kind: agents may ask often.
+  // The answer's result line text for tools/list, written once per kind on its first request: agents
+  // may ask often.
   const std::string& toolListLine(Features features) const;
 
   std::string name_;
   std::string version_;
   std::optional<std::string> instructions_;
-  ActionRegistry registry_;
+  std::function<ActionRegistry()> makeRegistry_;
   MCPCatalog catalog_;
   // The version "initialize" chose; none before it. The one piece of session state, kept apart from
   // the server's constant offer, so the server still answers lines as a const object.
   mutable std::optional<std::string> negotiated_;
-  std::map<Features, std::string> toolListLines_;
+  // What is made on first use; it never changes afterwards.
+  mutable std::optional<ActionRegistry> registry_;
+  mutable std::map<Features, std::string> toolListLines_;
 };
 
 }  // namespace solvane

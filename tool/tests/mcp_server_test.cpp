@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <sstream>
 #include <streambuf>
@@ -504,6 +505,46 @@ TEST_F(MCPErasTest, EachHandshakeVersionOffersWhatItDefines) {
       EXPECT_EQ((*read["error"])["code"], JSONValue(-32601));
       EXPECT_EQ((*prompt["error"])["code"], JSONValue(-32601));
     }
+  }
+}
+
+TEST_F(MCPErasTest, ActionsMadeOnFirstUseAnswerAsGivenOnes) {
+  int made = 0;
+  const MCPServer lazy("Solvane", "1.2.3", std::string("Use keep_awake."),
+                       std::function<ActionRegistry()>([&made] {
+                         ++made;
+                         return test_support::testRegistry();
+                       }),
+                       catalog());
+  struct Case {
+    std::string line;
+    int made;  // how many times the actions have been made once it is answered
+  };
+  const Case cases[] = {
+      // What a client sends before it uses a tool needs no action.
+      {.line = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})",
+       .made = 0},
+      {.line = R"({"jsonrpc":"2.0","method":"notifications/initialized"})", .made = 0},
+      {.line = R"({"jsonrpc":"2.0","id":2,"method":"ping"})", .made = 0},
+      {.line = R"({"jsonrpc":"2.0","id":3,"method":"resources/list"})", .made = 0},
+      {.line =
+           R"({"jsonrpc":"2.0","id":4,"method":"prompts/get","params":{"name":"greet","arguments":{"who":"Bo"}}})",
+       .made = 0},
+      {.line = stateless(5, "server/discover"), .made = 0},
+      {.line = R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"none"}})", .made = 1},
+      {.line = R"({"jsonrpc":"2.0","id":7,"method":"tools/list"})", .made = 1},
+      {.line = R"({"jsonrpc":"2.0","id":8,"method":"tools/list"})", .made = 1},
+      {.line = stateless(9, "tools/list"), .made = 1},
+      {.line =
+           R"({"jsonrpc":"2.0","id":10,"method":"tools/call","params":{"name":"echo","arguments":{"when":"now"}}})",
+       .made = 1},
+      {.line = R"({"jsonrpc":"2.0","id":11,"method":"resources/read","params":{"uri":"test://echo"}})",
+       .made = 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(lazy.handle(c.line), server_.handle(c.line));
+    EXPECT_EQ(made, c.made);
   }
 }
 

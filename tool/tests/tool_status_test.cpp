@@ -4,6 +4,7 @@
 // Schema validator (python3-jsonschema).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +164,25 @@ TEST_F(ToolStatusTest, DuringASessionTheDataCarriesWhatTheTextSays) {
     // The text says the same.
     EXPECT_NE(text.find("Nightly build"), std::string::npos) << text;
     EXPECT_EQ(text.find("refused") != std::string::npos, c.refusal.has_value()) << text;
+  }
+}
+
+// The tool speaks English to agents whatever the user's locale, through each front end: a Persian
+// locale would write the session's clock time in Persian digits.
+TEST_F(ToolStatusTest, TheSessionsClockTimeIsEnglishInAForeignLocale) {
+  Host host(environment_, stateFile());
+  ASSERT_EQ(run({"keep_awake", "--duration", "2h"}).status, 0);
+  environment_["LANG"] = "fa_IR.UTF-8";
+  for (bool mcp : {false, true}) {
+    SCOPED_TRACE(mcp ? "MCP" : "command line");
+    Outcome status = perform(mcp, "awake_status", {}, "{}");
+    ASSERT_TRUE(status.ok) << status.text;
+    const size_t until = status.text.find("until ");
+    ASSERT_NE(until, std::string::npos) << status.text;
+    const std::string time = status.text.substr(until + 6, status.text.find(' ', until + 6) - until - 6);
+    EXPECT_TRUE(std::all_of(time.begin(), time.end(), [](char c) {
+      return (c >= '0' && c <= '9') || c == ':';
+    })) << status.text;
   }
 }
 
