@@ -78,7 +78,8 @@ AppSystem AppSystem::forThisProcess(bool desktop) {
   system.powerExecutor = [] { return std::make_unique<SystemPowerExecutor>(); };
   system.shutdownAsksApps = [] { return platform::sessionManager().has_value(); };
   const platform::PowerSources& sources = platform::defaultPowerSources();
-  system.powerSources = unowned(sources);
+  // The plugged-in rule and the battery icon read the supplies on the same tick: one look serves both.
+  system.powerSources = std::make_shared<const platform::SharedPowerReadings>(unowned(sources));
   system.notifications = unowned(platform::defaultDesktopNotifications());
   platform::AppControl& appControl = platform::defaultAppControl();
   const Mailbox mailbox = system.mailbox;
@@ -212,7 +213,11 @@ AppServices::AppServices(AppSystem system, bool desktop) : system_(std::move(sys
       .openBatterySettings = system_.openBatterySettings,
       .batterySettingsInstalled = system_.batterySettingsInstalled,
       .notificationIcon = system_.notificationIcon,
-      .beep = system_.beep});
+      .beep = system_.beep,
+      // Polled on the engine's tick below rather than on a timer of its own: an idle app wakes for the
+      // tick alone (and once a minute for the refresh).
+      .pollInterval = std::chrono::milliseconds::zero()});
+  QObject::connect(server_.get(), &MailboxServer::ticked, battery_.get(), &BatteryModel::pollPowerSources);
 }
 
 AppServices::~AppServices() {

@@ -59,9 +59,10 @@ const Fixture& fixture() {
 
 void tick(benchmark::State& state, const platform::ProcessTableReader& reader) {
   AgentActivity activity;
+  ProcessTable::Snapshots snapshots;  // kept from tick to tick, as the app keeps its own
   Date now = dateFromSeconds(1'750'000'000.0);
   for (auto _ : state) {
-    auto table = ProcessTable::snapshot(reader);
+    const auto& table = snapshots.take(reader);
     benchmark::DoNotOptimize(activity.sample(table, now));
     state.counters["processes"] = static_cast<double>(table.size());
     now += std::chrono::seconds(5);

@@ -107,9 +107,11 @@ AgentActivity::Sample AgentWatchLive::status() {
     std::lock_guard guard(lastLock_);
     if (lastTaken_ && asked - *lastTaken_ < reuse) return last_;
   }
-  // The snapshot is taken before the sampler's lock.
-  auto processes = ProcessTable::snapshot();
+  // The snapshot is taken before the sampler's lock, one walk at a time into the kept buffers.
+  std::unique_lock walk(walkLock_);
+  const std::vector<ProcInfo>& processes = snapshots_.take(platform::ProcessTableReader::current());
   const AgentActivity::Sample sample = activity.sample(processes, currentDate());
+  walk.unlock();
   std::lock_guard guard(lastLock_);
   lastTaken_ = asked;
   last_ = sample;

@@ -86,6 +86,8 @@ class AgentWatchLive {
  private:
   AgentWatchLive() = default;
 
+  std::mutex walkLock_;
+  ProcessTable::Snapshots snapshots_;
   std::mutex lastLock_;
   std::optional<std::chrono::steady_clock::time_point> lastTaken_;
   AgentActivity::Sample last_;

@@ -48,25 +48,46 @@ std::string firstCharacters(const std::string& bytes, size_t limit) {
 namespace ProcessTable {
 
 bool isInterpreter(const std::string& name) {
-  // Upper-case letters outside ASCII never lower-case to these names, so ASCII folding is exact.
-  const std::string lower = platform::asciiLower(name);
-  return std::find(kInterpreters.begin(), kInterpreters.end(), lower) != kInterpreters.end();
+  // Upper-case letters outside ASCII never lower-case to these names, so ASCII folding is exact. Asked
+  // for every process of each walk, so without a lower-cased copy.
+  auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::any_of(kInterpreters.begin(), kInterpreters.end(), [&](std::string_view interpreter) {
+    return std::equal(name.begin(), name.end(), interpreter.begin(), interpreter.end(),
+                      [&](char a, char b) { return folded(a) == b; });
+  });
 }
 
 std::vector<ProcInfo> snapshot() { return snapshot(platform::ProcessTableReader::current()); }
 
-std::vector<ProcInfo> snapshot(const platform::ProcessTableReader& reader) {
-  std::vector<ProcInfo> table;
-  for (auto& process : reader.processes()) {
-    ProcInfo info;
+namespace {
+
+void fill(const platform::ProcessTableReader& reader, std::vector<platform::ProcessEntry>& entries,
+          std::vector<ProcInfo>& table) {
+  reader.processes(entries);
+  table.clear();
+  table.reserve(entries.size());
+  for (auto& process : entries) {
+    ProcInfo& info = table.emplace_back();
     info.pid = process.pid;
     info.ppid = process.ppid;
     info.cpu = process.cpuTime;
     if (isInterpreter(process.name)) info.args = argv(reader, process.pid);
     info.name = std::move(process.name);
-    table.push_back(std::move(info));
   }
+}
+
+}  // namespace
+
+std::vector<ProcInfo> snapshot(const platform::ProcessTableReader& reader) {
+  std::vector<platform::ProcessEntry> entries;
+  std::vector<ProcInfo> table;
+  fill(reader, entries, table);
   return table;
+}
+
+const std::vector<ProcInfo>& Snapshots::take(const platform::ProcessTableReader& reader) {
+  fill(reader, entries_, table_);
+  return table_;
 }
 
 std::string argv(int32_t pid) { return argv(platform::ProcessTableReader::current(), pid); }

@@ -31,6 +31,18 @@ inline constexpr size_t kArgumentLimit = 600;
 std::vector<ProcInfo> snapshot();
 std::vector<ProcInfo> snapshot(const platform::ProcessTableReader& reader);
 
+// Takes snapshot after snapshot into the same buffers: a table of thousands of processes, taken every
+// few seconds, then costs no fresh memory (and its page faults) each time. One thread at a time.
+class Snapshots {
+ public:
+  // Valid until the next take.
+  const std::vector<ProcInfo>& take(const platform::ProcessTableReader& reader);
+
+ private:
+  std::vector<platform::ProcessEntry> entries_;
+  std::vector<ProcInfo> table_;
+};
+
 // The argument line of one process, decoded as UTF-8 (invalid bytes become U+FFFD) and cut to
 // 600 characters; empty on any failure.
 std::string argv(int32_t pid);

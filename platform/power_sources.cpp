@@ -198,6 +198,24 @@ PropertyDictionary SysfsPowerSources::smartBatteryProperties() const {
   return {};
 }
 
+SharedPowerReadings::SharedPowerReadings(std::shared_ptr<const PowerSources> inner,
+                                         std::chrono::milliseconds shareFor)
+    : inner_(std::move(inner)), shareFor_(shareFor) {}
+
+std::vector<PropertyDictionary> SharedPowerReadings::descriptions() const {
+  std::lock_guard guard(lock_);
+  const auto now = std::chrono::steady_clock::now();
+  if (!readAt_ || now - *readAt_ >= shareFor_) {
+    reading_ = inner_->descriptions();
+    readAt_ = now;
+  }
+  return reading_;
+}
+
+PropertyDictionary SharedPowerReadings::smartBatteryProperties() const {
+  return inner_->smartBatteryProperties();
+}
+
 const PowerSources& defaultPowerSources() {
   static const SysfsPowerSources sources;
   return sources;

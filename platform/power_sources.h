@@ -8,8 +8,11 @@
 #ifndef SOLVANE_PLATFORM_POWER_SOURCES_H_
 #define SOLVANE_PLATFORM_POWER_SOURCES_H_
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -95,6 +98,26 @@ class SysfsPowerSources : public PowerSources {
 
  private:
   std::string root_;
+};
+
+// Gives a reading of `inner`'s descriptions again to whoever asks within `shareFor` of it, so that
+// the readers of one tick (the plugged-in rule, the battery poll and the refresh a change starts) look
+// at the power supplies once between them. The smart battery is read afresh each time. Safe from any
+// thread.
+class SharedPowerReadings : public PowerSources {
+ public:
+  explicit SharedPowerReadings(std::shared_ptr<const PowerSources> inner,
+                               std::chrono::milliseconds shareFor = std::chrono::milliseconds(500));
+
+  std::vector<PropertyDictionary> descriptions() const override;
+  PropertyDictionary smartBatteryProperties() const override;
+
+ private:
+  std::shared_ptr<const PowerSources> inner_;
+  std::chrono::milliseconds shareFor_;
+  mutable std::mutex lock_;
+  mutable std::optional<std::chrono::steady_clock::time_point> readAt_;
+  mutable std::vector<PropertyDictionary> reading_;
 };
 
 // The machine's own power sources.

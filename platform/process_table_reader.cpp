@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -20,17 +21,55 @@ namespace solvane::platform {
 
 namespace {
 
-// One read of a file below dirFd; the count read, or -1. The status and stat files the table
-// needs fit into one read, and a second read only to meet the end would cost a system call per file.
-ssize_t readOnceAt(int dirFd, const char* relativePath, char* buffer, size_t size) {
-  FileDescriptor file(::openat(dirFd, relativePath, O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return -1;
-  ssize_t n;
-  do {
-    n = ::read(file.get(), buffer, size);
-  } while (n < 0 && errno == EINTR);
-  return n;
-}
+// The files of one walk of the table, closed in batches: close_range closes a run of consecutive
+// descriptors in one system call, and a run made only of descriptors this walk opened and still holds
+// cannot take anyone else's. A walk opens a file or two per process, thousands on a busy machine.
+class WalkFiles {
+ public:
+  WalkFiles() = default;
+  WalkFiles(const WalkFiles&) = delete;
+  WalkFiles& operator=(const WalkFiles&) = delete;
+  ~WalkFiles() { closeAll(); }
+
+  // One read of a file below dirFd; the count read, or -1. The status and stat files the table needs
+  // fit into one read, and a second read only to meet the end would cost a system call per file.
+  ssize_t readOnce(int dirFd, const char* relativePath, char* buffer, size_t size) {
+    int fd = ::openat(dirFd, relativePath, O_RDONLY | O_CLOEXEC);
+    // The batch itself may be what filled the descriptor table.
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE) && count_ > 0) {
+      closeAll();
+      fd = ::openat(dirFd, relativePath, O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) return -1;
+    ssize_t n;
+    do {
+      n = ::read(fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    held_[count_++] = fd;
+    if (count_ == held_.size()) closeAll();
+    return n;
+  }
+
+ private:
+  void closeAll() {
+    std::sort(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(count_));
+    for (size_t first = 0; first < count_;) {
+      size_t last = first;
+      while (last + 1 < count_ && held_[last + 1] == held_[last] + 1) ++last;
+      const auto low = static_cast<unsigned>(held_[first]);
+      const auto high = static_cast<unsigned>(held_[last]);
+      // A kernel or a sandbox without close_range refuses it and leaves the run open.
+      if (last == first || ::close_range(low, high, 0) != 0) {
+        for (size_t i = first; i <= last; ++i) ::close(held_[i]);
+      }
+      first = last + 1;
+    }
+    count_ = 0;
+  }
+
+  std::array<int, 64> held_{};
+  size_t count_ = 0;
+};
 
 // Reads up to size bytes of a file below dirFd; the count read, or -1.
 ssize_t readAt(int dirFd, const char* relativePath, char* buffer, size_t size) {
@@ -72,7 +111,7 @@ bool parseStat(std::string_view stat, ProcessEntry& entry) {
   size_t open = stat.find('(');
   size_t close = stat.rfind(')');
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
-  entry.name = std::string(stat.substr(open + 1, close - open - 1));
+  entry.name.assign(stat.substr(open + 1, close - open - 1));
   std::string_view rest = stat.substr(close + 1);
   // Fields after the name: 0 state, 1 ppid, ..., 11 utime, 12 stime.
   unsigned long long utime = 0, stime = 0;
@@ -134,6 +173,18 @@ std::optional<int64_t> bootTime(const std::string& procRoot) {
   return seconds;
 }
 
+// "<pid>" or "<pid>/<file>" into `out`, without the formatting machinery of printf: the walk names
+// two files per process.
+const char* pidPath(char (&out)[32], int32_t pid, std::string_view file = {}) {
+  char* end = std::to_chars(out, out + 16, pid).ptr;
+  if (!file.empty()) {
+    *end++ = '/';
+    end = std::copy(file.begin(), file.end(), end);
+  }
+  *end = '\0';
+  return out;
+}
+
 }  // namespace
 
 ProcessTableReader::ProcessTableReader(std::string procRoot, uid_t uid, Users users)
@@ -143,14 +194,24 @@ ProcessTableReader ProcessTableReader::current() { return ProcessTableReader("/p
 
 std::vector<ProcessEntry> ProcessTableReader::processes() const {
   std::vector<ProcessEntry> entries;
+  processes(entries);
+  return entries;
+}
+
+void ProcessTableReader::processes(std::vector<ProcessEntry>& entries) const {
+  entries.clear();
   DIR* dir = ::opendir(procRoot_.c_str());
-  if (dir == nullptr) return entries;
+  if (dir == nullptr) return;
   std::vector<int32_t> pids;
+  pids.reserve(1024);
   while (const dirent* item = ::readdir(dir)) {
+    // Most entries of /proc that are not processes start with a letter.
+    if (item->d_name[0] < '0' || item->d_name[0] > '9') continue;
     int32_t pid = 0;
     if (parseNumber(std::string_view(item->d_name), pid) && pid > 0) pids.push_back(pid);
   }
-  std::sort(pids.begin(), pids.end());
+  // procfs lists pids in ascending order already; a fixture tree need not.
+  if (!std::is_sorted(pids.begin(), pids.end())) std::sort(pids.begin(), pids.end());
   const int rootFd = ::dirfd(dir);
 
   struct statfs tree{};
@@ -158,30 +219,28 @@ std::vector<ProcessEntry> ProcessTableReader::processes() const {
       users_ == Users::byEntryOwner ||
       (users_ == Users::byTree && ::fstatfs(rootFd, &tree) == 0 && tree.f_type == PROC_SUPER_MAGIC);
 
-  char path[64];
+  entries.reserve(pids.size());
+  WalkFiles files;
+  char path[32];
   char buffer[4096];
   for (int32_t pid : pids) {
-    std::snprintf(path, sizeof path, "%d", pid);
     if (byOwner) {
       struct stat entry{};
-      if (::fstatat(rootFd, path, &entry, 0) != 0 || entry.st_uid != uid_) continue;
+      if (::fstatat(rootFd, pidPath(path, pid), &entry, 0) != 0 || entry.st_uid != uid_) continue;
     } else {
-      std::snprintf(path, sizeof path, "%d/status", pid);
-      ssize_t n = readOnceAt(rootFd, path, buffer, sizeof buffer);
+      ssize_t n = files.readOnce(rootFd, pidPath(path, pid, "status"), buffer, sizeof buffer);
       uid_t uid = 0;
       if (n <= 0 || !readRealUid(std::string_view(buffer, static_cast<size_t>(n)), uid) || uid != uid_) {
         continue;
       }
     }
-    std::snprintf(path, sizeof path, "%d/stat", pid);
-    ssize_t n = readOnceAt(rootFd, path, buffer, sizeof buffer);
-    ProcessEntry entry;
+    ssize_t n = files.readOnce(rootFd, pidPath(path, pid, "stat"), buffer, sizeof buffer);
+    ProcessEntry& entry = entries.emplace_back();
     entry.pid = pid;
-    if (n <= 0 || !parseStat(std::string_view(buffer, static_cast<size_t>(n)), entry)) continue;
-    entries.push_back(std::move(entry));
+    // Gone since the listing, or unreadable: left out.
+    if (n <= 0 || !parseStat(std::string_view(buffer, static_cast<size_t>(n)), entry)) entries.pop_back();
   }
   ::closedir(dir);
-  return entries;
 }
 
 std::string ProcessTableReader::commandLine(int32_t pid, size_t maxBytes) const {

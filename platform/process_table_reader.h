@@ -38,6 +38,8 @@ class ProcessTableReader {
   // The user's processes in ascending pid order. Processes that vanish or cannot be read while the
   // table is walked are left out; nothing is reported.
   std::vector<ProcessEntry> processes() const;
+  // The same into `into`, whose capacity a walk repeated every few seconds keeps.
+  void processes(std::vector<ProcessEntry>& into) const;
 
   // The argument vector on one line: the NUL separators of /proc/<pid>/cmdline become spaces, at
   // most maxBytes bytes are read. Empty when the process is gone or unreadable.

@@ -66,6 +66,7 @@ class FakeSystem {
   }
 
   const fs::path& folder() const { return folder_.path(); }
+  const test_support::PowerSupplyTree& supplies() const { return supplies_; }
 
   test_support::FakePowerHolds holds;
   std::shared_ptr<test_support::FakeDesktopNotifications> notifications =
@@ -111,6 +112,17 @@ TEST(AppServicesTest, TheGraphSharesOneSettingsStoreAndOneServerForTheMailbox) {
   QCoreApplication::processEvents();
   EXPECT_EQ(second.quits, 1);
   EXPECT_EQ(fakes.quits, 0);
+}
+
+// The battery icon has no timer of its own: the engine's tick is what finds a change of the supplies.
+TEST(AppServicesTest, TheEnginesTickPollsTheBattery) {
+  FakeSystem fakes;
+  fakes.supplies().setLaptop({{"capacity", "57"}, {"status", "Discharging"}}, false);
+  AppServices services(fakes.make(fakes.folder() / "Solvane.conf"), true);
+  ASSERT_EQ(services.battery().snapshot().percent, 57);
+  fakes.supplies().setLaptop({{"capacity", "12"}}, false);
+  services.server().tick();
+  EXPECT_EQ(services.battery().snapshot().percent, 12);
 }
 
 TEST(AppServicesTest, ARefusedSettingsFileIsRefusedForEveryReader) {

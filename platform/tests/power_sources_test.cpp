@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include "platform/testing/fake_power_sources.h"
 
 namespace solvane::platform {
@@ -82,6 +84,36 @@ TEST_F(PowerSourcesTest, UnreadableAttributesAreLeftOut) {
                                                   {"Is Charged", false},
                                                   {"Power Source State", "Battery Power"}}};
   EXPECT_EQ(SysfsPowerSources(root_).descriptions(), expected);
+}
+
+// Readers close together share one look at the supplies, and one after the window sees what changed;
+// the smart battery and a reading after a failed one are read afresh.
+TEST_F(PowerSourcesTest, SharedReadingsLastTheirWindow) {
+  struct Case {
+    std::chrono::milliseconds shareFor;
+    int64_t secondCapacity;
+  } cases[] = {{std::chrono::hours(1), 57}, {std::chrono::milliseconds::zero(), 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shareFor.count());
+    tree_.setLaptop({{"capacity", "57"}, {"status", "Discharging"}, {"cycle_count", "3"}}, false);
+    SharedPowerReadings shared(std::make_shared<SysfsPowerSources>(root_), c.shareFor);
+    auto first = shared.descriptions();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(integerProperty(first[0], PowerSourceKey::currentCapacity), 57);
+    tree_.add("BAT0", {{"capacity", "12"}, {"cycle_count", "4"}});
+    auto second = shared.descriptions();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(integerProperty(second[0], PowerSourceKey::currentCapacity), c.secondCapacity);
+    EXPECT_EQ(integerProperty(shared.smartBatteryProperties(), SmartBatteryKey::cycleCount), 4);
+  }
+
+  auto failing = std::make_shared<test_support::FakePowerSources>();
+  failing->batteries = {{{PowerSourceKey::type, PowerSourceValue::internalBattery}}};
+  failing->failure = [] { throw std::runtime_error("unreadable"); };
+  SharedPowerReadings shared(failing, std::chrono::hours(1));
+  EXPECT_THROW(shared.descriptions(), std::runtime_error);
+  failing->failure = nullptr;
+  EXPECT_EQ(shared.descriptions().size(), 1u);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/testing/child_process.h"
@@ -80,6 +82,96 @@ TEST(ProcessTableReaderTest, ReadsUsersFromEntryOwnersWhenAskedTo) {
   ProcessTableReader byStatus(proc.path().string(), runner + 7, ProcessTableReader::Users::byStatusFile);
   ASSERT_EQ(byStatus.processes().size(), 1u);
   EXPECT_EQ(byStatus.processes()[0].name, "mine");
+}
+
+// The name runs from the first "(" to the last ")", whatever it holds; a process whose stat line is cut
+// short, malformed or gone between the listing and the read is left out, and the walk goes on.
+TEST(ProcessTableReaderTest, StatLinesAsTheKernelWritesThem) {
+  struct Case {
+    const char* stat;  // the line after "<pid> "; null: the folder is listed but holds no stat file
+    const char* name;  // null: left out
+    int32_t ppid = 0;
+    int ticks = 0;  // utime + stime
+  } cases[] = {
+      {.stat = "(plain) S 4 1 1 0 -1 4194304 99 0 0 0 5 6 0 0 20 0 1 0 9\n",
+       .name = "plain",
+       .ppid = 4,
+       .ticks = 11},
+      {.stat = "(x) 1 2 (y) S 4 1 1 0 -1 0 0 0 0 0 5 6 0 0 20 0 1 0 9\n",
+       .name = "x) 1 2 (y",
+       .ppid = 4,
+       .ticks = 11},
+      {.stat = "(two  spaces ) S 7 1 1 0 -1 0 0 0 0 0 1 1 0 0 20 0 1 0 9\n",
+       .name = "two  spaces ",
+       .ppid = 7,
+       .ticks = 2},
+      {.stat = "(()) S 7 1 1 0 -1 0 0 0 0 0 0 3 0 0 20 0 1 0 9\n", .name = "()", .ppid = 7, .ticks = 3},
+      {.stat = "() S 7 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 9\n", .name = "", .ppid = 7},
+      {.stat = "(short) S 4 1 1 0 -1 0 0 0 0 0", .name = nullptr},
+      {.stat = "(word) S x 1 1 0 -1 0 0 0 0 0 5 6 0 0 20 0 1 0 9\n", .name = nullptr},
+      {.stat = "(open S 4 1 1 0 -1 0 0 0 0 0 5 6 0 0 20 0 1 0 9\n", .name = nullptr},
+      {.stat = "", .name = nullptr},
+      {.stat = nullptr, .name = nullptr},
+  };
+  ScratchFolder proc;
+  int32_t pid = 100;
+  for (const Case& c : cases) {
+    const auto folder = proc.path() / std::to_string(pid);
+    if (c.stat != nullptr) {
+      writeFile(folder / "stat", std::to_string(pid) + " " + c.stat);
+    } else {
+      std::filesystem::create_directories(folder);
+    }
+    ++pid;
+  }
+  const double tick = 1.0 / static_cast<double>(clockTicksPerSecond());
+  const auto found =
+      ProcessTableReader(proc.path().string(), ::geteuid(), ProcessTableReader::Users::byEntryOwner)
+          .processes();
+  pid = 100;
+  size_t at = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stat != nullptr ? c.stat : "(no stat file)");
+    const bool listed = at < found.size() && found[at].pid == pid;
+    ASSERT_EQ(listed, c.name != nullptr);
+    if (listed) {
+      EXPECT_EQ(found[at].name, c.name);
+      EXPECT_EQ(found[at].ppid, c.ppid);
+      EXPECT_DOUBLE_EQ(found[at].cpuTime.count(), c.ticks * tick);
+      ++at;
+    }
+    ++pid;
+  }
+  EXPECT_EQ(at, found.size());
+}
+
+// A walk of many processes closes every file it opened, and one that starts with few descriptors to
+// spare still reads every process.
+TEST(ProcessTableReaderTest, AWalkOfManyProcessesClosesItsFiles) {
+  constexpr int kCount = 300;
+  ScratchFolder proc;
+  for (int pid = 1; pid <= kCount; ++pid) writeFakeProcess(proc.path(), {.pid = pid, .name = "p"});
+  const ProcessTableReader reader(proc.path().string(), ::geteuid(), ProcessTableReader::Users::byEntryOwner);
+  auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto before = openFiles();
+  EXPECT_EQ(reader.processes().size(), static_cast<size_t>(kCount));
+  EXPECT_EQ(openFiles(), before);
+
+  pid_t child = ::fork();
+  if (child == 0) {
+    // Room for the listing and a handful of files beside those already open.
+    const rlim_t open = static_cast<rlim_t>(openFiles());
+    struct rlimit limit{open + 8, open + 8};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(2);
+    ::_exit(reader.processes().size() == static_cast<size_t>(kCount) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(ProcessTableReaderTest, SeesAChildOnTheRealProc) {
