@@ -92,7 +92,8 @@ BatteryModel::BatteryModel(BatteryModelSystem system, QObject* parent)
     });
     powerPoll_.start();
   }
-  if (every > std::chrono::milliseconds::zero() && pollsPerRefresh_ == 0) {
+  if (every > std::chrono::milliseconds::zero() && pollsPerRefresh_ == 0 &&
+      poll > std::chrono::milliseconds::zero()) {
     timer_.setInterval(system_.refreshInterval);
     connect(&timer_, &QTimer::timeout, this, &BatteryModel::refresh);
     timer_.start();
@@ -159,6 +160,7 @@ void BatteryModel::setHigh(int64_t percent) {
 // Work
 
 void BatteryModel::refresh() {
+  lastRefresh_ = system_.clock();
   snapshot_ = BatteryReader::current(*system_.powerSources);
   const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1;
   icon_ = BatteryIcon::image(snapshot_, batteryIconStyle(styleRaw()), batteryIconLowLevel(engine_.rules),
@@ -206,9 +208,18 @@ std::optional<std::string> BatteryModel::line() const { return batteryLine(snaps
 
 void BatteryModel::pollPowerSources() {
   std::vector<platform::PropertyDictionary> sources = system_.powerSources->descriptions();
-  if (sources == lastSources_) return;
-  lastSources_ = std::move(sources);
-  refresh();
+  if (sources != lastSources_) {
+    lastSources_ = std::move(sources);
+    refresh();
+    return;
+  }
+  // Polled by the owner, the regular refresh rides on the poll once its interval has passed (or the
+  // clock went back).
+  const auto every = system_.refreshInterval;
+  if (system_.pollInterval > std::chrono::milliseconds::zero() || every <= std::chrono::milliseconds::zero())
+    return;
+  const Date now = system_.clock();
+  if (now < lastRefresh_ || now - lastRefresh_ >= every) refresh();
 }
 
 void BatteryModel::waitForNotifications() { notifier_.waitForDone(); }

@@ -74,8 +74,9 @@ struct BatteryModelSystem {
   // The icon notifications carry: an icon theme name or a file:// address.
   std::string notificationIcon;
   std::function<void()> beep;
-  // How often the power sources are looked at for a change, and the regular refresh. Zero leaves a
-  // timer off, so tests drive the model by hand.
+  // How often the power sources are looked at for a change, and the regular refresh. A zero poll
+  // interval leaves polling to the owner's calls of pollPowerSources (the app's engine tick, or a test
+  // by hand), which then carry the regular refresh too, so an idle app wakes for its tick alone.
   std::chrono::milliseconds pollInterval = std::chrono::seconds(5);
   std::chrono::milliseconds refreshInterval = std::chrono::minutes(1);
 };
@@ -155,6 +156,8 @@ class BatteryModel : public QObject {
   // two share one wake-up; 0 where it has a timer of its own.
   int pollsPerRefresh_ = 0;
   int pollsSinceRefresh_ = 0;
+  // When the last refresh read the battery, for a refresh carried by the owner's polls.
+  Date lastRefresh_{};
   std::vector<platform::PropertyDictionary> lastSources_;
   // One thread, so notifications reach the service in the order they were made.
   QThreadPool notifier_;

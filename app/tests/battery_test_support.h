@@ -58,7 +58,7 @@ class BatteryModelFixture : public ::testing::Test {
     system.notificationIcon = "file:///opt/icons/com.fennick.solvane.png";
     system.beep = [this] { ++beeps_; };
     system.pollInterval = std::chrono::milliseconds::zero();
-    system.refreshInterval = std::chrono::milliseconds::zero();
+    system.refreshInterval = refreshInterval_;
     auto model = std::make_unique<BatteryModel>(std::move(system));
     // The views the app puts beside the model, gone with it.
     item_ = new BatteryStatusItem(*model, host_, [this] { return trayAvailable_; }, model.get());
@@ -78,6 +78,8 @@ class BatteryModelFixture : public ::testing::Test {
   std::shared_ptr<QSettings> settings_;
   std::shared_ptr<FakeDesktopNotifications> notifications_ = std::make_shared<FakeDesktopNotifications>();
   Date clock_ = dateFromSeconds(1750280400);
+  // Zero: no regular refresh, the tests refresh by hand.
+  std::chrono::milliseconds refreshInterval_ = std::chrono::milliseconds::zero();
   bool trayAvailable_ = true;
   TrayLook trayLook_ = TrayLook::light;
   TrayHost host_;

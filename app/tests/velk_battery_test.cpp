@@ -327,6 +327,28 @@ TEST_F(BatteryModelTest, NoAnswerYetAndDeliveredMeansNoPanel) {
 }
 
 // The real path: the session bus's notification service, here dbusmock on a private bus.
+// Polled by its owner (the app's engine tick), the model has no timer of its own, so the regular refresh
+// rides on the polls: once its interval has passed, or when the clock went back.
+TEST_F(BatteryModelTest, PolledByItsOwnerTheRegularRefreshRidesOnThePolls) {
+  setBattery(50, Power::battery);
+  refreshInterval_ = std::chrono::minutes(1);
+  std::unique_ptr<BatteryModel> model = make();
+  int refreshes = 0;
+  QObject::connect(model.get(), &BatteryModel::changed, [&] { ++refreshes; });
+  struct Step {
+    int advanceSeconds;
+    bool refreshed;
+  };
+  for (const Step& step : {Step{5, false}, Step{50, false}, Step{5, true}, Step{5, false}, Step{-120, true},
+                           Step{59, false}, Step{1, true}}) {
+    SCOPED_TRACE(step.advanceSeconds);
+    clock_ += std::chrono::seconds(step.advanceSeconds);
+    refreshes = 0;
+    model->pollPowerSources();
+    EXPECT_EQ(refreshes > 0, step.refreshed);
+  }
+}
+
 TEST_F(BatteryModelTest, AlertReachesTheNotificationServiceOnTheBus) {
   if (!fs::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
   test_support::PrivateBus bus;
