@@ -201,6 +201,10 @@ AppServices::AppServices(AppSystem system, bool desktop) : system_(std::move(sys
   // one.
   watchTrayHost();
   FennAppearance::applyOverride();
+}
+
+BatteryModel& AppServices::battery() {
+  if (battery_) return *battery_;
   // After the override, so the battery icon is first drawn for the tray's forced look.
   battery_ = std::make_unique<BatteryModel>(BatteryModelSystem{
       .language = system_.language,
@@ -213,6 +217,7 @@ AppServices::AppServices(AppSystem system, bool desktop) : system_(std::move(sys
       .batterySettingsInstalled = system_.batterySettingsInstalled,
       .notificationIcon = system_.notificationIcon,
       .beep = system_.beep});
+  return *battery_;
 }
 
 AppServices::~AppServices() {

@@ -112,8 +112,8 @@ class AppServices {
  public:
   // Claims the mailbox, on a desktop taking it over from an app without one (see
   // MailboxServer::claimForDesktop), and starts the server; with `desktop` also makes the awake
-  // model before the server's first tick, then the tray host and its watch, applies a forced appearance
-  // and makes the battery model. Needs a QApplication on a desktop, else a QCoreApplication.
+  // model before the server's first tick, then the tray host and its watch, and applies a forced
+  // appearance. Needs a QApplication on a desktop, else a QCoreApplication.
   AppServices(AppSystem system, bool desktop);
   ~AppServices();
   AppServices(const AppServices&) = delete;
@@ -124,7 +124,8 @@ class AppServices {
   MailboxServer& server() { return *server_; }
   // Only on a desktop.
   AwakeModel& awake() { return *awake_; }
-  BatteryModel& battery() { return *battery_; }
+  // Made on first use: reading the battery and drawing its icon need not delay the status icon.
+  BatteryModel& battery();
   TrayHost& trayHost() { return *trayHost_; }
 
   // Hands `notification` to the notification service on a worker thread: a service that does not

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_icon.h"
 #include "app/app_info.h"
 #include "app/app_services.h"
 #include "app/command_line.h"
@@ -68,7 +67,6 @@ int main(int argc, char** argv) {
   // the shell matches the class, the application name, against the entry's StartupWMClass.
   QGuiApplication::setDesktopFileName(
       QString::fromLatin1(solvane::VelkInfo::appID.data(), qsizetype(solvane::VelkInfo::appID.size())));
-  QApplication::setWindowIcon(solvane::appIcon());
   solvane::followDesktopLook();
   // A menu-bar app: closing a panel must not end it.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -44,8 +44,11 @@ MenuBarExtra::MenuBarExtra(AwakeModel& model, TrayHost& host, MenuPlatform platf
     updateIcon();
   });
   connect(&model_, &AwakeModel::changed, this, &MenuBarExtra::scheduleUpdate);
-  rebuild();
+  // The icon registers with the host before the menus are filled: the host reads the icon and the
+  // menus only once the event loop runs, after this returns, so it never sees them empty.
+  updateIcon();
   icon_.show();
+  rebuild();
 }
 
 MenuBarExtra::~MenuBarExtra() = default;
