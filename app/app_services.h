@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "engine/power_executor.h"
 #include "interface/pallis_desktop.h"
 #include "platform/desktop_notifications.h"
+#include "platform/desktop_settings.h"
 #include "platform/power_holds.h"
 #include "platform/power_sources.h"
 #include "platform/running_apps.h"
@@ -99,6 +101,17 @@ struct AppSystem {
   // also what only a desktop needs (it takes a QApplication).
   // It first removes the scratch folders that killed copies left in the temporary folder.
   static AppSystem forThisProcess(bool desktop);
+  // What forThisProcess would otherwise wait on a bus for, asked on threads of their own: main asks
+  // before Qt connects to the display, so the answers come meanwhile.
+  struct EarlyAnswers {
+    std::future<bool> hasLid;
+    // Only on a desktop where LC_TIME leaves the clock open; no future otherwise.
+    std::future<std::optional<bool>> desktopShows24Hours;
+    // The portal's colour scheme, for the desktop's look; only on a desktop.
+    std::future<platform::ColorScheme> colorScheme;
+  };
+  static EarlyAnswers askEarly(bool desktop);
+  static AppSystem forThisProcess(bool desktop, EarlyAnswers early);
   static void removeStaleScratchFolders();
   // The settings in `file`, an INI file the app owns: a link, a FIFO, a file of another user or a
   // huge one is refused with one line to `log`, and the settings then live in a scratch folder of the
@@ -133,7 +146,10 @@ class AppServices {
   std::function<void(const platform::DesktopNotification&)> notifyInBackground() const;
 
  private:
-  void watchTrayHost();
+  // Makes the tray host and starts the watch that follows it, which asks on a thread of its own.
+  std::future<std::unique_ptr<platform::TrayHostWatch>> startTrayHostWatch();
+  // Whether an XEmbed tray shows the icons, asked when called: only an X11 app's icon docks there.
+  std::function<bool()> xembedTray() const;
 
   AppSystem system_;
   bool desktop_;

@@ -96,8 +96,8 @@ void applyDesktopLook(platform::ColorScheme portal, const platform::GnomeAppeara
   redrawWindows();
 }
 
-void followDesktopLook() {
-  applyDesktopLook(platform::desktopColorScheme(), platform::gnomeAppearance());
+void followDesktopLook(platform::ColorScheme portal) {
+  applyDesktopLook(portal, platform::gnomeAppearance());
   // Owned by the application, so the watch stops before the application goes; it reports from its own
   // thread, where the portal is asked again too.
   struct Follower : QObject {

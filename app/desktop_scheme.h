@@ -27,9 +27,9 @@ QFont scaledFont(const QFont& base, std::optional<double> factor);
 // Gives the application the palette, contrast and font of this appearance (from the palette and font it
 // started with); `portal` is the portal's scheme.
 void applyDesktopLook(platform::ColorScheme portal, const platform::GnomeAppearance& gnome);
-// Reads the desktop's appearance, applies it and follows GNOME's changes for the rest of the process.
-// Before the first window.
-void followDesktopLook();
+// Reads GNOME's appearance, applies it with the portal's scheme `portal` and follows GNOME's changes for
+// the rest of the process. Before the first window.
+void followDesktopLook(platform::ColorScheme portal);
 
 }  // namespace solvane
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_info.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
       solvane::platform::environment("XDG_CURRENT_DESKTOP"),
       solvane::platform::environment("WAYLAND_DISPLAY"), solvane::platform::environment("DISPLAY"));
   if (chosenPlatform) qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*chosenPlatform));
+  solvane::AppSystem::EarlyAnswers early = solvane::AppSystem::askEarly(true);
   QApplication application(argc, argv);
   // The programs the app starts choose their own.
   if (chosenPlatform) qunsetenv("QT_QPA_PLATFORM");
@@ -67,10 +69,10 @@ int main(int argc, char** argv) {
   // the shell matches the class, the application name, against the entry's StartupWMClass.
   QGuiApplication::setDesktopFileName(
       QString::fromLatin1(solvane::VelkInfo::appID.data(), qsizetype(solvane::VelkInfo::appID.size())));
-  solvane::followDesktopLook();
+  solvane::followDesktopLook(early.colorScheme.get());
   // A menu-bar app: closing a panel must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
-  solvane::AppSystem system = solvane::AppSystem::forThisProcess(true);
+  solvane::AppSystem system = solvane::AppSystem::forThisProcess(true, std::move(early));
   system.xembedTray = solvane::platform::xembedTrayPresent;
   solvane::AppServices services(std::move(system), true);
   solvane::OrventApp app(services, action);
