@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <future>
 #include <stdexcept>
 
 #include "app/app_icon.h"
@@ -54,17 +55,21 @@ std::shared_ptr<T> unowned(T& object) {
 
 }  // namespace
 
-AppSystem AppSystem::forThisProcess(bool desktop) {
+AppSystem::EarlyAnswers AppSystem::askEarly(bool desktop) {
+  EarlyAnswers early;
+  early.hasLid = std::async(std::launch::async, [] { return platform::hasLid(); });
+  if (!desktop) return early;
   // Times are written like the desktop's clock shows them; its setting is asked only where LC_TIME
-  // leaves the clock open, since asking may wait on the bus.
-  const std::string timeLocale = ClockTexts::timeLocaleName();
-  std::optional<ClockTexts::HourClock> desktopClock;
-  if (desktop && !ClockTexts::namesRegion(timeLocale)) {
-    if (std::optional<bool> h24 = platform::desktopClockShows24Hours())
-      desktopClock = *h24 ? ClockTexts::HourClock::h24 : ClockTexts::HourClock::h12;
-  }
-  ClockTexts::useHourClock(ClockTexts::hourClockFor(timeLocale, desktopClock));
+  // leaves the clock open.
+  if (!ClockTexts::namesRegion(ClockTexts::timeLocaleName()))
+    early.desktopShows24Hours =
+        std::async(std::launch::async, [] { return platform::desktopClockShows24Hours(); });
+  return early;
+}
 
+AppSystem AppSystem::forThisProcess(bool desktop) { return forThisProcess(desktop, askEarly(desktop)); }
+
+AppSystem AppSystem::forThisProcess(bool desktop, EarlyAnswers early) {
   removeStaleScratchFolders();
   AppSystem system;
   const std::string appID(VelkInfo::appID);
@@ -112,7 +117,13 @@ AppSystem AppSystem::forThisProcess(bool desktop) {
     }
   }
   system.quit = [] { QCoreApplication::quit(); };
-  system.hasLid = platform::hasLid();
+  system.hasLid = early.hasLid.get();
+  std::optional<ClockTexts::HourClock> desktopClock;
+  if (early.desktopShows24Hours.valid()) {
+    if (std::optional<bool> h24 = early.desktopShows24Hours.get())
+      desktopClock = *h24 ? ClockTexts::HourClock::h24 : ClockTexts::HourClock::h12;
+  }
+  ClockTexts::useHourClock(ClockTexts::hourClockFor(ClockTexts::timeLocaleName(), desktopClock));
   // The installed theme icon: finding the drawn one of a build folder takes a GUI application.
   system.notificationIcon = appID;
   if (!desktop) return system;
@@ -158,6 +169,9 @@ std::shared_ptr<QSettings> AppSystem::settingsAt(const std::filesystem::path& fi
 }
 
 AppServices::AppServices(AppSystem system, bool desktop) : system_(std::move(system)), desktop_(desktop) {
+  // The tray host is asked on a thread of its own while the mailbox is claimed and the state restored.
+  std::future<std::unique_ptr<platform::TrayHostWatch>> trayWatch;
+  if (desktop_) trayWatch = startTrayHostWatch();
   // A desktop app takes the mailbox over from an app without a desktop; never the other way round.
   MailboxServer::Claim claim =
       desktop_ ? MailboxServer::claimForDesktop(system_.mailbox) : MailboxServer::claim(system_.mailbox);
@@ -200,8 +214,13 @@ AppServices::AppServices(AppSystem system, bool desktop) : system_(std::move(sys
 
   // Where the app shows itself, known before the first icon is made (see TrayHost): the battery icon is
   // one.
-  watchTrayHost();
+  trayWatch_ = trayWatch.get();
+  trayHost_->setPresent((trayWatch_ && trayWatch_->hostPresent()) || xembedTray()());
   FennAppearance::applyOverride();
+}
+
+BatteryModel& AppServices::battery() {
+  if (battery_) return *battery_;
   // After the override, so the battery icon is first drawn for the tray's forced look.
   battery_ = std::make_unique<BatteryModel>(BatteryModelSystem{
       .language = system_.language,
@@ -214,10 +233,11 @@ AppServices::AppServices(AppSystem system, bool desktop) : system_(std::move(sys
       .batterySettingsInstalled = system_.batterySettingsInstalled,
       .notificationIcon = system_.notificationIcon,
       .beep = system_.beep,
-      // Polled on the engine's tick below rather than on a timer of its own: an idle app wakes for the
-      // tick alone (and once a minute for the refresh).
+      // Polled on the engine's tick below rather than on a timer of its own, the regular refresh too: an
+      // idle app wakes for the tick alone.
       .pollInterval = std::chrono::milliseconds::zero()});
   QObject::connect(server_.get(), &MailboxServer::ticked, battery_.get(), &BatteryModel::pollPowerSources);
+  return *battery_;
 }
 
 AppServices::~AppServices() {
@@ -225,18 +245,23 @@ AppServices::~AppServices() {
   trayWatch_.reset();
 }
 
-void AppServices::watchTrayHost() {
+std::function<bool()> AppServices::xembedTray() const {
+  const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  return [x11, xembedTray = system_.xembedTray] { return x11 && xembedTray && xembedTray(); };
+}
+
+std::future<std::unique_ptr<platform::TrayHostWatch>> AppServices::startTrayHostWatch() {
   trayHost_ = std::make_unique<TrayHost>();
   trayHost_->setWayland(system_.wayland);
-  const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
-  auto xembed = [x11, xembedTray = system_.xembedTray] { return x11 && xembedTray && xembedTray(); };
-  if (system_.trayHostWatch) {
-    trayWatch_ = system_.trayHostWatch([host = trayHost_.get(), xembed](bool present) {
+  auto start = system_.trayHostWatch;
+  if (!start)
+    return std::async(std::launch::deferred, [] { return std::unique_ptr<platform::TrayHostWatch>(); });
+  return std::async(std::launch::async, [start, host = trayHost_.get(), xembed = xembedTray()] {
+    return start([host, xembed](bool present) {
       QMetaObject::invokeMethod(
           host, [host, xembed, present] { host->setPresent(present || xembed()); }, Qt::QueuedConnection);
     });
-  }
-  trayHost_->setPresent((trayWatch_ && trayWatch_->hostPresent()) || xembed());
+  });
 }
 
 std::function<void(const platform::DesktopNotification&)> AppServices::notifyInBackground() const {

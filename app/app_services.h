@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,15 @@ struct AppSystem {
   // also what only a desktop needs (it takes a QApplication).
   // It first removes the scratch folders that killed copies left in the temporary folder.
   static AppSystem forThisProcess(bool desktop);
+  // What forThisProcess would otherwise wait on a bus for, asked on threads of their own: main asks
+  // before Qt connects to the display, so the answers come meanwhile.
+  struct EarlyAnswers {
+    std::future<bool> hasLid;
+    // Only on a desktop where LC_TIME leaves the clock open; no future otherwise.
+    std::future<std::optional<bool>> desktopShows24Hours;
+  };
+  static EarlyAnswers askEarly(bool desktop);
+  static AppSystem forThisProcess(bool desktop, EarlyAnswers early);
   static void removeStaleScratchFolders();
   // The settings in `file`, an INI file the app owns: a link, a FIFO, a file of another user or a
   // huge one is refused with one line to `log`, and the settings then live in a scratch folder of the
@@ -112,8 +122,8 @@ class AppServices {
  public:
   // Claims the mailbox, on a desktop taking it over from an app without one (see
   // MailboxServer::claimForDesktop), and starts the server; with `desktop` also makes the awake
-  // model before the server's first tick, then the tray host and its watch, applies a forced appearance
-  // and makes the battery model. Needs a QApplication on a desktop, else a QCoreApplication.
+  // model before the server's first tick, then the tray host and its watch, and applies a forced
+  // appearance. Needs a QApplication on a desktop, else a QCoreApplication.
   AppServices(AppSystem system, bool desktop);
   ~AppServices();
   AppServices(const AppServices&) = delete;
@@ -124,7 +134,8 @@ class AppServices {
   MailboxServer& server() { return *server_; }
   // Only on a desktop.
   AwakeModel& awake() { return *awake_; }
-  BatteryModel& battery() { return *battery_; }
+  // Made on first use: reading the battery and drawing its icon need not delay the status icon.
+  BatteryModel& battery();
   TrayHost& trayHost() { return *trayHost_; }
 
   // Hands `notification` to the notification service on a worker thread: a service that does not
@@ -132,7 +143,10 @@ class AppServices {
   std::function<void(const platform::DesktopNotification&)> notifyInBackground() const;
 
  private:
-  void watchTrayHost();
+  // Makes the tray host and starts the watch that follows it, which asks on a thread of its own.
+  std::future<std::unique_ptr<platform::TrayHostWatch>> startTrayHostWatch();
+  // Whether an XEmbed tray shows the icons, asked when called: only an X11 app's icon docks there.
+  std::function<bool()> xembedTray() const;
 
   AppSystem system_;
   bool desktop_;

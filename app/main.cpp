@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/app_icon.h"
 #include "app/app_info.h"
 #include "app/app_services.h"
 #include "app/command_line.h"
@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
       solvane::platform::environment("XDG_CURRENT_DESKTOP"),
       solvane::platform::environment("WAYLAND_DISPLAY"), solvane::platform::environment("DISPLAY"));
   if (chosenPlatform) qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*chosenPlatform));
+  solvane::AppSystem::EarlyAnswers early = solvane::AppSystem::askEarly(true);
   QApplication application(argc, argv);
   // The programs the app starts choose their own.
   if (chosenPlatform) qunsetenv("QT_QPA_PLATFORM");
@@ -68,11 +69,10 @@ int main(int argc, char** argv) {
   // the shell matches the class, the application name, against the entry's StartupWMClass.
   QGuiApplication::setDesktopFileName(
       QString::fromLatin1(solvane::VelkInfo::appID.data(), qsizetype(solvane::VelkInfo::appID.size())));
-  QApplication::setWindowIcon(solvane::appIcon());
   solvane::followDesktopLook();
   // A menu-bar app: closing a panel must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
-  solvane::AppSystem system = solvane::AppSystem::forThisProcess(true);
+  solvane::AppSystem system = solvane::AppSystem::forThisProcess(true, std::move(early));
   system.xembedTray = solvane::platform::xembedTrayPresent;
   solvane::AppServices services(std::move(system), true);
   solvane::OrventApp app(services, action);

@@ -1,11 +1,13 @@
 #include "app/orvent_app.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QThreadPool>
 #include <cstdio>
 
+#include "app/app_icon.h"
 #include "app/app_info.h"
 #include "app/app_services.h"
 #include "app/awake_model.h"
@@ -39,7 +41,7 @@ std::string secondCopyLine(const std::optional<std::string>& launchAction) {
 }
 
 OrventApp::OrventApp(AppServices& services, const std::optional<std::string>& launchAction)
-    : services_(services), model_(services.awake()), battery_(services.battery()) {
+    : services_(services), model_(services.awake()) {
   const AppSystem& system = services_.system();
   TrayHost& host = services_.trayHost();
   auto openSettings = [this] { settings_->open(); };
@@ -52,14 +54,17 @@ OrventApp::OrventApp(AppServices& services, const std::optional<std::string>& la
   platform.openSchedule = [this] { schedule_->open(); };
   platform.openSettings = openSettings;
   platform.terminate = system.quit;
-  window_ = std::make_unique<MenuWindow>(model_, platform, [this] { return battery_.line(); });
-  // The tray symbol reads on either kind of panel; the scheme only picks which of its two colours is
-  // the ink.
+  // The status icon first, so it registers with the tray host before the rest is built. The tray
+  // symbol reads on either kind of panel; the scheme only picks which of its two colours is the ink.
   extra_ = std::make_unique<MenuBarExtra>(
-      model_, host, std::move(platform), [this] { return battery_.line(); }, system.darkScheme);
-  QObject::connect(&battery_, &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
+      model_, host, platform, [this] { return battery().line(); }, system.darkScheme);
+  // Every window's icon, set before the first window is made; drawn at each size, it need not delay the
+  // status icon.
+  QApplication::setWindowIcon(appIcon());
+  window_ = std::make_unique<MenuWindow>(model_, std::move(platform), [this] { return battery().line(); });
+  QObject::connect(&battery(), &BatteryModel::changed, extra_.get(), &MenuBarExtra::checkBattery,
                    Qt::QueuedConnection);
-  QObject::connect(&battery_, &BatteryModel::changed, window_.get(), &MenuWindow::scheduleUpdate);
+  QObject::connect(&battery(), &BatteryModel::changed, window_.get(), &MenuWindow::scheduleUpdate);
   WarningAttention attention;
   attention.wayland = host.wayland();
   // A native Wayland window cannot keep itself above others (an Xwayland one can), and without a tray
@@ -81,8 +86,8 @@ OrventApp::OrventApp(AppServices& services, const std::optional<std::string>& la
                                                             : WelcomeHome::window;
                                  },
                              .appWindow = [this]() -> QWidget* { return window_.get(); }});
-  batteryItem_ = std::make_unique<BatteryStatusItem>(battery_, host, [&host] { return host.present(); });
-  batteryAlerts_ = std::make_unique<BatteryAlertPanel>(battery_, host.wayland());
+  batteryItem_ = std::make_unique<BatteryStatusItem>(battery(), host, [&host] { return host.present(); });
+  batteryAlerts_ = std::make_unique<BatteryAlertPanel>(battery(), host.wayland());
 
   // The bus name belongs to the copy that stays, never to one about to quit.
   if (model_.quitsAsSecondCopy()) {
@@ -159,6 +164,8 @@ void OrventApp::turnOnAppIndicator() {
   });
 }
 
+BatteryModel& OrventApp::battery() { return services_.battery(); }
+
 UpdaterModel& OrventApp::updater() {
   if (!updater_) updater_ = std::make_unique<UpdaterModel>();
   return *updater_;
@@ -169,7 +176,7 @@ QWidget* OrventApp::makeSettings() {
   return new PallisSettingsView(
       AppInfo::pallis(), updater(),
       [this] {
-        return new GeneralSettings(model_, battery_, [this] { return services_.trayHost().present(); });
+        return new GeneralSettings(model_, battery(), [this] { return services_.trayHost().present(); });
       },
       system.pallisDesktop());
 }

@@ -57,6 +57,7 @@ class OrventApp {
   UpdaterModel& updater();
 
  private:
+  BatteryModel& battery();
   QWidget* makeSettings();
   // Shows the app window, with the hint to turn GNOME's AppIndicator extension on where it applies.
   void presentWindow();
@@ -66,7 +67,6 @@ class OrventApp {
 
   AppServices& services_;
   AwakeModel& model_;
-  BatteryModel& battery_;
   std::unique_ptr<UpdaterModel> updater_;
   std::unique_ptr<AppWindow> why_;
   std::unique_ptr<AppWindow> schedule_;

@@ -46,8 +46,11 @@ MenuBarExtra::MenuBarExtra(AwakeModel& model, TrayHost& host, MenuPlatform platf
   connect(&model_, &AwakeModel::changed, this, &MenuBarExtra::scheduleUpdate);
   // This Qt has no signal for a change of the desktop's scheme; the palette that follows it says so.
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
-  rebuild();
+  // The icon registers with the host before the menus are filled: the host reads the icon and the
+  // menus only once the event loop runs, after this returns, so it never sees them empty.
+  updateIcon();
   icon_.show();
+  rebuild();
 }
 
 MenuBarExtra::~MenuBarExtra() = default;
