@@ -352,12 +352,17 @@ TEST(PowerHoldsTest, AStartedProgramHoldsNoLockAndTheReleasedHoldLeavesLogind) {
       std::sort(names.begin(), names.end());
       return names;
     };
+    // The list is judged as last read by the wait: read once more, it may catch the loader of "sleep"
+    // with a file of its own open for a moment.
+    std::vector<std::string> settled;
     test_support::waitUntil([&] {
       std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
       std::string name;
-      return comm >> name && name == "sleep" && descriptors().size() == 3;
+      if (!(comm >> name) || name != "sleep") return false;
+      settled = descriptors();
+      return settled.size() == 3;
     });
-    EXPECT_THAT(descriptors(), ElementsAre("0", "1", "2"));
+    EXPECT_THAT(settled, ElementsAre("0", "1", "2"));
 
     system.release();
     EXPECT_TRUE(desktop.logindSettlesOn({}));
