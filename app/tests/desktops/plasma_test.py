@@ -96,7 +96,12 @@ def find_icon(checks, empty):
             found[0] = (spans[new], now)
             return True
         return False
-    checks.require(bool(d.wait_until(drawn, 40, 0.5)), 'the icon appears in the system tray')
+    if not d.wait_until(drawn, 40, 0.5):
+        # What the tray showed instead, for whoever reads the failure.
+        last = d.shot()
+        d.keep(last, 'tray-without-the-icon')
+        log('tray items before', before, 'now', tray_items(last))
+        checks.require(False, 'the icon appears in the system tray')
     (x0, x1), image = found[0]
     box = (x0, image.h - PANEL + 4, x1, image.h - 5)
     log('icon at', box, 'items', items)
