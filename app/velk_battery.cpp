@@ -76,27 +76,10 @@ BatteryModel::BatteryModel(BatteryModelSystem system, QObject* parent)
   // sysfs attributes raise no file-change events, so a change of the power sources is found by
   // looking at them every few seconds.
   lastSources_ = system_.powerSources->descriptions();
-  const auto poll = system_.pollInterval;
-  const auto every = system_.refreshInterval;
-  if (poll > std::chrono::milliseconds::zero() && every > std::chrono::milliseconds::zero() &&
-      every % poll == std::chrono::milliseconds::zero())
-    pollsPerRefresh_ = static_cast<int>(every / poll);
-  if (poll > std::chrono::milliseconds::zero()) {
-    powerPoll_.setInterval(poll);
-    connect(&powerPoll_, &QTimer::timeout, this, [this] {
-      pollPowerSources();
-      if (pollsPerRefresh_ > 0 && ++pollsSinceRefresh_ == pollsPerRefresh_) {
-        pollsSinceRefresh_ = 0;
-        refresh();
-      }
-    });
+  if (system_.pollInterval > std::chrono::milliseconds::zero()) {
+    powerPoll_.setInterval(system_.pollInterval);
+    connect(&powerPoll_, &QTimer::timeout, this, &BatteryModel::pollPowerSources);
     powerPoll_.start();
-  }
-  if (every > std::chrono::milliseconds::zero() && pollsPerRefresh_ == 0 &&
-      poll > std::chrono::milliseconds::zero()) {
-    timer_.setInterval(system_.refreshInterval);
-    connect(&timer_, &QTimer::timeout, this, &BatteryModel::refresh);
-    timer_.start();
   }
 
   if (hadBattery) requestPermission();
@@ -213,11 +196,10 @@ void BatteryModel::pollPowerSources() {
     refresh();
     return;
   }
-  // Polled by the owner, the regular refresh rides on the poll once its interval has passed (or the
-  // clock went back).
+  // The regular refresh rides on the polls, so that the two share one wake-up: once its interval has
+  // passed (or the clock went back).
   const auto every = system_.refreshInterval;
-  if (system_.pollInterval > std::chrono::milliseconds::zero() || every <= std::chrono::milliseconds::zero())
-    return;
+  if (every <= std::chrono::milliseconds::zero()) return;
   const Date now = system_.clock();
   if (now < lastRefresh_ || now - lastRefresh_ >= every) refresh();
 }

@@ -74,9 +74,10 @@ struct BatteryModelSystem {
   // The icon notifications carry: an icon theme name or a file:// address.
   std::string notificationIcon;
   std::function<void()> beep;
-  // How often the power sources are looked at for a change, and the regular refresh. A zero poll
-  // interval leaves polling to the owner's calls of pollPowerSources (the app's engine tick, or a test
-  // by hand), which then carry the regular refresh too, so an idle app wakes for its tick alone.
+  // How often the power sources are looked at for a change, and the regular refresh, which rides on
+  // those looks. A zero poll interval leaves them to the owner's calls of pollPowerSources (the app's
+  // engine tick, or a test by hand), so an idle app wakes for its tick alone; a zero refresh interval
+  // has no regular refresh.
   std::chrono::milliseconds pollInterval = std::chrono::seconds(5);
   std::chrono::milliseconds refreshInterval = std::chrono::minutes(1);
 };
@@ -129,7 +130,8 @@ class BatteryModel : public QObject {
   void notify(const BatteryAlert& alert);
   // The one-line summary for menus; none without a battery.
   std::optional<std::string> line() const;
-  // Refreshes when the power sources read differently from the last look.
+  // Refreshes when the power sources read differently from the last look, or when the regular refresh
+  // is due.
   void pollPowerSources();
   // Waits until the notification calls under way have answered (their results are then queued on
   // the GUI thread).
@@ -150,13 +152,8 @@ class BatteryModel : public QObject {
   BatteryIconImage icon_;
   std::optional<bool> notificationsAllowed_;
   AlertEngine engine_;
-  QTimer timer_;
   QTimer powerPoll_;
-  // The refresh rides on every this many polls where its interval is a whole number of them, so the
-  // two share one wake-up; 0 where it has a timer of its own.
-  int pollsPerRefresh_ = 0;
-  int pollsSinceRefresh_ = 0;
-  // When the last refresh read the battery, for a refresh carried by the owner's polls.
+  // When the last refresh read the battery, for the regular refresh the polls carry.
   Date lastRefresh_{};
   std::vector<platform::PropertyDictionary> lastSources_;
   // One thread, so notifications reach the service in the order they were made.

@@ -50,10 +50,8 @@ namespace ProcessTable {
 bool isInterpreter(const std::string& name) {
   // Upper-case letters outside ASCII never lower-case to these names, so ASCII folding is exact. Asked
   // for every process of each walk, so without a lower-cased copy.
-  auto folded = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return std::any_of(kInterpreters.begin(), kInterpreters.end(), [&](std::string_view interpreter) {
-    return std::equal(name.begin(), name.end(), interpreter.begin(), interpreter.end(),
-                      [&](char a, char b) { return folded(a) == b; });
+    return platform::asciiLowerEquals(name, interpreter);
   });
 }
 

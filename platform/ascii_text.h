@@ -6,6 +6,7 @@
 #ifndef SOLVANE_PLATFORM_ASCII_TEXT_H_
 #define SOLVANE_PLATFORM_ASCII_TEXT_H_
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -25,13 +26,20 @@ inline std::string_view trimmed(std::string_view text, std::string_view blanks =
   return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+// `c` lower-cased if it is A-Z.
+inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // `text` with A-Z lower-cased and every other byte kept.
 inline std::string asciiLower(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lower) c = asciiLower(c);
   return lower;
+}
+
+// Whether asciiLower(text) == lower, without the copy.
+inline bool asciiLowerEquals(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(),
+                                                   [](char a, char b) { return asciiLower(a) == b; });
 }
 
 }  // namespace solvane::platform
