@@ -149,7 +149,10 @@ FROM_END = {'Quit Solvane': 1, 'Settings…': 2, "What's Keeping My Computer Awa
 
 def plasma(app_program, tool_program):
     checks = d.Checks()
-    # The wallpaper comes a few seconds after the panel: the empty desktop is the one that stands still.
+    # A busy machine leaves the screen black and still for a while before plasmashell draws: the panel's
+    # tray first, then the wallpaper a few seconds later; the empty desktop is the one that then stands still.
+    if not checks.check(bool(d.wait_until(lambda: tray_items(d.shot()), 60, 0.5)), "Plasma's panel shows its tray"):
+        return checks.finish()
     empty = d.settled((0, 0, d.SCREEN_W - 1, d.SCREEN_H - 1), 20)
     d.keep(empty, 'desktop-before-the-app')
     app = d.App(app_program, tool_program)
